@@ -1,0 +1,105 @@
+#include "app/my_app.h"
+
+#include "app/application_frame.h"
+#include "core/preferences.h"
+#include "core/translations.h"
+#include "data/database_helper.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+namespace kavoru::ui {
+namespace {
+
+QTranslator *qtTranslator = nullptr;
+
+// Qt's own texts (standard dialog buttons and the like) in the resolved locale.
+void installQtTranslations(const QString &resolvedLocale)
+{
+    if (qtTranslator) {
+        QCoreApplication::removeTranslator(qtTranslator);
+        delete qtTranslator;
+        qtTranslator = nullptr;
+    }
+    if (resolvedLocale == QLatin1String("en"))
+        return;
+    auto *translator = new QTranslator;
+    const QLocale locale(resolvedLocale);
+    const QStringList folders = {
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
+    };
+    for (const QString &folder : folders) {
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            qtTranslator = translator;
+            return;
+        }
+    }
+    delete translator;
+}
+
+void applyLanguage(const QString &code)
+{
+    installQtTranslations(i18n::resolvedLocale(code));
+    QGuiApplication::setLayoutDirection(i18n::isRightToLeft(code) ? Qt::RightToLeft
+                                                                  : Qt::LeftToRight);
+}
+
+} // namespace
+
+QString MyApp::title() { return QStringLiteral("Kavoru System"); }
+
+void MyApp::initialise(QApplication &app)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kavoru"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kavoru System"));
+    QGuiApplication::setApplicationDisplayName(title());
+
+    const std::optional<QString> stored = prefs::locale();
+    DatabaseHelper::ensureFfiInitialized();
+    applyTheme(app);
+
+    // Every later change of the language re-lays out the shown screens at once.
+    static QMetaObject::Connection languageConnection;
+    if (!languageConnection)
+        languageConnection = QObject::connect(i18n::Notifier::instance(),
+                                              &i18n::Notifier::languageChanged, &app,
+                                              [](const QString &code) { applyLanguage(code); });
+    // The start language is not written back: a stored code that names no language stays
+    // until the user picks one.
+    i18n::setLanguage(i18n::chooseStartLanguage(stored), false);
+}
+
+void MyApp::setLanguage(const QString &code) { i18n::setLanguage(code, true); }
+
+ApplicationFrame *MyApp::createMainWindow()
+{
+    auto *frame = new ApplicationFrame;
+    frame->setWindowTitle(title());
+    frame->push(createHomeScreen());
+    return frame;
+}
+
+QWidget *MyApp::createHomeScreen()
+{
+    auto *home = new QWidget;
+    home->setObjectName(QStringLiteral("kvPage"));
+    home->setAttribute(Qt::WA_StyledBackground);
+    auto *title = new QLabel(home);
+    title->setObjectName(QStringLiteral("homeTitle"));
+    setStyleClass(title, "heading");
+    title->setAlignment(Qt::AlignCenter);
+    auto *layout = new QVBoxLayout(home);
+    layout->addWidget(title, 0, Qt::AlignCenter);
+    i18n::bind(title, [title] { title->setText(i18n::tr("app_title")); });
+    return home;
+}
+
+} // namespace kavoru::ui

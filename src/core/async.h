@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+namespace kavoru {
+
+// The pool that runs disk, share and database work. It is larger than the CPU count because
+// its threads mostly wait on files; a share that does not answer must not starve the rest.
+QThreadPool *ioPool();
+
+namespace detail {
+// Logs the exception being handled (unwrapping what QtConcurrent wrapped).
+void reportCurrentException();
+}
+
+// Runs `work` on the I/O pool and then `then(result)` on the thread of `owner` (the UI thread
+// for widgets) -- but only if `owner` still exists by then. `work` opens its own connections
+// and must not touch widgets. Work that throws is logged and `then` is not called.
+template <typename Work, typename Then>
+void runInBackground(QObject *owner, Work &&work, Then &&then)
+{
+    using Result = std::invoke_result_t<std::decay_t<Work>>;
+    auto *watcher = new QFutureWatcher<Result>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
+                     [watcher, then = std::forward<Then>(then)]() mutable {
+                         watcher->deleteLater();
+                         try {
+                             if constexpr (std::is_void_v<Result>) {
+                                 watcher->waitForFinished();
+                                 then();
+                             } else {
+                                 then(watcher->result());
+                             }
+                         } catch (...) {
+                             detail::reportCurrentException();
+                         }
+                     });
+    watcher->setFuture(QtConcurrent::run(ioPool(), std::forward<Work>(work)));
+}
+
+// Work only, nothing to do afterwards.
+template <typename Work>
+void runInBackground(QObject *owner, Work &&work)
+{
+    runInBackground(owner, std::forward<Work>(work), [](auto &&...) {});
+}
+
+} // namespace kavoru

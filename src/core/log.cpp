@@ -1,0 +1,90 @@
+#include "core/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace kavoru::diagnostics {
+namespace {
+
+constexpr int kRecentLimit = 500;
+
+struct LogState {
+    QMutex mutex;
+    QString filePath;
+    QStringList recent;
+};
+
+LogState &state()
+{
+    static LogState s;
+    return s;
+}
+
+QString defaultLogPath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("kavoru.log"));
+}
+
+} // namespace
+
+void logError(const QString &prefix, const QString &error)
+{
+    const QString line = prefix + error;
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.recent.append(line);
+    if (s.recent.size() > kRecentLimit)
+        s.recent.removeFirst();
+
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+
+    const QString path = s.filePath.isEmpty() ? defaultLogPath() : s.filePath;
+    if (path.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::Append | QIODevice::Text)) {
+        const QString stamped = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ')
+                                + QString(line).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        file.write(stamped.toUtf8());
+        file.write("\n");
+    }
+}
+
+QString logFilePath()
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.filePath.isEmpty() ? defaultLogPath() : s.filePath;
+}
+
+void setLogFilePath(const QString &path)
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.filePath = path;
+}
+
+QStringList recentLines()
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.recent;
+}
+
+void clearRecentLines()
+{
+    LogState &s = state();
+    QMutexLocker lock(&s.mutex);
+    s.recent.clear();
+}
+
+} // namespace kavoru::diagnostics

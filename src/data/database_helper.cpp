@@ -1,0 +1,111 @@
+#include "data/database_helper.h"
+
+#include "core/log.h"
+#include "core/seams.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace kavoru {
+namespace {
+std::once_flag engineOnce;
+std::atomic<int> engineCount{0};
+} // namespace
+
+void DatabaseHelper::ensureFfiInitialized()
+{
+    std::call_once(engineOnce, [] {
+        sqlite3_initialize();
+        ++engineCount;
+    });
+}
+
+int DatabaseHelper::engineInitializations() { return engineCount.load(); }
+
+db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
+{
+    ensureFfiInitialized();
+    if (path.trimmed().isEmpty())
+        throw db::DbError(QStringLiteral("no database path given"));
+
+    const QString local = seams::toLocalPath(path);
+    const QFileInfo info(local);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw db::DbError(QStringLiteral("cannot create the folder ") + folder);
+    if (info.isDir())
+        throw db::DbError(QStringLiteral("the path is a folder, not a database file: ") + path);
+
+    db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenOrCreate);
+    {
+        db::Transaction transaction(connection, "BEGIN EXCLUSIVE");
+        const qint64 version = connection.scalar(QStringLiteral("PRAGMA user_version"));
+        if (version == 0) {
+            for (const QLatin1StringView statement : schema::kCreationStep)
+                connection.exec(statement);
+        }
+        if (version != schema::kSchemaVersion)
+            connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::kSchemaVersion));
+        transaction.commit();
+    }
+    // A clinic file written by an older program may lack this table.
+    connection.exec(schema::kCreatePrescriptionItems);
+    return connection;
+}
+
+db::Connection DatabaseHelper::openDatabase(const QString &path)
+{
+    ensureFfiInitialized();
+    return db::Connection::open(path, db::Connection::Mode::OpenExisting);
+}
+
+bool DatabaseHelper::verifyLogin(const QString &path, const QString &username,
+                                 const QString &password)
+{
+    try {
+        db::Connection connection = openClinicDatabase(path);
+        qint64 matchingId = -1;
+        bool wasPlainText = false;
+        {
+            db::Statement select = connection.prepare(
+                QStringLiteral("SELECT id, password FROM doctor_profile WHERE username = ? "
+                               "ORDER BY id"));
+            select.bind(1, username);
+            while (select.step()) {
+                const password::Check check = password::verifyPassword(password, select.text(1));
+                if (check.matches) {
+                    matchingId = select.integer(0);
+                    wasPlainText = check.wasPlainText;
+                    break;
+                }
+            }
+        }
+        if (matchingId < 0)
+            return false;
+        if (wasPlainText) {
+            // The credentials are right; a file that cannot be written (a read-only share)
+            // keeps its old value and the login still succeeds.
+            try {
+                db::Statement update = connection.prepare(
+                    QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
+                update.bind(1, password::hashPassword(password)).bind(2, matchingId);
+                update.run();
+            } catch (const std::exception &e) {
+                diagnostics::logError(QStringLiteral("Password upgrade failed: "),
+                                      QString::fromUtf8(e.what()));
+            }
+        }
+        return true;
+    } catch (const std::exception &e) {
+        diagnostics::logError(QStringLiteral("Login check failed: "), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+} // namespace kavoru

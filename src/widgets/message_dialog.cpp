@@ -1,0 +1,144 @@
+#include "widgets/message_dialog.h"
+
+#include "core/translations.h"
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kavoru::ui {
+namespace {
+
+QColor titleColor(MessageDialog::Kind kind)
+{
+    switch (kind) {
+    case MessageDialog::Kind::Error:
+        return colors::red;
+    case MessageDialog::Kind::Success:
+        return colors::green;
+    case MessageDialog::Kind::Info:
+        break;
+    }
+    return colors::accent;
+}
+
+QLabel *makeTitle(const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("dialogTitle"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
+                             .arg(hex(color)));
+    return label;
+}
+
+QLabel *makeMessage(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("dialogMessage"));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setStyleSheet(QStringLiteral("font-size: 11pt; color: %1;").arg(hex(colors::navy)));
+    return label;
+}
+
+void styleDialog(QDialog *dialog)
+{
+    dialog->setModal(true);
+    dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+}
+
+} // namespace
+
+MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
+                             const QString &message, const QString &buttonText)
+    : QDialog(parent)
+    , m_kind(kind)
+{
+    setObjectName(QStringLiteral("messageDialog"));
+    setWindowTitle(title);
+    styleDialog(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(12);
+    m_title = makeTitle(title, titleColor(kind), this);
+    m_message = makeMessage(message, this);
+    m_button = new QPushButton(buttonText.isEmpty() ? i18n::tr("ok_btn") : buttonText, this);
+    m_button->setObjectName(QStringLiteral("messageButton"));
+    m_button->setDefault(true);
+    setStyleClass(m_button, kind == Kind::Error ? "danger" : "primary");
+    connect(m_button, &QPushButton::clicked, this, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_button);
+    layout->addWidget(m_title);
+    layout->addWidget(m_message);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+    setMinimumWidth(320);
+    setMaximumWidth(520);
+}
+
+QString MessageDialog::titleText() const { return m_title->text(); }
+QString MessageDialog::messageText() const { return m_message->text(); }
+
+MessageDialog *MessageDialog::show(QWidget *parent, Kind kind, const QString &title,
+                                   const QString &message, std::function<void()> onClosed,
+                                   const QString &buttonText)
+{
+    auto *dialog = new MessageDialog(parent, kind, title, message, buttonText);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (onClosed)
+        connect(dialog, &QDialog::finished, dialog, [onClosed = std::move(onClosed)] { onClosed(); });
+    dialog->open();
+    return dialog;
+}
+
+ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &message,
+                             const QString &noText, const QString &yesText, int maxWidth)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("confirmDialog"));
+    setWindowTitle(title);
+    styleDialog(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(12);
+    layout->addWidget(makeTitle(title, colors::red, this));
+    layout->addWidget(makeMessage(message, this));
+    m_no = new QPushButton(noText, this);
+    m_no->setObjectName(QStringLiteral("confirmNo"));
+    m_yes = new QPushButton(yesText, this);
+    m_yes->setObjectName(QStringLiteral("confirmYes"));
+    setStyleClass(m_yes, "danger");
+    m_no->setDefault(true);
+    connect(m_no, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_yes, &QPushButton::clicked, this, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_no);
+    buttons->addWidget(m_yes);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+    setMinimumWidth(qMin(300, maxWidth));
+    setMaximumWidth(maxWidth);
+}
+
+ConfirmDialog *ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &message,
+                                  const QString &noText, const QString &yesText,
+                                  std::function<void()> onConfirmed, int maxWidth)
+{
+    auto *dialog = new ConfirmDialog(parent, title, message, noText, yesText, maxWidth);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, dialog, [onConfirmed = std::move(onConfirmed)] {
+        if (onConfirmed)
+            onConfirmed();
+    });
+    dialog->open();
+    return dialog;
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,287 @@
+#include "data/database_helper.h"
+#include "core/seams.h"
+#include "data/schema.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace kavoru;
+
+namespace {
+
+QStringList tables(db::Connection &c)
+{
+    QStringList names;
+    db::Statement s = c.prepare(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    while (s.step())
+        names << s.text(0);
+    return names;
+}
+
+const QStringList kAllTables = {
+    QStringLiteral("categories"),         QStringLiteral("doctor_profile"),
+    QStringLiteral("medicines"),          QStringLiteral("prescription_items"),
+    QStringLiteral("prescriptions"),      QStringLiteral("special_prescriptions"),
+    QStringLiteral("usage_instructions"),
+};
+
+// A plain SQLite file made without the program, for files of older or foreign origin.
+void makeRawDatabase(const QString &path, const QString &sql)
+{
+    sqlite3 *h = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &h), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+}
+
+QString storedPassword(const QString &path)
+{
+    db::Connection c = DatabaseHelper::openDatabase(path);
+    db::Statement s = c.prepare(QStringLiteral("SELECT password FROM doctor_profile ORDER BY id"));
+    return s.step() ? s.text(0) : QString();
+}
+
+} // namespace
+
+class TestDatabaseHelper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void engineIsPreparedOnce()
+    {
+        DatabaseHelper::ensureFfiInitialized();
+        DatabaseHelper::ensureFfiInitialized();
+        QCOMPARE(DatabaseHelper::engineInitializations(), 1);
+    }
+
+    void createsFoldersFileAndSchema()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("a/b/c/clinic.db"));
+        {
+            db::Connection c = DatabaseHelper::openClinicDatabase(path);
+            QCOMPARE(tables(c), kAllTables);
+            QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), 1);
+            // Rollback journal, not WAL: WAL is unsafe on network shares.
+            db::Statement mode = c.prepare(QStringLiteral("PRAGMA journal_mode"));
+            QVERIFY(mode.step());
+            QCOMPARE(mode.text(0), QStringLiteral("delete"));
+        }
+        QVERIFY(QFileInfo(path).isFile());
+    }
+
+    // Version 1 without prescription_items gains the table and keeps the rest.
+    void versionOneGainsItemsTable()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("old.db"));
+        makeRawDatabase(path, QStringLiteral(
+            "CREATE TABLE prescriptions (id INTEGER PRIMARY KEY AUTOINCREMENT, patient_name TEXT);"
+            "INSERT INTO prescriptions (patient_name) VALUES ('Gul');"
+            "PRAGMA user_version = 1;"));
+        db::Connection c = DatabaseHelper::openClinicDatabase(path);
+        QCOMPARE(tables(c), (QStringList{QStringLiteral("prescription_items"), QStringLiteral("prescriptions")}));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions")), 1);
+    }
+
+    // Version 0 with some tables gets the missing ones; existing rows stay.
+    void versionZeroKeepsExistingTables()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("partial.db"));
+        makeRawDatabase(path, QStringLiteral(
+            "CREATE TABLE medicines (id INTEGER PRIMARY KEY, name_1 TEXT, odd_column TEXT);"
+            "INSERT INTO medicines (name_1, odd_column) VALUES ('Amoxicillin', 'x');"));
+        db::Connection c = DatabaseHelper::openClinicDatabase(path);
+        QCOMPARE(tables(c), kAllTables);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines WHERE odd_column = 'x'")), 1);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), 1);
+    }
+
+    // A higher version is opened without creation and set back to 1.
+    void higherVersionIsResetWithoutCreation()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("future.db"));
+        makeRawDatabase(path, QStringLiteral("CREATE TABLE doctor_profile (id INTEGER PRIMARY KEY, username TEXT);"
+                                             "PRAGMA user_version = 7;"));
+        db::Connection c = DatabaseHelper::openClinicDatabase(path);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), 1);
+        QCOMPARE(tables(c), (QStringList{QStringLiteral("doctor_profile"), QStringLiteral("prescription_items")}));
+    }
+
+    // Bad inputs give an error to the caller, never a crash.
+    void badPathsFail_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("not a database") << QStringLiteral("garbage");
+        QTest::newRow("directory") << QStringLiteral("directory");
+        QTest::newRow("empty path") << QStringLiteral("empty");
+        QTest::newRow("read-only folder") << QStringLiteral("readonly");
+        QTest::newRow("unreachable share") << QStringLiteral("share");
+    }
+    void badPathsFail()
+    {
+        QFETCH(QString, kind);
+        test::TestEnvironment env;
+        QString path;
+        if (kind == QLatin1String("garbage")) {
+            path = env.path(QStringLiteral("notes.db"));
+            test::writeFile(path, QByteArray("These are not the pages of a database.\n").repeated(100));
+        } else if (kind == QLatin1String("directory")) {
+            path = env.path(QStringLiteral("folder.db"));
+            QDir().mkpath(path);
+        } else if (kind == QLatin1String("readonly")) {
+            // Root ignores folder permissions; /proc refuses new folders to everybody.
+            QString folder = QStringLiteral("/proc/kavoru-no-such");
+            if (geteuid() != 0) {
+                folder = env.path(QStringLiteral("locked"));
+                QDir().mkpath(folder);
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            }
+            path = folder + QStringLiteral("/sub/clinic.db");
+        } else if (kind == QLatin1String("share")) {
+            seams::setNetworkRoot(env.path(QStringLiteral("file-not-folder")));
+            test::writeFile(env.path(QStringLiteral("file-not-folder")), "x");
+            path = QStringLiteral(R"(\\10.0.0.9\Velmora_Clinic_Data\velmora_clinic_management.db)");
+        }
+        bool failed = false;
+        try {
+            DatabaseHelper::openClinicDatabase(path);
+        } catch (const db::DbError &e) {
+            failed = !e.message().isEmpty();
+        }
+        QVERIFY(failed);
+        QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("admin"), QStringLiteral("1234")));
+    }
+
+    void plainOpenNeedsExistingFile()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("missing.db"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, DatabaseHelper::openDatabase(path));
+        QVERIFY(!QFile::exists(path));
+        // A statement on a file without the table fails with the engine's error.
+        makeRawDatabase(path, QStringLiteral("CREATE TABLE other (x);"));
+        db::Connection c = DatabaseHelper::openDatabase(path);
+        try {
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines"));
+            QFAIL("no error for a missing table");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("no such table")));
+        }
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("right") << QStringLiteral("Admin") << QStringLiteral("s3cret پاس") << true;
+        QTest::newRow("user name case differs") << QStringLiteral("admin") << QStringLiteral("s3cret پاس") << false;
+        QTest::newRow("wrong password") << QStringLiteral("Admin") << QStringLiteral("s3cret") << false;
+        QTest::newRow("empty") << QString() << QString() << false;
+        QTest::newRow("injection text") << QStringLiteral("' OR '1'='1") << QStringLiteral("' OR '1'='1") << false;
+    }
+    void login()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(bool, ok);
+        test::TestEnvironment env;
+        const QString path = test::createClinic(env.path(QStringLiteral("c.db")), QStringLiteral("Admin"),
+                                                QStringLiteral("s3cret پاس"));
+        QCOMPARE(DatabaseHelper::verifyLogin(path, username, password), ok);
+    }
+
+    // An old plain-text password logs in once and is then replaced by a record.
+    void plainTextPasswordIsUpgraded()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("legacy.db"));
+        {
+            db::Connection c = DatabaseHelper::openClinicDatabase(path);
+            c.exec(QStringLiteral("INSERT INTO doctor_profile (username, password) VALUES ('doc', '1234')"));
+        }
+        QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), QStringLiteral("12345")));
+        QCOMPARE(storedPassword(path), QStringLiteral("1234"));
+        QVERIFY(DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), QStringLiteral("1234")));
+        const QString record = storedPassword(path);
+        QVERIFY(record.startsWith(QStringLiteral("pbkdf2-sha256$600000$")));
+        QVERIFY(DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), QStringLiteral("1234")));
+        QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), record));
+    }
+
+    // A malformed record in the file is only ever the literal text, and the check is quick.
+    void malformedRecordInFile()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("odd.db"));
+        const QString hostile = QStringLiteral("pbkdf2-sha256$2000000000$c2FsdA==$a2V5");
+        {
+            db::Connection c = DatabaseHelper::openClinicDatabase(path);
+            db::Statement s = c.prepare(QStringLiteral("INSERT INTO doctor_profile (username, password) VALUES (?, ?)"));
+            s.bind(1, QStringLiteral("doc")).bind(2, hostile).run();
+        }
+        QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), QStringLiteral("anything")));
+    }
+
+    // A missing file: an empty clinic file is created there and the login fails.
+    void loginOnMissingFileCreatesEmptyClinic()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("new/place/clinic.db"));
+        QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("a"), QStringLiteral("b")));
+        db::Connection c = DatabaseHelper::openDatabase(path);
+        QCOMPARE(tables(c), kAllTables);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM doctor_profile")), 0);
+    }
+
+    // A profile table without the password column.
+    void loginOnForeignSchemaFails()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("foreign.db"));
+        makeRawDatabase(path, QStringLiteral("CREATE TABLE doctor_profile (id INTEGER PRIMARY KEY, username TEXT);"
+                                             "INSERT INTO doctor_profile (username) VALUES ('doc');"
+                                             "PRAGMA user_version = 1;"));
+        QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), QStringLiteral("x")));
+    }
+
+    // UNC paths reach the same files through the network root.
+    void loginThroughShare()
+    {
+        test::TestEnvironment env;
+        test::createClinic(env.path(QStringLiteral("network/192.168.1.20/Velmora_Clinic_Data/clinic.db")),
+                           QStringLiteral("doc"), QStringLiteral("pw"));
+        QVERIFY(DatabaseHelper::verifyLogin(
+            QStringLiteral(R"(\\192.168.1.20\Velmora_Clinic_Data\clinic.db)"), QStringLiteral("doc"),
+            QStringLiteral("pw")));
+    }
+
+    // A second connection waits for another one's write instead of failing at once.
+    void busyFileIsWaitedFor()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("busy.db"));
+        DatabaseHelper::openClinicDatabase(path);
+        db::Connection writer = DatabaseHelper::openDatabase(path);
+        writer.exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO categories (name) VALUES ('a');"));
+        QThread *committer = QThread::create([&writer] {
+            QThread::msleep(300);
+            writer.exec(QStringLiteral("COMMIT"));
+        });
+        committer->start();
+        db::Connection other = DatabaseHelper::openDatabase(path);
+        other.exec(QStringLiteral("INSERT INTO categories (name) VALUES ('b')"));
+        committer->wait();
+        delete committer;
+        QCOMPARE(other.scalar(QStringLiteral("SELECT COUNT(*) FROM categories")), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseHelper)
+#include "test_database_helper.moc"

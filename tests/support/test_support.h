@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kavoru::test {
+
+// Everything a test touches lives in its own temporary folder: the preferences file, the
+// diagnostic log, the Documents folder and the network root of shared folders. The
+// destructor puts the real seams back.
+class TestEnvironment
+{
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+    TestEnvironment(const TestEnvironment &) = delete;
+    TestEnvironment &operator=(const TestEnvironment &) = delete;
+
+    QString root() const { return m_dir.path(); }
+    QString path(const QString &relative) const;
+    QString documentsDir() const { return path(QStringLiteral("Documents")); }
+    QString networkRoot() const { return path(QStringLiteral("network")); }
+    QString preferencesFile() const { return path(QStringLiteral("preferences.ini")); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A clinic file with a profile row (password stored as a record); returns its path.
+QString createClinic(const QString &path, const QString &username, const QString &password,
+                     const QString &nameLocal = QStringLiteral("ډاکټر احمد"));
+
+// Writes `bytes` to `path`, creating folders.
+void writeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace kavoru::test

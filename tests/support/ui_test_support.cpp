@@ -1,0 +1,58 @@
+#include "support/ui_test_support.h"
+
+#include "app/my_app.h"
+#include "core/translations.h"
+#include "widgets/theme.h"
+
+namespace kavoru::test {
+
+void initUiTests(const QString &language)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    Q_ASSERT(app);
+    ui::MyApp::initialise(*app);
+    ui::MyApp::setLanguage(language);
+}
+
+bool saveScreenshot(QWidget *widget, const QString &path)
+{
+    return widget->grab().save(path);
+}
+
+} // namespace kavoru::test
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace kavoru::test {
+
+QStringList controlsWithoutAccessibleName(QWidget *root)
+{
+    QStringList missing;
+    const auto widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+                             || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+                             || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w);
+        if (!control || !w->isVisibleTo(root))
+            continue;
+        // A line edit inside an editable combo box or spin box is named through its owner.
+        if (qobject_cast<QLineEdit *>(w)
+            && (qobject_cast<QComboBox *>(w->parentWidget())
+                || qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            continue;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+        const QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
+        if (name.isEmpty())
+            missing << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ')
+                           + w->objectName();
+    }
+    return missing;
+}
+
+} // namespace kavoru::test

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -84,6 +85,11 @@ ApplicationFrame *MyApp::createMainWindow()
     auto *frame = new ApplicationFrame;
     frame->setWindowTitle(title());
     frame->push(createHomeScreen());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        frame->resize(frame->size().boundedTo(available.size()));
+        frame->move(available.center() - frame->rect().center());
+    }
     return frame;
 }
 

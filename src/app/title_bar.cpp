@@ -50,7 +50,7 @@ TitleBar::TitleBar(QWidget *parent)
     m_minimize->setStyleSheet(hoverStyle.arg(QStringLiteral("#E2E8F0")));
     m_maximize->setStyleSheet(hoverStyle.arg(QStringLiteral("#E2E8F0")));
     m_close->setStyleSheet(hoverStyle.arg(hex(colors::red)));
-    m_minimize->setIcon(icon(QStringLiteral("minimize"), colors::navy));
+    m_minimize->setIcon(icon(QStringLiteral("remove"), colors::navy));
     m_close->setIcon(icon(QStringLiteral("close"), colors::navy));
     m_close->installEventFilter(this);
 

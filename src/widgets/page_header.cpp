@@ -1,0 +1,77 @@
+#include "widgets/page_header.h"
+
+#include "widgets/flow_layout.h"
+#include "widgets/icons.h"
+#include "widgets/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace kavoru::ui {
+
+PageHeader::PageHeader(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pageHeader"));
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("pageTitle"));
+    setStyleClass(m_title, "heading");
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_actions = new QWidget(this);
+    m_actions->setObjectName(QStringLiteral("pageActions"));
+    m_actionsLayout = new FlowLayout(m_actions, 10, Qt::AlignTrailing);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    m_actions->setSizePolicy(policy);
+
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(12);
+    m_layout->addWidget(m_title, 0, Qt::AlignVCenter);
+    m_layout->addWidget(m_actions, 1);
+}
+
+void PageHeader::setTitle(const QString &title) { m_title->setText(title); }
+QString PageHeader::title() const { return m_title->text(); }
+
+QToolButton *PageHeader::showBackButton(const QString &tooltip)
+{
+    if (!m_back) {
+        m_back = new QToolButton(this);
+        m_back->setObjectName(QStringLiteral("backButton"));
+        setStyleClass(m_back, "icon");
+        updateBackIcon();
+        m_back->setIconSize(QSize(22, 22));
+        connect(m_back, &QToolButton::clicked, this, &PageHeader::backClicked);
+        m_layout->insertWidget(0, m_back, 0, Qt::AlignVCenter);
+    }
+    m_back->setToolTip(tooltip);
+    m_back->setAccessibleName(tooltip);
+    return m_back;
+}
+
+void PageHeader::updateBackIcon()
+{
+    // The arrow points to the start edge in both directions.
+    if (m_back)
+        m_back->setIcon(icon(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
+                                                                   : QStringLiteral("arrow_back"),
+                             colors::navy));
+}
+
+void PageHeader::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        updateBackIcon();
+}
+
+void PageHeader::addAction(QWidget *action)
+{
+    action->setParent(m_actions);
+    m_actionsLayout->addWidget(action);
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,153 @@
+#include "support/ui_test_support.h"
+#include "widgets/blur_overlay.h"
+#include "widgets/flow_layout.h"
+#include "widgets/message_dialog.h"
+#include "widgets/page_header.h"
+#include "widgets/suggestion_box.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kavoru;
+
+class TestSharedWidgets : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+private slots:
+    void initTestCase() { test::initUiTests(); }
+
+    void suggestionBoxFiltersAndChooses()
+    {
+        ui::SuggestionBox box;
+        box.setEntries({{QStringLiteral("Antibiotics - Amoxicillin (Amoxil)"), QStringLiteral("Amoxicillin")},
+                        {QStringLiteral("Paracetamol"), QStringLiteral("Paracetamol")},
+                        {QStringLiteral("پاراسیټامول"), 7}});
+        box.show();
+        QCOMPARE(box.matchingLabels().size(), 3); // empty text: everything
+        QTest::keyClicks(&box, QStringLiteral("AMOX"));
+        QCOMPARE(box.matchingLabels(), QStringList{QStringLiteral("Antibiotics - Amoxicillin (Amoxil)")});
+        QTRY_VERIFY(box.completer()->popup()->isVisible());
+
+        QSignalSpy chosen(&box, &ui::SuggestionBox::entryChosen);
+        // Picking the popup's row as the user would.
+        QAbstractItemView *popup = box.completer()->popup();
+        popup->setCurrentIndex(popup->model()->index(0, 0));
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_COMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().at(1).toString(), QStringLiteral("Amoxicillin"));
+        QCOMPARE(box.text(), QStringLiteral("Antibiotics - Amoxicillin (Amoxil)"));
+
+        box.clear();
+        box.insert(QStringLiteral("سیټ"));
+        QCOMPARE(box.matchingLabels(), QStringList{QStringLiteral("پاراسیټامول")});
+        QVERIFY(box.chooseLabel(QStringLiteral("پاراسیټامول")));
+        QCOMPARE(chosen.last().at(1).toInt(), 7);
+        QVERIFY(!box.chooseLabel(QStringLiteral("nothing")));
+    }
+
+    void flowLayoutWrapsToTheEnd()
+    {
+        QWidget host;
+        host.setLayoutDirection(Qt::LeftToRight);
+        auto *flow = new ui::FlowLayout(&host, 10, Qt::AlignTrailing);
+        QList<QPushButton *> buttons;
+        for (int i = 0; i < 3; ++i) {
+            auto *b = new QPushButton(QStringLiteral("Button number %1").arg(i), &host);
+            b->setFixedSize(120, 30);
+            flow->addWidget(b);
+            buttons << b;
+        }
+        flow->setGeometry(QRect(0, 0, 400, 200));
+        QCOMPARE(buttons[2]->geometry().right(), 399); // one row, flush with the end
+        QCOMPARE(buttons[0]->y(), buttons[2]->y());
+        QCOMPARE(flow->heightForWidth(400), 30);
+        flow->setGeometry(QRect(0, 0, 260, 200));
+        QCOMPARE(buttons[2]->y(), 40); // wrapped onto a second line, 10 apart
+        QCOMPARE(buttons[2]->geometry().right(), 259);
+        QCOMPARE(flow->heightForWidth(260), 70);
+        host.setLayoutDirection(Qt::RightToLeft);
+        flow->setGeometry(QRect(0, 0, 400, 200));
+        // Right to left the group sits at the left edge, first button rightmost.
+        QCOMPARE(buttons[0]->x(), 260);
+        QCOMPARE(buttons[2]->x(), 0);
+    }
+
+    void blurOverlaySoftensEdges()
+    {
+        QImage sharp(40, 40, QImage::Format_ARGB32_Premultiplied);
+        sharp.fill(Qt::white);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 20; x < 40; ++x)
+                sharp.setPixel(x, y, qRgb(0, 0, 0));
+        const QImage soft = ui::BlurOverlay::blurred(sharp, 5);
+        QCOMPARE(soft.size(), sharp.size());
+        const int edge = qRed(soft.pixel(19, 20));
+        QVERIFY2(edge > 40 && edge < 215, qPrintable(QString::number(edge)));
+        QCOMPARE(qRed(soft.pixel(0, 20)), 255);
+        QCOMPARE(qRed(soft.pixel(39, 20)), 0);
+
+        QWidget page;
+        page.resize(300, 200);
+        auto *overlay = new ui::BlurOverlay(&page, 5, QColor(0, 0, 0, 77));
+        auto *card = new QPushButton(QStringLiteral("card"));
+        overlay->setContent(card);
+        page.show();
+        overlay->showOver();
+        QCOMPARE(overlay->geometry(), page.rect());
+        QCOMPARE(card->geometry().center(), page.rect().center());
+        page.resize(500, 300);
+        QTRY_COMPARE(overlay->size(), QSize(500, 300));
+    }
+
+    void messageAndConfirmDialogs()
+    {
+        QWidget parent;
+        parent.show();
+        bool closed = false;
+        ui::MessageDialog::show(&parent, ui::MessageDialog::Kind::Error, QStringLiteral("Error"),
+                                QStringLiteral("Could not save"), [&] { closed = true; });
+        auto *message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
+        QVERIFY(message);
+        QCOMPARE(message->messageText(), QStringLiteral("Could not save"));
+        QVERIFY(test::controlsWithoutAccessibleName(message).isEmpty());
+        message->button()->click();
+        QTRY_VERIFY(closed);
+
+        int confirmed = 0;
+        ui::ConfirmDialog::ask(&parent, QStringLiteral("Delete?"), QStringLiteral("Sure (1)"),
+                               QStringLiteral("No"), QStringLiteral("Yes"), [&] { ++confirmed; });
+        auto *confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"));
+        QVERIFY(confirm);
+        QVERIFY(confirm->maximumWidth() <= 368);
+        confirm->noButton()->click();
+        QCOMPARE(confirmed, 0);
+        ui::ConfirmDialog::ask(&parent, QStringLiteral("Delete?"), QStringLiteral("Sure (1)"),
+                               QStringLiteral("No"), QStringLiteral("Yes"), [&] { ++confirmed; });
+        QTRY_VERIFY(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog")));
+        test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))->yesButton()->click();
+        QCOMPARE(confirmed, 1);
+    }
+
+    void pageHeaderBackButton()
+    {
+        ui::PageHeader header;
+        header.setTitle(QStringLiteral("Medicines"));
+        QSignalSpy back(&header, &ui::PageHeader::backClicked);
+        header.showBackButton(QStringLiteral("Back"))->click();
+        QCOMPARE(back.count(), 1);
+        header.show();
+        QVERIFY(test::controlsWithoutAccessibleName(&header).isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestSharedWidgets test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_shared_widgets.moc"

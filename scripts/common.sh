@@ -21,6 +21,7 @@ install_missing() {
 build() {
   local dir="$1" type="$2"
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  export CCACHE_BASEDIR="$ROOT"
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
 }

@@ -8,6 +8,10 @@
 #include <functional>
 #include <optional>
 
+// Marks a translation key kept in a table (looked up later with tr()), so the coverage test
+// finds it: KV_TR_KEY("nav_medicines") is just "nav_medicines".
+#define KV_TR_KEY(key) key
+
 namespace kavoru::i18n {
 
 struct Language {

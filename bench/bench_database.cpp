@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kavoru;
@@ -23,14 +24,24 @@ int main(int argc, char *argv[])
     const bench::Timing open = bench::measure([&] { DatabaseHelper::openClinicDatabase(path); }, 200, 5);
     bench::report(QStringLiteral("openClinicDatabase (existing file)"), open);
 
+    // The two are measured in alternation so that a busy machine slows both alike.
     const QByteArray salt(16, 'x');
-    const bench::Timing pbkdf2 = bench::measure(
-        [&] { password::pbkdf2Sha256("pass word", salt, password::kIterations, password::kKeyBytes); }, 9);
-    bench::report(QStringLiteral("PBKDF2-HMAC-SHA256, 600000 iterations"), pbkdf2);
-
     bool ok = true;
-    const bench::Timing login = bench::measure(
-        [&] { ok = ok && DatabaseHelper::verifyLogin(path, QStringLiteral("doctor"), QStringLiteral("pass word")); }, 9);
+    QVector<double> bare;
+    QVector<double> logins;
+    for (int i = 0; i < 11; ++i) {
+        bare.append(bench::measure([&] {
+            password::pbkdf2Sha256("pass word", salt, password::kIterations, password::kKeyBytes);
+        }, 1, 0).medianMs);
+        logins.append(bench::measure([&] {
+            ok = ok && DatabaseHelper::verifyLogin(path, QStringLiteral("doctor"), QStringLiteral("pass word"));
+        }, 1, 0).medianMs);
+    }
+    std::sort(bare.begin(), bare.end());
+    std::sort(logins.begin(), logins.end());
+    const bench::Timing pbkdf2{bare[5], bare.front(), bare.back(), 11};
+    const bench::Timing login{logins[5], logins.front(), logins.back(), 11};
+    bench::report(QStringLiteral("PBKDF2-HMAC-SHA256, 600000 iterations"), pbkdf2);
     bench::report(QStringLiteral("verifyLogin"), login);
     if (!ok) {
         std::fprintf(stderr, "verifyLogin failed\n");

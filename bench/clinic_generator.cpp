@@ -122,13 +122,24 @@ void generateClinic(const QString &path, const QString &username, const QString 
     db::Statement medicine = c.prepare(
         QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)"));
     const int baseCount = static_cast<int>(std::size(kMedicines));
+    static const QStringList forms = {
+        QStringLiteral("Tablet"), QStringLiteral("Capsule"), QStringLiteral("Syrup"),
+        QStringLiteral("Injection"), QStringLiteral("Drops"), QStringLiteral("Suspension"),
+        QStringLiteral("Cream"), QStringLiteral("Sachet"),
+    };
+    static const QList<int> strengths = {500, 250, 100, 50, 20, 10, 5, 125, 400, 1000};
     QStringList medicineNames;
     for (int i = 0; i < size.medicines; ++i) {
         const Medicine &m = kMedicines[i % baseCount];
-        const QString strength = QStringLiteral(" %1").arg(QList<int>{100, 250, 500, 5, 20}[i / baseCount % 5]);
-        const QString name = i < baseCount ? QString::fromLatin1(m.name1)
-                                           : QString::fromLatin1(m.name1) + strength
-                                                 + (i >= baseCount * 5 ? QStringLiteral(" #%1").arg(i) : QString());
+        // The plain names first, then strength and form variants (repeating after all of them,
+        // as real catalogues hold duplicates too).
+        const int variant = (i / baseCount) % (static_cast<int>(forms.size() * strengths.size()) + 1);
+        const QString name = variant == 0
+                                 ? QString::fromLatin1(m.name1)
+                                 : QStringLiteral("%1 %2mg %3")
+                                       .arg(QString::fromLatin1(m.name1))
+                                       .arg(strengths[(variant - 1) % strengths.size()])
+                                       .arg(forms[(variant - 1) / strengths.size()]);
         medicine.bind(1, name).bind(2, QString::fromLatin1(m.name2));
         if (number(0, 9) == 0 || categoryIds.isEmpty())
             medicine.bindNull(3);

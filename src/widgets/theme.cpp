@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -35,17 +36,11 @@ void registerFonts()
 
     const QString clock = QString::fromLatin1(kClockFontFamily);
     if (!installed.contains(clock, Qt::CaseInsensitive)) {
-        const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-        QStringList substitutes{sans};
-        if (!bundledFamily.isEmpty())
-            substitutes << bundledFamily;
-        QFont::insertSubstitutions(clock, substitutes);
+        // The system's sans font under its real family name (not an alias such as
+        // "Sans Serif", which Qt itself resolves through substitutions).
+        const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+        QFont::insertSubstitution(clock, sans);
     }
-    // Latin text of the interface in the system font, local-script letters from the bundled
-    // font whenever the system font lacks them.
-    const QString general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    if (!bundledFamily.isEmpty() && general != bundledFamily)
-        QFont::insertSubstitution(general, bundledFamily);
 }
 
 QString styleSheet()

@@ -98,6 +98,20 @@ private slots:
         QTRY_VERIFY(!frame->isVisible());
     }
 
+    // "Bahij" falls back to the bundled Vazirmatn, "Segoe UI" to the system's sans font.
+    void fonts()
+    {
+        test::TestEnvironment env;
+        auto frame = start(QStringLiteral("en"));
+        QCOMPARE(QFontInfo(QFont(QStringLiteral("Bahij"))).family(), QStringLiteral("Vazirmatn"));
+        const QString clock = QFontInfo(QFont(QStringLiteral("Segoe UI"))).family();
+        QVERIFY2(!clock.isEmpty() && clock != QStringLiteral("Vazirmatn"), qPrintable(clock));
+        // Pashto letters have glyphs in the local-script font.
+        const QFontMetrics metrics{QFont(QStringLiteral("Bahij"))};
+        for (QChar c : QStringLiteral("ټډړښږځڅګڼېۍ"))
+            QVERIFY2(metrics.inFont(c), qPrintable(QString(c)));
+    }
+
     void screenStack()
     {
         test::TestEnvironment env;

@@ -1,0 +1,676 @@
+#include "access/doctor_profile_screen.h"
+
+#include "app/admin_dashboard_screen.h"
+#include "app/application_frame.h"
+#include "app/my_app.h"
+#include "core/async.h"
+#include "core/recent_databases.h"
+#include "core/seams.h"
+#include "core/translations.h"
+#include "data/database_helper.h"
+#include "widgets/fade_stack.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/icons.h"
+#include "widgets/message_dialog.h"
+#include "widgets/progress_ring.h"
+#include "widgets/theme.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+namespace kavoru::ui {
+namespace {
+
+// The values of a finished wizard, trimmed, as the save works with them.
+struct SetupInputs {
+    QString folder;
+    QString nameLocal;
+    QString nameEn;
+    QString specialtyLocal;
+    QString specialtyEn;
+    QString phone;
+    QString address;
+    QString username;
+    QString password;
+};
+
+struct SetupResult {
+    QString path;
+    QString error; // empty on success
+};
+
+// Creates the folder and the clinic file, records the file among the recent databases and
+// writes the profile: the first profile row is overwritten, or one is inserted.
+SetupResult createClinic(const SetupInputs &in)
+{
+    SetupResult result;
+    try {
+        const QString localFolder = seams::toLocalPath(in.folder);
+        if (!QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
+            throw db::DbError(QStringLiteral("cannot create the folder ") + in.folder);
+        const QString path =
+            QDir(in.folder).filePath(QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName));
+
+        recent::addRecentDatabase(in.nameLocal, path);
+
+        db::Connection connection = DatabaseHelper::openClinicDatabase(path);
+        const QString username = in.username.isEmpty() ? in.nameLocal : in.username;
+        const QString record = DatabaseHelper::hashPassword(in.password);
+        {
+            db::Transaction transaction(connection);
+            std::optional<qint64> firstId;
+            {
+                db::Statement select = connection.prepare(
+                    QStringLiteral("SELECT id FROM doctor_profile ORDER BY id LIMIT 1"));
+                if (select.step())
+                    firstId = select.integer(0);
+            }
+            const QString sql =
+                firstId ? QStringLiteral("UPDATE doctor_profile SET username = ?, password = ?, "
+                                         "name_en = ?, name_local = ?, specialty_en = ?, "
+                                         "specialty_local = ?, phone = ?, address_local = ? "
+                                         "WHERE id = ?")
+                        : QStringLiteral("INSERT INTO doctor_profile (username, password, name_en, "
+                                         "name_local, specialty_en, specialty_local, phone, "
+                                         "address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+            db::Statement write = connection.prepare(sql);
+            write.bind(1, username)
+                .bind(2, record)
+                .bind(3, in.nameEn)
+                .bind(4, in.nameLocal)
+                .bind(5, in.specialtyEn)
+                .bind(6, in.specialtyLocal)
+                .bind(7, in.phone)
+                .bind(8, in.address);
+            if (firstId)
+                write.bind(9, *firstId);
+            write.run();
+            transaction.commit();
+        }
+        connection.close();
+        result.path = path;
+    } catch (const db::DbError &e) {
+        result.error = e.message();
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+    } catch (...) {
+        result.error = QStringLiteral("unknown error");
+    }
+    return result;
+}
+
+QString textStyle(const QColor &color, int points, bool bold)
+{
+    return QStringLiteral("color: %1; font-size: %2pt; font-weight: %3; background: transparent; "
+                          "border: none;")
+        .arg(hex(color))
+        .arg(points)
+        .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+}
+
+QLabel *boundLabel(const char *key, const QString &style, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setStyleSheet(style);
+    label->setWordWrap(true);
+    const QString k = QString::fromLatin1(key);
+    i18n::bind(label, [label, k] { label->setText(i18n::tr(k)); });
+    return label;
+}
+
+// A field under its label; the label names the field for screen readers.
+QWidget *labelledField(const char *labelKey, QWidget *input, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *label = new QLabel(box);
+    label->setStyleSheet(textStyle(colors::navy, 10, true));
+    label->setBuddy(input);
+    input->setParent(box);
+    column->addWidget(label);
+    column->addWidget(input);
+    const QString k = QString::fromLatin1(labelKey);
+    i18n::bind(label, [label, input, k] {
+        label->setText(i18n::tr(k));
+        input->setAccessibleName(i18n::tr(k));
+    });
+    return box;
+}
+
+QPlainTextEdit *twoLineField(const QString &objectName)
+{
+    auto *field = new QPlainTextEdit;
+    field->setObjectName(objectName);
+    field->setTabChangesFocus(true);
+    field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int lines = 2 * field->fontMetrics().lineSpacing();
+    field->setFixedHeight(lines + 2 * 8 + 4);
+    return field;
+}
+
+QLineEdit *lineField(const QString &objectName)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setMinimumHeight(38);
+    return field;
+}
+
+} // namespace
+
+DoctorProfileScreen::DoctorProfileScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("doctorProfileScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#doctorProfileScreen { background: %1; }").arg(hex(colors::page)));
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildHeader());
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(24, 24, 24, 24);
+    body->setSpacing(24);
+    body->addWidget(buildStepPanel());
+
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("stepContentCard"));
+    setStyleClass(card, "card");
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->setSpacing(0);
+    m_steps = new FadeStack(card, kFadeDuration);
+    m_steps->setObjectName(QStringLiteral("stepPages"));
+    for (int step = 0; step < kStepCount; ++step)
+        m_steps->addPage(buildStepPage(step));
+    cardLayout->addWidget(m_steps, 1);
+    auto *line = new QWidget(card);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(hex(colors::cardBorder)));
+    cardLayout->addWidget(line);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(24, 14, 24, 14);
+    m_previousButton = new QPushButton(card);
+    m_previousButton->setObjectName(QStringLiteral("previousStepButton"));
+    m_previousButton->setCursor(Qt::PointingHandCursor);
+    connect(m_previousButton, &QPushButton::clicked, this, &DoctorProfileScreen::previousStep);
+    m_mainButton = new QPushButton(card);
+    m_mainButton->setObjectName(QStringLiteral("mainButton"));
+    setStyleClass(m_mainButton, "primary");
+    m_mainButton->setCursor(Qt::PointingHandCursor);
+    m_mainButton->setMinimumSize(140, 40);
+    m_ring = new ProgressRing(m_mainButton, 20, Qt::white, 2);
+    m_ring->setObjectName(QStringLiteral("savingRing"));
+    m_ring->hide();
+    auto *ringLayout = new QHBoxLayout(m_mainButton);
+    ringLayout->setContentsMargins(0, 0, 0, 0);
+    ringLayout->addWidget(m_ring, 0, Qt::AlignCenter);
+    connect(m_mainButton, &QPushButton::clicked, this, [this] {
+        if (m_currentStep < kStepCount - 1)
+            nextStep();
+        else
+            saveSetup();
+    });
+    buttons->addWidget(m_previousButton);
+    buttons->addStretch(1);
+    buttons->addWidget(m_mainButton);
+    cardLayout->addLayout(buttons);
+    body->addWidget(card, 1);
+    root->addLayout(body, 1);
+
+    // Enter in a one-line field works as the main button.
+    for (QLineEdit *field : {m_nameLocal, m_nameEn, m_phone, m_address, m_username, m_password,
+                             m_confirmPassword})
+        connect(field, &QLineEdit::returnPressed, m_mainButton, &QPushButton::click);
+
+    i18n::bind(this, [this] { updateStepLooks(); });
+    showStep(0);
+    findDefaultFolder();
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+QWidget *DoctorProfileScreen::buildHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("setupHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("QWidget#setupHeader { background: white; "
+                                         "border-bottom: 1px solid %1; }")
+                              .arg(hex(colors::cardBorder)));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(18);
+    auto *back = new QPushButton(header);
+    back->setObjectName(QStringLiteral("headerBackButton"));
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QPushButton::clicked, this, &DoctorProfileScreen::goBackToWelcome);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = boundLabel("setup_header_title", textStyle(colors::navy, 15, true), header);
+    title->setObjectName(QStringLiteral("setupTitle"));
+    auto *subtitle = boundLabel("setup_header_subtitle", textStyle(colors::grey, 10, false), header);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addWidget(back, 0, Qt::AlignVCenter);
+    row->addLayout(texts, 1);
+    i18n::bind(back, [back] {
+        back->setText(i18n::tr("back_btn"));
+        // The arrow points to the start edge in either direction.
+        back->setIcon(icon(QGuiApplication::isRightToLeft() ? QStringLiteral("arrow_forward")
+                                                            : QStringLiteral("arrow_back"),
+                           colors::navy, 18));
+    });
+    return header;
+}
+
+QWidget *DoctorProfileScreen::buildStepPanel()
+{
+    static const char *const titles[] = {KV_TR_KEY("step1_title"), KV_TR_KEY("step2_title"),
+                                         KV_TR_KEY("step3_title")};
+    static const char *const descriptions[] = {KV_TR_KEY("step1_desc"), KV_TR_KEY("step2_desc"),
+                                               KV_TR_KEY("step3_desc")};
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("stepPanel"));
+    setStyleClass(panel, "card");
+    panel->setFixedWidth(kStepPanelWidth);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 20, 16, 20);
+    column->setSpacing(10);
+    column->addWidget(boundLabel("setup_steps_title", textStyle(colors::navy, 12, true), panel));
+    column->addSpacing(6);
+    for (int step = 0; step < kStepCount; ++step) {
+        auto *tile = new QFrame(panel);
+        tile->setObjectName(QStringLiteral("stepTile%1").arg(step));
+        auto *row = new QHBoxLayout(tile);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(12);
+        auto *badge = new QLabel(tile);
+        badge->setObjectName(QStringLiteral("stepBadge%1").arg(step));
+        badge->setFixedSize(36, 36);
+        badge->setAlignment(Qt::AlignCenter);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = boundLabel(titles[step], QString(), tile);
+        title->setObjectName(QStringLiteral("stepTitle%1").arg(step));
+        auto *description = boundLabel(descriptions[step], textStyle(colors::grey, 9, false), tile);
+        texts->addWidget(title);
+        texts->addWidget(description);
+        row->addWidget(badge, 0, Qt::AlignTop);
+        row->addLayout(texts, 1);
+        column->addWidget(tile);
+        m_tiles[static_cast<size_t>(step)] = tile;
+        m_badges[static_cast<size_t>(step)] = badge;
+        m_tileTitles[static_cast<size_t>(step)] = title;
+    }
+    column->addStretch(1);
+    return panel;
+}
+
+QWidget *DoctorProfileScreen::buildStepPage(int step)
+{
+    static const char *const titles[] = {"step1_title", "step2_title", "step3_title"};
+    static const char *const descriptions[] = {"step1_desc", "step2_desc", "step3_desc"};
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("stepPage%1").arg(step));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("stepContent"));
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("QWidget#stepContent { background: white; border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(28, 24, 28, 24);
+    column->setSpacing(6);
+    column->addWidget(boundLabel(titles[step], textStyle(colors::navy, 15, true), content));
+    column->addWidget(boundLabel(descriptions[step], textStyle(colors::grey, 10, false), content));
+    column->addSpacing(18);
+    if (step == 0)
+        column->addWidget(buildProfileFields(content));
+    else if (step == 1)
+        column->addWidget(buildDatabaseFields(content));
+    else
+        column->addWidget(buildSecurityFields(content));
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget *DoctorProfileScreen::buildProfileFields(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(16);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    m_nameLocal = lineField(QStringLiteral("nameLocalField"));
+    m_nameEn = lineField(QStringLiteral("nameEnField"));
+    m_nameEn->setPlaceholderText(QStringLiteral("DR. SAMIR"));
+    m_specialtyLocal = twoLineField(QStringLiteral("specialtyLocalField"));
+    m_specialtyEn = twoLineField(QStringLiteral("specialtyEnField"));
+    m_specialtyEn->setPlaceholderText(QStringLiteral("INTERNAL MEDICINE"));
+    m_phone = lineField(QStringLiteral("phoneField"));
+    m_phone->setPlaceholderText(QStringLiteral("0700000000"));
+    m_address = lineField(QStringLiteral("addressField"));
+    i18n::bind(box, [this] {
+        m_nameLocal->setPlaceholderText(i18n::tr("doc_name_local_placeholder"));
+        m_specialtyLocal->setPlaceholderText(i18n::tr("doc_spec_local_placeholder"));
+        m_address->setPlaceholderText(i18n::tr("address_placeholder"));
+    });
+
+    grid->addWidget(labelledField("doc_name_local_label", m_nameLocal, box), 0, 0);
+    grid->addWidget(labelledField("doc_name_en_label", m_nameEn, box), 0, 1);
+    grid->addWidget(labelledField("doc_spec_local_label", m_specialtyLocal, box), 1, 0);
+    grid->addWidget(labelledField("doc_spec_en_label", m_specialtyEn, box), 1, 1);
+    grid->addWidget(labelledField("phone_label", m_phone, box), 2, 0);
+    grid->addWidget(labelledField("address_label", m_address, box), 2, 1);
+    return box;
+}
+
+QWidget *DoctorProfileScreen::buildDatabaseFields(QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("dbFolderBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#dbFolderBox { background: %1; border: 1px solid %2; "
+                                      "border-radius: 12px; }")
+                           .arg(hex(colors::page), hex(colors::cardBorder)));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(18, 16, 18, 18);
+    column->setSpacing(10);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    auto *symbol = new QLabel(box);
+    symbol->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    symbol->setPixmap(iconPixmap(QStringLiteral("folder"), colors::accent, 22, devicePixelRatioF()));
+    auto *label = boundLabel("db_folder_label", textStyle(colors::navy, 11, true), box);
+    titleRow->addWidget(symbol);
+    titleRow->addWidget(label, 1);
+    column->addLayout(titleRow);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    m_folderField = lineField(QStringLiteral("dbFolderField"));
+    m_folderField->setReadOnly(true);
+    m_folderField->setFocusPolicy(Qt::ClickFocus);
+    // A path reads left to right in every language.
+    m_folderField->setLayoutDirection(Qt::LeftToRight);
+    label->setBuddy(m_folderField);
+    auto *browse = new QPushButton(box);
+    browse->setObjectName(QStringLiteral("browseButton"));
+    browse->setIcon(icon(QStringLiteral("folder_open"), colors::navy, 18));
+    browse->setCursor(Qt::PointingHandCursor);
+    browse->setMinimumHeight(38);
+    connect(browse, &QPushButton::clicked, this, &DoctorProfileScreen::pickDbFolder);
+    row->addWidget(m_folderField, 1);
+    row->addWidget(browse);
+    column->addLayout(row);
+    i18n::bind(box, [this, browse] {
+        browse->setText(i18n::tr("browse_btn"));
+        m_folderField->setAccessibleName(i18n::tr("db_folder_label"));
+    });
+    return box;
+}
+
+QWidget *DoctorProfileScreen::buildSecurityFields(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(16);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    m_username = lineField(QStringLiteral("usernameField"));
+    m_username->setPlaceholderText(QStringLiteral("admin"));
+    m_username->setText(QStringLiteral("admin"));
+    m_password = lineField(QStringLiteral("passwordField"));
+    m_confirmPassword = lineField(QStringLiteral("confirmPasswordField"));
+    addPasswordReveal(m_password);
+    addPasswordReveal(m_confirmPassword);
+    grid->addWidget(labelledField("username_label", m_username, box), 0, 0, 1, 2);
+    grid->addWidget(labelledField("new_password_label", m_password, box), 1, 0);
+    grid->addWidget(labelledField("confirm_password_label", m_confirmPassword, box), 1, 1);
+    return box;
+}
+
+void DoctorProfileScreen::addPasswordReveal(QLineEdit *field)
+{
+    field->setEchoMode(QLineEdit::Password);
+    // Masked with bullets (U+2022).
+    field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
+    auto *reveal = field->addAction(icon(QStringLiteral("visibility"), colors::grey, 20),
+                                    QLineEdit::TrailingPosition);
+    const auto owners = reveal->associatedObjects();
+    for (QObject *owner : owners) {
+        auto *button = qobject_cast<QToolButton *>(owner);
+        if (!button)
+            continue;
+        button->setObjectName(field->objectName() + QStringLiteral("Reveal"));
+        button->setCursor(Qt::PointingHandCursor);
+        // The text shows only while the control is held down.
+        connect(button, &QToolButton::pressed, field, [field, reveal] {
+            field->setEchoMode(QLineEdit::Normal);
+            reveal->setIcon(icon(QStringLiteral("visibility_off"), colors::accent, 20));
+        });
+        connect(button, &QToolButton::released, field, [field, reveal] {
+            field->setEchoMode(QLineEdit::Password);
+            reveal->setIcon(icon(QStringLiteral("visibility"), colors::grey, 20));
+        });
+        i18n::bind(button, [button, reveal] {
+            reveal->setToolTip(i18n::tr("show_password"));
+            button->setToolTip(i18n::tr("show_password"));
+            button->setAccessibleName(i18n::tr("show_password"));
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Steps
+
+void DoctorProfileScreen::showStep(int step)
+{
+    m_currentStep = step;
+    m_steps->setCurrentIndex(step);
+    updateStepLooks();
+    QWidget *first = step == 0 ? static_cast<QWidget *>(m_nameLocal)
+                     : step == 1 ? static_cast<QWidget *>(m_folderField)
+                                 : static_cast<QWidget *>(m_username);
+    if (step != 1)
+        first->setFocus();
+}
+
+void DoctorProfileScreen::updateStepLooks()
+{
+    static const char *const symbols[] = {"person", "storage", "lock"};
+    const QString accent = hex(colors::accent);
+    for (int step = 0; step < kStepCount; ++step) {
+        const auto i = static_cast<size_t>(step);
+        const bool current = step == m_currentStep;
+        const bool finished = step < m_currentStep;
+        m_tiles[i]->setProperty("stepState", current ? "current" : finished ? "finished" : "coming");
+        m_tiles[i]->setStyleSheet(
+            current ? QStringLiteral("QFrame#%1 { background: rgba(31, 164, 132, 0.10); "
+                                     "border: 1px solid %2; border-radius: 12px; }")
+                          .arg(m_tiles[i]->objectName(), accent)
+                    : QStringLiteral("QFrame#%1 { background: transparent; "
+                                     "border: 1px solid transparent; border-radius: 12px; }")
+                          .arg(m_tiles[i]->objectName()));
+        m_tileTitles[i]->setStyleSheet(
+            textStyle(current ? colors::accent : colors::navy, 11, true));
+        const bool filled = current || finished;
+        m_badges[i]->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px; border: none;")
+                                       .arg(filled ? accent : hex(colors::cardBorder)));
+        m_badges[i]->setPixmap(iconPixmap(finished ? QStringLiteral("check")
+                                                   : QString::fromLatin1(symbols[step]),
+                                          filled ? Qt::white : colors::grey, 20,
+                                          devicePixelRatioF()));
+    }
+    m_previousButton->setVisible(m_currentStep > 0);
+    m_previousButton->setText(i18n::tr("back_btn"));
+    const QString mainText = i18n::tr(m_currentStep < kStepCount - 1 ? "next_btn" : "finish_btn");
+    m_mainButton->setText(m_isSaving ? QString() : mainText);
+    m_mainButton->setAccessibleName(mainText);
+}
+
+void DoctorProfileScreen::nextStep()
+{
+    if (m_currentStep == 0 && m_nameLocal->text().trimmed().isEmpty()) {
+        showMessage(i18n::tr("error_title"), i18n::tr("empty_doctor_name_error"));
+        return;
+    }
+    if (m_currentStep == 1 && m_dbFolder.isEmpty()) {
+        showMessage(i18n::tr("error_title"), i18n::tr("empty_db_path_error"));
+        return;
+    }
+    if (m_currentStep < kStepCount - 1)
+        showStep(m_currentStep + 1);
+}
+
+void DoctorProfileScreen::previousStep()
+{
+    if (m_currentStep > 0 && !m_isSaving)
+        showStep(m_currentStep - 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Folder
+
+void DoctorProfileScreen::findDefaultFolder()
+{
+    runInBackground(
+        this,
+        [] {
+            const QString documents = seams::documentsDir();
+            if (documents.isEmpty())
+                return QString();
+            return QDir(documents).filePath(
+                QString::fromLatin1(DatabaseHelper::kDefaultDataFolderName));
+        },
+        [this](const QString &folder) {
+            // A folder the user chose in the meantime wins.
+            if (m_dbFolder.isEmpty() && !folder.isEmpty())
+                setDbFolder(folder);
+        });
+}
+
+void DoctorProfileScreen::pickDbFolder()
+{
+    filedialogs::chooseFolder(this, i18n::tr("pick_folder_dialog_title"), [this](const QString &folder) {
+        if (!folder.isEmpty())
+            setDbFolder(folder);
+    });
+}
+
+void DoctorProfileScreen::setDbFolder(const QString &folder)
+{
+    m_dbFolder = folder;
+    m_folderField->setText(QDir::toNativeSeparators(folder));
+    m_folderField->setCursorPosition(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Finish
+
+void DoctorProfileScreen::saveSetup()
+{
+    if (m_isSaving)
+        return;
+    const QString password = m_password->text().trimmed();
+    if (password.isEmpty()) {
+        showMessage(i18n::tr("error_title"), i18n::tr("empty_password_error"));
+        return;
+    }
+    if (password != m_confirmPassword->text().trimmed()) {
+        showMessage(i18n::tr("error_title"), i18n::tr("passwords_dont_match_error"));
+        return;
+    }
+    if (m_dbFolder.isEmpty()) {
+        showMessage(i18n::tr("error_title"), i18n::tr("empty_db_path_error"));
+        return;
+    }
+    const SetupInputs inputs{
+        m_dbFolder,
+        m_nameLocal->text().trimmed(),
+        m_nameEn->text().trimmed(),
+        m_specialtyLocal->toPlainText().trimmed(),
+        m_specialtyEn->toPlainText().trimmed(),
+        m_phone->text().trimmed(),
+        m_address->text().trimmed(),
+        m_username->text().trimmed(),
+        password,
+    };
+    setSaving(true);
+    // A short pause lets the progress ring show before the work starts.
+    QTimer::singleShot(kSavePause, this, [this, inputs] {
+        runInBackground(
+            this, [inputs] { return createClinic(inputs); },
+            [this](const SetupResult &result) {
+                if (!result.error.isEmpty()) {
+                    setSaving(false);
+                    showMessage(i18n::tr("error_title"),
+                                i18n::tr("db_create_error_prefix") + QStringLiteral(": ")
+                                    + result.error);
+                    return;
+                }
+                // Left by the header's back button in the meantime: the wizard is gone.
+                if (!isVisible())
+                    return;
+                emit setupFinished(result.path);
+                if (ApplicationFrame *frame = ApplicationFrame::of(this))
+                    frame->replaceAll(new AdminDashboardScreen(result.path));
+            });
+    });
+}
+
+void DoctorProfileScreen::setSaving(bool saving)
+{
+    m_isSaving = saving;
+    m_mainButton->setEnabled(!saving);
+    m_previousButton->setEnabled(!saving);
+    updateStepLooks();
+    m_ring->setVisible(saving);
+}
+
+void DoctorProfileScreen::goBackToWelcome()
+{
+    ApplicationFrame *frame = ApplicationFrame::of(this);
+    if (!frame)
+        return;
+    // Opened over the welcome screen: going back uncovers it. Nothing is saved.
+    if (frame->depth() > 1 && frame->currentScreen() == this)
+        frame->pop();
+    else
+        frame->replaceAll(MyApp::createHomeScreen());
+}
+
+void DoctorProfileScreen::showMessage(const QString &title, const QString &message)
+{
+    MessageDialog *dialog = MessageDialog::show(this, MessageDialog::Kind::Error, title, message);
+    dialog->setMaximumWidth(368);
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,555 @@
+#include "app/admin_dashboard_screen.h"
+
+#include "app/application_frame.h"
+#include "app/dashboard_overview.h"
+#include "app/my_app.h"
+#include "app/sidebar_button.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/preferences.h"
+#include "core/translations.h"
+#include "data/database_helper.h"
+#include "widgets/blur_overlay.h"
+#include "widgets/elided_label.h"
+#include "widgets/icons.h"
+#include "widgets/page_header.h"
+#include "widgets/theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+#include <optional>
+
+namespace kavoru::ui {
+namespace {
+
+struct NavEntry {
+    int index;
+    const char *labelKey;
+    const char *iconName;
+};
+
+// The entries of the scrolling list, in the order shown; settings stand apart at the bottom.
+constexpr NavEntry kListEntries[] = {
+    {0, KV_TR_KEY("nav_dashboard"), "dashboard"},
+    {1, KV_TR_KEY("nav_new_prescription"), "note_add"},
+    {2, KV_TR_KEY("nav_prescriptions_list"), "receipt_long"},
+    {3, KV_TR_KEY("nav_medicines"), "medication"},
+    {4, KV_TR_KEY("nav_categories"), "category"},
+    {5, KV_TR_KEY("nav_instructions"), "integration_instructions"},
+    {7, KV_TR_KEY("nav_special"), "bookmark"},
+};
+constexpr NavEntry kSettingsEntry = {6, KV_TR_KEY("nav_settings"), "settings"};
+
+const NavEntry &entryFor(int index)
+{
+    for (const NavEntry &entry : kListEntries)
+        if (entry.index == index)
+            return entry;
+    return kSettingsEntry;
+}
+
+// What one load of the overview read. A value stays unset when the load failed before it
+// was read, so the screen keeps what it had.
+struct DashboardLoad {
+    std::optional<int> selectedDesign;
+    bool hasProfile = false;
+    QString doctorName;
+    QString doctorSpecialty;
+    std::optional<qint64> prescriptions;
+    std::optional<qint64> medicines;
+    std::optional<qint64> categories;
+    std::optional<qint64> instructions;
+};
+
+// The placeholder for a missing doctor name: "ډاکټر".
+const QString kDoctorFallback = QStringLiteral("\u0689\u0627\u06A9\u067C\u0631");
+
+DashboardLoad readDashboardData(const QString &dbPath)
+{
+    DashboardLoad load;
+    try {
+        load.selectedDesign = prefs::selectedDesign();
+        db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
+        {
+            db::Statement profile = connection.prepare(QStringLiteral(
+                "SELECT name_local, name_en, specialty_local, specialty_en FROM doctor_profile "
+                "ORDER BY id LIMIT 1"));
+            if (profile.step()) {
+                load.hasProfile = true;
+                if (!profile.isNull(0))
+                    load.doctorName = profile.text(0);
+                else if (!profile.isNull(1))
+                    load.doctorName = profile.text(1);
+                else
+                    load.doctorName = kDoctorFallback;
+                if (!profile.isNull(2))
+                    load.doctorSpecialty = profile.text(2);
+                else if (!profile.isNull(3))
+                    load.doctorSpecialty = profile.text(3);
+            }
+        }
+        load.prescriptions = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions"));
+        load.medicines = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines"));
+        load.categories = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM categories"));
+        load.instructions =
+            connection.scalar(QStringLiteral("SELECT COUNT(*) FROM usage_instructions"));
+        connection.close();
+    } catch (const db::DbError &e) {
+        diagnostics::logError(QStringLiteral("Error loading dashboard data: "), e.message());
+    } catch (const std::exception &e) {
+        diagnostics::logError(QStringLiteral("Error loading dashboard data: "),
+                              QString::fromUtf8(e.what()));
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("Error loading dashboard data: "),
+                              QStringLiteral("unknown error"));
+    }
+    return load;
+}
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(hex(colors::cardBorder)));
+    return line;
+}
+
+QFont localFont(int points)
+{
+    QFont font(QString::fromLatin1(kLocalFontFamily));
+    font.setPointSize(points);
+    return font;
+}
+
+} // namespace
+
+int AdminDashboardScreen::designFor(int selectedDesign)
+{
+    return selectedDesign >= 1 && selectedDesign <= 6 ? selectedDesign : 2;
+}
+
+AdminDashboardScreen::AdminDashboardScreen(const QString &dbPath, QWidget *parent)
+    : QWidget(parent)
+    , m_dbPath(dbPath)
+{
+    setObjectName(QStringLiteral("adminDashboard"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#adminDashboard { background: %1; }").arg(hex(colors::page)));
+
+    // The design as stored now; the first load reads it again.
+    m_selectedDesign = prefs::selectedDesign();
+
+    m_contentArea = new QWidget(this);
+    m_contentArea->setObjectName(QStringLiteral("contentArea"));
+    m_contentLayout = new QVBoxLayout(m_contentArea);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(0);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildSidebar());
+    layout->addWidget(m_contentArea, 1);
+    // Above the content, so its shadow falls on it.
+    m_sidebar->raise();
+
+    i18n::bind(this, [this] {
+        for (int i = 0; i < kItemCount; ++i)
+            m_items[static_cast<size_t>(i)]->setLabel(i18n::tr(entryFor(i).labelKey));
+        m_menuButton->setToolTip(i18n::tr("toggle_menu"));
+        m_menuButton->setAccessibleName(i18n::tr("toggle_menu"));
+        m_title->setText(i18n::tr("app_title"));
+        updateProfileButton();
+    });
+
+    redrawContent();
+    loadDashboardData();
+}
+
+// ---------------------------------------------------------------------------------------
+// Sidebar
+
+QWidget *AdminDashboardScreen::buildSidebar()
+{
+    m_sidebar = new QWidget(this);
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setAttribute(Qt::WA_StyledBackground);
+    m_sidebar->setStyleSheet(QStringLiteral("QWidget#sidebar { background: white; }"));
+    m_sidebar->setFixedWidth(kExpandedWidth);
+    auto *shadow = new QGraphicsDropShadowEffect(m_sidebar);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor(0x0F, 0x17, 0x2A, 28));
+    m_sidebar->setGraphicsEffect(shadow);
+
+    auto *column = new QVBoxLayout(m_sidebar);
+    column->setContentsMargins(0, 14, 0, 12);
+    column->setSpacing(8);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(20, 0, 16, 0);
+    header->setSpacing(8);
+    m_menuButton = new QToolButton(m_sidebar);
+    m_menuButton->setObjectName(QStringLiteral("menuButton"));
+    setStyleClass(m_menuButton, "icon");
+    m_menuButton->setIcon(icon(QStringLiteral("menu"), colors::navy, 24));
+    m_menuButton->setIconSize(QSize(24, 24));
+    m_menuButton->setCursor(Qt::PointingHandCursor);
+    connect(m_menuButton, &QToolButton::clicked, this, &AdminDashboardScreen::toggleSidebar);
+    m_title = new ElidedLabel(m_sidebar);
+    m_title->setObjectName(QStringLiteral("sidebarTitle"));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-family: \"%2\"; font-size: 15pt; "
+                                          "font-weight: bold;")
+                               .arg(hex(colors::accent), QString::fromLatin1(kLocalFontFamily)));
+    header->addWidget(m_menuButton);
+    header->addWidget(m_title, 1);
+    column->addLayout(header);
+    column->addSpacing(4);
+    column->addWidget(divider(m_sidebar));
+
+    auto *list = new QScrollArea(m_sidebar);
+    list->setObjectName(QStringLiteral("sidebarList"));
+    list->setWidgetResizable(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *listContent = new QWidget(list);
+    listContent->setObjectName(QStringLiteral("sidebarListContent"));
+    listContent->setAttribute(Qt::WA_StyledBackground);
+    listContent->setStyleSheet(QStringLiteral("QWidget#sidebarListContent { background: white; }"));
+    auto *items = new QVBoxLayout(listContent);
+    items->setContentsMargins(0, 4, 0, 4);
+    items->setSpacing(2);
+    for (const NavEntry &entry : kListEntries)
+        items->addWidget(buildSidebarItem(entry.index));
+    items->addStretch(1);
+    list->setWidget(listContent);
+    column->addWidget(list, 1);
+
+    column->addWidget(divider(m_sidebar));
+    column->addWidget(buildSidebarItem(kSettingsEntry.index));
+
+    m_profileButton = new SidebarButton(QStringLiteral("person"), m_sidebar);
+    m_profileButton->setObjectName(QStringLiteral("profileButton"));
+    const QColor profileText(0x47, 0x55, 0x69);
+    const SidebarButton::Look profilePlain{QColor(0, 0, 0, 0), colors::accent, profileText, true};
+    const SidebarButton::Look profileHover{colors::hover, colors::accent, profileText, true};
+    m_profileButton->setLooks(profilePlain, profileHover, profileHover);
+    m_profileButton->setLabelFont(localFont(12));
+    connect(m_profileButton, &SidebarButton::clicked, this, &AdminDashboardScreen::showProfileModal);
+    column->addWidget(m_profileButton);
+
+    m_sidebarAnimation = new QVariantAnimation(this);
+    m_sidebarAnimation->setDuration(kSidebarDuration);
+    // The standard ease-in-out curve, cubic-bezier(0.42, 0, 0.58, 1).
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    m_sidebarAnimation->setEasingCurve(easeInOut);
+    connect(m_sidebarAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_sidebar->setFixedWidth(v.toInt()); });
+
+    applySidebarState();
+    return m_sidebar;
+}
+
+SidebarButton *AdminDashboardScreen::buildSidebarItem(int index)
+{
+    const NavEntry &entry = entryFor(index);
+    auto *item = new SidebarButton(QString::fromLatin1(entry.iconName), m_sidebar);
+    item->setObjectName(QStringLiteral("navItem%1").arg(index));
+    item->setLabelFont(localFont(13));
+    item->setSelected(index == m_selectedIndex);
+    connect(item, &SidebarButton::clicked, this, [this, index] { selectItem(index); });
+    m_items[static_cast<size_t>(index)] = item;
+    return item;
+}
+
+SidebarButton *AdminDashboardScreen::sidebarItem(int index) const
+{
+    return index >= 0 && index < kItemCount ? m_items[static_cast<size_t>(index)] : nullptr;
+}
+
+void AdminDashboardScreen::selectItem(int index)
+{
+    if (index == kNewPrescriptionIndex) {
+        // A design changed in the settings takes effect from the next choice of this entry.
+        const int design = prefs::selectedDesign();
+        if (design != m_selectedDesign)
+            m_selectedDesign = design;
+    }
+    m_selectedIndex = index;
+    for (int i = 0; i < kItemCount; ++i)
+        m_items[static_cast<size_t>(i)]->setSelected(i == index);
+    redrawContent();
+}
+
+void AdminDashboardScreen::toggleSidebar()
+{
+    m_isSidebarExpanded = !m_isSidebarExpanded;
+    applySidebarState();
+    m_sidebarAnimation->stop();
+    m_sidebarAnimation->setStartValue(m_sidebar->width());
+    m_sidebarAnimation->setEndValue(m_isSidebarExpanded ? kExpandedWidth : kCollapsedWidth);
+    m_sidebarAnimation->start();
+    redrawContent();
+}
+
+void AdminDashboardScreen::applySidebarState()
+{
+    for (SidebarButton *item : m_items)
+        item->setExpanded(m_isSidebarExpanded);
+    m_profileButton->setExpanded(m_isSidebarExpanded);
+    m_title->setVisible(m_isSidebarExpanded);
+    // Collapsed, the menu button stands in the middle of the narrow bar.
+    auto *header = static_cast<QBoxLayout *>(m_sidebar->layout()->itemAt(0)->layout());
+    header->setAlignment(m_menuButton, m_isSidebarExpanded ? Qt::AlignLeading | Qt::AlignVCenter
+                                                           : Qt::AlignCenter);
+    header->setContentsMargins(m_isSidebarExpanded ? 20 : 0, 0, m_isSidebarExpanded ? 16 : 0, 0);
+}
+
+void AdminDashboardScreen::updateProfileButton()
+{
+    m_profileButton->setLabel(m_doctorName.isEmpty() ? i18n::tr("user_default") : m_doctorName);
+}
+
+// ---------------------------------------------------------------------------------------
+// Content
+
+void AdminDashboardScreen::redrawContent()
+{
+    const int index = m_selectedIndex >= 0 && m_selectedIndex < kItemCount ? m_selectedIndex
+                                                                           : kOverviewIndex;
+    // A screen that stays selected keeps its state; the prescription form is always new.
+    if (m_content && index == m_contentIndex && index != kNewPrescriptionIndex) {
+        if (DashboardOverview *shown = overview()) {
+            if (m_isLoading && !shown->isShowingPlaceholder())
+                shown->showLoading();
+            else if (!m_isLoading && shown->isShowingPlaceholder())
+                shown->showData({m_doctorName, m_doctorSpecialty, m_prescriptionsCount,
+                                 m_medicinesCount, m_categoriesCount, m_instructionsCount});
+        }
+        return;
+    }
+
+    m_formDesign = 0;
+    QWidget *next = createContentScreen(index);
+    if (m_content) {
+        // Deleted later: the request to leave may come from inside the old screen.
+        m_contentLayout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = next;
+    m_contentIndex = index;
+    m_contentLayout->addWidget(next);
+    next->show();
+}
+
+QWidget *AdminDashboardScreen::createContentScreen(int index)
+{
+    switch (index) {
+    case 1:
+        m_formDesign = designFor(m_selectedDesign);
+        return createPrescriptionForm(m_formDesign);
+    case 2: // PrescriptionsListScreen(m_dbPath)
+        return createEntryPage("nav_prescriptions_list");
+    case 3: // MedicinesScreen(m_dbPath)
+        return createEntryPage("nav_medicines");
+    case 4: // CategoriesScreen(m_dbPath)
+        return createEntryPage("nav_categories");
+    case 5: // UsageInstructionsScreen(m_dbPath)
+        return createEntryPage("nav_instructions");
+    case 6: // SettingsScreen(m_dbPath)
+        return createEntryPage("nav_settings");
+    case 7: // SpecialPrescriptionsScreen(m_dbPath)
+        return createEntryPage("nav_special");
+    default: {
+        auto *shown = new DashboardOverview(m_contentArea);
+        connectOverview(shown);
+        if (m_isLoading)
+            shown->showLoading();
+        else
+            shown->showData({m_doctorName, m_doctorSpecialty, m_prescriptionsCount,
+                             m_medicinesCount, m_categoriesCount, m_instructionsCount});
+        return shown;
+    }
+    }
+}
+
+QWidget *AdminDashboardScreen::createPrescriptionForm(int design)
+{
+    // A new, empty prescription in the chosen design.
+    switch (design) {
+    case 1: // PrescriptionFormScreen(m_dbPath): the free layout
+    case 3: // PrescriptionFormScreenThree(m_dbPath)
+    case 4: // PrescriptionFormScreenFour(m_dbPath)
+    case 5: // PrescriptionFormScreenFive(m_dbPath)
+    case 6: // PrescriptionFormScreenSix(m_dbPath)
+    default: // PrescriptionFormScreenTwo(m_dbPath)
+        return createEntryPage("nav_new_prescription");
+    }
+}
+
+QWidget *AdminDashboardScreen::createEntryPage(const char *titleKey)
+{
+    auto *page = new QWidget(m_contentArea);
+    page->setObjectName(QStringLiteral("entryPage"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto *header = new PageHeader(page);
+    layout->addWidget(header);
+    layout->addStretch(1);
+    const QString key = QString::fromLatin1(titleKey);
+    i18n::bind(header, [header, key] { header->setTitle(i18n::tr(key)); });
+    return page;
+}
+
+DashboardOverview *AdminDashboardScreen::overview() const
+{
+    return qobject_cast<DashboardOverview *>(m_content);
+}
+
+int AdminDashboardScreen::shownPrescriptionDesign() const
+{
+    return m_contentIndex == kNewPrescriptionIndex ? m_formDesign : 0;
+}
+
+void AdminDashboardScreen::connectOverview(DashboardOverview *shown)
+{
+    connect(shown, &DashboardOverview::refreshRequested, this,
+            &AdminDashboardScreen::loadDashboardData);
+    // The quick action shows the design read at the last load or entry choice.
+    connect(shown, &DashboardOverview::newPrescriptionRequested, this, [this] {
+        m_selectedIndex = kNewPrescriptionIndex;
+        for (int i = 0; i < kItemCount; ++i)
+            m_items[static_cast<size_t>(i)]->setSelected(i == m_selectedIndex);
+        redrawContent();
+    });
+    connect(shown, &DashboardOverview::settingsRequested, this, [this] {
+        m_selectedIndex = kSettingsIndex;
+        for (int i = 0; i < kItemCount; ++i)
+            m_items[static_cast<size_t>(i)]->setSelected(i == m_selectedIndex);
+        redrawContent();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Overview data
+
+void AdminDashboardScreen::loadDashboardData()
+{
+    m_isLoading = true;
+    const int generation = ++m_loadGeneration;
+    if (DashboardOverview *shown = overview())
+        shown->showLoading();
+    runInBackground(
+        this, [path = m_dbPath] { return readDashboardData(path); },
+        [this, generation](const DashboardLoad &load) {
+            if (generation != m_loadGeneration)
+                return;
+            if (load.selectedDesign)
+                m_selectedDesign = *load.selectedDesign;
+            if (load.hasProfile) {
+                m_doctorName = load.doctorName;
+                m_doctorSpecialty = load.doctorSpecialty;
+            }
+            if (load.prescriptions)
+                m_prescriptionsCount = *load.prescriptions;
+            if (load.medicines)
+                m_medicinesCount = *load.medicines;
+            if (load.categories)
+                m_categoriesCount = *load.categories;
+            if (load.instructions)
+                m_instructionsCount = *load.instructions;
+            m_isLoading = false;
+            updateProfileButton();
+            redrawContent();
+        });
+}
+
+// ---------------------------------------------------------------------------------------
+// Profile and logout
+
+void AdminDashboardScreen::showProfileModal()
+{
+    if (m_profileOverlay)
+        return;
+    auto *overlay = new BlurOverlay(this, 5, QColor(0, 0, 0, 77));
+    m_profileOverlay = overlay;
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("profileDialog"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("QFrame#profileDialog { background: white; border-radius: 16px; }"));
+    card->setFixedWidth(368);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(12);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    auto *symbol = new QLabel(card);
+    symbol->setPixmap(iconPixmap(QStringLiteral("account_circle"), colors::accent, 28,
+                                 devicePixelRatioF()));
+    auto *title = new QLabel(card);
+    title->setObjectName(QStringLiteral("profileDialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
+                             .arg(hex(colors::navy)));
+    titleRow->addWidget(symbol);
+    titleRow->addWidget(title, 1);
+    auto *message = new QLabel(card);
+    message->setObjectName(QStringLiteral("profileDialogMessage"));
+    message->setWordWrap(true);
+    message->setStyleSheet(QStringLiteral("font-size: 11pt; color: %1;").arg(hex(colors::grey)));
+    auto *cancel = new QPushButton(card);
+    cancel->setObjectName(QStringLiteral("profileCancelButton"));
+    auto *logoutButton = new QPushButton(card);
+    logoutButton->setObjectName(QStringLiteral("logoutButton"));
+    setStyleClass(logoutButton, "danger");
+    logoutButton->setIcon(icon(QStringLiteral("logout"), Qt::white, 18));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(logoutButton);
+    layout->addLayout(titleRow);
+    layout->addWidget(message);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+    i18n::bind(card, [=] {
+        title->setText(i18n::tr("profile_settings"));
+        message->setText(i18n::tr("logout_confirm_msg"));
+        cancel->setText(i18n::tr("cancel"));
+        logoutButton->setText(i18n::tr("logout_btn"));
+    });
+
+    auto close = [this, overlay] {
+        overlay->hide();
+        overlay->deleteLater();
+        m_profileOverlay = nullptr;
+    };
+    connect(cancel, &QPushButton::clicked, overlay, close);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), overlay);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, overlay, close);
+    connect(logoutButton, &QPushButton::clicked, overlay, [this, close] {
+        close();
+        logout();
+    });
+    overlay->setContent(card);
+    overlay->showOver();
+    cancel->setFocus();
+}
+
+void AdminDashboardScreen::logout()
+{
+    if (ApplicationFrame *frame = ApplicationFrame::of(this))
+        frame->replaceAll(MyApp::createHomeScreen());
+}
+
+} // namespace kavoru::ui

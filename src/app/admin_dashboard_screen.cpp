@@ -145,9 +145,6 @@ AdminDashboardScreen::AdminDashboardScreen(const QString &dbPath, QWidget *paren
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#adminDashboard { background: %1; }").arg(hex(colors::page)));
 
-    // The design as stored now; the first load reads it again.
-    m_selectedDesign = prefs::selectedDesign();
-
     m_contentArea = new QWidget(this);
     m_contentArea->setObjectName(QStringLiteral("contentArea"));
     m_contentLayout = new QVBoxLayout(m_contentArea);

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -164,7 +165,16 @@ private slots:
         QVERIFY(field(wizard, "dbFolderField")->isReadOnly());
         QCOMPARE(field(wizard, "usernameField")->text(), QStringLiteral("admin"));
         QCOMPARE(field(wizard, "nameEnField")->placeholderText(), QStringLiteral("DR. SAMIR"));
-        QCOMPARE(field(wizard, "passwordField")->echoMode(), QLineEdit::Password);
+        // The password shows only while its reveal control is held down.
+        QLineEdit *password = field(wizard, "passwordField");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        auto *reveal = wizard->findChild<QToolButton *>(QStringLiteral("passwordFieldReveal"));
+        QVERIFY(reveal);
+        QCOMPARE(reveal->accessibleName(), QStringLiteral("Show password"));
+        emit reveal->pressed();
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        emit reveal->released();
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
         QVERIFY(!button(wizard, "previousStepButton")->isVisible());
         QCOMPARE(button(wizard, "mainButton")->text(), QStringLiteral("Next"));
         QCOMPARE(wizard->findChild<QWidget *>(QStringLiteral("stepPanel"))->width(), 260);

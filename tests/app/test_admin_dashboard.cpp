@@ -13,6 +13,7 @@
 #include "widgets/hover_card.h"
 #include "widgets/theme.h"
 
+#include <QAccessible>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -273,6 +274,12 @@ private slots:
         d->sidebarItem(0)->click();
         auto *settings = d->overview()->findChild<ui::HoverCard *>(QStringLiteral("quickSettings"));
         QVERIFY(settings);
+        // Screen readers meet the action cards as buttons named by their titles.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(settings);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Settings"));
+        QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
         QTest::keyClick(settings, Qt::Key_Space);
         QCOMPARE(d->selectedIndex(), 6);
         QVERIFY(d->sidebarItem(6)->isSelected());

@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 
 #include "app/application_frame.h"
+#include "app/welcome_screen.h"
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/database_helper.h"
@@ -8,12 +9,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
-#include <QVBoxLayout>
 
 namespace kavoru::ui {
 namespace {
@@ -93,19 +92,6 @@ ApplicationFrame *MyApp::createMainWindow()
     return frame;
 }
 
-QWidget *MyApp::createHomeScreen()
-{
-    auto *home = new QWidget;
-    home->setObjectName(QStringLiteral("kvPage"));
-    home->setAttribute(Qt::WA_StyledBackground);
-    auto *title = new QLabel(home);
-    title->setObjectName(QStringLiteral("homeTitle"));
-    setStyleClass(title, "heading");
-    title->setAlignment(Qt::AlignCenter);
-    auto *layout = new QVBoxLayout(home);
-    layout->addWidget(title, 0, Qt::AlignCenter);
-    i18n::bind(title, [title] { title->setText(i18n::tr("app_title")); });
-    return home;
-}
+QWidget *MyApp::createHomeScreen() { return new WelcomeScreen; }
 
 } // namespace kavoru::ui

@@ -1,4 +1,5 @@
 #include "app/admin_dashboard_screen.h"
+#include "app/welcome_screen.h"
 #include "app/application_frame.h"
 #include "app/dashboard_overview.h"
 #include "app/live_clock_widget.h"
@@ -473,7 +474,7 @@ private slots:
         logout->click();
         QCOMPARE(o.frame->depth(), 1);
         QVERIFY(o.frame->currentScreen() != d.data());
-        QVERIFY(o.frame->currentScreen()->findChild<QWidget *>(QStringLiteral("homeTitle")));
+        QVERIFY(qobject_cast<ui::WelcomeScreen *>(o.frame->currentScreen()));
         QTRY_VERIFY(d.isNull());
     }
 };

@@ -1,0 +1,487 @@
+#include "access/login_dialog.h"
+
+#include "app/admin_dashboard_screen.h"
+#include "app/application_frame.h"
+#include "core/async.h"
+#include "core/network_database.h"
+#include "core/preferences.h"
+#include "core/recent_databases.h"
+#include "core/translations.h"
+#include "data/database_helper.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/icons.h"
+#include "widgets/progress_ring.h"
+#include "widgets/theme.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kavoru::ui {
+namespace {
+
+QLabel *fieldLabel(QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setStyleSheet(QStringLiteral("font-weight: bold; color: %1; font-size: 9pt;").arg(hex(colors::navy)));
+    return l;
+}
+
+// Swallows Enter in the password box: only the login button logs in from there.
+class IgnoreEnter : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct LoginOutcome {
+    enum class Kind { LoggedIn, NetworkNotFound, InvalidCredentials, Error } kind;
+    QString path;
+    QString error;
+};
+
+} // namespace
+
+QString LoginDialog::networkNotFoundMessage()
+{
+    return QStringLiteral("وینډوز دې فولډر ته د لاسرسي اجازه ورنکړه او یا فایل پیدا نشو! لومړی د وینډوز "
+                          "File Sharing تنظیم کړئ یا لاندې د (فایل انتخابول) تڼۍ وکاروئ.");
+}
+
+LoginDialog::LoginDialog(const QString &name, const QString &path, QWidget *parent)
+    : QDialog(parent)
+    , m_name(name)
+    , m_path(path)
+{
+    setObjectName(QStringLiteral("loginDialog"));
+    setModal(true);
+    setMaximumSize(480, 620);
+    setStyleSheet(QStringLiteral("QDialog#loginDialog { background: white; }"));
+    setMinimumWidth(420);
+    buildUi();
+    i18n::bind(this, [this] { retranslate(); });
+    loadSavedNetworkInfo();
+    fitToContent();
+}
+
+void LoginDialog::fitToContent()
+{
+    // As high as the content needs, up to the dialog's limit; beyond that it scrolls.
+    const int width = qMax(this->width(), 460);
+    QLayout *layout = m_content->layout();
+    layout->activate();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalSizeHint().height();
+    resize(width, qBound(280, needed + 2, maximumHeight()));
+}
+
+void LoginDialog::buildUi()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    m_content = content;
+    content->setObjectName(QStringLiteral("loginContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#loginContent { background: white; }"));
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 22, 24, 20);
+    layout->setSpacing(12);
+
+    // Title row: logo, title and the database's name.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    auto *logoBox = new QLabel(content);
+    logoBox->setFixedSize(42, 42);
+    logoBox->setAlignment(Qt::AlignCenter);
+    logoBox->setStyleSheet(QStringLiteral("background: rgba(31, 164, 132, 26); border-radius: 10px;"));
+    logoBox->setPixmap(QPixmap(QStringLiteral(":/icon/logo.png"))
+                           .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    titleRow->addWidget(logoBox);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_title = new QLabel(content);
+    m_title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(colors::navy)));
+    m_nameLabel = new QLabel(content);
+    m_nameLabel->setObjectName(QStringLiteral("loginDatabaseName"));
+    m_nameLabel->setStyleSheet(QStringLiteral("color: %1;").arg(hex(colors::accent)));
+    m_nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    titles->addWidget(m_title);
+    titles->addWidget(m_nameLabel);
+    titleRow->addLayout(titles, 1);
+    layout->addLayout(titleRow);
+
+    // The two-part switch.
+    auto *switchBox = new QFrame(content);
+    switchBox->setObjectName(QStringLiteral("tabSwitch"));
+    switchBox->setStyleSheet(QStringLiteral("QFrame#tabSwitch { background: #F1F5F9; border-radius: 10px; }"));
+    auto *switchLayout = new QHBoxLayout(switchBox);
+    switchLayout->setContentsMargins(4, 4, 4, 4);
+    switchLayout->setSpacing(4);
+    m_tabLocal = new QPushButton(switchBox);
+    m_tabLocal->setObjectName(QStringLiteral("tabLocal"));
+    m_tabNetwork = new QPushButton(switchBox);
+    m_tabNetwork->setObjectName(QStringLiteral("tabNetwork"));
+    for (QPushButton *tab : {m_tabLocal, m_tabNetwork}) {
+        tab->setCheckable(true);
+        tab->setAutoDefault(false);
+        tab->setCursor(Qt::PointingHandCursor);
+        tab->setStyleSheet(QStringLiteral(
+            "QPushButton { background: transparent; border: none; border-radius: 8px; padding: 7px; "
+            "color: %1; font-weight: bold; }"
+            "QPushButton:checked { background: white; color: %2; }")
+                               .arg(hex(colors::grey), hex(colors::accent)));
+        switchLayout->addWidget(tab, 1);
+    }
+    connect(m_tabLocal, &QPushButton::clicked, this, [this] { setSelectedTab(0); });
+    connect(m_tabNetwork, &QPushButton::clicked, this, [this] { setSelectedTab(1); });
+    layout->addWidget(switchBox);
+
+    // Error banner.
+    m_errorBanner = new QFrame(content);
+    m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
+    m_errorBanner->setStyleSheet(QStringLiteral("QFrame#errorBanner { background: #FEE2E2; border: 1px solid #EF4444; border-radius: 8px; }"));
+    auto *bannerLayout = new QHBoxLayout(m_errorBanner);
+    bannerLayout->setContentsMargins(10, 8, 10, 8);
+    auto *errorIcon = new QLabel(m_errorBanner);
+    errorIcon->setPixmap(iconPixmap(QStringLiteral("error"), QColor(0xDC, 0x26, 0x26), 20, devicePixelRatioF()));
+    errorIcon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    m_errorText = new QLabel(m_errorBanner);
+    m_errorText->setObjectName(QStringLiteral("errorText"));
+    m_errorText->setWordWrap(true);
+    m_errorText->setStyleSheet(QStringLiteral("border: none; background: transparent; color: #DC2626; font-weight: bold;"));
+    bannerLayout->addWidget(errorIcon, 0, Qt::AlignTop);
+    bannerLayout->addWidget(m_errorText, 1);
+    m_errorBanner->hide();
+    layout->addWidget(m_errorBanner);
+
+    // Network fields.
+    m_networkPanel = new QWidget(content);
+    auto *networkLayout = new QVBoxLayout(m_networkPanel);
+    networkLayout->setContentsMargins(0, 0, 0, 0);
+    networkLayout->setSpacing(6);
+    auto *fieldsRow = new QHBoxLayout;
+    fieldsRow->setSpacing(10);
+    auto *serverColumn = new QVBoxLayout;
+    m_serverLabel = fieldLabel(m_networkPanel);
+    m_server = new QLineEdit(QString::fromLatin1(kDefaultServerAddress), m_networkPanel);
+    m_server->setObjectName(QStringLiteral("serverField"));
+    m_server->setPlaceholderText(QString::fromLatin1(kDefaultServerAddress));
+    m_server->setLayoutDirection(Qt::LeftToRight);
+    m_serverLabel->setBuddy(m_server);
+    serverColumn->addWidget(m_serverLabel);
+    serverColumn->addWidget(m_server);
+    auto *folderColumn = new QVBoxLayout;
+    m_folderLabel = fieldLabel(m_networkPanel);
+    m_folder = new QLineEdit(QString::fromLatin1(DatabaseHelper::kDefaultDataFolderName), m_networkPanel);
+    m_folder->setObjectName(QStringLiteral("shareFolderField"));
+    m_folder->setPlaceholderText(QString::fromLatin1(DatabaseHelper::kDefaultDataFolderName));
+    m_folder->setLayoutDirection(Qt::LeftToRight);
+    m_folderLabel->setBuddy(m_folder);
+    folderColumn->addWidget(m_folderLabel);
+    folderColumn->addWidget(m_folder);
+    fieldsRow->addLayout(serverColumn, 1);
+    fieldsRow->addLayout(folderColumn, 1);
+    networkLayout->addLayout(fieldsRow);
+    auto *pathRow = new QHBoxLayout;
+    m_pathLine = new QLabel(m_networkPanel);
+    m_pathLine->setObjectName(QStringLiteral("networkPathLine"));
+    m_pathLine->setStyleSheet(QStringLiteral("color: %1; font-size: 8pt;").arg(hex(colors::grey)));
+    m_pathLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_browse = new QPushButton(icon(QStringLiteral("folder_open"), colors::accent, 16),
+                               QStringLiteral("فایل انتخابول (Browse)"), m_networkPanel);
+    m_browse->setObjectName(QStringLiteral("browseButton"));
+    m_browse->setAutoDefault(false);
+    m_browse->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 10px; font-size: 8pt; }"));
+    pathRow->addWidget(m_pathLine, 1);
+    pathRow->addWidget(m_browse);
+    networkLayout->addLayout(pathRow);
+    layout->addWidget(m_networkPanel);
+
+    connect(m_server, &QLineEdit::textEdited, this, [this] {
+        m_pickedNetworkFile.reset();
+        updatePathLine();
+    });
+    connect(m_folder, &QLineEdit::textEdited, this, [this] {
+        m_pickedNetworkFile.reset();
+        updatePathLine();
+    });
+    connect(m_browse, &QPushButton::clicked, this, &LoginDialog::pickNetworkDatabaseFile);
+
+    // Credentials.
+    m_userLabel = fieldLabel(content);
+    m_username = new QLineEdit(content);
+    m_username->setObjectName(QStringLiteral("usernameField"));
+    m_userLabel->setBuddy(m_username);
+    layout->addWidget(m_userLabel);
+    layout->addWidget(m_username);
+    m_passwordLabel = fieldLabel(content);
+    m_password = new QLineEdit(content);
+    m_password->setObjectName(QStringLiteral("passwordField"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->installEventFilter(new IgnoreEnter(m_password));
+    m_passwordLabel->setBuddy(m_password);
+    m_reveal = new QToolButton(m_password);
+    m_reveal->setObjectName(QStringLiteral("revealPasswordButton"));
+    m_reveal->setIcon(icon(QStringLiteral("visibility"), colors::grey, 18));
+    m_reveal->setCursor(Qt::PointingHandCursor);
+    m_reveal->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    m_reveal->setFocusPolicy(Qt::NoFocus);
+    // The text shows only while the control is held down.
+    connect(m_reveal, &QToolButton::pressed, this, [this] { m_password->setEchoMode(QLineEdit::Normal); });
+    connect(m_reveal, &QToolButton::released, this, [this] { m_password->setEchoMode(QLineEdit::Password); });
+    auto *passwordRow = new QHBoxLayout(m_password);
+    passwordRow->setContentsMargins(4, 0, 4, 0);
+    passwordRow->addStretch();
+    passwordRow->addWidget(m_reveal);
+    m_password->setTextMargins(28, 0, 28, 0); // room for the control on either side
+    layout->addWidget(m_passwordLabel);
+    layout->addWidget(m_password);
+
+    for (QLineEdit *field : {m_username, m_server, m_folder})
+        connect(field, &QLineEdit::returnPressed, this, &LoginDialog::handleLogin);
+
+    // Buttons.
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_cancel = new QPushButton(content);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_login = new QPushButton(content);
+    m_login->setObjectName(QStringLiteral("loginButton"));
+    setStyleClass(m_login, "primary");
+    m_login->setMinimumWidth(140);
+    m_loginRing = new ProgressRing(m_login, 20, Qt::white, 2);
+    m_loginRing->hide();
+    auto *loginLayout = new QHBoxLayout(m_login);
+    loginLayout->setContentsMargins(0, 0, 0, 0);
+    loginLayout->addWidget(m_loginRing, 0, Qt::AlignCenter);
+    for (QPushButton *b : {m_cancel, m_login}) {
+        b->setAutoDefault(false);
+        b->setMinimumHeight(40);
+    }
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_login, &QPushButton::clicked, this, &LoginDialog::handleLogin);
+    buttons->addWidget(m_cancel, 1);
+    buttons->addWidget(m_login, 1);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+    layout->addStretch();
+
+    updateTabs();
+}
+
+void LoginDialog::retranslate()
+{
+    setWindowTitle(i18n::tr("login_dialog_title"));
+    m_title->setText(i18n::tr("login_dialog_title"));
+    m_nameLabel->setText(m_name);
+    m_tabLocal->setText(i18n::tr("login_tab_server"));
+    m_tabNetwork->setText(i18n::tr("login_tab_network"));
+    m_serverLabel->setText(i18n::tr("server_ip_port_label"));
+    m_folderLabel->setText(i18n::tr("shared_folder_label"));
+    m_userLabel->setText(i18n::tr("username_label"));
+    m_username->setPlaceholderText(i18n::tr("username_placeholder"));
+    m_passwordLabel->setText(i18n::tr("password_label"));
+    m_password->setPlaceholderText(i18n::tr("password_placeholder"));
+    m_reveal->setToolTip(i18n::tr("show_password"));
+    m_reveal->setAccessibleName(m_reveal->toolTip());
+    m_cancel->setText(i18n::tr("cancel"));
+    if (!m_isLoading)
+        m_login->setText(i18n::tr("login_btn_action"));
+    m_login->setAccessibleName(i18n::tr("login_btn_action"));
+}
+
+void LoginDialog::setSelectedTab(int tab)
+{
+    m_selectedTab = tab == 1 ? 1 : 0;
+    setErrorMessage(std::nullopt);
+    updateTabs();
+}
+
+void LoginDialog::updateTabs()
+{
+    m_tabLocal->setChecked(m_selectedTab == 0);
+    m_tabNetwork->setChecked(m_selectedTab == 1);
+    for (QPushButton *tab : {m_tabLocal, m_tabNetwork}) {
+        // A faint shadow under the selected part.
+        if (tab->isChecked()) {
+            auto *shadow = new QGraphicsDropShadowEffect(tab);
+            shadow->setBlurRadius(6);
+            shadow->setOffset(0, 1);
+            shadow->setColor(QColor(0, 0, 0, 30));
+            tab->setGraphicsEffect(shadow);
+        } else {
+            tab->setGraphicsEffect(nullptr);
+        }
+    }
+    m_networkPanel->setVisible(m_selectedTab == 1);
+    updatePathLine();
+    if (m_content)
+        fitToContent();
+}
+
+QString LoginDialog::pathLineText() const
+{
+    if (m_pickedNetworkFile)
+        return QStringLiteral("ټاکل شوی فایل: ") + *m_pickedNetworkFile;
+    const QString server = m_server->text();
+    const qsizetype colon = server.indexOf(QLatin1Char(':'));
+    return QStringLiteral("مسیر: \\\\") + (colon >= 0 ? server.left(colon) : server) + QLatin1Char('\\')
+           + m_folder->text();
+}
+
+void LoginDialog::updatePathLine()
+{
+    const QString text = pathLineText();
+    m_pathLine->setToolTip(text);
+    // The path itself is isolated as left-to-right text so its backslashes stay in order.
+    const qsizetype cut = text.indexOf(QLatin1String(": ")) + 2;
+    const QString shown = text.left(cut) + QChar(0x2066) + text.mid(cut) + QChar(0x2069);
+    m_pathLine->setText(m_pathLine->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(80, m_pathLine->width())));
+}
+
+void LoginDialog::setErrorMessage(const std::optional<QString> &message)
+{
+    m_errorMessage = message;
+    m_errorText->setText(message.value_or(QString()));
+    m_errorBanner->setVisible(message.has_value());
+    fitToContent();
+}
+
+void LoginDialog::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    m_login->setEnabled(!loading);
+    m_login->setText(loading ? QString() : i18n::tr("login_btn_action"));
+    m_loginRing->setVisible(loading);
+}
+
+void LoginDialog::loadSavedNetworkInfo()
+{
+    struct Saved {
+        std::optional<QString> server, folder, file;
+    };
+    runInBackground(
+        this, [] { return Saved{prefs::lastServerIp(), prefs::lastShareFolder(), prefs::lastNetworkFilePath()}; },
+        [this](const Saved &saved) {
+            if (saved.server && !saved.server->isEmpty())
+                m_server->setText(*saved.server);
+            if (saved.folder && !saved.folder->isEmpty())
+                m_folder->setText(*saved.folder);
+            if (saved.file && !saved.file->isEmpty())
+                m_pickedNetworkFile = *saved.file;
+            updatePathLine();
+        });
+}
+
+void LoginDialog::pickNetworkDatabaseFile()
+{
+    filedialogs::openFile(this, QStringLiteral("له شبکې څخه د کلینیک ډیټابیس فایل وټاکئ"),
+                          {QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")},
+                          [this](const QString &chosen) {
+                              if (chosen.isEmpty())
+                                  return;
+                              m_pickedNetworkFile = chosen;
+                              setErrorMessage(std::nullopt);
+                              updatePathLine();
+                          });
+}
+
+void LoginDialog::handleLogin()
+{
+    if (m_isLoading)
+        return;
+    const QString username = m_username->text().trimmed();
+    const QString password = m_password->text().trimmed();
+    const QString server = m_server->text().trimmed();
+    const QString folder = m_folder->text().trimmed();
+    if (username.isEmpty() || password.isEmpty()) {
+        setErrorMessage(i18n::tr("empty_credentials_error"));
+        emit loginFailed();
+        return;
+    }
+    const bool network = m_selectedTab == 1;
+    if (network && !m_pickedNetworkFile && (server.isEmpty() || folder.isEmpty())) {
+        setErrorMessage(i18n::tr("empty_ip_port_error"));
+        emit loginFailed();
+        return;
+    }
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+
+    const QString localPath = m_path;
+    const QString name = m_name;
+    const std::optional<QString> picked = m_pickedNetworkFile;
+    runInBackground(
+        this,
+        [=]() -> LoginOutcome {
+            try {
+                QString fileToVerify = localPath;
+                if (network) {
+                    const std::optional<QString> resolved =
+                        network::resolveNetworkDatabase(picked, server, folder, localPath);
+                    if (!resolved)
+                        return {LoginOutcome::Kind::NetworkNotFound, {}, {}};
+                    fileToVerify = *resolved;
+                    // Remembered before the credentials are checked.
+                    prefs::setLastServerIp(network::hostOf(server));
+                    prefs::setLastShareFolder(folder);
+                    if (picked)
+                        prefs::setLastNetworkFilePath(*picked);
+                    prefs::setRecentDatabases(recent::withEntryAtFront(
+                        prefs::recentDatabases(), name + QStringLiteral(" (Network)"), fileToVerify));
+                }
+                if (DatabaseHelper::verifyLogin(fileToVerify, username, password))
+                    return {LoginOutcome::Kind::LoggedIn, fileToVerify, {}};
+                return {LoginOutcome::Kind::InvalidCredentials, {}, {}};
+            } catch (const std::exception &e) {
+                return {LoginOutcome::Kind::Error, {}, QString::fromUtf8(e.what())};
+            }
+        },
+        [this](const LoginOutcome &outcome) {
+            switch (outcome.kind) {
+            case LoginOutcome::Kind::LoggedIn: {
+                ApplicationFrame *frame = ApplicationFrame::of(this);
+                accept();
+                if (frame)
+                    frame->replaceAll(new AdminDashboardScreen(outcome.path));
+                emit loggedIn(outcome.path);
+                return;
+            }
+            case LoginOutcome::Kind::NetworkNotFound:
+                setErrorMessage(networkNotFoundMessage());
+                break;
+            case LoginOutcome::Kind::InvalidCredentials:
+                setErrorMessage(i18n::tr("invalid_credentials_error"));
+                break;
+            case LoginOutcome::Kind::Error:
+                setErrorMessage(i18n::tr("error") + QStringLiteral(": ") + outcome.error);
+                break;
+            }
+            setLoading(false);
+            emit loginFailed();
+        });
+}
+
+} // namespace kavoru::ui

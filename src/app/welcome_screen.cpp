@@ -1,0 +1,582 @@
+#include "app/welcome_screen.h"
+
+#include "access/doctor_profile_screen.h"
+#include "access/login_dialog.h"
+#include "app/application_frame.h"
+#include "app/my_app.h"
+#include "core/async.h"
+#include "core/preferences.h"
+#include "core/recent_databases.h"
+#include "core/seams.h"
+#include "core/translations.h"
+#include "data/database_helper.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/icons.h"
+#include "widgets/message_dialog.h"
+#include "widgets/progress_ring.h"
+#include "widgets/theme.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace kavoru::ui {
+namespace {
+
+constexpr int kWideLayoutThreshold = 750;
+
+QFrame *tintedIconBox(const QString &iconName, int boxSize, int iconSize, QWidget *parent,
+                      bool edged = false)
+{
+    auto *box = new QFrame(parent);
+    box->setFixedSize(boxSize, boxSize);
+    box->setStyleSheet(QStringLiteral("QFrame { background: rgba(31, 164, 132, 26); border-radius: %1px; %2 }")
+                           .arg(boxSize / 4)
+                           .arg(edged ? QStringLiteral("border: 1px solid %1;").arg(hex(colors::accent))
+                                      : QString()));
+    auto *icon = new QLabel(box);
+    icon->setPixmap(iconName.startsWith(QLatin1Char(':'))
+                        ? QPixmap(iconName).scaled(iconSize, iconSize, Qt::KeepAspectRatio,
+                                                   Qt::SmoothTransformation)
+                        : iconPixmap(iconName, colors::accent, iconSize, box->devicePixelRatioF()));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(icon);
+    return box;
+}
+
+QLabel *label(const QString &style, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setStyleSheet(style);
+    return l;
+}
+
+} // namespace
+
+QString WelcomeScreen::searchingText() { return QStringLiteral("لټول کېږي..."); }
+
+WelcomeScreen::WelcomeScreen(QWidget *parent)
+    : QWidget(parent)
+    , m_localIpAddress(searchingText())
+{
+    setObjectName(QStringLiteral("welcomeScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#welcomeScreen { background: %1; }").arg(hex(colors::page)));
+    DatabaseHelper::ensureFfiInitialized();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildHeader(layout);
+
+    auto *body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(24, 16, 24, 16);
+    bodyLayout->setSpacing(16);
+    buildToolbar(bodyLayout);
+    buildMainButtons(bodyLayout);
+    buildRecentArea(bodyLayout);
+    layout->addWidget(body, 1);
+
+    i18n::bind(this, [this] { retranslate(); });
+    loadRecentDatabases();
+    fetchLocalIpAddress();
+}
+
+void WelcomeScreen::buildHeader(QVBoxLayout *layout)
+{
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("welcomeHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#welcomeHeader { background: white; border: none; "
+                                         "border-bottom: 1px solid %1; }")
+                              .arg(hex(colors::cardBorder)));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(24, 18, 24, 18);
+    row->setSpacing(14);
+    row->addStretch();
+    row->addWidget(tintedIconBox(QStringLiteral(":/icon/logo.png"), 44, 26, header, true));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = label(QStringLiteral("font-size: 20pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), header);
+    m_title->setObjectName(QStringLiteral("welcomeTitle"));
+    m_subtitle = label(QStringLiteral("font-size: 10pt; color: %1;").arg(hex(colors::accent)), header);
+    m_subtitle->setObjectName(QStringLiteral("welcomeSubtitle"));
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts);
+    row->addStretch();
+    layout->addWidget(header);
+}
+
+void WelcomeScreen::buildToolbar(QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addStretch();
+    m_aboutButton = new QPushButton(this);
+    m_aboutButton->setObjectName(QStringLiteral("aboutUsButton"));
+    m_aboutButton->setIcon(icon(QStringLiteral("info"), colors::grey, 18));
+    m_networkButton = new QPushButton(this);
+    m_networkButton->setObjectName(QStringLiteral("connectNetworkButton"));
+    m_networkButton->setIcon(icon(QStringLiteral("lan"), colors::grey, 18));
+    for (QPushButton *b : {m_aboutButton, m_networkButton}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 12px; font-size: 9pt; }"));
+    }
+    connect(m_aboutButton, &QPushButton::clicked, this, &WelcomeScreen::showAboutUsDialog);
+    connect(m_networkButton, &QPushButton::clicked, this, &WelcomeScreen::showNetworkInfoDialog);
+
+    m_languageBox = new QComboBox(this);
+    m_languageBox->setObjectName(QStringLiteral("languageBox"));
+    m_languageBox->setFixedSize(110, 30);
+    for (const i18n::Language &language : i18n::supportedLanguages())
+        m_languageBox->addItem(language.displayName, language.code);
+    connect(m_languageBox, &QComboBox::activated, this, [this](int index) {
+        MyApp::setLanguage(m_languageBox->itemData(index).toString());
+    });
+
+    row->addWidget(m_aboutButton);
+    row->addWidget(m_networkButton);
+    row->addWidget(m_languageBox);
+    row->addStretch();
+    layout->addLayout(row);
+}
+
+void WelcomeScreen::buildMainButtons(QVBoxLayout *layout)
+{
+    m_createButton = new QPushButton(this);
+    m_createButton->setObjectName(QStringLiteral("createNewClinicButton"));
+    setStyleClass(m_createButton, "primary");
+    m_createButton->setIcon(icon(QStringLiteral("add"), Qt::white, 20));
+    m_openButton = new QPushButton(this);
+    m_openButton->setObjectName(QStringLiteral("openExistingClinicButton"));
+    m_openButton->setIcon(icon(QStringLiteral("folder_open"), colors::navy, 20));
+    m_openButton->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; }"));
+    for (QPushButton *b : {m_createButton, m_openButton}) {
+        b->setMinimumHeight(48);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(b->styleSheet() + QStringLiteral("QPushButton { font-size: 11pt; }"));
+    }
+    connect(m_createButton, &QPushButton::clicked, this, &WelcomeScreen::openSetupWizard);
+    connect(m_openButton, &QPushButton::clicked, this, &WelcomeScreen::pickAndOpenDatabaseFile);
+
+    m_mainButtonsLayout = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_mainButtonsLayout->setSpacing(16);
+    m_mainButtonsLayout->addStretch();
+    m_mainButtonsLayout->addWidget(m_createButton, 0, Qt::AlignHCenter);
+    m_mainButtonsLayout->addWidget(m_openButton, 0, Qt::AlignHCenter);
+    m_mainButtonsLayout->addStretch();
+    layout->addLayout(m_mainButtonsLayout);
+    updateMainButtonLayout();
+}
+
+void WelcomeScreen::buildRecentArea(QVBoxLayout *layout)
+{
+    m_recentHeading = label(QStringLiteral("font-size: 13pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), this);
+    m_recentHeading->setObjectName(QStringLiteral("recentHeading"));
+    layout->addWidget(m_recentHeading);
+
+    m_recentStack = new QStackedWidget(this);
+    m_recentStack->setObjectName(QStringLiteral("recentStack"));
+
+    auto *ringPage = new QWidget(m_recentStack);
+    auto *ringLayout = new QVBoxLayout(ringPage);
+    m_ring = new ProgressRing(ringPage);
+    ringLayout->addWidget(m_ring, 0, Qt::AlignCenter);
+
+    m_noHistory = label(QStringLiteral("color: %1; font-size: 11pt;").arg(hex(colors::grey)), m_recentStack);
+    m_noHistory->setObjectName(QStringLiteral("noHistoryLabel"));
+    m_noHistory->setAlignment(Qt::AlignCenter);
+
+    auto *scroll = new QScrollArea(m_recentStack);
+    scroll->setObjectName(QStringLiteral("recentScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_tiles = new QWidget(scroll);
+    m_tiles->setObjectName(QStringLiteral("recentTiles"));
+    m_tilesLayout = new QVBoxLayout(m_tiles);
+    m_tilesLayout->setContentsMargins(0, 0, 0, 0);
+    m_tilesLayout->setSpacing(8);
+    m_tilesLayout->addStretch();
+    scroll->setWidget(m_tiles);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_tiles->setAutoFillBackground(false);
+
+    m_recentStack->addWidget(ringPage);
+    m_recentStack->addWidget(m_noHistory);
+    m_recentStack->addWidget(scroll);
+    layout->addWidget(m_recentStack, 1);
+}
+
+void WelcomeScreen::retranslate()
+{
+    // The header's texts start at the start edge whatever script they are in.
+    const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+                                | Qt::AlignAbsolute | Qt::AlignVCenter;
+    m_title->setAlignment(start);
+    m_subtitle->setAlignment(start);
+    m_title->setText(i18n::tr("app_title"));
+    updateSubtitle();
+    m_aboutButton->setText(i18n::tr("about_us_btn"));
+    m_networkButton->setText(i18n::tr("connect_network_btn"));
+    m_languageBox->setAccessibleName(QStringLiteral("English / پښتو / دری"));
+    const QString current = i18n::currentLanguage();
+    const int index = current == QLatin1String("en") ? 0 : current == QLatin1String("ps") ? 1 : 2;
+    m_languageBox->setCurrentIndex(index);
+    m_createButton->setText(i18n::tr("create_new_clinic"));
+    m_openButton->setText(i18n::tr("open_existing_clinic"));
+    m_recentHeading->setText(i18n::tr("recent_databases"));
+    m_noHistory->setText(i18n::tr("no_history"));
+    if (!m_isLoading)
+        showRecentList(); // the tiles' menus carry translated texts
+}
+
+void WelcomeScreen::updateSubtitle()
+{
+    // The address is isolated as left-to-right text so it stays after "سرور:" in every
+    // direction.
+    m_subtitle->setText(i18n::tr("app_subtitle") + QStringLiteral(" | سرور: ") + QChar(0x2066)
+                        + m_localIpAddress + QLatin1Char(':') + m_sharePort + QChar(0x2069));
+}
+
+void WelcomeScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateMainButtonLayout();
+}
+
+void WelcomeScreen::updateMainButtonLayout()
+{
+    // Side by side when there is room, stacked otherwise.
+    const bool wide = width() > kWideLayoutThreshold;
+    m_mainButtonsLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const int buttonWidth = wide ? 260 : 320;
+    m_createButton->setFixedWidth(buttonWidth);
+    m_openButton->setFixedWidth(buttonWidth);
+}
+
+// --- recent list ------------------------------------------------------------------------------
+
+void WelcomeScreen::loadRecentDatabases()
+{
+    m_isLoading = true;
+    m_recentStack->setCurrentIndex(0);
+    runInBackground(
+        this, [] { return recent::parseEntries(prefs::recentDatabases()); },
+        [this](const QList<recent::Entry> &entries) {
+            m_recentDatabases.clear();
+            for (const recent::Entry &e : entries)
+                m_recentDatabases.append({e.name, e.path});
+            m_isLoading = false;
+            showRecentList();
+            emit recentDatabasesLoaded();
+        });
+}
+
+void WelcomeScreen::showRecentList()
+{
+    // Rebuild the tiles (a handful of entries; nothing here touches the disk).
+    while (m_tilesLayout->count() > 1) {
+        QLayoutItem *item = m_tilesLayout->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < m_recentDatabases.size(); ++i)
+        m_tilesLayout->insertWidget(i, buildRecentTile(m_recentDatabases[i]));
+    m_recentStack->setCurrentIndex(m_recentDatabases.isEmpty() ? 1 : 2);
+}
+
+QWidget *WelcomeScreen::buildRecentTile(const RecentDatabase &entry)
+{
+    auto *tile = new QPushButton(m_tiles);
+    tile->setObjectName(QStringLiteral("recentTile"));
+    tile->setCursor(Qt::PointingHandCursor);
+    tile->setAccessibleName(entry.name);
+    tile->setAccessibleDescription(entry.path);
+    tile->setMinimumHeight(64);
+    tile->setStyleSheet(QStringLiteral(
+        "QPushButton#recentTile { background: white; border: 1px solid %1; border-radius: 12px; "
+        "text-align: left; padding: 0; }"
+        "QPushButton#recentTile:hover { border-color: %2; }")
+                            .arg(hex(colors::cardBorder), hex(colors::accent)));
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 10, 8, 10);
+    row->setSpacing(12);
+    auto *badge = tintedIconBox(QStringLiteral("storage"), 40, 22, tile);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(badge);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = label(QStringLiteral("font-weight: bold; font-size: 11pt; color: %1; background: transparent;")
+                           .arg(hex(colors::navy)),
+                       tile);
+    name->setObjectName(QStringLiteral("recentName"));
+    name->setText(entry.name);
+    name->setTextFormat(Qt::PlainText);
+    auto *path = label(QStringLiteral("font-size: 9pt; color: %1; background: transparent;").arg(hex(colors::grey)), tile);
+    path->setObjectName(QStringLiteral("recentPath"));
+    path->setTextFormat(Qt::PlainText);
+    // Paths read left to right in every language.
+    path->setText(QChar(0x202A) + entry.path + QChar(0x202C)); // left-to-right embedding
+    // Both lines start at the start edge of the screen, whatever script they are written in.
+    const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
+                                | Qt::AlignAbsolute | Qt::AlignVCenter;
+    name->setAlignment(start);
+    path->setAlignment(start);
+    for (QLabel *l : {name, path}) {
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    texts->addWidget(name);
+    texts->addWidget(path);
+    row->addLayout(texts, 1);
+
+    auto *more = new QToolButton(tile);
+    more->setObjectName(QStringLiteral("recentMoreButton"));
+    setStyleClass(more, "icon");
+    more->setIcon(icon(QStringLiteral("more_vert"), colors::grey));
+    more->setToolTip(i18n::tr("login") + QStringLiteral(" / ") + i18n::tr("permanent_delete"));
+    more->setAccessibleName(more->toolTip());
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    auto *menu = new QMenu(more);
+    menu->setObjectName(QStringLiteral("recentMenu"));
+    QAction *login = menu->addAction(icon(QStringLiteral("login"), colors::navy, 18), i18n::tr("login"));
+    login->setObjectName(QStringLiteral("recentLoginAction"));
+    menu->addSeparator();
+    QAction *remove = menu->addAction(icon(QStringLiteral("delete_forever"), colors::red, 18),
+                                      i18n::tr("permanent_delete"));
+    remove->setObjectName(QStringLiteral("recentDeleteAction"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item:last { color: %1; }").arg(hex(colors::red)));
+    more->setMenu(menu);
+    row->addWidget(more);
+
+    const QString entryName = entry.name;
+    const QString entryPath = entry.path;
+    connect(tile, &QPushButton::clicked, this, [this, entryName, entryPath] { openLogin(entryName, entryPath); });
+    connect(login, &QAction::triggered, this, [this, entryName, entryPath] { openLogin(entryName, entryPath); });
+    connect(remove, &QAction::triggered, this,
+            [this, entryName, entryPath] { deleteDatabaseFile(entryName, entryPath); });
+    return tile;
+}
+
+void WelcomeScreen::addToHistory(const QString &name, const QString &path)
+{
+    recent::addRecentDatabase(name, path);
+}
+
+void WelcomeScreen::removeFromHistory(const QString &path)
+{
+    recent::removeRecentDatabase(path);
+}
+
+void WelcomeScreen::pickAndOpenDatabaseFile()
+{
+    filedialogs::openFile(this, i18n::tr("pick_db_dialog_title"),
+                          {QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")},
+                          [this](const QString &chosen) {
+                              if (chosen.isEmpty())
+                                  return;
+                              const QString path = QFileInfo(chosen).absoluteFilePath();
+                              const QString name = QFileInfo(chosen).fileName();
+                              runInBackground(
+                                  this, [this, name, path] { addToHistory(name, path); },
+                                  [this, name, path] {
+                                      loadRecentDatabases();
+                                      openLogin(name, path);
+                                  });
+                          });
+}
+
+void WelcomeScreen::deleteDatabaseFile(const QString &name, const QString &path)
+{
+    ConfirmDialog::ask(this, i18n::tr("delete_db_title"),
+                       i18n::tr("delete_db_msg") + QStringLiteral("\n(") + name + QLatin1Char(')'),
+                       i18n::tr("no"), i18n::tr("yes_delete"),
+                       [this, path] {
+                           runInBackground(
+                               this,
+                               [this, path] {
+                                   const QString local = seams::toLocalPath(path);
+                                   if (!path.isEmpty() && QFileInfo(local).isFile())
+                                       QFile::remove(local);
+                                   removeFromHistory(path);
+                               },
+                               [this] { loadRecentDatabases(); });
+                       });
+}
+
+// --- network address -------------------------------------------------------------------------
+
+void WelcomeScreen::fetchLocalIpAddress()
+{
+    struct Lookup {
+        bool failed = false;
+        QString address;
+    };
+    runInBackground(
+        this,
+        [] {
+            Lookup result;
+            try {
+                for (const seams::InterfaceAddress &a : seams::networkAddresses()) {
+                    if (a.address.protocol() == QAbstractSocket::IPv4Protocol && !a.address.isLoopback()) {
+                        result.address = a.address.toString();
+                        break;
+                    }
+                }
+            } catch (const std::exception &) {
+                result.failed = true;
+            }
+            return result;
+        },
+        [this](const Lookup &result) {
+            if (result.failed)
+                m_localIpAddress = i18n::tr("ip_not_found");
+            else if (!result.address.isEmpty())
+                m_localIpAddress = result.address;
+            updateSubtitle();
+            emit addressLookupFinished();
+        });
+}
+
+void WelcomeScreen::showNetworkInfoDialog()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("networkInfoDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setMaximumWidth(440);
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    dialog->setWindowTitle(i18n::tr("network_sharing_title"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(14);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(tintedIconBox(QStringLiteral("lan"), 40, 22, dialog));
+    auto *title = label(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), dialog);
+    title->setText(i18n::tr("network_sharing_title"));
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+
+    auto *desc = label(QStringLiteral("color: %1; font-size: 10pt;").arg(hex(colors::grey)), dialog);
+    desc->setWordWrap(true);
+    desc->setText(i18n::tr("network_sharing_desc"));
+    layout->addWidget(desc);
+
+    auto *box = new QFrame(dialog);
+    box->setObjectName(QStringLiteral("addressBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#addressBox { background: rgba(31, 164, 132, 20); "
+                                      "border: 1px solid rgba(31, 164, 132, 60); border-radius: 12px; }"));
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(16, 12, 16, 12);
+    auto *ipLabel = label(QStringLiteral("color: %1; background: transparent; border: none;").arg(hex(colors::grey)), box);
+    ipLabel->setText(i18n::tr("server_ip_label"));
+    auto *address = label(QStringLiteral("font-size: 18pt; font-weight: bold; color: %1; background: transparent; border: none;")
+                              .arg(hex(colors::accent)),
+                          box);
+    address->setObjectName(QStringLiteral("serverAddress"));
+    address->setText(QStringLiteral("http://") + m_localIpAddress + QLatin1Char(':') + m_sharePort);
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    address->setLayoutDirection(Qt::LeftToRight);
+    address->setAlignment(Qt::AlignCenter);
+    boxLayout->addWidget(ipLabel, 0, Qt::AlignHCenter);
+    boxLayout->addWidget(address);
+    layout->addWidget(box);
+
+    auto *buttons = new QHBoxLayout;
+    auto *refresh = new QPushButton(icon(QStringLiteral("refresh"), colors::navy, 18), i18n::tr("refresh_ip_btn"), dialog);
+    refresh->setObjectName(QStringLiteral("refreshIpButton"));
+    auto *close = new QPushButton(i18n::tr("close"), dialog);
+    close->setObjectName(QStringLiteral("closeButton"));
+    setStyleClass(close, "primary");
+    buttons->addWidget(refresh);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    connect(refresh, &QPushButton::clicked, this, [this, dialog] {
+        // A fresh lookup; the dialog shows what is known now and the header follows later.
+        fetchLocalIpAddress();
+        dialog->accept();
+        showNetworkInfoDialog();
+    });
+    dialog->open();
+}
+
+void WelcomeScreen::showAboutUsDialog()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("aboutUsDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setMaximumWidth(460);
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    dialog->setWindowTitle(i18n::tr("about_us_title"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(14);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(tintedIconBox(QStringLiteral("info"), 40, 22, dialog));
+    auto *title = label(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), dialog);
+    title->setText(i18n::tr("about_us_title"));
+    titleRow->addWidget(title, 1);
+    layout->addLayout(titleRow);
+    auto *desc = label(QStringLiteral("color: %1; font-size: 10pt;").arg(hex(colors::navy)), dialog);
+    desc->setWordWrap(true);
+    desc->setText(i18n::tr("about_us_desc"));
+    layout->addWidget(desc);
+    auto *goal = new QFrame(dialog);
+    goal->setObjectName(QStringLiteral("goalBox"));
+    goal->setStyleSheet(QStringLiteral("QFrame#goalBox { background: rgba(31, 164, 132, 20); border-radius: 12px; }"));
+    auto *goalLayout = new QVBoxLayout(goal);
+    goalLayout->setContentsMargins(16, 12, 16, 12);
+    auto *goalTitle = label(QStringLiteral("font-weight: bold; color: %1; background: transparent;").arg(hex(colors::accent)), goal);
+    goalTitle->setText(i18n::tr("our_goal_title"));
+    auto *goalText = label(QStringLiteral("color: %1; background: transparent;").arg(hex(colors::navy)), goal);
+    goalText->setWordWrap(true);
+    goalText->setText(i18n::tr("our_goal_desc"));
+    goalLayout->addWidget(goalTitle);
+    goalLayout->addWidget(goalText);
+    layout->addWidget(goal);
+    auto *close = new QPushButton(i18n::tr("close"), dialog);
+    close->setObjectName(QStringLiteral("closeButton"));
+    setStyleClass(close, "dark");
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    dialog->open();
+}
+
+// --- ways into a clinic ----------------------------------------------------------------------
+
+void WelcomeScreen::openLogin(const QString &name, const QString &path)
+{
+    auto *dialog = new LoginDialog(name, path, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+void WelcomeScreen::openSetupWizard()
+{
+    if (ApplicationFrame *frame = ApplicationFrame::of(this))
+        frame->push(new DoctorProfileScreen);
+}
+
+} // namespace kavoru::ui

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextOption>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
@@ -66,6 +67,19 @@ QFont subtitleFont(const QFont &base)
     if (font.pointSizeF() > 0)
         font.setPointSizeF(qMax(7.0, font.pointSizeF() - 1));
     return font;
+}
+
+// One line of a card, elided, aligned to the start of the interface's direction but laid out
+// in the text's own direction, so a Latin name keeps its brackets in a Dari screen and the
+// other way round.
+void drawLine(QPainter *painter, const QRect &rect, const QString &text, const QFontMetrics &fm,
+              Qt::LayoutDirection direction)
+{
+    QTextOption option(Qt::AlignAbsolute | Qt::AlignVCenter
+                       | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter->drawText(QRectF(rect), fm.elidedText(text, Qt::ElideRight, rect.width()), option);
 }
 
 QFont buttonFont(const QFont &base)
@@ -322,7 +336,6 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 {
     const CardStyle &style = m_view->cardStyle();
     const Qt::LayoutDirection direction = option.direction;
-    const bool rtl = direction == Qt::RightToLeft;
     const Geometry g = geometry(option.rect, direction);
     const bool selected = index.data(CardListModel::SelectedRole).toBool();
     const int row = index.row();
@@ -345,7 +358,8 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->setPen(QPen(border, penWidth));
     painter->setBrush(selected ? style.selectedFill : QColor(Qt::white));
     painter->drawRoundedRect(cardRect, kCardRadius, kCardRadius);
-    if ((option.state & QStyle::State_HasFocus) && m_view->hasFocus()) {
+    if ((option.state & QStyle::State_HasFocus) && m_view->hasFocus()
+        && m_view->showsKeyboardFocus()) {
         painter->setPen(QPen(tint(colors::navy, 0.45), 1.0, Qt::DashLine));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(cardRect.adjusted(3, 3, -3, -3), kCardRadius - 3,
@@ -381,7 +395,6 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     }
 
     // The text.
-    const int align = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     const QFont tFont = titleFont(option.font, style.titlePointSizeDelta);
     const QFontMetrics tfm(tFont);
     const QString title = index.data(CardListModel::TitleRole).toString();
@@ -393,18 +406,18 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const int top = g.text.center().y() - total / 2 + 1;
         painter->setFont(tFont);
         painter->setPen(style.titleColor);
-        painter->drawText(QRect(g.text.left(), top, g.text.width(), tfm.height()), align,
-                          tfm.elidedText(title, Qt::ElideRight, g.text.width()));
+        drawLine(painter, QRect(g.text.left(), top, g.text.width(), tfm.height()), title, tfm,
+                 direction);
         painter->setFont(sFont);
         painter->setPen(colors::grey);
         const QString subtitle = index.data(CardListModel::SubtitleRole).toString();
-        painter->drawText(QRect(g.text.left(), top + tfm.height() + spacing, g.text.width(),
-                                sfm.height()),
-                          align, sfm.elidedText(subtitle, Qt::ElideRight, g.text.width()));
+        drawLine(painter,
+                 QRect(g.text.left(), top + tfm.height() + spacing, g.text.width(), sfm.height()),
+                 subtitle, sfm, direction);
     } else {
         painter->setFont(tFont);
         painter->setPen(style.titleColor);
-        painter->drawText(g.text, align, tfm.elidedText(title, Qt::ElideRight, g.text.width()));
+        drawLine(painter, g.text, title, tfm, direction);
     }
 
     // The buttons.
@@ -567,8 +580,17 @@ void CardListView::setHover(int row, const CardDelegate::Hit &hit)
         viewport()->unsetCursor();
 }
 
+void CardListView::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason
+                      || event->reason() == Qt::BacktabFocusReason
+                      || event->reason() == Qt::ShortcutFocusReason;
+    QListView::focusInEvent(event);
+}
+
 void CardListView::mousePressEvent(QMouseEvent *event)
 {
+    m_keyboardFocus = false;
     QListView::mousePressEvent(event);
     if (event->button() != Qt::LeftButton || !m_model)
         return;
@@ -633,6 +655,10 @@ void CardListView::toggle(int shownRow)
 
 void CardListView::keyPressEvent(QKeyEvent *event)
 {
+    if (!m_keyboardFocus) {
+        m_keyboardFocus = true;
+        viewport()->update();
+    }
     const QModelIndex current = currentIndex();
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool menuKey = (event->key() == Qt::Key_Menu && mods == Qt::NoModifier)

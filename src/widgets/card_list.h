@@ -171,12 +171,15 @@ public:
     CardDelegate::Hit hoveredPart() const { return m_hoverHit; }
     int pressedRow() const { return m_pressRow; }
     CardDelegate::Hit pressedPart() const { return m_pressHit; }
+    // The current card is outlined only while the keyboard is being used.
+    bool showsKeyboardFocus() const { return m_keyboardFocus; }
 
 signals:
     void toggleRequested(qint64 id, bool ticked);
     void actionTriggered(const QString &action, qint64 id);
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -204,6 +207,7 @@ private:
     CardDelegate::Hit m_hoverHit;
     int m_pressRow = -1;
     CardDelegate::Hit m_pressHit;
+    bool m_keyboardFocus = false;
 };
 
 } // namespace kavoru::ui

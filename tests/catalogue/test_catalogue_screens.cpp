@@ -62,12 +62,14 @@ class TestCatalogueScreens : public QObject
     Q_OBJECT
     test::TestEnvironment m_env;
     int m_clinics = 0;
+    QString m_template; // an empty clinic, copied for each test (its password record is slow to make)
 
     // A clinic whose table of `kind` holds alpha, beta, gamma (ids 1, 2, 3).
     QString seededClinic(Kind kind)
     {
-        const QString path = test::createClinic(m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinics)),
-                                                QStringLiteral("doctor"), QStringLiteral("pw"));
+        const QString path = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinics));
+        if (!QFile::copy(m_template, path))
+            qFatal("cannot copy the clinic template");
         const Table t = tableOf(kind);
         db::Connection c = db::Connection::open(path, db::Connection::Mode::OpenExisting);
         for (const char *text : {"alpha", "beta", "gamma"})
@@ -124,7 +126,12 @@ class TestCatalogueScreens : public QObject
     }
 
 private slots:
-    void initTestCase() { test::initUiTests(); }
+    void initTestCase()
+    {
+        test::initUiTests();
+        m_template = test::createClinic(m_env.path(QStringLiteral("template.db")), QStringLiteral("doctor"),
+                                        QStringLiteral("pw"));
+    }
 
     void texts_data()
     {

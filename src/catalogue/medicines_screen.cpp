@@ -41,9 +41,16 @@ LoadResult readMedicines(const QString &dbPath)
         db::Statement categories =
             connection.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id DESC"));
         while (categories.step())
-            result.categories.append({categories.integer(0), categories.optionalText(1)});
+            result.categories.append({categories.integer(0), categories.text(1)});
         result.categoriesRead = true;
 
+        // Sized up front: the catalogue may hold tens of thousands of medicines.
+        const qint64 count = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines"));
+        result.rows.reserve(count);
+        result.lower1.reserve(count);
+        result.lower2.reserve(count);
+        // A category's name is the same text on every medicine that names it: share it.
+        QHash<qint64, QString> categoryNames;
         db::Statement medicines = connection.prepare(QStringLiteral(
             "SELECT m.id, m.name_1, m.name_2, m.category_id, c.name AS category_name "
             "FROM medicines m LEFT OUTER JOIN categories c ON c.id = m.category_id "
@@ -51,13 +58,17 @@ LoadResult readMedicines(const QString &dbPath)
         while (medicines.step()) {
             MedicinesScreen::Medicine row;
             row.id = medicines.integer(0);
-            row.name1 = medicines.optionalText(1);
-            row.name2 = medicines.optionalText(2);
-            if (!medicines.isNull(3))
+            row.name1 = medicines.text(1);
+            row.name2 = medicines.text(2);
+            if (!medicines.isNull(3)) {
                 row.categoryId = medicines.integer(3);
-            row.categoryName = medicines.optionalText(4);
-            result.lower1.append(row.name1.value_or(QString()).toLower());
-            result.lower2.append(row.name2.value_or(QString()).toLower());
+                auto it = categoryNames.find(*row.categoryId);
+                if (it == categoryNames.end())
+                    it = categoryNames.insert(*row.categoryId, medicines.text(4));
+                row.categoryName = *it;
+            }
+            result.lower1.append(row.name1.toLower());
+            result.lower2.append(row.name2.toLower());
             result.rows.append(std::move(row));
         }
     } catch (const db::DbError &e) {
@@ -71,7 +82,7 @@ QList<SuggestionBox::Entry> categoryEntries(const QVector<MedicinesScreen::Categ
     QList<SuggestionBox::Entry> entries;
     entries.reserve(categories.size());
     for (const MedicinesScreen::Category &category : categories)
-        entries.append({category.name.value_or(QString()), category.id});
+        entries.append({category.name, category.id});
     return entries;
 }
 
@@ -131,18 +142,15 @@ MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
 QString MedicinesScreen::cardTitle(int row) const
 {
     const Medicine &m = m_rows.at(row);
-    QString title = m.name1.value_or(QString());
-    if (m.name2 && !m.name2->isEmpty())
-        title += QStringLiteral(" (") + *m.name2 + QLatin1Char(')');
-    return title;
+    if (m.name2.isEmpty())
+        return m.name1;
+    return m.name1 + QStringLiteral(" (") + m.name2 + QLatin1Char(')');
 }
 
 QString MedicinesScreen::cardSubtitle(int row) const
 {
     const Medicine &m = m_rows.at(row);
-    const QString category = m.categoryName && !m.categoryName->isEmpty()
-                                 ? *m.categoryName
-                                 : i18n::tr("not_specified");
+    const QString category = m.categoryName.isEmpty() ? i18n::tr("not_specified") : m.categoryName;
     return i18n::tr("category_label_prefix") + QStringLiteral(": ") + category;
 }
 
@@ -228,9 +236,9 @@ void MedicinesScreen::showMedicineDialog(const std::optional<Medicine> &existing
     category->setPlaceholderText(i18n::tr("med_category_placeholder"));
     category->setEntries(categoryEntries(m_categories));
     if (existingMed) {
-        name1->setText(existingMed->name1.value_or(QString()));
-        name2->setText(existingMed->name2.value_or(QString()));
-        category->setText(existingMed->categoryName.value_or(QString()));
+        name1->setText(existingMed->name1);
+        name2->setText(existingMed->name2);
+        category->setText(existingMed->categoryName);
     }
     dialog->addField(i18n::tr("med_name1_label"), name1);
     dialog->addField(i18n::tr("med_name2_label"), name2);

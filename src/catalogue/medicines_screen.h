@@ -20,16 +20,17 @@ class MedicinesScreen : public CardListPage
 public:
     explicit MedicinesScreen(const QString &dbPath, QWidget *parent = nullptr);
 
+    // Texts as read: a null QString stands for an absent value.
     struct Category {
         qint64 id = 0;
-        std::optional<QString> name;
+        QString name;
     };
     struct Medicine {
         qint64 id = 0;
-        std::optional<QString> name1;
-        std::optional<QString> name2;
         std::optional<qint64> categoryId;
-        std::optional<QString> categoryName; // absent when the category is gone
+        QString name1;
+        QString name2;
+        QString categoryName; // null when the medicine has no category or it is gone
     };
 
     // The category filter: the id of the chosen category, or none.
@@ -68,3 +69,6 @@ private:
 };
 
 } // namespace kavoru::ui
+
+Q_DECLARE_TYPEINFO(kavoru::ui::MedicinesScreen::Category, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kavoru::ui::MedicinesScreen::Medicine, Q_RELOCATABLE_TYPE);

@@ -126,7 +126,8 @@ CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const Card
         m_search->setAccessibleName(i18n::tr(m_texts.searchPlaceholder));
         searchSymbol->setText(i18n::tr(m_texts.searchPlaceholder));
         m_clear->setText(i18n::tr("clear_btn"));
-        m_selectAll->setText(i18n::tr(m_texts.selectAll));
+        if (m_texts.selectAll)
+            m_selectAll->setText(i18n::tr(m_texts.selectAll));
         m_emptyLabel->setText(i18n::tr(m_texts.empty));
         updateSelectionControls();
     });
@@ -237,7 +238,7 @@ void CardListPage::toggleSelectAll(bool ticked)
 void CardListPage::confirmBulkDelete()
 {
     const int count = m_model->selectionCount();
-    if (count == 0)
+    if (count == 0 || !m_texts.confirmTitle)
         return;
     ConfirmDialog::ask(this, i18n::tr(m_texts.confirmTitle),
                        i18n::tr(m_texts.confirmMessage) + QStringLiteral(" (%1)").arg(count),
@@ -334,9 +335,12 @@ void CardListPage::updateSelectionControls()
 {
     const int selected = m_model->selectionCount();
     const int shown = m_model->rowCount();
-    m_deleteSelected->setVisible(selected > 0);
-    m_deleteSelected->setText(i18n::tr(m_texts.deleteSelected) + QStringLiteral(" (%1)").arg(selected));
-    m_selectAll->setVisible(shown > 0);
+    // Lists without checkboxes have no selection controls at all.
+    const bool selectable = m_view->cardStyle().checkable;
+    m_deleteSelected->setVisible(selectable && selected > 0);
+    if (m_texts.deleteSelected)
+        m_deleteSelected->setText(i18n::tr(m_texts.deleteSelected) + QStringLiteral(" (%1)").arg(selected));
+    m_selectAll->setVisible(selectable && shown > 0);
     // Ticked exactly when the counts are equal; the ids are not compared.
     m_selectAll->setChecked(shown > 0 && selected == shown);
 }

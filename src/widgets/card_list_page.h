@@ -41,7 +41,9 @@ class CardListPage : public QWidget, protected CardSource
 {
     Q_OBJECT
 public:
-    // Translation keys of the page's texts.
+    // Translation keys of the page's texts. A list without checkboxes (CardStyle::checkable
+    // off) has no selection controls and may leave deleteSelected, selectAll and the two
+    // confirmation keys null.
     struct Texts {
         const char *title;
         const char *deleteSelected;

@@ -59,6 +59,7 @@ CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const Card
     setStyleClass(m_deleteSelected, "danger");
     m_deleteSelected->hide();
     m_header->addAction(m_deleteSelected);
+    m_lastHeaderWidget = m_deleteSelected;
     connect(m_deleteSelected, &QPushButton::clicked, this, &CardListPage::confirmBulkDelete);
 
     // The search bar.
@@ -77,6 +78,7 @@ CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const Card
     m_searchLayout->setSpacing(10);
     m_searchLayout->addWidget(m_search, 1);
     m_searchLayout->addWidget(m_clear, 0);
+    m_lastSearchWidget = m_search;
     connect(m_search, &QLineEdit::textChanged, this, [this] { applyFilters(); });
     connect(m_clear, &QPushButton::clicked, this, [this] { clearFilters(); });
 
@@ -144,6 +146,9 @@ QPushButton *CardListPage::addHeaderButton(const char *textKey, const QString &i
     if (styleClass)
         setStyleClass(button, styleClass);
     m_header->addAction(button);
+    // Tab goes through the header in reading order, before the search bar.
+    setTabOrder(m_lastHeaderWidget, button);
+    m_lastHeaderWidget = button;
     i18n::bind(button, [button, textKey] { button->setText(i18n::tr(textKey)); });
     return button;
 }
@@ -151,6 +156,8 @@ QPushButton *CardListPage::addHeaderButton(const char *textKey, const QString &i
 void CardListPage::addSearchWidget(QWidget *widget, int stretch)
 {
     m_searchLayout->insertWidget(m_searchLayout->indexOf(m_clear), widget, stretch);
+    setTabOrder(m_lastSearchWidget, widget);
+    m_lastSearchWidget = widget;
 }
 
 void CardListPage::setSearchBoxStretch(int stretch)

@@ -135,7 +135,9 @@ private:
     CardListView *m_view;
     PageHeader *m_header;
     QPushButton *m_deleteSelected;
+    QWidget *m_lastHeaderWidget = nullptr; // the tab order's last stop in the header
     QLineEdit *m_search;
+    QWidget *m_lastSearchWidget = nullptr; // ... and in the search bar
     QHBoxLayout *m_searchLayout;
     QPushButton *m_clear;
     QCheckBox *m_selectAll;

@@ -273,6 +273,16 @@ private slots:
         message->button()->click();
     }
 
+    void tabOrderFollowsReadingOrder()
+    {
+        QStringList order;
+        for (QWidget *w = m_screen->nextInFocusChain(); w != m_screen.get(); w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(m_screen.get()) && m_screen->isAncestorOf(w))
+                order << w->objectName();
+        QCOMPARE(order, (QStringList{"importButton", "exportButton", "addButton", "searchBox", "categoryFilterBox",
+                                     "clearButton", "selectAllCheckBox", "cardList"}));
+    }
+
     // Categories read before the medicines query failed are kept for the filter.
     void failedQueryKeepsCategories()
     {

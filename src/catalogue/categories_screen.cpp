@@ -68,9 +68,11 @@ std::function<bool(int)> CategoriesScreen::makeFilter() const
 
 void CategoriesScreen::loadCategories()
 {
-    setLoading(true);
+    const int ticket = startLoading();
     runInBackground(this, [path = dbPath()] { return readCategories(path); },
-                    [this](const LoadResult &result) {
+                    [this, ticket](const LoadResult &result) {
+                        if (!isLatestLoad(ticket))
+                            return; // a newer load is on its way
                         if (!result.error.isEmpty()) {
                             diagnostics::logError(QStringLiteral("Error loading categories: "),
                                                   result.error);

@@ -187,9 +187,11 @@ void MedicinesScreen::updateCategoryEntries()
 
 void MedicinesScreen::loadData()
 {
-    setLoading(true);
+    const int ticket = startLoading();
     runInBackground(this, [path = dbPath()] { return readMedicines(path); },
-                    [this](const LoadResult &result) {
+                    [this, ticket](const LoadResult &result) {
+                        if (!isLatestLoad(ticket))
+                            return; // a newer load is on its way
                         if (result.categoriesRead) {
                             m_categories = result.categories;
                             updateCategoryEntries();

@@ -70,9 +70,11 @@ std::function<bool(int)> UsageInstructionsScreen::makeFilter() const
 
 void UsageInstructionsScreen::loadInstructions()
 {
-    setLoading(true);
+    const int ticket = startLoading();
     runInBackground(this, [path = dbPath()] { return readInstructions(path); },
-                    [this](const LoadResult &result) {
+                    [this, ticket](const LoadResult &result) {
+                        if (!isLatestLoad(ticket))
+                            return; // a newer load is on its way
                         if (!result.error.isEmpty()) {
                             diagnostics::logError(
                                 QStringLiteral("Error loading usage instructions: "), result.error);

@@ -185,10 +185,11 @@ int CardListPage::rowOfId(qint64 id) const
     return -1;
 }
 
-void CardListPage::setLoading(bool loading)
+int CardListPage::startLoading()
 {
-    m_loading = loading;
+    m_loading = true;
     updateListArea();
+    return ++m_loadTicket;
 }
 
 void CardListPage::rowsReplaced()

@@ -84,10 +84,13 @@ protected:
     void addSearchWidget(QWidget *widget, int stretch);
     void setSearchBoxStretch(int stretch);
 
-    // Loading: set the flag before starting a load; after the rows were replaced call
-    // rowsReplaced() (selection emptied, flag cleared, filters applied); after a failed load
-    // loadFailed() (flag cleared, rows stay).
-    void setLoading(bool loading);
+    // Loading: startLoading() sets the flag and returns the load's ticket; when the load ends,
+    // a ticket that is no longer the latest means a newer load was started meanwhile and the
+    // result is dropped. After the rows were replaced call rowsReplaced() (selection emptied,
+    // flag cleared, filters applied); after a failed load loadFailed() (flag cleared, rows
+    // stay).
+    int startLoading();
+    bool isLatestLoad(int ticket) const { return ticket == m_loadTicket; }
     void rowsReplaced();
     void loadFailed();
 
@@ -131,6 +134,7 @@ private:
     QString m_dbPath;
     Texts m_texts;
     bool m_loading = true;
+    int m_loadTicket = 0;
     CardListModel *m_model;
     CardListView *m_view;
     PageHeader *m_header;

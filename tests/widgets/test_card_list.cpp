@@ -89,7 +89,7 @@ private:
 
     void load()
     {
-        setLoading(true);
+        startLoading();
         runInBackground(
             this,
             [path = dbPath()] {

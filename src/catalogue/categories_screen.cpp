@@ -1,0 +1,129 @@
+#include "catalogue/categories_screen.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/database_helper.h"
+#include "widgets/card_edit_dialog.h"
+#include "widgets/theme.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kavoru::ui {
+
+namespace {
+
+constexpr QLatin1StringView kTable("categories");
+
+struct LoadResult {
+    QVector<CategoriesScreen::Category> rows;
+    QVector<QString> lowerNames;
+    QString error;
+};
+
+LoadResult readCategories(const QString &dbPath)
+{
+    LoadResult result;
+    try {
+        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
+        db::Statement query =
+            connection.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id DESC"));
+        while (query.step()) {
+            CategoriesScreen::Category row{query.integer(0), query.optionalText(1)};
+            result.lowerNames.append(row.name.value_or(QString()).toLower());
+            result.rows.append(std::move(row));
+        }
+    } catch (const db::DbError &e) {
+        result.error = e.message();
+    }
+    return result;
+}
+
+} // namespace
+
+CategoriesScreen::CategoriesScreen(const QString &dbPath, QWidget *parent)
+    : CardListPage(dbPath,
+                   Texts{KV_TR_KEY("categories_title"), KV_TR_KEY("delete_selected"),
+                         KV_TR_KEY("search_category_placeholder"),
+                         KV_TR_KEY("select_all_categories"), KV_TR_KEY("no_history"),
+                         KV_TR_KEY("cat_delete_title"), KV_TR_KEY("cat_delete_msg")},
+                   CardStyle::catalogue(QStringLiteral("category"), false),
+                   editAndDeleteButtons(), parent)
+{
+    setObjectName(QStringLiteral("categoriesScreen"));
+    m_add = addHeaderButton(KV_TR_KEY("cat_add_new"), QStringLiteral("add"), Qt::white, "primary",
+                            QStringLiteral("addButton"));
+    connect(m_add, &QPushButton::clicked, this, [this] { showCategoryDialog(std::nullopt); });
+    loadCategories();
+}
+
+std::function<bool(int)> CategoriesScreen::makeFilter() const
+{
+    const QString needle = searchBox()->text().toLower();
+    if (needle.isEmpty())
+        return {};
+    return [this, needle](int row) { return m_lowerNames.at(row).contains(needle); };
+}
+
+void CategoriesScreen::loadCategories()
+{
+    const int ticket = startLoading();
+    runInBackground(this, [path = dbPath()] { return readCategories(path); },
+                    [this, ticket](const LoadResult &result) {
+                        if (!isLatestLoad(ticket))
+                            return; // a newer load is on its way
+                        if (!result.error.isEmpty()) {
+                            diagnostics::logError(QStringLiteral("Error loading categories: "),
+                                                  result.error);
+                            loadFailed();
+                            return;
+                        }
+                        m_rows = result.rows;
+                        m_lowerNames = result.lowerNames;
+                        rowsReplaced();
+                    });
+}
+
+void CategoriesScreen::deleteCategories(const QList<qint64> &ids)
+{
+    deleteAndReload(kTable, ids, QStringLiteral("Error deleting categories: "));
+}
+
+void CategoriesScreen::showCategoryDialog(const std::optional<Category> &existingCat)
+{
+    auto *dialog = new CardEditDialog(this, i18n::tr(existingCat ? "cat_edit" : "cat_add_new"),
+                                      i18n::tr("save"));
+    auto *box = new QLineEdit;
+    box->setObjectName(QStringLiteral("categoryNameBox"));
+    box->setPlaceholderText(i18n::tr("cat_placeholder"));
+    if (existingCat)
+        box->setText(existingCat->name.value_or(QString()));
+    dialog->addField(i18n::tr("category_name"), box);
+
+    const std::optional<qint64> id = existingCat ? std::optional(existingCat->id) : std::nullopt;
+    connect(dialog, &CardEditDialog::saveRequested, this, [this, dialog, box, id] {
+        const QString name = box->text().trimmed();
+        if (name.isEmpty())
+            return;
+        saveFromDialog(
+            dialog,
+            [name, id](db::Connection &connection) {
+                if (id) {
+                    connection.prepare(QStringLiteral("UPDATE categories SET name = ? WHERE id = ?"))
+                        .bind(1, name)
+                        .bind(2, *id)
+                        .run();
+                } else {
+                    connection.prepare(QStringLiteral("INSERT INTO categories (name) VALUES (?)"))
+                        .bind(1, name)
+                        .run();
+                }
+            },
+            QStringLiteral("Error saving category: "));
+    });
+    dialog->open();
+    box->setFocus();
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kavoru::catalogue {
+
+// The medicine catalogue as a CSV file: a header row "name_1", "name_2", "category_name",
+// then one row per medicine in the order of the table, the category's name empty when the
+// medicine has none or its category is gone. UTF-8 without a byte-order mark. Throws
+// db::DbError. Runs off the UI thread.
+QByteArray exportMedicinesCsv(const QString &dbPath);
+
+// Writes the exported bytes to `path`, replacing a file that is there. Returns the failure's
+// text, or an empty text when it went well.
+QString writeExportFile(const QString &path, const QByteArray &bytes);
+
+struct ImportOutcome {
+    enum class Kind { Imported, EmptyFile, Failed };
+    Kind kind = Kind::Failed;
+    int imported = 0;  // medicines inserted (and kept, also when a later row failed)
+    QString error;     // the failure's text when Failed
+};
+
+// Reads the CSV file at `filePath` into the clinic file at `dbPath`: the first non-blank row
+// is the header; every later row with at least three fields gives a medicine named by its
+// trimmed first field (rows without a first name are skipped), its trimmed second field as
+// second name, and the category whose name equals the trimmed third field exactly, created
+// when there is none. Inserts run in one transaction; when a row fails, the rows before it
+// are committed and the outcome is Failed. A file without a data row is EmptyFile and leaves
+// the database untouched. Never throws. Runs off the UI thread.
+ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath);
+
+} // namespace kavoru::catalogue

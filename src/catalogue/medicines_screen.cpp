@@ -1,0 +1,368 @@
+#include "catalogue/medicines_screen.h"
+
+#include "catalogue/medicines_csv.h"
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/database_helper.h"
+#include "widgets/card_edit_dialog.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_dialog.h"
+#include "widgets/suggestion_box.h"
+#include "widgets/theme.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <memory>
+
+namespace kavoru::ui {
+
+namespace {
+
+constexpr QLatin1StringView kTable("medicines");
+const QColor kExportBlue(0x02, 0x84, 0xC7);
+
+struct LoadResult {
+    bool categoriesRead = false;
+    QVector<MedicinesScreen::Category> categories;
+    QVector<MedicinesScreen::Medicine> rows;
+    QVector<QString> lower1;
+    QVector<QString> lower2;
+    QString error;
+};
+
+LoadResult readMedicines(const QString &dbPath)
+{
+    LoadResult result;
+    try {
+        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
+        db::Statement categories =
+            connection.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id DESC"));
+        while (categories.step())
+            result.categories.append({categories.integer(0), categories.text(1)});
+        result.categoriesRead = true;
+
+        // Sized up front: the catalogue may hold tens of thousands of medicines.
+        const qint64 count = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines"));
+        result.rows.reserve(count);
+        result.lower1.reserve(count);
+        result.lower2.reserve(count);
+        // A category's name is the same text on every medicine that names it: share it.
+        QHash<qint64, QString> categoryNames;
+        db::Statement medicines = connection.prepare(QStringLiteral(
+            "SELECT m.id, m.name_1, m.name_2, m.category_id, c.name AS category_name "
+            "FROM medicines m LEFT OUTER JOIN categories c ON c.id = m.category_id "
+            "ORDER BY m.id DESC"));
+        while (medicines.step()) {
+            MedicinesScreen::Medicine row;
+            row.id = medicines.integer(0);
+            row.name1 = medicines.text(1);
+            row.name2 = medicines.text(2);
+            if (!medicines.isNull(3)) {
+                row.categoryId = medicines.integer(3);
+                auto it = categoryNames.find(*row.categoryId);
+                if (it == categoryNames.end())
+                    it = categoryNames.insert(*row.categoryId, medicines.text(4));
+                row.categoryName = *it;
+            }
+            result.lower1.append(row.name1.toLower());
+            result.lower2.append(row.name2.toLower());
+            result.rows.append(std::move(row));
+        }
+    } catch (const db::DbError &e) {
+        result.error = e.message();
+    }
+    return result;
+}
+
+QList<SuggestionBox::Entry> categoryEntries(const QVector<MedicinesScreen::Category> &categories)
+{
+    QList<SuggestionBox::Entry> entries;
+    entries.reserve(categories.size());
+    for (const MedicinesScreen::Category &category : categories)
+        entries.append({category.name, category.id});
+    return entries;
+}
+
+} // namespace
+
+MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
+    : CardListPage(dbPath,
+                   Texts{KV_TR_KEY("medicines_title"), KV_TR_KEY("delete_selected"),
+                         KV_TR_KEY("search_medicine_placeholder"),
+                         KV_TR_KEY("select_all_medicines"), KV_TR_KEY("no_medicines_found"),
+                         KV_TR_KEY("bulk_delete_title"), KV_TR_KEY("bulk_delete_msg")},
+                   CardStyle::catalogue(QStringLiteral("medication"), true),
+                   editAndDeleteButtons(), parent)
+{
+    setObjectName(QStringLiteral("medicinesScreen"));
+
+    m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"),
+                               colors::accent, "plain", QStringLiteral("importButton"));
+    m_import->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }")
+                                .arg(hex(colors::accent)));
+    m_export = addHeaderButton(KV_TR_KEY("export_excel_btn"), QStringLiteral("file_download"),
+                               Qt::white, nullptr, QStringLiteral("exportButton"));
+    m_export->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; font-weight: bold; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(hex(kExportBlue), hex(kExportBlue.darker(115))));
+    m_add = addHeaderButton(KV_TR_KEY("add_new_medicine_btn"), QStringLiteral("add"), Qt::white,
+                            "primary", QStringLiteral("addButton"));
+    connect(m_import, &QPushButton::clicked, this, [this] { importMedicinesFromExcel(); });
+    connect(m_export, &QPushButton::clicked, this, [this] { exportMedicinesToExcel(); });
+    connect(m_add, &QPushButton::clicked, this, [this] { showMedicineDialog(std::nullopt); });
+
+    m_categoryFilter = new SuggestionBox(this);
+    m_categoryFilter->setObjectName(QStringLiteral("categoryFilterBox"));
+    setSearchBoxStretch(3);
+    addSearchWidget(m_categoryFilter, 2);
+    i18n::bind(m_categoryFilter, [this] {
+        m_categoryFilter->setPlaceholderText(i18n::tr("filter_category_placeholder"));
+        m_categoryFilter->setAccessibleName(i18n::tr("filter_category_placeholder"));
+    });
+    // Only a choice sets the filter; emptying the box removes it; other typing changes nothing.
+    connect(m_categoryFilter, &SuggestionBox::entryChosen, this,
+            [this](const QString &, const QVariant &value) {
+                m_filterCategory = value.toLongLong();
+                applyFilters();
+            });
+    connect(m_categoryFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty()) {
+            m_filterCategory.reset();
+            applyFilters();
+        }
+    });
+
+    loadData();
+}
+
+QString MedicinesScreen::cardTitle(int row) const
+{
+    const Medicine &m = m_rows.at(row);
+    if (m.name2.isEmpty())
+        return m.name1;
+    return m.name1 + QStringLiteral(" (") + m.name2 + QLatin1Char(')');
+}
+
+QString MedicinesScreen::cardSubtitle(int row) const
+{
+    const Medicine &m = m_rows.at(row);
+    const QString category = m.categoryName.isEmpty() ? i18n::tr("not_specified") : m.categoryName;
+    return i18n::tr("category_label_prefix") + QStringLiteral(": ") + category;
+}
+
+std::function<bool(int)> MedicinesScreen::makeFilter() const
+{
+    const QString needle = searchBox()->text().toLower();
+    const std::optional<qint64> category = m_filterCategory;
+    if (needle.isEmpty() && !category)
+        return {};
+    return [this, needle, category](int row) {
+        if (category && m_rows.at(row).categoryId != category)
+            return false;
+        return needle.isEmpty() || m_lowerNames1.at(row).contains(needle)
+               || m_lowerNames2.at(row).contains(needle);
+    };
+}
+
+void MedicinesScreen::clearFilters()
+{
+    {
+        const QSignalBlocker blockSearch(searchBox());
+        const QSignalBlocker blockFilter(m_categoryFilter);
+        searchBox()->clear();
+        m_categoryFilter->clear();
+    }
+    m_filterCategory.reset();
+    applyFilters();
+}
+
+void MedicinesScreen::updateCategoryEntries()
+{
+    m_categoryFilter->setEntries(categoryEntries(m_categories));
+}
+
+void MedicinesScreen::loadData()
+{
+    const int ticket = startLoading();
+    runInBackground(this, [path = dbPath()] { return readMedicines(path); },
+                    [this, ticket](const LoadResult &result) {
+                        if (!isLatestLoad(ticket))
+                            return; // a newer load is on its way
+                        if (result.categoriesRead) {
+                            m_categories = result.categories;
+                            updateCategoryEntries();
+                        }
+                        if (!result.error.isEmpty()) {
+                            diagnostics::logError(QStringLiteral("Error loading medicines: "),
+                                                  result.error);
+                            loadFailed();
+                            return;
+                        }
+                        m_rows = result.rows;
+                        m_lowerNames1 = result.lower1;
+                        m_lowerNames2 = result.lower2;
+                        rowsReplaced();
+                    });
+}
+
+void MedicinesScreen::deleteMedicines(const QList<qint64> &ids)
+{
+    deleteAndReload(kTable, ids, QStringLiteral("Error deleting medicines: "), [this] {
+        showMessage(i18n::tr("success_title"), i18n::tr("medicines_deleted_success"));
+    });
+}
+
+void MedicinesScreen::showMessage(const QString &title, const QString &message, bool isError)
+{
+    MessageDialog::show(this, isError ? MessageDialog::Kind::Error : MessageDialog::Kind::Info,
+                        title, message);
+}
+
+void MedicinesScreen::showMedicineDialog(const std::optional<Medicine> &existingMed)
+{
+    auto *dialog = new CardEditDialog(
+        this, i18n::tr(existingMed ? "edit_medicine" : "add_new_medicine"), i18n::tr("save_btn"),
+        440);
+    auto *name1 = new QLineEdit;
+    name1->setObjectName(QStringLiteral("name1Box"));
+    name1->setPlaceholderText(i18n::tr("med_name1_placeholder"));
+    auto *name2 = new QLineEdit;
+    name2->setObjectName(QStringLiteral("name2Box"));
+    name2->setPlaceholderText(i18n::tr("med_name2_placeholder"));
+    auto *category = new SuggestionBox;
+    category->setObjectName(QStringLiteral("categoryBox"));
+    category->setPlaceholderText(i18n::tr("med_category_placeholder"));
+    category->setEntries(categoryEntries(m_categories));
+    if (existingMed) {
+        name1->setText(existingMed->name1);
+        name2->setText(existingMed->name2);
+        category->setText(existingMed->categoryName);
+    }
+    dialog->addField(i18n::tr("med_name1_label"), name1);
+    dialog->addField(i18n::tr("med_name2_label"), name2);
+    dialog->addField(i18n::tr("med_category_label"), category);
+
+    // The chosen category: the edited row's until an entry is chosen or the box is emptied;
+    // text typed without choosing is not a category.
+    auto chosen = std::make_shared<std::optional<qint64>>(
+        existingMed ? existingMed->categoryId : std::nullopt);
+    connect(category, &SuggestionBox::entryChosen, dialog,
+            [chosen](const QString &, const QVariant &value) { *chosen = value.toLongLong(); });
+    connect(category, &QLineEdit::textChanged, dialog, [chosen](const QString &text) {
+        if (text.isEmpty())
+            chosen->reset();
+    });
+
+    const std::optional<qint64> id = existingMed ? std::optional(existingMed->id) : std::nullopt;
+    connect(dialog, &CardEditDialog::saveRequested, this, [this, dialog, name1, name2, chosen, id] {
+        const QString first = name1->text().trimmed();
+        if (first.isEmpty()) {
+            showMessage(i18n::tr("error_title"), i18n::tr("med_name_empty_error"), true);
+            return;
+        }
+        const QString second = name2->text().trimmed();
+        const std::optional<qint64> categoryId = *chosen;
+        saveFromDialog(
+            dialog,
+            [first, second, categoryId, id](db::Connection &connection) {
+                db::Statement statement = connection.prepare(
+                    id ? QStringLiteral("UPDATE medicines SET name_1 = ?, name_2 = ?, "
+                                        "category_id = ? WHERE id = ?")
+                       : QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) "
+                                        "VALUES (?, ?, ?)"));
+                statement.bind(1, first).bind(2, second);
+                if (categoryId)
+                    statement.bind(3, *categoryId);
+                else
+                    statement.bindNull(3);
+                if (id)
+                    statement.bind(4, *id);
+                statement.run();
+            },
+            QStringLiteral("Error saving medicine: "),
+            [this] { showMessage(i18n::tr("success_title"), i18n::tr("success_saved_msg")); });
+    });
+    dialog->open();
+    name1->setFocus();
+}
+
+void MedicinesScreen::exportMedicinesToExcel()
+{
+    struct Exported {
+        QByteArray bytes;
+        QString error;
+    };
+    auto fail = [this](const QString &error) {
+        diagnostics::logError(QStringLiteral("Error exporting medicines: "), error);
+        showMessage(i18n::tr("error_title"), i18n::tr("export_error_msg") + QStringLiteral(": ") + error,
+                    true);
+    };
+    runInBackground(
+        this,
+        [path = dbPath()]() -> Exported {
+            try {
+                return {catalogue::exportMedicinesCsv(path), {}};
+            } catch (const db::DbError &e) {
+                return {{}, e.message()};
+            }
+        },
+        [this, fail](const Exported &exported) {
+            if (!exported.error.isEmpty()) {
+                fail(exported.error);
+                return;
+            }
+            filedialogs::saveFile(
+                this, i18n::tr("export_dialog_title"), QStringLiteral("medicines_export.csv"),
+                {QStringLiteral("csv")}, [this, fail, bytes = exported.bytes](const QString &target) {
+                    if (target.isEmpty())
+                        return;
+                    runInBackground(
+                        this, [target, bytes] { return catalogue::writeExportFile(target, bytes); },
+                        [this, fail, target](const QString &error) {
+                            if (!error.isEmpty()) {
+                                fail(error);
+                                return;
+                            }
+                            showMessage(i18n::tr("success_title"),
+                                        i18n::tr("export_success_msg") + QLatin1Char('\n') + target);
+                        });
+                });
+        });
+}
+
+void MedicinesScreen::importMedicinesFromExcel()
+{
+    filedialogs::openFile(
+        this, i18n::tr("import_dialog_title"), {QStringLiteral("csv")}, [this](const QString &source) {
+            if (source.isEmpty())
+                return;
+            runInBackground(
+                this, [path = dbPath(), source] { return catalogue::importMedicinesCsv(path, source); },
+                [this](const catalogue::ImportOutcome &outcome) {
+                    switch (outcome.kind) {
+                    case catalogue::ImportOutcome::Kind::EmptyFile:
+                        showMessage(i18n::tr("error_title"), i18n::tr("import_empty_file_error"), true);
+                        break;
+                    case catalogue::ImportOutcome::Kind::Failed:
+                        diagnostics::logError(QStringLiteral("Error importing medicines: "),
+                                              outcome.error);
+                        showMessage(i18n::tr("error_title"),
+                                    i18n::tr("import_error_msg") + QStringLiteral(": ") + outcome.error,
+                                    true);
+                        break;
+                    case catalogue::ImportOutcome::Kind::Imported:
+                        loadData();
+                        showMessage(i18n::tr("success_title"),
+                                    i18n::tr("import_success_msg")
+                                        + QStringLiteral(" (%1)").arg(outcome.imported));
+                        break;
+                    }
+                });
+        });
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "widgets/card_list_page.h"
+
+#include <QVector>
+
+#include <optional>
+
+class QPushButton;
+
+namespace kavoru::ui {
+
+class SuggestionBox;
+
+// The medicine catalogue: search by either name, filter by category, select, delete, add and
+// edit, and exchange the catalogue with CSV files.
+class MedicinesScreen : public CardListPage
+{
+    Q_OBJECT
+public:
+    explicit MedicinesScreen(const QString &dbPath, QWidget *parent = nullptr);
+
+    // Texts as read: a null QString stands for an absent value.
+    struct Category {
+        qint64 id = 0;
+        QString name;
+    };
+    struct Medicine {
+        qint64 id = 0;
+        std::optional<qint64> categoryId;
+        QString name1;
+        QString name2;
+        QString categoryName; // null when the medicine has no category or it is gone
+    };
+
+    // The category filter: the id of the chosen category, or none.
+    std::optional<qint64> filterCategory() const { return m_filterCategory; }
+
+private:
+    int cardCount() const override { return int(m_rows.size()); }
+    qint64 cardId(int row) const override { return m_rows.at(row).id; }
+    QString cardTitle(int row) const override;
+    QString cardSubtitle(int row) const override;
+
+    std::function<bool(int)> makeFilter() const override;
+    void reload() override { loadData(); }
+    void deleteRows(const QList<qint64> &ids) override { deleteMedicines(ids); }
+    void editRow(int row) override { showMedicineDialog(m_rows.at(row)); }
+    void clearFilters() override;
+
+    void loadData();
+    void deleteMedicines(const QList<qint64> &ids);
+    void showMedicineDialog(const std::optional<Medicine> &existingMed);
+    void showMessage(const QString &title, const QString &message, bool isError = false);
+    void exportMedicinesToExcel();
+    void importMedicinesFromExcel();
+
+    void updateCategoryEntries();
+
+    QVector<Category> m_categories;
+    QVector<Medicine> m_rows;
+    QVector<QString> m_lowerNames1; // lower-cased once per load, for the search
+    QVector<QString> m_lowerNames2;
+    std::optional<qint64> m_filterCategory;
+    SuggestionBox *m_categoryFilter;
+    QPushButton *m_import;
+    QPushButton *m_export;
+    QPushButton *m_add;
+};
+
+} // namespace kavoru::ui
+
+Q_DECLARE_TYPEINFO(kavoru::ui::MedicinesScreen::Category, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kavoru::ui::MedicinesScreen::Medicine, Q_RELOCATABLE_TYPE);

@@ -1,0 +1,138 @@
+#include "catalogue/usage_instructions_screen.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/database_helper.h"
+#include "widgets/card_edit_dialog.h"
+#include "widgets/theme.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kavoru::ui {
+
+namespace {
+
+constexpr QLatin1StringView kTable("usage_instructions");
+
+struct LoadResult {
+    QVector<UsageInstructionsScreen::Instruction> rows;
+    QVector<QString> lowerTexts;
+    QString error;
+};
+
+LoadResult readInstructions(const QString &dbPath)
+{
+    LoadResult result;
+    try {
+        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
+        db::Statement query = connection.prepare(
+            QStringLiteral("SELECT id, instruction_text FROM usage_instructions ORDER BY id DESC"));
+        while (query.step()) {
+            UsageInstructionsScreen::Instruction row{query.integer(0), query.optionalText(1)};
+            result.lowerTexts.append(row.text.value_or(QString()).toLower());
+            result.rows.append(std::move(row));
+        }
+    } catch (const db::DbError &e) {
+        result.error = e.message();
+    }
+    return result;
+}
+
+} // namespace
+
+UsageInstructionsScreen::UsageInstructionsScreen(const QString &dbPath, QWidget *parent)
+    : CardListPage(dbPath,
+                   Texts{KV_TR_KEY("usage_instructions_title"),
+                         KV_TR_KEY("delete_selected_instructions"),
+                         KV_TR_KEY("search_instruction_placeholder"),
+                         KV_TR_KEY("select_all_instructions"), KV_TR_KEY("no_instructions_found"),
+                         KV_TR_KEY("bulk_delete_instruction_title"),
+                         KV_TR_KEY("bulk_delete_instruction_msg")},
+                   CardStyle::catalogue(QStringLiteral("list_alt"), false),
+                   editAndDeleteButtons(), parent)
+{
+    setObjectName(QStringLiteral("usageInstructionsScreen"));
+    m_add = addHeaderButton(KV_TR_KEY("add_new_instruction_btn"), QStringLiteral("add"),
+                            Qt::white, "primary", QStringLiteral("addButton"));
+    connect(m_add, &QPushButton::clicked, this, [this] { showInstructionDialog(std::nullopt); });
+    loadInstructions();
+}
+
+std::function<bool(int)> UsageInstructionsScreen::makeFilter() const
+{
+    const QString needle = searchBox()->text().toLower();
+    if (needle.isEmpty())
+        return {};
+    return [this, needle](int row) { return m_lowerTexts.at(row).contains(needle); };
+}
+
+void UsageInstructionsScreen::loadInstructions()
+{
+    const int ticket = startLoading();
+    runInBackground(this, [path = dbPath()] { return readInstructions(path); },
+                    [this, ticket](const LoadResult &result) {
+                        if (!isLatestLoad(ticket))
+                            return; // a newer load is on its way
+                        if (!result.error.isEmpty()) {
+                            diagnostics::logError(
+                                QStringLiteral("Error loading usage instructions: "), result.error);
+                            loadFailed();
+                            return;
+                        }
+                        m_rows = result.rows;
+                        m_lowerTexts = result.lowerTexts;
+                        rowsReplaced();
+                    });
+}
+
+void UsageInstructionsScreen::deleteInstructions(const QList<qint64> &ids)
+{
+    deleteAndReload(kTable, ids, QStringLiteral("Error deleting usage instructions: "));
+}
+
+void UsageInstructionsScreen::showInstructionDialog(
+    const std::optional<Instruction> &existingInstruction)
+{
+    auto *dialog = new CardEditDialog(
+        this, i18n::tr(existingInstruction ? "edit_instruction" : "add_new_instruction"),
+        i18n::tr("save_btn"), 440);
+    auto *box = new QLineEdit;
+    box->setObjectName(QStringLiteral("instructionBox"));
+    box->setPlaceholderText(i18n::tr("instruction_placeholder"));
+    if (existingInstruction)
+        box->setText(existingInstruction->text.value_or(QString()));
+    dialog->addField(i18n::tr("instruction_name_label"), box);
+
+    const std::optional<qint64> id =
+        existingInstruction ? std::optional(existingInstruction->id) : std::nullopt;
+    connect(dialog, &CardEditDialog::saveRequested, this, [this, dialog, box, id] {
+        const QString text = box->text().trimmed();
+        if (text.isEmpty())
+            return;
+        saveFromDialog(
+            dialog,
+            [text, id](db::Connection &connection) {
+                if (id) {
+                    connection
+                        .prepare(QStringLiteral(
+                            "UPDATE usage_instructions SET instruction_text = ? WHERE id = ?"))
+                        .bind(1, text)
+                        .bind(2, *id)
+                        .run();
+                } else {
+                    connection
+                        .prepare(QStringLiteral(
+                            "INSERT INTO usage_instructions (instruction_text) VALUES (?)"))
+                        .bind(1, text)
+                        .run();
+                }
+            },
+            QStringLiteral("Error saving usage instruction: "));
+    });
+    dialog->open();
+    box->setFocus();
+}
+
+} // namespace kavoru::ui

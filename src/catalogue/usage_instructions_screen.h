@@ -1,0 +1,44 @@
+#pragma once
+
+#include "widgets/card_list_page.h"
+
+#include <QVector>
+
+#include <optional>
+
+class QPushButton;
+
+namespace kavoru::ui {
+
+// The clinic's ready-made usage instructions: search, select, delete, add and edit.
+class UsageInstructionsScreen : public CardListPage
+{
+    Q_OBJECT
+public:
+    explicit UsageInstructionsScreen(const QString &dbPath, QWidget *parent = nullptr);
+
+    struct Instruction {
+        qint64 id = 0;
+        std::optional<QString> text;
+    };
+
+private:
+    int cardCount() const override { return int(m_rows.size()); }
+    qint64 cardId(int row) const override { return m_rows.at(row).id; }
+    QString cardTitle(int row) const override { return m_rows.at(row).text.value_or(QString()); }
+
+    std::function<bool(int)> makeFilter() const override;
+    void reload() override { loadInstructions(); }
+    void deleteRows(const QList<qint64> &ids) override { deleteInstructions(ids); }
+    void editRow(int row) override { showInstructionDialog(m_rows.at(row)); }
+
+    void loadInstructions();
+    void deleteInstructions(const QList<qint64> &ids);
+    void showInstructionDialog(const std::optional<Instruction> &existingInstruction);
+
+    QVector<Instruction> m_rows;
+    QVector<QString> m_lowerTexts; // lower-cased once per load, for the search
+    QPushButton *m_add;
+};
+
+} // namespace kavoru::ui

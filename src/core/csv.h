@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kavoru::csv {
+
+using Row = QStringList;
+
+// ---- Writing -------------------------------------------------------------------------------
+//
+// Fields are separated by commas and rows by CR LF, with no line break after the last row.
+// A field is quoted when it holds a comma, CR, LF or double quote, or when it begins or ends
+// with a space; inside quotes every double quote is doubled. Everything else, the empty field
+// included, is written as it is.
+
+QString encodeField(const QString &field);
+QString encode(const QList<Row> &rows);
+// The encoded rows as UTF-8 without a byte-order mark, as files are written.
+QByteArray encodeUtf8(const QList<Row> &rows);
+
+// ---- Reading -------------------------------------------------------------------------------
+//
+// decode() accepts what encode() writes and what spreadsheet programs write:
+//  - a byte-order mark (U+FEFF) at the very start is skipped;
+//  - a first line "sep=X" sets the delimiter X (white space around it ignored) and is not a
+//    row; otherwise the delimiter is detected (detectDelimiter);
+//  - rows end at CR LF, a lone LF or a lone CR;
+//  - a field that begins with a double quote runs to the next double quote followed by the
+//    delimiter, a line break or the end of the text; a doubled double quote inside it is one
+//    double quote and line breaks inside it belong to the field; a double quote anywhere else
+//    is an ordinary character;
+//  - rows whose fields are all empty are dropped.
+// Every field stays text, untrimmed.
+
+// One of ",", ";", "\t", "|", chosen from the first ten non-empty lines: each candidate that
+// occurs in the text scores its occurrences in those lines plus 2 for every line (among those
+// where it occurs) in which it occurs as often as in the previous such line. The highest
+// score wins, ties go to the earlier candidate, and "," is used when none occurs.
+QString detectDelimiter(const QString &text);
+
+QList<Row> decode(const QString &text);
+// Splits with a known delimiter (no "sep=" line, no detection; a leading byte-order mark is
+// still skipped).
+QList<Row> decodeWith(const QString &text, const QString &delimiter);
+
+// Strict UTF-8: nullopt when the bytes are not valid UTF-8 (a sequence cut off at the end
+// included). A byte-order mark stays in the text as U+FEFF, for decode() to skip.
+std::optional<QString> fromUtf8(const QByteArray &bytes);
+
+} // namespace kavoru::csv

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "widgets/card_list.h"
+
+#include <QLatin1StringView>
+#include <QWidget>
+
+#include <functional>
+
+class QBoxLayout;
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace kavoru::db {
+class Connection;
+}
+
+namespace kavoru::ui {
+
+class CardEditDialog;
+class PageHeader;
+class ProgressRing;
+
+// Deletes the rows of `table` whose id is in `ids`, one statement "id = ?" per id in the
+// given order, without an enclosing transaction. Opens and closes the clinic file. Throws
+// db::DbError. Call it off the UI thread.
+void deleteRowsById(const QString &dbPath, QLatin1StringView table, const QList<qint64> &ids);
+
+// The page of a list screen: the header with the delete-selected button ("… (n)", only while
+// something is selected) and the screen's own buttons, the search bar, the select-all line,
+// and the list area (progress ring while loading, the empty text, or the cards).
+//
+// A screen derives from it, keeps its rows, and supplies their cards (CardSource), its
+// filter, its load, its delete and its add/edit dialog. The page keeps the selection and its
+// rules, the search and the delete confirmation.
+class CardListPage : public QWidget, protected CardSource
+{
+    Q_OBJECT
+public:
+    // Translation keys of the page's texts. A list without checkboxes (CardStyle::checkable
+    // off) has no selection controls and may leave deleteSelected, selectAll and the two
+    // confirmation keys null.
+    struct Texts {
+        const char *title;
+        const char *deleteSelected;
+        const char *searchPlaceholder;
+        const char *selectAll;
+        const char *empty;
+        const char *confirmTitle;
+        const char *confirmMessage;
+    };
+
+    static constexpr QLatin1StringView kEditAction{"edit"};
+    static constexpr QLatin1StringView kDeleteAction{"delete"};
+    // Edit (Enter, F2) and red delete (Delete) icon buttons.
+    static QList<CardButton> editAndDeleteButtons();
+
+    QString dbPath() const { return m_dbPath; }
+    bool isLoading() const { return m_loading; }
+    QList<qint64> selectedIds() const;
+    QList<qint64> shownIds() const;
+    CardListView *listView() const { return m_view; }
+
+signals:
+    // A load finished (successfully or not); for tests and benchmarks.
+    void loadFinished();
+
+protected:
+    CardListPage(const QString &dbPath, const Texts &texts, const CardStyle &style,
+                 QList<CardButton> buttons, QWidget *parent);
+
+    // Building the screen's own parts.
+    PageHeader *header() const { return m_header; }
+    // A header button after those already there, its text bound to `textKey`.
+    QPushButton *addHeaderButton(const char *textKey, const QString &iconName,
+                                 const QColor &iconColor, const char *styleClass,
+                                 const QString &objectName);
+    QLineEdit *searchBox() const { return m_search; }
+    // Puts `widget` into the search bar after the boxes already there (before "clear").
+    void addSearchWidget(QWidget *widget, int stretch);
+    void setSearchBoxStretch(int stretch);
+
+    // Loading: startLoading() sets the flag and returns the load's ticket; when the load ends,
+    // a ticket that is no longer the latest means a newer load was started meanwhile and the
+    // result is dropped. After the rows were replaced call rowsReplaced() (selection emptied,
+    // flag cleared, filters applied); after a failed load loadFailed() (flag cleared, rows
+    // stay).
+    int startLoading();
+    bool isLatestLoad(int ticket) const { return ticket == m_loadTicket; }
+    void rowsReplaced();
+    void loadFailed();
+
+    // What the screen supplies.
+    virtual std::function<bool(int row)> makeFilter() const = 0; // empty: every row passes
+    virtual void reload() = 0;
+    virtual void deleteRows(const QList<qint64> &ids) = 0;
+    virtual void editRow(int row) = 0;
+    // Actions of cards other than edit and delete.
+    virtual void cardAction(const QString &action, int row);
+
+    // The pattern's operations.
+    void applyFilters();
+    virtual void clearFilters();
+    void toggleSelection(qint64 id, bool ticked);
+    void toggleSelectAll(bool ticked);
+    void confirmBulkDelete();
+
+    // The source row of `id` among the rows, or -1.
+    int rowOfId(qint64 id) const;
+
+    // The save of an add/edit dialog: opens the clinic file, runs `write` on a worker thread,
+    // closes the file; then, if the dialog is still open, closes it, reloads and calls
+    // `afterSaved`. A failure is logged with `failurePrefix` and shown; the dialog stays open
+    // with what was typed.
+    void saveFromDialog(CardEditDialog *dialog, std::function<void(db::Connection &)> write,
+                        const QString &failurePrefix, std::function<void()> afterSaved = {});
+    // deleteRowsById on a worker thread, then (if the screen is still shown) a fresh load and
+    // `afterDeleted`. A failure is logged with `failurePrefix` and shown; the list is loaded
+    // again all the same, since the rows before the failure are gone.
+    void deleteAndReload(QLatin1StringView table, const QList<qint64> &ids,
+                         const QString &failurePrefix, std::function<void()> afterDeleted = {});
+    // The error message of a failed save or delete.
+    void showFailure(QWidget *parent, const QString &error);
+
+private:
+    void onAction(const QString &action, qint64 id);
+    void updateSelectionControls();
+    void updateListArea();
+
+    QString m_dbPath;
+    Texts m_texts;
+    bool m_loading = true;
+    int m_loadTicket = 0;
+    CardListModel *m_model;
+    CardListView *m_view;
+    PageHeader *m_header;
+    QPushButton *m_deleteSelected;
+    QWidget *m_lastHeaderWidget = nullptr; // the tab order's last stop in the header
+    QLineEdit *m_search;
+    QWidget *m_lastSearchWidget = nullptr; // ... and in the search bar
+    QHBoxLayout *m_searchLayout;
+    QPushButton *m_clear;
+    QCheckBox *m_selectAll;
+    QStackedWidget *m_area;
+    ProgressRing *m_ring;
+    QLabel *m_emptyLabel;
+};
+
+} // namespace kavoru::ui

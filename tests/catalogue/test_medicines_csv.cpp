@@ -1,0 +1,346 @@
+// The medicines CSV: export and import, directly and through the medicines screen.
+#include "catalogue/medicines_csv.h"
+#include "catalogue/medicines_screen.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/sqlite_connection.h"
+#include "support/ui_test_support.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_dialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kavoru;
+using Outcome = catalogue::ImportOutcome;
+
+Q_DECLARE_METATYPE(Outcome::Kind)
+
+class TestMedicinesCsv : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    QString m_template;
+    QString m_db;
+    int m_files = 0;
+
+    QString freshClinic(const char *sql = nullptr)
+    {
+        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_files));
+        if (!QFile::copy(m_template, m_db))
+            qFatal("cannot copy the clinic template");
+        if (sql) {
+            db::Connection c = db::Connection::open(m_db, db::Connection::Mode::OpenExisting);
+            c.exec(QString::fromUtf8(sql));
+        }
+        return m_db;
+    }
+
+    QString file(const QByteArray &bytes)
+    {
+        const QString path = m_env.path(QStringLiteral("file%1.csv").arg(++m_files));
+        test::writeFile(path, bytes);
+        return path;
+    }
+
+    // "name_1|name_2|category name" per medicine in id order (NULL shown as "∅").
+    QStringList medicines()
+    {
+        QStringList rows;
+        db::Connection c = db::Connection::open(m_db, db::Connection::Mode::OpenExisting);
+        db::Statement q = c.prepare(QStringLiteral(
+            "SELECT m.name_1, m.name_2, c.name FROM medicines m LEFT JOIN categories c ON c.id = m.category_id "
+            "ORDER BY m.id"));
+        while (q.step()) {
+            QStringList fields;
+            for (int i = 0; i < 3; ++i)
+                fields << (q.isNull(i) ? QStringLiteral("∅") : q.text(i));
+            rows << fields.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    QStringList categories()
+    {
+        QStringList names;
+        db::Connection c = db::Connection::open(m_db, db::Connection::Mode::OpenExisting);
+        db::Statement q = c.prepare(QStringLiteral("SELECT name FROM categories ORDER BY id"));
+        while (q.step())
+            names << q.text(0);
+        return names;
+    }
+
+    std::unique_ptr<ui::MedicinesScreen> screen()
+    {
+        auto s = std::make_unique<ui::MedicinesScreen>(m_db);
+        s->resize(1000, 700);
+        s->show();
+        if (!QTest::qWaitForWindowExposed(s.get()))
+            qWarning("not exposed");
+        return s;
+    }
+
+    struct Message {
+        bool shown = false;
+        ui::MessageDialog::Kind kind = ui::MessageDialog::Kind::Info;
+        QString title;
+        QString text;
+    };
+
+    // Clicks a header button and returns the message that follows (closing it).
+    Message messageAfter(ui::MedicinesScreen *s, const char *button)
+    {
+        s->findChild<QPushButton *>(QString::fromLatin1(button))->click();
+        ui::MessageDialog *message = nullptr;
+        if (!QTest::qWaitFor([&] { return (message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))); }))
+            return {};
+        const Message result{true, message->kind(), message->titleText(), message->messageText()};
+        message->button()->click();
+        if (!QTest::qWaitFor([] { return !test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")); }))
+            qWarning("the message stayed open");
+        return result;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        test::initUiTests();
+        m_template = test::createClinic(m_env.path(QStringLiteral("template.db")), QStringLiteral("doctor"),
+                                        QStringLiteral("pw"));
+    }
+    void cleanup() { ui::filedialogs::clearTestState(); }
+
+    void import_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Outcome::Kind>("kind");
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<QStringList>("medicines");
+        QTest::addColumn<QStringList>("categories");
+        const QStringList untouched{"Antibiotics"};
+        const QByteArray header = "name_1,name_2,category_name\r\n";
+        QTest::newRow("empty file") << QByteArray() << Outcome::Kind::EmptyFile << 0 << QStringList() << untouched;
+        QTest::newRow("header only") << QByteArray("name_1,name_2,category_name") << Outcome::Kind::EmptyFile << 0
+                                     << QStringList() << untouched;
+        QTest::newRow("blank lines only") << QByteArray("\r\n\n\r\r\n") << Outcome::Kind::EmptyFile << 0
+                                          << QStringList() << untouched;
+        QTest::newRow("header and empty rows") << header + "\r\n,,\r\n\"\",\"\"" << Outcome::Kind::EmptyFile << 0
+                                               << QStringList() << untouched;
+        QTest::newRow("invalid UTF-8") << header + "Amox\xff,x,y" << Outcome::Kind::Failed << 0 << QStringList()
+                                       << untouched;
+        QTest::newRow("Latin-1 text") << header + "Caf\xe9,x,y" << Outcome::Kind::Failed << 0 << QStringList()
+                                      << untouched;
+        QTest::newRow("short rows skipped, long rows cut")
+            << header + "A,B\r\nC,D,E,F\r\nG" << Outcome::Kind::Imported << 1 << QStringList{"C|D|E"}
+            << QStringList{"Antibiotics", "E"};
+        QTest::newRow("commas, quotes, line breaks, Pashto")
+            << header + "\"Amox, 500\",\"Tab \"\"Forte\"\"\",\"Anti\nbiotics\"\r\n" + QStringLiteral("پاراسیټامول,د سر درد,Antibiotics").toUtf8()
+            << Outcome::Kind::Imported << 2
+            << QStringList{"Amox, 500|Tab \"Forte\"|Anti\nbiotics", QStringLiteral("پاراسیټامول|د سر درد|Antibiotics")}
+            << QStringList{"Antibiotics", "Anti\nbiotics"};
+        QTest::newRow("category differing in case is new")
+            << header + "X,,antibiotics\r\nY,,Antibiotics" << Outcome::Kind::Imported << 2
+            << QStringList{"X||antibiotics", "Y||Antibiotics"} << QStringList{"Antibiotics", "antibiotics"};
+        QTest::newRow("category-only rows create it once")
+            << header + ",,Vitamins\r\n  ,x,Vitamins\r\nZinc,,Vitamins" << Outcome::Kind::Imported << 1
+            << QStringList{"Zinc||Vitamins"} << QStringList{"Antibiotics", "Vitamins"};
+        QTest::newRow("fields trimmed, empty second name is text")
+            << header + "  Zinc  ,   ,  Antibiotics  \r\nIron, Fe ,\"  \"" << Outcome::Kind::Imported << 2
+            << QStringList{"Zinc||Antibiotics", "Iron|Fe|∅"} << untouched;
+        QTest::newRow("semicolons and BOM")
+            << QByteArray("\xEF\xBB\xBFname_1;name_2;category_name\r\nA,1;B;Antibiotics") << Outcome::Kind::Imported << 1
+            << QStringList{"A,1|B|Antibiotics"} << untouched;
+        QTest::newRow("sep= line") << QByteArray("sep=;\nname_1;name_2;category_name\nA|1;B;C") << Outcome::Kind::Imported
+                                   << 1 << QStringList{"A|1|B|C"} << QStringList{"Antibiotics", "C"};
+        QTest::newRow("first row is always the header")
+            << QByteArray("Amox,Amoxil,Antibiotics\r\nIbu,,") << Outcome::Kind::Imported << 1 << QStringList{"Ibu||∅"}
+            << untouched;
+        QTest::newRow("lone CR breaks") << QByteArray("h,h,h\rA,B,C\rD,E,C\r") << Outcome::Kind::Imported << 2
+                                        << QStringList{"A|B|C", "D|E|C"} << QStringList{"Antibiotics", "C"};
+    }
+    void import()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Outcome::Kind, kind);
+        QFETCH(int, imported);
+        QFETCH(QStringList, medicines);
+        QFETCH(QStringList, categories);
+        freshClinic("INSERT INTO categories (name) VALUES ('Antibiotics')");
+        const Outcome outcome = catalogue::importMedicinesCsv(m_db, file(bytes));
+        QCOMPARE(outcome.kind, kind);
+        QCOMPARE(outcome.imported, imported);
+        if (kind == Outcome::Kind::Failed)
+            QVERIFY(outcome.error.contains(QStringLiteral("UTF-8")));
+        QCOMPARE(this->medicines(), medicines);
+        QCOMPARE(this->categories(), categories);
+    }
+
+    void unreadableFile()
+    {
+        freshClinic();
+        Outcome outcome = catalogue::importMedicinesCsv(m_db, m_env.path(QStringLiteral("missing.csv")));
+        QCOMPARE(outcome.kind, Outcome::Kind::Failed);
+        QVERIFY(!outcome.error.isEmpty());
+        QDir(m_env.root()).mkdir(QStringLiteral("folder.csv"));
+        outcome = catalogue::importMedicinesCsv(m_db, m_env.path(QStringLiteral("folder.csv")));
+        QCOMPARE(outcome.kind, Outcome::Kind::Failed);
+        QVERIFY(medicines().isEmpty());
+    }
+
+    // One transaction, but a failing row keeps the rows before it.
+    void failingRowKeepsEarlierRows()
+    {
+        freshClinic("CREATE TRIGGER refuse BEFORE INSERT ON medicines WHEN NEW.name_1 = 'boom' "
+                    "BEGIN SELECT RAISE(ABORT, 'boom refused'); END;");
+        const QString path = file("name_1,name_2,category_name\r\nA,,X\r\nB,,\r\nboom,,Y\r\nC,,Z");
+        const Outcome outcome = catalogue::importMedicinesCsv(m_db, path);
+        QCOMPARE(outcome.kind, Outcome::Kind::Failed);
+        QCOMPARE(outcome.error, QStringLiteral("boom refused"));
+        QCOMPARE(medicines(), (QStringList{"A||X", "B||∅"}));
+        QCOMPARE(categories(), (QStringList{"X", "Y"})); // the failing row's category was made first
+
+        auto s = screen();
+        QTRY_VERIFY(!s->isLoading());
+        ui::filedialogs::queueAnswer(path);
+        const auto message = messageAfter(s.get(), "importButton");
+        QVERIFY(message.shown);
+        QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
+        QCOMPARE(message.title, i18n::tr("error_title"));
+        QCOMPARE(message.text, i18n::tr("import_error_msg") + QStringLiteral(": boom refused"));
+        QCOMPARE(medicines().size(), 4);
+    }
+
+    void exportWritesTheCatalogue()
+    {
+        freshClinic("INSERT INTO categories (name) VALUES ('Antibiotics'), ('Gone'), ('Pain, fever');"
+                    "INSERT INTO medicines (name_1, name_2, category_id) VALUES "
+                    "('Amoxicillin', 'Amoxil', 1), (' Zinc', NULL, NULL), ('Tab \"Forte\"', 'a\nb', 3), "
+                    "(NULL, '', 2), ('Paracetamol', 'Panadol ', 2);"
+                    "DELETE FROM categories WHERE id = 2;");
+        auto s = screen();
+        QTRY_VERIFY(!s->isLoading());
+        const QString target = m_env.path(QStringLiteral("out/medicines.csv"));
+        QDir().mkpath(m_env.path(QStringLiteral("out")));
+        test::writeFile(target, "old content that is replaced");
+        ui::filedialogs::queueAnswer(target);
+        const auto message = messageAfter(s.get(), "exportButton");
+        QVERIFY(message.shown);
+        QCOMPARE(message.kind, ui::MessageDialog::Kind::Info);
+        QCOMPARE(message.title, i18n::tr("success_title"));
+        QCOMPARE(message.text, i18n::tr("export_success_msg") + QLatin1Char('\n') + target);
+        const QList<ui::filedialogs::Request> requests = ui::filedialogs::takeRequests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].kind, ui::filedialogs::Request::Kind::Save);
+        QCOMPARE(requests[0].title, i18n::tr("export_dialog_title"));
+        QCOMPARE(requests[0].suggestedName, QStringLiteral("medicines_export.csv"));
+        QCOMPARE(requests[0].extensions, QStringList{"csv"});
+
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("name_1,name_2,category_name\r\n"
+                                         "Amoxicillin,Amoxil,Antibiotics\r\n"
+                                         "\" Zinc\",,\r\n"
+                                         "\"Tab \"\"Forte\"\"\",\"a\nb\",\"Pain, fever\"\r\n"
+                                         ",,\r\n"
+                                         "Paracetamol,\"Panadol \","));
+    }
+
+    void exportEmptyCancelledAndFailed()
+    {
+        freshClinic();
+        auto s = screen();
+        QTRY_VERIFY(!s->isLoading());
+        const QString target = m_env.path(QStringLiteral("empty.csv"));
+        ui::filedialogs::queueAnswer(target);
+        QCOMPARE(messageAfter(s.get(), "exportButton").kind, ui::MessageDialog::Kind::Info);
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("name_1,name_2,category_name"));
+
+        ui::filedialogs::takeRequests();
+        ui::filedialogs::queueAnswer(QString());
+        s->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
+        QList<ui::filedialogs::Request> requests;
+        QTRY_VERIFY((requests += ui::filedialogs::takeRequests(), requests.size() == 1));
+        QTest::qWait(100);
+        QVERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
+
+        ui::filedialogs::queueAnswer(m_env.path(QStringLiteral("no/such/folder/x.csv")));
+        const auto message = messageAfter(s.get(), "exportButton");
+        QVERIFY(message.shown);
+        QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
+        QCOMPARE(message.title, i18n::tr("error_title"));
+        QVERIFY(message.text.startsWith(i18n::tr("export_error_msg") + QStringLiteral(": ")));
+        QVERIFY(message.text.size() > i18n::tr("export_error_msg").size() + 2);
+    }
+
+    // Exported, then imported into the same clinic: every medicine twice, categories reused.
+    void roundTrip()
+    {
+        freshClinic("INSERT INTO categories (name) VALUES ('Antibiotics'), ('Gone'), ('ضد درد');"
+                    "INSERT INTO medicines (name_1, name_2, category_id) VALUES "
+                    "('Amoxicillin, 500', 'Amox \"A\"', 1), ('پاراسیټامول', '', 3), ('Line\nbreak', NULL, 2), "
+                    "('Ibuprofen', 'Brufen', NULL);"
+                    "DELETE FROM categories WHERE id = 2;");
+        const QStringList before = medicines();
+        auto s = screen();
+        QTRY_COMPARE(s->shownIds().size(), 4);
+        const QString target = m_env.path(QStringLiteral("round.csv"));
+        ui::filedialogs::queueAnswer(target);
+        QCOMPARE(messageAfter(s.get(), "exportButton").kind, ui::MessageDialog::Kind::Info);
+
+        ui::filedialogs::queueAnswer(target);
+        const auto message = messageAfter(s.get(), "importButton");
+        QVERIFY(message.shown);
+        QCOMPARE(message.kind, ui::MessageDialog::Kind::Info);
+        QCOMPARE(message.title, i18n::tr("success_title"));
+        QCOMPARE(message.text, i18n::tr("import_success_msg") + QStringLiteral(" (4)"));
+        QCOMPARE(ui::filedialogs::takeRequests().last().title, i18n::tr("import_dialog_title"));
+        QTRY_COMPARE(s->shownIds().size(), 8);
+
+        QStringList again = before;
+        again.replace(2, QStringLiteral("Line\nbreak||∅"));  // its category was gone
+        again[1] = QStringLiteral("پاراسیټامول||ضد درد");
+        again[3] = QStringLiteral("Ibuprofen|Brufen|∅");
+        QCOMPARE(medicines(), before + again);
+        QCOMPARE(categories(), (QStringList{"Antibiotics", QStringLiteral("ضد درد")}));
+    }
+
+    void importMessages()
+    {
+        freshClinic();
+        auto s = screen();
+        QTRY_VERIFY(!s->isLoading());
+        ui::filedialogs::queueAnswer(file("name_1,name_2,category_name\r\n\r\n"));
+        auto message = messageAfter(s.get(), "importButton");
+        QVERIFY(message.shown);
+        QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
+        QCOMPARE(message.title, i18n::tr("error_title"));
+        QCOMPARE(message.text, i18n::tr("import_empty_file_error"));
+
+        ui::filedialogs::queueAnswer(file("name_1,name_2,category_name\r\n\xC3(,b,c"));
+        message = messageAfter(s.get(), "importButton");
+        QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
+        QVERIFY(message.text.startsWith(i18n::tr("import_error_msg") + QStringLiteral(": ")));
+        QVERIFY(diagnostics::recentLines().last().startsWith(QStringLiteral("Error importing medicines: ")));
+
+        ui::filedialogs::takeRequests();
+        ui::filedialogs::queueAnswer(QString());
+        s->findChild<QPushButton *>(QStringLiteral("importButton"))->click();
+        QList<ui::filedialogs::Request> requests;
+        QTRY_VERIFY((requests += ui::filedialogs::takeRequests(), requests.size() == 1));
+        QTest::qWait(100);
+        QVERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
+        QVERIFY(medicines().isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestMedicinesCsv t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_medicines_csv.moc"

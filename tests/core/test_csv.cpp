@@ -1,0 +1,151 @@
+#include "core/csv.h"
+
+#include <QtTest>
+
+using namespace kavoru;
+
+using Rows = QList<QStringList>;
+Q_DECLARE_METATYPE(Rows)
+
+class TestCsv : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writerQuoting_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "Paracetamol" << "Paracetamol";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("inner space") << "Vitamin C" << "Vitamin C";
+        QTest::newRow("comma") << "Amoxicillin, 500" << "\"Amoxicillin, 500\"";
+        QTest::newRow("quote") << "Tab \"Forte\"" << "\"Tab \"\"Forte\"\"\"";
+        QTest::newRow("only a quote") << "\"" << "\"\"\"\"";
+        QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
+        QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
+        QTest::newRow("leading space") << " Zinc" << "\" Zinc\"";
+        QTest::newRow("trailing space") << "Zinc " << "\"Zinc \"";
+        QTest::newRow("semicolon stays bare") << "a;b" << "a;b";
+        QTest::newRow("tab at the edge stays bare") << "\tx" << "\tx";
+        QTest::newRow("pashto") << QStringLiteral("پاراسیټامول") << QStringLiteral("پاراسیټامول");
+    }
+    void writerQuoting()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, written);
+        QCOMPARE(csv::encodeField(field), written);
+    }
+
+    void writerRows()
+    {
+        QCOMPARE(csv::encode({}), QString());
+        QCOMPARE(csv::encode({{"name_1", "name_2", "category_name"}}),
+                 QStringLiteral("name_1,name_2,category_name"));
+        const Rows rows = {{"name_1", "name_2", "category_name"},
+                           {"Amoxil", "", "Antibiotics, oral"},
+                           {QStringLiteral("ملهم"), "x\r\ny", ""}};
+        const QByteArray bytes = csv::encodeUtf8(rows);
+        QCOMPARE(bytes,
+                 QByteArray("name_1,name_2,category_name\r\nAmoxil,,\"Antibiotics, oral\"\r\n")
+                     + QStringLiteral("ملهم").toUtf8() + ",\"x\r\ny\",");
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    }
+
+    void reader_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Rows>("rows");
+        QTest::newRow("comma, CR LF") << "a,b,c\r\n1,2,3" << Rows{{"a", "b", "c"}, {"1", "2", "3"}};
+        QTest::newRow("lone LF, trailing break") << "a,b\n1,2\n" << Rows{{"a", "b"}, {"1", "2"}};
+        QTest::newRow("lone CR") << "a,b\r1,2" << Rows{{"a", "b"}, {"1", "2"}};
+        QTest::newRow("mixed breaks") << "a\r\nb\nc\rd" << Rows{{"a"}, {"b"}, {"c"}, {"d"}};
+        QTest::newRow("semicolons") << "a;b;c\r\n1;2,5;3" << Rows{{"a", "b", "c"}, {"1", "2,5", "3"}};
+        QTest::newRow("tabs") << "a\tb\n1\t2" << Rows{{"a", "b"}, {"1", "2"}};
+        QTest::newRow("pipes") << "a|b\n1|2" << Rows{{"a", "b"}, {"1", "2"}};
+        QTest::newRow("sep=;") << "sep=;\r\na,b;c\r\n1;2" << Rows{{"a,b", "c"}, {"1", "2"}};
+        QTest::newRow("sep with spaces") << "sep= | \na|b" << Rows{{"a", "b"}};
+        QTest::newRow("sep=tab") << "sep=\t\na\tb" << Rows{{"a", "b"}};
+        QTest::newRow("BOM") << QStringLiteral("\uFEFFname_1,x\r\n1,2") << Rows{{"name_1", "x"}, {"1", "2"}};
+        QTest::newRow("BOM then sep=") << QStringLiteral("\uFEFFsep=;\na;b") << Rows{{"a", "b"}};
+        QTest::newRow("quoted delimiter") << "\"a,b\",c" << Rows{{"a,b", "c"}};
+        QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\",x" << Rows{{"say \"hi\"", "x"}};
+        QTest::newRow("quoted CR LF kept") << "\"1\r\n2\",x\r\ny,z" << Rows{{"1\r\n2", "x"}, {"y", "z"}};
+        QTest::newRow("quoted LF") << "\"1\n2\"" << Rows{{"1\n2"}};
+        QTest::newRow("quoted empty") << "\"\",a" << Rows{{"", "a"}};
+        QTest::newRow("quote inside bare field") << "ab\"c,d" << Rows{{"ab\"c", "d"}};
+        QTest::newRow("lone quote inside quoted field") << "\"a\"b\",c" << Rows{{"a\"b", "c"}};
+        QTest::newRow("space before quote is bare") << " \"a\",b" << Rows{{" \"a\"", "b"}};
+        QTest::newRow("unclosed quote runs to the end") << "\"a,b\nc" << Rows{{"a,b\nc"}};
+        QTest::newRow("blank lines dropped") << "\r\n\r\na,b\r\n\r\n,\r\n;\n1,2\n\n" << Rows{{"a", "b"}, {";"}, {"1", "2"}};
+        QTest::newRow("only blank lines") << "\r\n\n\r\r\n" << Rows{};
+        QTest::newRow("all-empty fields dropped") << "a,b\n,,\n\"\",\"\"" << Rows{{"a", "b"}};
+        QTest::newRow("trailing delimiter") << "a,b,\n1,," << Rows{{"a", "b", ""}, {"1", "", ""}};
+        QTest::newRow("fields stay text, untrimmed") << "007, 1.50 ,x" << Rows{{"007", " 1.50 ", "x"}};
+        QTest::newRow("empty text") << "" << Rows{};
+        QTest::newRow("pashto and dari")
+            << QStringLiteral("نوم,ډول\r\nپاراسیټامول,\"درد، تب\"")
+            << Rows{{QStringLiteral("نوم"), QStringLiteral("ډول")},
+                    {QStringLiteral("پاراسیټامول"), QStringLiteral("درد، تب")}};
+    }
+    void reader()
+    {
+        QFETCH(QString, text);
+        QFETCH(Rows, rows);
+        QCOMPARE(csv::decode(text), rows);
+    }
+
+    void delimiterDetection_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("delimiter");
+        QTest::newRow("empty") << "" << ",";
+        QTest::newRow("none occurs") << "abc\ndef" << ",";
+        QTest::newRow("tie goes to comma") << "a,b;c" << ",";
+        QTest::newRow("tie semicolon before tab") << "a\tb;c" << ";";
+        QTest::newRow("more occurrences") << "a;b;c,d" << ";";
+        // Comma 3 (one line); bar 1+1+1 plus 2+2 for the equal counts.
+        QTest::newRow("steady count wins") << "a,b,c,d\ne|f\ng|h\ni|j" << "|";
+        // Lines without the candidate are passed over, so 2, (none), 2 still earns the bonus.
+        QTest::newRow("passed-over lines") << "a;b;c\nx,y,z\nd;e;f\nk,l" << ";";
+        QTest::newRow("blank lines do not count") << "\n\n\n\n\n\n\n\n\n\n\n\na;b" << ";";
+        // Only the first ten non-empty lines are looked at; a candidate that occurs later
+        // still counts as present (score 0), and beats nothing.
+        QTest::newRow("beyond ten lines")
+            << QStringLiteral("x\n").repeated(10) + QStringLiteral("a;b") << ";";
+        QTest::newRow("beyond ten lines loses to comma")
+            << QStringLiteral("x,y\n") + QStringLiteral("x\n").repeated(10) + QStringLiteral("a;b;c;d") << ",";
+        QTest::newRow("BOM ignored") << QStringLiteral("\uFEFFa\tb") << "\t";
+    }
+    void delimiterDetection()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, delimiter);
+        QCOMPARE(csv::detectDelimiter(text), delimiter);
+    }
+
+    void roundTrip()
+    {
+        const Rows rows = {{"name_1", "name_2", "category_name"},
+                           {" lead", "trail ", "\"q\""},
+                           {"a,b", "line\nbreak", "cr\r\nlf"},
+                           {QStringLiteral("د سر درد"), "", QStringLiteral("ضد درد")},
+                           {"", "", "x"}};
+        QCOMPARE(csv::decode(csv::encode(rows)), rows);
+        QCOMPARE(csv::decodeWith(csv::encode(rows), QStringLiteral(",")), rows);
+    }
+
+    void strictUtf8()
+    {
+        QCOMPARE(csv::fromUtf8(QByteArray("a,b")), std::optional<QString>(QStringLiteral("a,b")));
+        QCOMPARE(csv::fromUtf8(QStringLiteral("دوا").toUtf8()), std::optional<QString>(QStringLiteral("دوا")));
+        QVERIFY(!csv::fromUtf8(QByteArray("a,\xff,b")).has_value());
+        QVERIFY(!csv::fromUtf8(QByteArray("caf\xe9")).has_value());            // Latin-1
+        QVERIFY(!csv::fromUtf8(QByteArray("ok\xd8")).has_value());             // cut-off sequence
+        const std::optional<QString> withBom = csv::fromUtf8(QByteArray("\xEF\xBB\xBFsep=;\na;b"));
+        QVERIFY(withBom.has_value());
+        QCOMPARE(csv::decode(*withBom), (Rows{{"a", "b"}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "test_csv.moc"

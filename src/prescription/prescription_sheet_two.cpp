@@ -4,13 +4,13 @@
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
@@ -88,7 +88,10 @@ protected:
         painter.setPen(palette().color(QPalette::WindowText));
         painter.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        // Like QLabel, the text's own direction, whatever the painter was given.
+        const int direction = text().isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+        painter.drawText(rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | direction,
+                         shown);
     }
 };
 
@@ -112,7 +115,7 @@ protected:
         QColor color = kCaption;
         color.setAlphaF(0.3);
         painter.setPen(color);
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+        painter.drawText(rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
                          QStringLiteral("........................................................"
                                         "................................."));
     }
@@ -159,6 +162,61 @@ protected:
 private:
     int m_index;
     PrescriptionWorkflow *m_workflow;
+};
+
+// The add control of the Rx area: an add icon and a hint, on a background that turns light
+// grey under the mouse. It is part of the printed sheet, so it paints itself left to right
+// whatever direction the interface has.
+class AddControl : public QAbstractButton
+{
+public:
+    AddControl(const QString &text, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setText(text);
+        setFont(sheetFont(13, QFont::Normal, true));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        return {kPadding + kIcon + kGap + fontMetrics().horizontalAdvance(text()) + kPadding,
+                qMax(kIcon, fontMetrics().height()) + 2 * 9};
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+            update();
+        return QAbstractButton::event(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QSize size = sizeHint().boundedTo(this->size());
+        if (underMouse()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0xF3, 0xF4, 0xF6));
+            painter.drawRoundedRect(QRect(QPoint(0, 0), size), 6, 6);
+        }
+        const int y = (size.height() - kIcon) / 2;
+        painter.drawPixmap(QRect(kPadding, y, kIcon, kIcon),
+                           iconPixmap(QStringLiteral("add"), kCaption, kIcon, kIconRatio));
+        painter.setPen(kCaption);
+        const QRect textRect(kPadding + kIcon + kGap, 0, size.width() - kPadding - kIcon - kGap, size.height());
+        painter.drawText(textRect, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine
+                                       | Qt::TextForceLeftToRight,
+                         text());
+    }
+
+private:
+    static constexpr int kPadding = 10;
+    static constexpr int kIcon = 18;
+    static constexpr int kGap = 8;
 };
 
 QString escaped(const QString &text) { return text.toHtmlEscaped(); }
@@ -393,21 +451,10 @@ QWidget *PrescriptionSheetTwo::buildRxArea()
     m_lines->setSpacing(0);
     column->addWidget(m_linesBox);
 
-    auto *add = new QPushButton(iconPixmap(QStringLiteral("add"), kCaption, 18, kIconRatio),
-                                QStringLiteral("دوا اضافه کړئ (Click to search...)"), area);
+    auto *add = new AddControl(QStringLiteral("دوا اضافه کړئ (Click to search...)"), area);
     add->setObjectName(QStringLiteral("addMedicineControl"));
-    add->setLayoutDirection(Qt::LeftToRight);
-    add->setIconSize(QSize(18, 18));
-    add->setFont(sheetFont(13, QFont::Normal, true));
-    add->setCursor(Qt::PointingHandCursor);
-    add->setFocusPolicy(Qt::NoFocus);
-    add->setStyleSheet(QStringLiteral(
-        "QPushButton#addMedicineControl { background: transparent; border: none; border-radius: 6px;"
-        " padding: 9px 10px; text-align: left; color: %1; }"
-        "QPushButton#addMedicineControl:hover { background: #F3F4F6; }")
-                           .arg(kCaption.name()));
-    connect(add, &QPushButton::clicked, m_workflow, &PrescriptionWorkflow::showAddMedicineDialog);
-    column->addWidget(add);
+    connect(add, &QAbstractButton::clicked, m_workflow, &PrescriptionWorkflow::showAddMedicineDialog);
+    column->addWidget(add, 0, Qt::AlignLeft);
     column->addStretch(1);
     return area;
 }
@@ -523,13 +570,14 @@ QWidget *PrescriptionSheetTwo::buildMedicineItem(int index, const MedicineLine &
     column->addLayout(first);
 
     // Second row: timing and instruction on the left, the quantity on the right.
-    auto *usage = makeLabel(line.timing + QStringLiteral(" - ") + line.instruction,
+    // Timing and instruction read right to left, embedded in the left-to-right sheet.
+    auto *usage = makeLabel(QChar(0x202B) + line.timing + QStringLiteral(" - ") + line.instruction
+                                + QChar(0x202C),
                             localFont(12), kCaption, item);
     QFont usageFont = usage->font();
     usageFont.setItalic(true);
     usage->setFont(usageFont);
     usage->setObjectName(QStringLiteral("lineUsage"));
-    usage->setLayoutDirection(Qt::RightToLeft);
     auto *qty = makeLabel(QStringLiteral("Qty: ") + line.qty, sheetFont(13, QFont::Bold), kGreen, item);
     qty->setObjectName(QStringLiteral("lineQty"));
     auto *second = new QHBoxLayout;

@@ -8,6 +8,7 @@
 #include "widgets/message_dialog.h"
 #include "widgets/suggestion_box.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -44,7 +45,7 @@ class TestAddMedicineDialog : public QObject
 
     AddMedicineDialog *openDialog()
     {
-        m_screen->findChild<QPushButton *>(QStringLiteral("addMedicineControl"))->click();
+        m_screen->findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
         return test::findTopLevel<AddMedicineDialog>(QStringLiteral("addMedicineDialog"));
     }
     static SuggestionMedicineChoice *choice(AddMedicineDialog *dialog)

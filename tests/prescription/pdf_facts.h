@@ -1,8 +1,8 @@
 #pragma once
 
 // Reads back what the program's PDF files show: pages, page box, images and where the page
-// content draws them. Enough PDF for the files cairo writes (uncompressed object dictionaries,
-// Flate-compressed streams), not a general reader.
+// content draws them. Enough PDF for files with uncompressed object dictionaries and plain or
+// Flate-compressed streams, not a general reader.
 
 #include <QByteArray>
 #include <QFile>

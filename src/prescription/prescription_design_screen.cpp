@@ -54,15 +54,15 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const QString &dbPath,
     connect(m_save, &QPushButton::clicked, m_workflow,
             &PrescriptionWorkflow::savePrescriptionDataAndExport);
 
-    auto *scroll = new QScrollArea(m_page);
-    scroll->setObjectName(QStringLiteral("sheetScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll = new QScrollArea(m_page);
+    m_scroll->setObjectName(QStringLiteral("sheetScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
     auto *pageLayout = new QVBoxLayout(m_page);
     pageLayout->setContentsMargins(24, 18, 24, 0);
     pageLayout->setSpacing(12);
     pageLayout->addWidget(m_header);
-    pageLayout->addWidget(scroll, 1);
+    pageLayout->addWidget(m_scroll, 1);
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(loading);
@@ -114,7 +114,7 @@ void PrescriptionDesignScreen::setSheet(QWidget *sheet, int stripAbove, int stri
     m_host = new SheetHost(sheet, stripAbove, stripBelow, content);
     column->addWidget(m_host);
     column->addStretch();
-    m_page->findChild<QScrollArea *>(QStringLiteral("sheetScroll"))->setWidget(content);
+    m_scroll->setWidget(content);
     m_workflow->setCapture([host = m_host] { return host->capture(3.0); });
     m_workflow->start();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace kavoru::ui {
@@ -51,6 +52,7 @@ private:
     QPushButton *m_save;
     QStackedWidget *m_stack;
     QWidget *m_page;
+    QScrollArea *m_scroll;
     SheetHost *m_host = nullptr;
     BlurOverlay *m_overlay;
 };

@@ -526,10 +526,10 @@ QWidget *PrescriptionSheetTwo::buildMedicineItem(int index, const MedicineLine &
     auto *item = new MedicineItem(index, m_workflow, m_linesBox);
     item->setObjectName(QStringLiteral("medicineLine"));
     item->setToolTip(kDeleteHint);
-    item->setStyleSheet(QStringLiteral("QFrame#medicineLine { border-bottom: 1px solid #F1F5F9; }"));
-
-    auto *row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 10, 0, 10);
+    auto *outer = new QVBoxLayout(item);
+    outer->setContentsMargins(0, 10, 0, 0);
+    outer->setSpacing(10);
+    auto *row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(makeLabel(QStringLiteral("%1. ").arg(index + 1), sheetFont(15, QFont::Bold), kGreen, item),
                    0, Qt::AlignTop);
@@ -589,6 +589,9 @@ QWidget *PrescriptionSheetTwo::buildMedicineItem(int index, const MedicineLine &
     column->addLayout(second);
 
     row->addLayout(column, 1);
+    outer->addLayout(row);
+    // A very light rule closes the line.
+    outer->addWidget(makeRule(Qt::Horizontal, 1, QColor(0xEE, 0xF1, 0xF5), item));
     return item;
 }
 

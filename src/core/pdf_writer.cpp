@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -149,6 +150,9 @@ void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize)
     const bool opaque = top.result() && bottomOpaque;
 
     QFuture<QByteArray> alphaStream;
+    // The helper thread reads `planes`: it must be done before they go, also when this thread
+    // throws.
+    const auto joinHelper = qScopeGuard([&alphaStream] { alphaStream.waitForFinished(); });
     if (!opaque)
         alphaStream = QtConcurrent::run(pool, [&] { return flate(planes.alpha); });
     const QByteArray rgbStream = flate(planes.rgb);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <stdexcept>
+
+class QIODevice;
+
+namespace kavoru::pdf {
+
+// A4 portrait in PostScript points (210 x 297 mm).
+inline constexpr double kA4WidthPt = 595.2756;
+inline constexpr double kA4HeightPt = 841.8898;
+
+// A PDF that could not be made or written; what() tells why.
+class PdfError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes a one-page PDF of `pageSize` points without margins whose content is `image`, scaled
+// to fit the page without distortion and centred. The image is embedded losslessly (Flate),
+// its alpha as a soft mask. Throws PdfError.
+void writeImagePage(const QImage &image, QIODevice &out,
+                    const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+
+// The same into a new file at `path` (created or truncated). A failed write leaves no file.
+void writeImagePage(const QImage &image, const QString &path,
+                    const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+
+} // namespace kavoru::pdf

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace kavoru {
+
+// "Velmora_Prescriptions" on the user's Desktop (USERPROFILE\Desktop), or in the Documents
+// folder when USERPROFILE is not set.
+QString prescriptionsFolder();
+
+// The PDF's file name: the patient name with \ / : * ? " < > | each replaced by "_" (or
+// "New_Patient" when the name is empty), "_", the time in milliseconds since 1970 (UTC) and
+// ".pdf". Blanks, other punctuation and non-Latin letters stay as typed.
+QString prescriptionFileName(const QString &patientName, qint64 msecsSinceEpoch);
+
+} // namespace kavoru

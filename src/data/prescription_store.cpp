@@ -1,0 +1,276 @@
+#include "data/prescription_store.h"
+
+#include "data/database_helper.h"
+
+namespace kavoru {
+namespace {
+
+const char *const kProfileColumns[] = {"name_en",         "name_local", "specialty_en",
+                                       "specialty_local", "phone",      "address_local"};
+
+std::optional<qint64> optionalInteger(const db::Statement &s, int column)
+{
+    if (s.isNull(column))
+        return std::nullopt;
+    return s.integer(column);
+}
+
+QString textOrEmpty(const db::Statement &s, int column)
+{
+    return s.isNull(column) ? QString(QLatin1String("")) : s.text(column);
+}
+
+Medicine readMedicine(const db::Statement &s)
+{
+    return Medicine{s.integer(0), textOrEmpty(s, 1), s.optionalText(2), optionalInteger(s, 3)};
+}
+
+QList<Medicine> readMedicines(db::Connection &c)
+{
+    QList<Medicine> medicines;
+    db::Statement s = c.prepare(QStringLiteral("SELECT id, name_1, name_2, category_id FROM medicines"));
+    while (s.step())
+        medicines << readMedicine(s);
+    return medicines;
+}
+
+// The columns of a design, checked against the table so nothing else can reach the SQL.
+QStringList checkedColumns(const StorageRules &rules)
+{
+    for (const QString &column : rules.heldFields)
+        if (!prescriptionFieldColumns().contains(column))
+            throw db::DbError(QStringLiteral("unknown prescription field: ") + column);
+    return rules.heldFields;
+}
+
+MedicineLine lineFromItem(const db::Statement &s, const StorageRules &rules,
+                          const Catalogue &catalogue)
+{
+    // Columns: 0 medicine_name, 1 milligram, 2 qty, 3 morning, 4 noon, 5 afternoon, 6 night,
+    // 7 frequency, 8 timing, 9 usage_instruction.
+    MedicineLine line;
+    line.name = textOrEmpty(s, 0);
+    line.mg = textOrEmpty(s, 1);
+    line.qty = s.isNull(2) ? QStringLiteral("3") : s.text(2);
+    line.timing = textOrEmpty(s, 8);
+    line.instruction = textOrEmpty(s, 9);
+
+    const Medicine *medicine = catalogue.findByName1(line.name);
+    line.name2 = medicine && medicine->name2 ? *medicine->name2 : QString();
+    if (rules.lineKeepsCategory && medicine)
+        line.category = catalogue.categoryName(medicine->categoryId);
+
+    auto count = [&](int column) { return s.isNull(column) ? QStringLiteral("0") : s.text(column); };
+    if (rules.lineKeepsCounts) {
+        line.morning = count(3);
+        line.noon = count(4);
+        line.afternoon = count(5);
+        line.night = count(6);
+    }
+    switch (rules.loadedDose) {
+    case LoadedDose::Frequency:
+        line.dose = s.isNull(7) ? rules.loadedDoseDefault : s.text(7);
+        break;
+    case LoadedDose::JoinedCounts:
+        line.dose = joinDose(count(3), count(4), count(5), count(6));
+        break;
+    }
+    return line;
+}
+
+} // namespace
+
+QString Catalogue::categoryName(std::optional<qint64> categoryId) const
+{
+    if (!categoryId)
+        return {};
+    for (const Category &category : categories)
+        if (category.id == *categoryId)
+            return category.name;
+    return {};
+}
+
+const Medicine *Catalogue::findByName1(const QString &name) const
+{
+    for (const Medicine &medicine : medicines)
+        if (medicine.name1 == name)
+            return &medicine;
+    return nullptr;
+}
+
+HeaderValues PrescriptionStore::headerFromProfile(
+    const QHash<QString, std::optional<QString>> &row, const StorageRules &rules)
+{
+    auto value = [&](const char *column, const char *fallback) {
+        const std::optional<QString> v = row.value(QString::fromLatin1(column));
+        return v ? *v : QString::fromUtf8(fallback);
+    };
+    HeaderValues h;
+    h.nameEn = value("name_en", "DR. NAME");
+    h.nameLocal = value("name_local", "ډاکټر");
+    h.specialtyEn = value("specialty_en", "SPECIALIST");
+    h.specialtyLocal = value("specialty_local", "متخصص");
+    h.phone = value("phone", "-");
+    h.addressLocal = value("address_local", "پته");
+    if (rules.upperCaseNameEn)
+        h.nameEn = h.nameEn.toUpper();
+    if (rules.upperCaseSpecialtyEn)
+        h.specialtyEn = h.specialtyEn.toUpper();
+    return h;
+}
+
+PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRules &rules,
+                                         std::optional<qint64> prescriptionId)
+{
+    PrescriptionData data;
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+
+    if (rules.readsProfile) {
+        db::Statement s = c.prepare(QStringLiteral(
+            "SELECT name_en, name_local, specialty_en, specialty_local, phone, address_local "
+            "FROM doctor_profile LIMIT 1"));
+        if (s.step()) {
+            QHash<QString, std::optional<QString>> row;
+            for (int i = 0; i < 6; ++i)
+                row.insert(QString::fromLatin1(kProfileColumns[i]), s.optionalText(i));
+            data.header = headerFromProfile(row, rules);
+        }
+    }
+
+    if (rules.readsCategories) {
+        db::Statement s = c.prepare(QStringLiteral("SELECT id, name FROM categories"));
+        while (s.step())
+            data.catalogue.categories << Category{s.integer(0), textOrEmpty(s, 1)};
+    }
+    data.catalogue.medicines = readMedicines(c);
+    {
+        db::Statement s = c.prepare(QStringLiteral("SELECT id, instruction_text FROM usage_instructions"));
+        while (s.step())
+            data.catalogue.instructions << UsageInstruction{s.integer(0), textOrEmpty(s, 1)};
+    }
+
+    if (prescriptionId) {
+        const QStringList columns = checkedColumns(rules);
+        db::Statement s = c.prepare(QStringLiteral("SELECT %1 FROM prescriptions WHERE id = ?")
+                                        .arg(columns.join(QStringLiteral(", "))));
+        s.bind(1, *prescriptionId);
+        if (s.step()) {
+            PrescriptionRecord record;
+            for (int i = 0; i < columns.size(); ++i)
+                record.fields.insert(columns[i], textOrEmpty(s, i));
+            db::Statement items = c.prepare(QStringLiteral(
+                "SELECT medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, "
+                "timing, usage_instruction FROM prescription_items WHERE prescription_id = ? "
+                "ORDER BY rowid"));
+            items.bind(1, *prescriptionId);
+            while (items.step())
+                record.lines << lineFromItem(items, rules, data.catalogue);
+            data.prescription = std::move(record);
+        }
+    }
+    return data;
+}
+
+QStringList PrescriptionStore::storedCounts(const StorageRules &rules, const MedicineLine &line)
+{
+    if (rules.storedCounts == StoredCounts::LineFields)
+        return {line.morning, line.noon, line.afternoon, line.night};
+    return splitDose(line.dose, rules.doseDefaults);
+}
+
+qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
+                               std::optional<qint64> prescriptionId,
+                               const QHash<QString, QString> &fields,
+                               const QList<MedicineLine> &lines)
+{
+    const QStringList columns = checkedColumns(rules);
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    db::Transaction transaction(c);
+
+    qint64 id = 0;
+    if (!prescriptionId) {
+        QStringList marks;
+        for (int i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        db::Statement insert = c.prepare(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
+                                             .arg(columns.join(QStringLiteral(", ")),
+                                                  marks.join(QStringLiteral(", "))));
+        for (int i = 0; i < columns.size(); ++i)
+            insert.bind(i + 1, fields.value(columns[i], QString(QLatin1String(""))));
+        insert.run();
+        id = c.lastInsertRowId();
+    } else {
+        id = *prescriptionId;
+        QStringList assignments;
+        for (const QString &column : columns)
+            assignments << column + QStringLiteral(" = ?");
+        db::Statement update = c.prepare(QStringLiteral("UPDATE prescriptions SET %1 WHERE id = ?")
+                                             .arg(assignments.join(QStringLiteral(", "))));
+        for (int i = 0; i < columns.size(); ++i)
+            update.bind(i + 1, fields.value(columns[i], QString(QLatin1String(""))));
+        update.bind(static_cast<int>(columns.size()) + 1, id);
+        update.run();
+        if (c.changes() == 0)
+            throw db::DbError(QStringLiteral("the prescription no longer exists (id %1)").arg(id));
+        db::Statement remove = c.prepare(QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = ?"));
+        remove.bind(1, id);
+        remove.run();
+    }
+
+    {
+        db::Statement item = c.prepare(QStringLiteral(
+            "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
+            "noon, afternoon, night, frequency, timing, usage_instruction) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const MedicineLine &line : lines) {
+            const QStringList counts = storedCounts(rules, line);
+            item.reset();
+            item.bind(1, id)
+                .bind(2, line.name)
+                .bind(3, line.mg)
+                .bind(4, line.qty)
+                .bind(5, counts.value(0))
+                .bind(6, counts.value(1))
+                .bind(7, counts.value(2))
+                .bind(8, counts.value(3))
+                .bind(9, line.dose)
+                .bind(10, line.timing)
+                .bind(11, line.instruction);
+            item.run();
+        }
+    }
+    transaction.commit();
+    return id;
+}
+
+Medicine PrescriptionStore::addMedicine(const QString &dbPath, const QString &name1,
+                                        const std::optional<QString> &name2,
+                                        std::optional<qint64> categoryId)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    db::Statement insert = c.prepare(
+        QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)"));
+    insert.bind(1, name1).bind(2, name2);
+    if (categoryId)
+        insert.bind(3, *categoryId);
+    else
+        insert.bindNull(3);
+    insert.run();
+    return Medicine{c.lastInsertRowId(), name1, name2, categoryId};
+}
+
+QList<Medicine> PrescriptionStore::loadMedicines(const QString &dbPath)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    return readMedicines(c);
+}
+
+bool PrescriptionStore::medicineExists(const QString &dbPath, const QString &name1)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    db::Statement s = c.prepare(QStringLiteral("SELECT id FROM medicines WHERE name_1 = ?"));
+    s.bind(1, name1);
+    return s.step();
+}
+
+} // namespace kavoru

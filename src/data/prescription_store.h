@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/medicine_line.h"
+#include "core/prescription_design.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kavoru {
+
+// Rows of the master-data tables, in the order the database returns them.
+struct Category {
+    qint64 id = 0;
+    QString name;
+};
+
+struct Medicine {
+    qint64 id = 0;
+    QString name1;
+    std::optional<QString> name2;
+    std::optional<qint64> categoryId;
+};
+
+struct UsageInstruction {
+    qint64 id = 0;
+    QString text;
+};
+
+// The master data a prescription form works with: a snapshot taken when it opened, plus the
+// medicines it added itself (at the front).
+struct Catalogue {
+    QList<Category> categories;
+    QList<Medicine> medicines;
+    QList<UsageInstruction> instructions;
+
+    // The category's name, or empty when the id is absent or names no category.
+    QString categoryName(std::optional<qint64> categoryId) const;
+    // The first medicine whose name_1 equals `name` exactly, or nullptr.
+    const Medicine *findByName1(const QString &name) const;
+};
+
+// A saved prescription as a form shows it: the held fields (null read as empty) and its lines.
+struct PrescriptionRecord {
+    QHash<QString, QString> fields;
+    QList<MedicineLine> lines;
+};
+
+struct PrescriptionData {
+    std::optional<HeaderValues> header;            // when a profile row exists (and is read)
+    Catalogue catalogue;
+    std::optional<PrescriptionRecord> prescription; // when asked for and its row exists
+};
+
+// Storage of prescriptions for the prescription designs. Each call opens the clinic file at
+// `dbPath` (which must exist), runs its statements and closes it; failures throw db::DbError.
+// Safe from any thread.
+class PrescriptionStore
+{
+public:
+    PrescriptionStore() = delete;
+
+    // Profile, categories, medicines, usage instructions and, with `prescriptionId`, that
+    // prescription and its lines.
+    static PrescriptionData load(const QString &dbPath, const StorageRules &rules,
+                                 std::optional<qint64> prescriptionId = std::nullopt);
+
+    // Stores the held fields and the lines in one transaction: a new row when
+    // `prescriptionId` is absent, otherwise an update of that row (only the held columns)
+    // with all its old lines replaced. Returns the prescription's id. Nothing stays written
+    // when it fails; editing a row that no longer exists fails.
+    static qint64 save(const QString &dbPath, const StorageRules &rules,
+                       std::optional<qint64> prescriptionId,
+                       const QHash<QString, QString> &fields, const QList<MedicineLine> &lines);
+
+    // Adds a medicine to the catalogue and returns it with its new id.
+    static Medicine addMedicine(const QString &dbPath, const QString &name1,
+                                const std::optional<QString> &name2,
+                                std::optional<qint64> categoryId);
+    // Every row of `medicines`.
+    static QList<Medicine> loadMedicines(const QString &dbPath);
+    // True when a medicine with exactly this name_1 exists.
+    static bool medicineExists(const QString &dbPath, const QString &name1);
+
+    // The header values of a profile row as a design shows them (fallbacks for nulls,
+    // upper case where the rules say so).
+    static HeaderValues headerFromProfile(const QHash<QString, std::optional<QString>> &row,
+                                          const StorageRules &rules);
+    // The four count columns of a stored line.
+    static QStringList storedCounts(const StorageRules &rules, const MedicineLine &line);
+};
+
+} // namespace kavoru

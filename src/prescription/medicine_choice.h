@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/prescription_design.h"
+#include "data/prescription_store.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace kavoru::ui {
+
+// The top of the add-medicine dialog, where the medicine is chosen or typed. Each design
+// kind (MedicineChoiceKind) is one subclass; the rest of the dialog is shared.
+class MedicineChoice : public QWidget
+{
+    Q_OBJECT
+public:
+    // What the Add step does about the medicine.
+    struct Decision {
+        enum class Action {
+            Stay,          // keep the dialog open (showing `errorMessage` when not empty)
+            UseCatalogue,  // the line's medicine is known: append the line
+            AddNew,        // add the medicine to the catalogue first, then append the line
+        };
+        Action action = Action::Stay;
+        QString errorMessage;
+        // The line's medicine.
+        QString name;
+        QString name2;
+        QString category;
+        // AddNew: the catalogue row (name_1 = `name`).
+        std::optional<QString> newName2;
+        std::optional<qint64> newCategoryId;
+        bool onlyIfAbsent = false;     // add only when no row has exactly this name_1
+        bool reloadCatalogue = false;  // read every medicine again afterwards
+    };
+
+    virtual Decision decide() const = 0;
+
+    // The choice of `kind`, or nullptr for a kind nobody has built yet.
+    static MedicineChoice *create(const AddDialogTraits &traits, const Catalogue &catalogue,
+                                  QWidget *parent);
+
+protected:
+    MedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent);
+
+    const AddDialogTraits &m_traits;
+    const Catalogue &m_catalogue;
+};
+
+} // namespace kavoru::ui

@@ -1,0 +1,141 @@
+#include "prescription/prescription_design_screen.h"
+
+#include "app/application_frame.h"
+#include "core/translations.h"
+#include "prescription/prescription_workflow.h"
+#include "prescription/sheet_host.h"
+#include "widgets/blur_overlay.h"
+#include "widgets/icons.h"
+#include "widgets/page_header.h"
+#include "widgets/progress_ring.h"
+#include "widgets/theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace kavoru::ui {
+
+PrescriptionDesignScreen::PrescriptionDesignScreen(const QString &dbPath,
+                                                   std::optional<qint64> prescriptionId,
+                                                   const DesignTraits &traits, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("prescriptionFormScreen"));
+    m_workflow = new PrescriptionWorkflow(this, dbPath, prescriptionId, traits);
+
+    // While the master data load: only a centred ring.
+    auto *loading = new QWidget(this);
+    loading->setObjectName(QStringLiteral("loadingPage"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new ProgressRing(loading, 40), 0, Qt::AlignCenter);
+
+    // The page: header, then the sheet on a scrolling page.
+    m_page = new QWidget(this);
+    m_page->setObjectName(QStringLiteral("sheetPage"));
+    m_header = new PageHeader(m_page);
+    m_header->setTitle(m_workflow->isEditing() ? traits.editTitle : traits.newTitle);
+    if (m_workflow->isEditing()) {
+        i18n::bind(m_header, [header = m_header] { header->showBackButton(i18n::tr("back_btn")); });
+        connect(m_header, &PageHeader::backClicked, this, &PrescriptionDesignScreen::closePage);
+    }
+    m_save = new QPushButton(icon(traits.saveIcon, Qt::white, 18), traits.saveText);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                       " padding: 9px 18px; font-weight: bold; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:disabled { background: %3; color: #E2E8F0; }")
+            .arg(hex(traits.saveColor), hex(traits.saveColor.darker(115)),
+                 hex(traits.saveColor.lighter(160))));
+    m_header->addAction(m_save);
+    connect(m_save, &QPushButton::clicked, m_workflow,
+            &PrescriptionWorkflow::savePrescriptionDataAndExport);
+
+    m_scroll = new QScrollArea(m_page);
+    m_scroll->setObjectName(QStringLiteral("sheetScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *pageLayout = new QVBoxLayout(m_page);
+    pageLayout->setContentsMargins(24, 18, 24, 0);
+    pageLayout->setSpacing(12);
+    pageLayout->addWidget(m_header);
+    pageLayout->addWidget(m_scroll, 1);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(loading);
+    m_stack->addWidget(m_page);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+
+    // Saving: the whole screen blurred and tinted, a card with a ring and the design's text.
+    m_overlay = new BlurOverlay(this, traits.overlayBlur, traits.overlayTint);
+    m_overlay->setObjectName(QStringLiteral("savingOverlay"));
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("savingCard"));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setSpacing(18);
+    cardLayout->addWidget(new ProgressRing(card, 40, traits.savingTextColor.isValid()
+                                                         ? traits.savingTextColor
+                                                         : colors::accent),
+                          0, Qt::AlignHCenter);
+    if (!traits.savingText.isEmpty()) {
+        card->setStyleSheet(QStringLiteral("QFrame#savingCard { background: white; border-radius: 12px; }"));
+        cardLayout->setContentsMargins(30, 26, 30, 26);
+        auto *text = new QLabel(traits.savingText, card);
+        text->setObjectName(QStringLiteral("savingText"));
+        text->setAlignment(Qt::AlignCenter);
+        QFont font(QString::fromLatin1(kLocalFontFamily));
+        font.setPixelSize(15);
+        font.setBold(true);
+        text->setFont(font);
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(hex(traits.savingTextColor)));
+        cardLayout->addWidget(text);
+    }
+    m_overlay->setContent(card);
+
+    connect(m_workflow, &PrescriptionWorkflow::loadingChanged, this,
+            [this](bool loading) { m_stack->setCurrentIndex(loading ? 0 : 1); });
+    connect(m_workflow, &PrescriptionWorkflow::savingChanged, this,
+            &PrescriptionDesignScreen::showSaving);
+    connect(m_workflow, &PrescriptionWorkflow::closeRequested, this,
+            &PrescriptionDesignScreen::closePage);
+}
+
+void PrescriptionDesignScreen::setSheet(QWidget *sheet, int stripAbove, int stripBelow)
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("kvPage"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, stripAbove > 0 ? 0 : 16, 0, stripBelow > 0 ? 0 : 16);
+    m_host = new SheetHost(sheet, stripAbove, stripBelow, content);
+    column->addWidget(m_host);
+    column->addStretch();
+    m_scroll->setWidget(content);
+    m_workflow->setCapture([host = m_host] { return host->capture(3.0); });
+    m_workflow->start();
+}
+
+void PrescriptionDesignScreen::showSaving(bool saving)
+{
+    m_save->setEnabled(!saving);
+    if (saving)
+        m_overlay->showOver();
+    else
+        m_overlay->hide();
+}
+
+void PrescriptionDesignScreen::closePage()
+{
+    if (ApplicationFrame *frame = ApplicationFrame::of(this)) {
+        QWidget *top = frame->currentScreen();
+        if (top && (top == this || top->isAncestorOf(this)))
+            frame->pop();
+    }
+    emit closed();
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/prescription_design.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace kavoru::ui {
+
+class BlurOverlay;
+class PageHeader;
+class PrescriptionWorkflow;
+class SheetHost;
+
+// What every prescription design screen shows around its sheet: the page header (back button
+// and editing title for an opened prescription, the save command), a centred progress ring
+// while the master data load, the sheet centred on a vertically scrolling page, and the
+// blurred saving overlay. The workflow does the rest; a design adds its sheet.
+class PrescriptionDesignScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    PrescriptionWorkflow *workflow() const { return m_workflow; }
+    PageHeader *pageHeader() const { return m_header; }
+    QPushButton *saveButton() const { return m_save; }
+    SheetHost *sheetHost() const { return m_host; }
+    BlurOverlay *savingOverlay() const { return m_overlay; }
+
+signals:
+    // The page of an opened prescription was closed (back, or OK after a successful save).
+    void closed();
+
+protected:
+    PrescriptionDesignScreen(const QString &dbPath, std::optional<qint64> prescriptionId,
+                             const DesignTraits &traits, QWidget *parent);
+
+    // Puts the design's sheet on the page; the captured region is the sheet with the given
+    // empty strips above and below it. Then starts the workflow.
+    void setSheet(QWidget *sheet, int stripAbove = 0, int stripBelow = 0);
+
+private:
+    void closePage();
+    void showSaving(bool saving);
+
+    PrescriptionWorkflow *m_workflow;
+    PageHeader *m_header;
+    QPushButton *m_save;
+    QStackedWidget *m_stack;
+    QWidget *m_page;
+    QScrollArea *m_scroll;
+    SheetHost *m_host = nullptr;
+    BlurOverlay *m_overlay;
+};
+
+} // namespace kavoru::ui

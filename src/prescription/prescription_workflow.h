@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/medicine_line.h"
+#include "core/prescription_design.h"
+#include "data/prescription_store.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace kavoru::ui {
+
+// The workflow every prescription design shares: the held fields and the medicine lines of
+// the prescription being written, the master data, loading a saved prescription, adding and
+// removing lines, saving with the PDF export, clearing and the messages. A design contributes
+// its sheet (which binds its boxes to the fields and draws the lines) and its traits.
+class PrescriptionWorkflow : public QObject
+{
+    Q_OBJECT
+public:
+    // Renders the design's captured region for the PDF (on the UI thread).
+    using Capture = std::function<QImage()>;
+
+    PrescriptionWorkflow(QWidget *screen, const QString &dbPath,
+                         std::optional<qint64> prescriptionId, const DesignTraits &traits);
+
+    const DesignTraits &traits() const { return m_traits; }
+    QString dbPath() const { return m_dbPath; }
+    std::optional<qint64> prescriptionId() const { return m_prescriptionId; }
+    bool isEditing() const { return m_prescriptionId.has_value(); }
+    bool isLoading() const { return m_isLoading; }
+    bool isSaving() const { return m_isSaving; }
+
+    const HeaderValues &header() const { return m_header; }
+    const Catalogue &catalogue() const { return m_catalogue; }
+    const QList<MedicineLine> &lines() const { return m_lines; }
+
+    // The text of a held field (a column of `prescriptions`).
+    QString field(const QString &column) const;
+    void setField(const QString &column, const QString &value);
+    // Keeps a box and the field in step both ways; several boxes may show one field.
+    void bindField(QLineEdit *box, const QString &column);
+    void bindField(QPlainTextEdit *box, const QString &column);
+
+    void setCapture(Capture capture) { m_capture = std::move(capture); }
+
+    // Opening: today's date for a new prescription, then the master data.
+    void start();
+    void setTodayDates();
+    void loadMasterData();
+    void showAddMedicineDialog();
+    void addLine(const MedicineLine &line);
+    void removeLine(int index);
+    void savePrescriptionDataAndExport();
+    void clearForm();
+    void showMsg(const QString &title, const QString &message, bool isSuccess);
+
+signals:
+    void loadingChanged(bool loading);
+    void savingChanged(bool saving);
+    void headerChanged();
+    void linesChanged();
+    void fieldChanged(const QString &column, const QString &value);
+    // After the success message of a save of an opened prescription was closed.
+    void closeRequested();
+    // The end of a save: the PDF's path, or the error shown.
+    void saveSucceeded(const QString &pdfPath);
+    void saveFailed(const QString &error);
+
+private:
+    struct StepResult {
+        bool ok = false;
+        QString value; // the PDF path, or the error's text
+    };
+
+    void setLoading(bool loading);
+    void setSaving(bool saving);
+    void storeStep();
+    // Captures the sheet and writes the PDF in the background; `done` gets the path or error.
+    void savePdfToDesktop(const QString &patientName, std::function<void(StepResult)> done);
+    void finishSave(const QString &path);
+    void failSave(const QString &error);
+
+    QPointer<QWidget> m_screen;
+    QString m_dbPath;
+    std::optional<qint64> m_prescriptionId;
+    const DesignTraits &m_traits;
+    Capture m_capture;
+
+    bool m_isLoading = true;
+    bool m_isSaving = false;
+    std::optional<QString> m_loadError;
+    HeaderValues m_header;
+    Catalogue m_catalogue;
+    QHash<QString, QString> m_fields;
+    QList<MedicineLine> m_lines;
+};
+
+} // namespace kavoru::ui

@@ -1,0 +1,149 @@
+#include "prescription/suggestion_medicine_choice.h"
+
+#include "widgets/suggestion_box.h"
+#include "widgets/theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace kavoru::ui {
+
+SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits,
+                                                   const Catalogue &catalogue, QWidget *parent)
+    : MedicineChoice(traits, catalogue, parent)
+{
+    m_box = new SuggestionBox(this);
+    m_box->setObjectName(QStringLiteral("medicineNameBox"));
+    m_box->setPlaceholderText(traits.choiceHint);
+    m_box->setAccessibleName(traits.choiceHint);
+    QList<SuggestionBox::Entry> entries;
+    entries.reserve(catalogue.medicines.size());
+    for (const Medicine &medicine : catalogue.medicines)
+        entries << SuggestionBox::Entry{label(medicine, catalogue), medicine.name1};
+    m_box->setEntries(entries);
+
+    m_newMedicine = new QCheckBox(QStringLiteral("نوې دوا؟"), this);
+    m_newMedicine->setObjectName(QStringLiteral("newMedicineCheck"));
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("newMedicinePanel"));
+    m_panel->setStyleSheet(QStringLiteral(
+        "QFrame#newMedicinePanel { background: #F8FAFC; border: 1px solid %1; border-radius: 8px; }")
+                               .arg(hex(colors::fieldBorder)));
+    auto *panelTitle = new QLabel(QStringLiteral("د نوې دوا معلومات بشپړ کړئ:"), m_panel);
+    panelTitle->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(hex(colors::navy)));
+    m_secondName = new QLineEdit(m_panel);
+    m_secondName->setObjectName(QStringLiteral("secondNameBox"));
+    m_secondName->setPlaceholderText(QStringLiteral("دویم نوم / برانډ (Name 2)"));
+    m_secondName->setAccessibleName(m_secondName->placeholderText());
+    m_category = new QComboBox(m_panel);
+    m_category->setObjectName(QStringLiteral("newCategoryBox"));
+    m_category->setPlaceholderText(QStringLiteral("دوا کتګوري انتخاب کړئ..."));
+    m_category->setAccessibleName(m_category->placeholderText());
+    for (const Category &category : catalogue.categories)
+        m_category->addItem(category.name, category.id);
+    m_category->setCurrentIndex(-1);
+    auto *panelLayout = new QVBoxLayout(m_panel);
+    panelLayout->setContentsMargins(12, 10, 12, 12);
+    panelLayout->setSpacing(8);
+    panelLayout->addWidget(panelTitle);
+    panelLayout->addWidget(m_secondName);
+    panelLayout->addWidget(m_category);
+    m_panel->setVisible(false);
+
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(m_box, 1);
+    row->addWidget(m_newMedicine);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addLayout(row);
+    layout->addWidget(m_panel);
+
+    connect(m_box, &QLineEdit::textChanged, this, &SuggestionMedicineChoice::textChanged);
+    connect(m_box, &SuggestionBox::entryChosen, this,
+            [this](const QString &, const QVariant &value) { entryChosen(value.toString()); });
+    connect(m_newMedicine, &QCheckBox::toggled, m_panel, &QWidget::setVisible);
+}
+
+QString SuggestionMedicineChoice::label(const Medicine &medicine, const Catalogue &catalogue)
+{
+    QString text;
+    const QString category = catalogue.categoryName(medicine.categoryId);
+    if (!category.isEmpty())
+        text = category + QStringLiteral(" - ");
+    text += medicine.name1;
+    if (medicine.name2 && !medicine.name2->isEmpty())
+        text += QStringLiteral(" (") + *medicine.name2 + QLatin1Char(')');
+    return text;
+}
+
+bool SuggestionMedicineChoice::isNewMedicine() const { return m_newMedicine->isChecked(); }
+
+const Medicine *SuggestionMedicineChoice::find(const QString &name) const
+{
+    const QString wanted = name.toLower();
+    for (const Medicine &medicine : m_catalogue.medicines)
+        if (medicine.name1.toLower() == wanted)
+            return &medicine;
+    for (const Medicine &medicine : m_catalogue.medicines)
+        if (label(medicine, m_catalogue).toLower() == wanted)
+            return &medicine;
+    return nullptr;
+}
+
+void SuggestionMedicineChoice::setMatches(bool matches)
+{
+    m_matchesCatalogue = matches;
+    if (matches)
+        m_newMedicine->setChecked(false);
+    m_newMedicine->setEnabled(!matches);
+}
+
+void SuggestionMedicineChoice::textChanged(const QString &text)
+{
+    m_chosenName = text;
+    setMatches(find(text.trimmed()) != nullptr);
+}
+
+void SuggestionMedicineChoice::entryChosen(const QString &name1)
+{
+    m_chosenName = name1;
+    setMatches(true);
+}
+
+MedicineChoice::Decision SuggestionMedicineChoice::decide() const
+{
+    Decision d;
+    const QString name = m_chosenName.trimmed();
+    if (name.isEmpty()) {
+        d.errorMessage = m_traits.emptyNameError;
+        return d;
+    }
+    if (const Medicine *medicine = find(name)) {
+        d.action = Decision::Action::UseCatalogue;
+        d.name = medicine->name1;
+        d.name2 = medicine->name2.value_or(QString());
+        d.category = m_catalogue.categoryName(medicine->categoryId);
+        return d;
+    }
+    d.action = Decision::Action::AddNew;
+    d.name = name;
+    if (isNewMedicine()) {
+        d.name2 = m_secondName->text().trimmed();
+        if (m_category->currentIndex() >= 0) {
+            d.category = m_category->currentText();
+            d.newCategoryId = m_category->currentData().toLongLong();
+        }
+    }
+    d.newName2 = d.name2;
+    return d;
+}
+
+} // namespace kavoru::ui

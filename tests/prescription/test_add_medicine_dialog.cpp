@@ -1,0 +1,259 @@
+#include "core/log.h"
+#include "data/database_helper.h"
+#include "prescription/add_medicine_dialog.h"
+#include "prescription/prescription_form_screentwo.h"
+#include "prescription/prescription_workflow.h"
+#include "prescription/suggestion_medicine_choice.h"
+#include "support/ui_test_support.h"
+#include "widgets/message_dialog.h"
+#include "widgets/suggestion_box.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kavoru;
+using ui::AddMedicineDialog;
+using ui::SuggestionMedicineChoice;
+
+namespace {
+
+QStringList medicinesInFile(const QString &dbPath)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    db::Statement s = c.prepare(QStringLiteral(
+        "SELECT name_1, name_2, category_id FROM medicines ORDER BY id"));
+    QStringList rows;
+    while (s.step())
+        rows << QStringList{s.text(0), s.isNull(1) ? "<null>" : s.text(1),
+                            s.isNull(2) ? "<null>" : s.text(2)}.join('|');
+    return rows;
+}
+
+} // namespace
+
+class TestAddMedicineDialog : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    QString m_db;
+    int m_clinic = 0;
+    std::unique_ptr<ui::PrescriptionFormScreenTwo> m_screen;
+
+    AddMedicineDialog *openDialog()
+    {
+        m_screen->findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
+        return test::findTopLevel<AddMedicineDialog>(QStringLiteral("addMedicineDialog"));
+    }
+    static SuggestionMedicineChoice *choice(AddMedicineDialog *dialog)
+    {
+        return qobject_cast<SuggestionMedicineChoice *>(dialog->choice());
+    }
+    const QList<MedicineLine> &lines() const { return m_screen->workflow()->lines(); }
+
+private slots:
+    void initTestCase() { test::initUiTests(); }
+
+    void init()
+    {
+        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
+        {
+            db::Connection c = DatabaseHelper::openClinicDatabase(m_db);
+            c.exec("INSERT INTO categories (id, name) VALUES (1, 'Antibiotics'), (2, 'مسکن');"
+                   "INSERT INTO medicines (name_1, name_2, category_id) VALUES "
+                   " ('Amoxicillin', 'Amoxil', 1), ('Paracetamol', NULL, 2), ('ORS', '', 7);"
+                   "INSERT INTO usage_instructions (instruction_text) VALUES ('Before sleep'), ('له اوبو سره');");
+        }
+        m_screen = std::make_unique<ui::PrescriptionFormScreenTwo>(m_db);
+        m_screen->show();
+        QTRY_VERIFY(!m_screen->workflow()->isLoading());
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && w->isVisible())
+                w->close();
+        m_screen.reset();
+    }
+
+    // What the dialog offers and how it starts.
+    void openedDialog()
+    {
+        AddMedicineDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("دوا اضافه کول / Add Medicine"));
+        ui::SuggestionBox *box = choice(dialog)->nameBox();
+        QCOMPARE(box->placeholderText(), QStringLiteral("دوا ولټوئ یا نوی نوم ولیکئ..."));
+        QStringList labels;
+        for (int i = 0; i < box->entryCount(); ++i)
+            labels << box->entryAt(i).label;
+        // Category prefix only with a category; second name only when not empty.
+        QCOMPARE(labels, (QStringList{"Antibiotics - Amoxicillin (Amoxil)", "مسکن - Paracetamol", "ORS"}));
+        QCOMPARE(dialog->mgBox()->text(), QString());
+        QCOMPARE(dialog->qtyBox()->text(), QStringLiteral("3"));
+        QStringList doses;
+        for (QLineEdit *dose : dialog->doseBoxes())
+            doses << dose->text() + ":" + dose->placeholderText();
+        QCOMPARE(doses, (QStringList{"1:M", "0:N", "0:A", "1:N"}));
+        QCOMPARE(dialog->doseBoxes().first()->parentWidget()->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(dialog->timingBox()->currentText(), QStringLiteral("بعد از غذا"));
+        QCOMPARE(dialog->timingBox()->count(), 4);
+        QCOMPARE(dialog->instructionBox()->currentIndex(), -1);
+        QVERIFY(!choice(dialog)->newMedicineBox()->isChecked());
+        QVERIFY2(test::controlsWithoutAccessibleName(dialog).isEmpty(),
+                 qPrintable(test::controlsWithoutAccessibleName(dialog).join(", ")));
+    }
+
+    // A catalogue name typed in other letter case: the checkbox switches off and is disabled,
+    // the line carries the catalogue's spelling, nothing is added to the catalogue.
+    void typedCatalogueName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("first name") << "  amoxiCILLIN ";
+        QTest::newRow("label") << "ANTIBIOTICS - amoxicillin (amoxil)";
+    }
+    void typedCatalogueName()
+    {
+        QFETCH(QString, typed);
+        AddMedicineDialog *dialog = openDialog();
+        SuggestionMedicineChoice *c = choice(dialog);
+        c->newMedicineBox()->setChecked(true);
+        c->nameBox()->insert(typed);
+        QVERIFY(c->matchesCatalogue());
+        QVERIFY(!c->newMedicineBox()->isChecked());
+        QVERIFY(!c->newMedicineBox()->isEnabled());
+        c->nameBox()->insert("x"); // no longer a catalogue name
+        QVERIFY(!c->matchesCatalogue());
+        QVERIFY(c->newMedicineBox()->isEnabled());
+        c->nameBox()->backspace();
+
+        dialog->mgBox()->insert("500mg");
+        dialog->doseBoxes()[1]->setText("2");
+        dialog->timingBox()->setCurrentIndex(3);
+        dialog->instructionBox()->setCurrentIndex(1);
+        dialog->addButton()->click();
+        QTRY_COMPARE(lines().size(), 1);
+        MedicineLine expected;
+        expected.name = "Amoxicillin";
+        expected.name2 = "Amoxil";
+        expected.category = "Antibiotics";
+        expected.mg = "500mg";
+        expected.qty = "3";
+        expected.dose = "1-2-0-1";
+        expected.timing = "تشې معدې";
+        expected.instruction = "له اوبو سره";
+        QCOMPARE(lines().first(), expected);
+        QVERIFY(!test::findTopLevel<AddMedicineDialog>("addMedicineDialog"));
+        QCOMPARE(medicinesInFile(m_db).size(), 3);
+    }
+
+    void chosenSuggestion()
+    {
+        AddMedicineDialog *dialog = openDialog();
+        SuggestionMedicineChoice *c = choice(dialog);
+        c->nameBox()->insert("para");
+        QCOMPARE(c->nameBox()->matchingLabels(), QStringList{"مسکن - Paracetamol"});
+        QVERIFY(c->nameBox()->chooseLabel("مسکن - Paracetamol"));
+        QCOMPARE(c->chosenName(), QStringLiteral("Paracetamol"));
+        QVERIFY(!c->newMedicineBox()->isEnabled());
+        dialog->addButton()->click();
+        QTRY_COMPARE(lines().size(), 1);
+        QCOMPARE(lines().first().name, QStringLiteral("Paracetamol"));
+        QCOMPARE(lines().first().name2, QString());
+        QCOMPARE(lines().first().category, QStringLiteral("مسکن"));
+    }
+
+    // A name the catalogue lacks is added to it: without the panel, without second name or
+    // category; with the panel, with them. Either way it is offered first from then on.
+    void newMedicine_data()
+    {
+        QTest::addColumn<bool>("withPanel");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("category");
+        QTest::newRow("checkbox off") << false << "Cetirizine||<null>" << "";
+        QTest::newRow("checkbox on") << true << "Cetirizine|Zyrtec|2" << "مسکن";
+    }
+    void newMedicine()
+    {
+        QFETCH(bool, withPanel);
+        QFETCH(QString, stored);
+        QFETCH(QString, category);
+        AddMedicineDialog *dialog = openDialog();
+        SuggestionMedicineChoice *c = choice(dialog);
+        c->nameBox()->insert(" Cetirizine ");
+        QVERIFY(!c->matchesCatalogue());
+        if (withPanel) {
+            c->newMedicineBox()->setChecked(true);
+            QVERIFY(c->secondNameBox()->isVisible());
+            QCOMPARE(c->categoryBox()->placeholderText(), QStringLiteral("دوا کتګوري انتخاب کړئ..."));
+            c->secondNameBox()->insert(" Zyrtec ");
+            c->categoryBox()->setCurrentIndex(1);
+        } else {
+            QVERIFY(!c->secondNameBox()->isVisible());
+        }
+        dialog->addButton()->click();
+        QTRY_COMPARE(lines().size(), 1);
+        QCOMPARE(lines().first().name, QStringLiteral("Cetirizine"));
+        QCOMPARE(lines().first().name2, withPanel ? QStringLiteral("Zyrtec") : QString());
+        QCOMPARE(lines().first().category, category);
+        QCOMPARE(medicinesInFile(m_db).last(), stored);
+        QCOMPARE(m_screen->workflow()->catalogue().medicines.first().name1, QStringLiteral("Cetirizine"));
+
+        dialog = openDialog();
+        QVERIFY(choice(dialog)->nameBox()->entryAt(0).label.contains("Cetirizine"));
+        choice(dialog)->nameBox()->insert("cetirizine");
+        QVERIFY(choice(dialog)->matchesCatalogue());
+        dialog->reject();
+    }
+
+    void emptyNameAndCancel()
+    {
+        AddMedicineDialog *dialog = openDialog();
+        choice(dialog)->nameBox()->insert("   ");
+        dialog->addButton()->click();
+        ui::MessageDialog *message = nullptr;
+        QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>("messageDialog")));
+        QCOMPARE(message->titleText(), QStringLiteral("تېروتنه"));
+        QCOMPARE(message->messageText(), QStringLiteral("مهرباني وکړئ د دوا نوم ولیکئ یا انتخاب کړئ."));
+        message->button()->click();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(lines().isEmpty());
+
+        // Cancel after typing a new name writes nothing.
+        choice(dialog)->nameBox()->setText("Brand new");
+        dialog->cancelButton()->click();
+        QTRY_VERIFY(!test::findTopLevel<AddMedicineDialog>("addMedicineDialog"));
+        QVERIFY(lines().isEmpty());
+        QCOMPARE(medicinesInFile(m_db).size(), 3);
+    }
+
+    // The catalogue file cannot take the new medicine: the dialog stays open, nothing is added.
+    void catalogueWriteFails()
+    {
+        AddMedicineDialog *dialog = openDialog();
+        {
+            db::Connection c = DatabaseHelper::openDatabase(m_db);
+            c.exec("CREATE TRIGGER no_new BEFORE INSERT ON medicines BEGIN SELECT RAISE(ABORT, 'read only'); END");
+        }
+        choice(dialog)->nameBox()->insert("Cetirizine");
+        dialog->addButton()->click();
+        QVERIFY(!dialog->addButton()->isEnabled()); // one insert at a time
+        QTRY_VERIFY(diagnostics::recentLines().join('\n').contains("Error adding medicine: read only"));
+        QVERIFY(dialog->addButton()->isEnabled());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(lines().isEmpty());
+        QCOMPARE(m_screen->workflow()->catalogue().medicines.size(), 3);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestAddMedicineDialog t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_add_medicine_dialog.moc"

@@ -1,0 +1,440 @@
+#include "app/application_frame.h"
+#include "core/medicine_line.h"
+#include "core/seams.h"
+#include "data/database_helper.h"
+#include "prescription/pdf_facts.h"
+#include "prescription/prescription_form_screentwo.h"
+#include "prescription/prescription_sheet_two.h"
+#include "prescription/prescription_workflow.h"
+#include "prescription/sheet_host.h"
+#include "support/ui_test_support.h"
+#include "widgets/blur_overlay.h"
+#include "widgets/message_dialog.h"
+#include "widgets/page_header.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace kavoru;
+using ui::PrescriptionFormScreenTwo;
+
+namespace {
+
+const QString kSaveError = QStringLiteral("ستونزه په ثبت کې: ");
+
+MedicineLine medicine(const QString &name, const QString &dose, const QString &category = {})
+{
+    MedicineLine line;
+    line.name = name;
+    line.name2 = QStringLiteral("Brand");
+    line.category = category;
+    line.mg = QStringLiteral("250mg");
+    line.qty = QStringLiteral("2");
+    line.dose = dose;
+    line.timing = QStringLiteral("پیش از غذا");
+    return line;
+}
+
+QString text(QWidget *root, const char *objectName)
+{
+    if (auto *label = root->findChild<QLabel *>(QString::fromLatin1(objectName)))
+        return label->text();
+    return root->findChild<QLineEdit *>(QString::fromLatin1(objectName))->text();
+}
+
+qint64 scalar(const QString &dbPath, const QString &sql)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    return c.scalar(sql);
+}
+
+QString storedText(const QString &dbPath, const QString &sql)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    db::Statement s = c.prepare(sql);
+    return s.step() ? (s.isNull(0) ? QStringLiteral("<null>") : s.text(0)) : QStringLiteral("<no row>");
+}
+
+ui::MessageDialog *currentMessage()
+{
+    return test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
+}
+
+// Waits for the message dialog and names it `var`.
+#define WAIT_FOR_MESSAGE(var)                                                                      \
+    QTRY_VERIFY(currentMessage());                                                                 \
+    var = currentMessage()
+
+} // namespace
+
+class TestPrescriptionFormTwo : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    QString m_db;
+    int m_clinic = 0;
+
+    QString home() const { return m_env.path(QStringLiteral("home")); }
+    QString outputFolder() const { return home() + QStringLiteral("/Desktop/Velmora_Prescriptions"); }
+
+    void waitLoaded(PrescriptionFormScreenTwo &screen)
+    {
+        screen.resize(1100, 900);
+        screen.show();
+        QTRY_VERIFY(!screen.workflow()->isLoading());
+    }
+
+    // A prescription as another screen stored it, with a complaint Design Two does not hold.
+    qint64 storedPrescription()
+    {
+        db::Connection c = DatabaseHelper::openDatabase(m_db);
+        c.exec("INSERT INTO prescriptions (patient_name, age, weight, visit_date, complaint, spo2) "
+               "VALUES ('Zarmina', '7', '21', '1403/2/1 (2024-4-20)', 'fever', '97');"
+               "INSERT INTO prescription_items (prescription_id, medicine_name, qty, morning, noon, afternoon, night, frequency) "
+               "VALUES (last_insert_rowid(), 'Amoxicillin', NULL, '1', NULL, '1', '0', '1-0-1-0');");
+        return scalar(m_db, "SELECT MAX(id) FROM prescriptions");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        test::initUiTests();
+        qputenv("USERPROFILE", QFile::encodeName(home()));
+    }
+    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
+
+    void init()
+    {
+        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
+        db::Connection c = DatabaseHelper::openClinicDatabase(m_db);
+        c.exec("INSERT INTO categories (name) VALUES ('Antibiotics');"
+               "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1);");
+        QDir(outputFolder()).removeRecursively();
+        QFile::remove(outputFolder());
+    }
+    void cleanup()
+    {
+        // Close what a failed test left open.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && w->isVisible())
+                w->close();
+    }
+
+    void headerValues_data()
+    {
+        QTest::addColumn<bool>("withProfile");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("sample values") << false
+                                       << QStringList{"DR. WAHID NAWAR", "INTERNAL MEDICINE SPECIALIST",
+                                                      "رنځوریار دوکتور وحید نوار", "متخصص امراض داخله",
+                                                      "0700000000", "شفاخانه نمونه، کابل"};
+        QTest::newRow("profile, English upper-cased")
+            << true << QStringList{"DR. AHMAD", "GENERAL PHYSICIAN", "ډاکټر احمد", "عمومي ډاکټر", "0700 000 000", "کابل"};
+    }
+    void headerValues()
+    {
+        QFETCH(bool, withProfile);
+        QFETCH(QStringList, expected);
+        if (withProfile) {
+            m_db = m_env.path(QStringLiteral("profile%1.db").arg(++m_clinic));
+            test::createClinic(m_db, "doctor", "secret");
+        }
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        QCOMPARE((QStringList{text(&screen, "nameEn"), text(&screen, "specialtyEn"), text(&screen, "nameLocal"),
+                              text(&screen, "specialtyLocal"), text(&screen, "phone"), text(&screen, "addressLocal")}),
+                 expected);
+        // A new prescription: today's date, no back button, the new title.
+        QVERIFY(!text(&screen, "strip_visit_date").isEmpty());
+        QVERIFY(!screen.pageHeader()->backButton());
+        QCOMPARE(screen.pageHeader()->title(), QStringLiteral("د نسخې ډیجیټل ټمپلیټ"));
+        QVERIFY2(test::controlsWithoutAccessibleName(&screen).isEmpty(),
+                 qPrintable(test::controlsWithoutAccessibleName(&screen).join(", ")));
+    }
+
+    // An opened prescription: its fields and lines, the back button and the editing title;
+    // the strip's weight and the record's weight are one value.
+    void openedPrescription()
+    {
+        const qint64 id = storedPrescription();
+        PrescriptionFormScreenTwo screen(m_db, id);
+        waitLoaded(screen);
+        QVERIFY(screen.pageHeader()->backButton());
+        QCOMPARE(screen.pageHeader()->title(), QStringLiteral("د نسخې ایډیټ او چاپ"));
+        QCOMPARE(text(&screen, "strip_patient_name"), QStringLiteral("Zarmina"));
+        QCOMPARE(text(&screen, "strip_visit_date"), QStringLiteral("1403/2/1 (2024-4-20)")); // not today
+        QCOMPARE(text(&screen, "record_weight"), QStringLiteral("21"));
+        QCOMPARE(screen.workflow()->lines().size(), 1);
+        QCOMPARE(screen.workflow()->lines()[0].qty, QStringLiteral("3"));
+        QCOMPARE(screen.workflow()->lines()[0].dose, QStringLiteral("1-0-1-0"));
+        QCOMPARE(screen.workflow()->lines()[0].category, QStringLiteral("Antibiotics"));
+
+        auto *stripWeight = screen.findChild<QLineEdit *>("strip_weight");
+        auto *recordWeight = screen.findChild<QLineEdit *>("record_weight");
+        stripWeight->setFocus();
+        stripWeight->selectAll();
+        QTest::keyClicks(stripWeight, "23");
+        QCOMPARE(recordWeight->text(), QStringLiteral("23"));
+        recordWeight->clear();
+        recordWeight->insert("24.5");
+        QCOMPARE(stripWeight->text(), QStringLiteral("24.5"));
+    }
+
+    // The lines on the sheet: numbering, the time boxes, the texts, removal by double click.
+    void medicineLines()
+    {
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        ui::PrescriptionWorkflow *workflow = screen.workflow();
+        workflow->addLine(medicine("Amoxicillin", "1-0-0-1", "Antibiotics"));
+        workflow->addLine(medicine("ORS", "2-1"));
+        MedicineLine bare;
+        bare.name = "Zinc";
+        bare.dose = "0-1-0-2";
+        workflow->addLine(bare);
+
+        QList<QWidget *> lines = screen.sheet()->lineWidgets();
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0]->toolTip(), QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)"));
+        // Time boxes left to right: night, afternoon, noon, morning.
+        auto timeBoxes = [](QWidget *line) {
+            QStringList shown;
+            for (QWidget *box : line->findChildren<QWidget *>("timeBox"))
+                shown << box->findChild<QLabel *>("timeCaption")->text() + "="
+                             + box->findChild<QLabel *>("timeCount")->text();
+            return shown;
+        };
+        QCOMPARE(timeBoxes(lines[0]), (QStringList{"شب=1", "دیگر=0", "چاشت=0", "صبح=1"}));
+        QCOMPARE(timeBoxes(lines[1]), (QStringList{"شب=0", "دیگر=0", "چاشت=0", "صبح=0"}));
+        QCOMPARE(timeBoxes(lines[2]), (QStringList{"شب=2", "دیگر=0", "چاشت=1", "صبح=0"}));
+        QVERIFY(lines[0]->findChild<QLabel *>("lineNames")->text().contains("Antibiotics - </span>"));
+        QVERIFY(!lines[1]->findChild<QLabel *>("lineNames")->text().contains(" - "));
+        QCOMPARE(lines[2]->findChild<QLabel *>("lineUsage")->text(), QStringLiteral("\u202B - \u202C"));
+        QCOMPARE(lines[1]->findChild<QLabel *>("lineQty")->text(), QStringLiteral("Qty: 2"));
+
+        QTest::mouseDClick(lines[0], Qt::LeftButton);
+        QCOMPARE(workflow->lines().size(), 2);
+        QCOMPARE(workflow->lines()[0].name, QStringLiteral("ORS"));
+        QTRY_COMPARE(screen.sheet()->lineWidgets().size(), 2);
+        QCOMPARE(screen.sheet()->lineWidgets()[0]->findChildren<QLabel *>().first()->text(),
+                 QStringLiteral("1. "));
+    }
+
+    // Saving a new prescription: saving state, stored, exported, reported, cleared (date kept).
+    void saveNewPrescription()
+    {
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        auto *name = screen.findChild<QLineEdit *>("strip_patient_name");
+        name->insert("احمد/ولي: ?");
+        screen.findChild<QLineEdit *>("record_bp")->insert("120/80");
+        screen.findChild<QPlainTextEdit *>("record_parhez")->setPlainText("No salt");
+        screen.workflow()->addLine(medicine("Amoxicillin", "1-0-0-1", "Antibiotics"));
+        const QString date = text(&screen, "strip_visit_date");
+
+        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        screen.saveButton()->click();
+        // The saving state shows at once; the window keeps running meanwhile.
+        QVERIFY(screen.workflow()->isSaving());
+        QVERIFY(!screen.saveButton()->isEnabled());
+        QVERIFY(screen.savingOverlay()->isVisible());
+        screen.saveButton()->click(); // ignored while saving
+
+        ui::MessageDialog *message;
+        WAIT_FOR_MESSAGE(message);
+        QCOMPARE(message->titleText(), QStringLiteral("بریالی ثبت او ذخیره!"));
+        QCOMPARE(succeeded.count(), 1);
+        const QString path = succeeded.first().first().toString();
+        QCOMPARE(message->messageText(),
+                 QStringLiteral("نسخه په ډیټابیس کې ثبت شوه او PDF یې ستاسو په ډسکټاپ کې دلته خوندي شو:\n")
+                     + QDir::toNativeSeparators(path));
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(outputFolder()).absoluteFilePath());
+        QVERIFY2(QFileInfo(path).fileName().startsWith("احمد_ولي_ __"), qPrintable(path));
+
+        const test::PdfFacts facts = test::readPdfFacts(path);
+        QCOMPARE(facts.pageCount, 1);
+        QCOMPARE(facts.mediaBox, QByteArray("0 0 595.2756 841.8898"));
+        QVERIFY(std::any_of(facts.images.cbegin(), facts.images.cend(), [](const test::PdfImage &i) {
+            return i.width == 2382 && i.height == 3519 && i.filter == "FlateDecode";
+        }));
+
+        QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 1);
+        QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("احمد/ولي: ?"));
+        QCOMPARE(storedText(m_db, "SELECT parhez FROM prescriptions"), QStringLiteral("No salt"));
+        QCOMPARE(storedText(m_db, "SELECT complaint FROM prescriptions"), QStringLiteral("<null>"));
+        QCOMPARE(storedText(m_db, "SELECT morning || noon || afternoon || night FROM prescription_items"),
+                 QStringLiteral("1001"));
+
+        // Cleared for the next patient; the date stays; saving again stores a second one.
+        QVERIFY(!screen.workflow()->isSaving());
+        QVERIFY(screen.saveButton()->isEnabled());
+        QVERIFY(name->text().isEmpty());
+        QVERIFY(text(&screen, "record_bp").isEmpty());
+        QVERIFY(screen.findChild<QPlainTextEdit *>("record_parhez")->toPlainText().isEmpty());
+        QVERIFY(screen.workflow()->lines().isEmpty());
+        QCOMPARE(text(&screen, "strip_visit_date"), date);
+        message->button()->click();
+        QTRY_VERIFY(!currentMessage());
+
+        name->insert("Second");
+        screen.saveButton()->click();
+        QTRY_COMPARE(succeeded.count(), 2);
+        QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 2);
+        QTRY_VERIFY(currentMessage());
+        currentMessage()->button()->click();
+    }
+
+    void emptyFormIsRefused()
+    {
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        screen.saveButton()->click();
+        ui::MessageDialog *message;
+        WAIT_FOR_MESSAGE(message);
+        QCOMPARE(message->kind(), ui::MessageDialog::Kind::Error);
+        QCOMPARE(message->titleText(), QStringLiteral("تېروتنه"));
+        QCOMPARE(message->messageText(), QStringLiteral("مهرباني وکړئ د ناروغ نوم او دواګانې ولیکئ."));
+        QVERIFY(!screen.workflow()->isSaving());
+        message->button()->click();
+        QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 0);
+        QVERIFY(!QFileInfo::exists(outputFolder()));
+    }
+
+    // The Desktop folder cannot be written: an error, and the prescription is still stored.
+    void exportFailureKeepsThePrescription()
+    {
+        test::writeFile(outputFolder(), "a file where the folder should be");
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        screen.findChild<QLineEdit *>("strip_patient_name")->insert("Karim");
+        QSignalSpy failed(screen.workflow(), &ui::PrescriptionWorkflow::saveFailed);
+        screen.saveButton()->click();
+        ui::MessageDialog *message;
+        WAIT_FOR_MESSAGE(message);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY2(message->messageText().startsWith(kSaveError), qPrintable(message->messageText()));
+        QVERIFY(message->messageText().size() > kSaveError.size());
+        QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("Karim"));
+        // The form keeps its content and is usable again.
+        QCOMPARE(text(&screen, "strip_patient_name"), QStringLiteral("Karim"));
+        QVERIFY(screen.saveButton()->isEnabled());
+        QVERIFY(!screen.savingOverlay()->isVisible());
+        message->button()->click();
+    }
+
+    // The clinic file disappeared while the form was open.
+    void vanishedClinicFile()
+    {
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        QVERIFY(QFile::remove(m_db));
+        screen.findChild<QLineEdit *>("strip_patient_name")->insert("Karim");
+        screen.saveButton()->click();
+        ui::MessageDialog *message;
+        WAIT_FOR_MESSAGE(message);
+        QVERIFY(message->messageText().startsWith(kSaveError));
+        QVERIFY(!QFileInfo::exists(m_db));
+        QVERIFY(!QFileInfo::exists(outputFolder()));
+        message->button()->click();
+
+        // Opening a prescription from a file that cannot be read: a message, and no save that
+        // would overwrite the stored one with an empty form.
+        PrescriptionFormScreenTwo opened(m_db, 1);
+        opened.show();
+        QTRY_VERIFY(!opened.workflow()->isLoading());
+        QTRY_VERIFY(currentMessage());
+        currentMessage()->button()->click();
+        QTRY_VERIFY(!currentMessage());
+        opened.findChild<QLineEdit *>("strip_patient_name")->insert("X");
+        opened.saveButton()->click();
+        QTRY_VERIFY(currentMessage());
+        currentMessage()->button()->click();
+        QVERIFY(!opened.workflow()->isSaving());
+    }
+
+    // Editing on a page of its own: the same row is updated, OK closes the page; a failed
+    // save leaves it open; the back button closes it too.
+    void editOnItsOwnPage()
+    {
+        const qint64 id = storedPrescription();
+        ui::ApplicationFrame frame;
+        frame.push(new QWidget);
+        auto *screen = new PrescriptionFormScreenTwo(m_db, id);
+        QSignalSpy closed(screen, &ui::PrescriptionDesignScreen::closed);
+        frame.push(screen);
+        frame.show();
+        QTRY_VERIFY(!screen->workflow()->isLoading());
+
+        // A failed save: OK leaves the page open.
+        {
+            db::Connection c = DatabaseHelper::openDatabase(m_db);
+            c.exec("CREATE TRIGGER stop BEFORE INSERT ON prescription_items BEGIN SELECT RAISE(ABORT, 'locked'); END");
+        }
+        screen->saveButton()->click();
+        ui::MessageDialog *message;
+        WAIT_FOR_MESSAGE(message);
+        QVERIFY(message->messageText().startsWith(kSaveError + "locked"));
+        message->button()->click();
+        QTest::qWait(50);
+        QCOMPARE(frame.depth(), 2);
+        QCOMPARE(closed.count(), 0);
+        {
+            db::Connection c = DatabaseHelper::openDatabase(m_db);
+            c.exec("DROP TRIGGER stop");
+        }
+
+        screen->findChild<QLineEdit *>("strip_patient_name")->setText("Zarmina Khan");
+        screen->workflow()->removeLine(0);
+        screen->workflow()->addLine(medicine("Zinc", "0-0-0-1"));
+        screen->workflow()->addLine(medicine("ORS", "1-1-1-1"));
+        screen->saveButton()->click();
+        WAIT_FOR_MESSAGE(message);
+        QCOMPARE(message->kind(), ui::MessageDialog::Kind::Success);
+        // Editing keeps the form until the page closes.
+        QCOMPARE(text(screen, "strip_patient_name"), QStringLiteral("Zarmina Khan"));
+        QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 1);
+        QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("Zarmina Khan"));
+        QCOMPARE(storedText(m_db, "SELECT complaint FROM prescriptions"), QStringLiteral("fever"));
+        QCOMPARE(storedText(m_db, "SELECT group_concat(medicine_name, ',') FROM prescription_items"),
+                 QStringLiteral("Zinc,ORS"));
+        message->button()->click();
+        QTRY_COMPARE(frame.depth(), 1);
+        QCOMPARE(closed.count(), 1);
+
+        auto *again = new PrescriptionFormScreenTwo(m_db, id);
+        QSignalSpy closedAgain(again, &ui::PrescriptionDesignScreen::closed);
+        frame.push(again);
+        QTRY_VERIFY(!again->workflow()->isLoading());
+        again->pageHeader()->backButton()->click();
+        QCOMPARE(frame.depth(), 1);
+        QCOMPARE(closedAgain.count(), 1);
+    }
+
+    // The captured region: the sheet with its strips at 3x, transparent where nothing paints.
+    void capture()
+    {
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        const QImage image = screen.sheetHost()->capture(3.0);
+        QCOMPARE(image.size(), QSize(2382, 3519));
+        QCOMPARE(image.pixelColor(1200, 40 + 3 * 300), QColor(Qt::white)); // the sheet
+        QCOMPARE(image.pixelColor(5, 100), QColor(0x0C, 0x5C, 0x3D));      // the letterhead
+        QCOMPARE(qAlpha(image.pixel(1200, 3519 - 3)), 0);       // bottom strip's end
+        QVERIFY(qAlpha(image.pixel(1200, 3 * 1133 + 20)) > 0);  // the shadow under the sheet
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestPrescriptionFormTwo t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_prescription_form_two.moc"

@@ -1,6 +1,10 @@
 #include "app/admin_dashboard_screen.h"
 
 #include "app/application_frame.h"
+#include "catalogue/categories_screen.h"
+#include "catalogue/medicines_screen.h"
+#include "catalogue/usage_instructions_screen.h"
+#include "prescription/prescription_form_screentwo.h"
 #include "app/dashboard_overview.h"
 #include "app/my_app.h"
 #include "app/sidebar_button.h"
@@ -358,12 +362,12 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         return createPrescriptionForm(m_formDesign);
     case 2: // PrescriptionsListScreen(m_dbPath)
         return createEntryPage("nav_prescriptions_list");
-    case 3: // MedicinesScreen(m_dbPath)
-        return createEntryPage("nav_medicines");
-    case 4: // CategoriesScreen(m_dbPath)
-        return createEntryPage("nav_categories");
-    case 5: // UsageInstructionsScreen(m_dbPath)
-        return createEntryPage("nav_instructions");
+    case 3:
+        return new MedicinesScreen(m_dbPath, m_contentArea);
+    case 4:
+        return new CategoriesScreen(m_dbPath, m_contentArea);
+    case 5:
+        return new UsageInstructionsScreen(m_dbPath, m_contentArea);
     case 6: // SettingsScreen(m_dbPath)
         return createEntryPage("nav_settings");
     case 7: // SpecialPrescriptionsScreen(m_dbPath)
@@ -390,8 +394,9 @@ QWidget *AdminDashboardScreen::createPrescriptionForm(int design)
     case 4: // PrescriptionFormScreenFour(m_dbPath)
     case 5: // PrescriptionFormScreenFive(m_dbPath)
     case 6: // PrescriptionFormScreenSix(m_dbPath)
-    default: // PrescriptionFormScreenTwo(m_dbPath)
-        return createEntryPage("nav_new_prescription");
+        // Designs not built yet show Design Two.
+    default:
+        return new PrescriptionFormScreenTwo(m_dbPath, std::nullopt, m_contentArea);
     }
 }
 

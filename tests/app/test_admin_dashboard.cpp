@@ -1,5 +1,7 @@
 #include "app/admin_dashboard_screen.h"
 #include "app/welcome_screen.h"
+#include "catalogue/medicines_screen.h"
+#include "prescription/prescription_form_screentwo.h"
 #include "app/application_frame.h"
 #include "app/dashboard_overview.h"
 #include "app/live_clock_widget.h"
@@ -247,6 +249,8 @@ private slots:
         o.dashboard->sidebarItem(1)->click();
         QCOMPARE(o.dashboard->selectedIndex(), 1);
         QCOMPARE(o.dashboard->shownPrescriptionDesign(), shown);
+        // Designs not built yet fall back to Design Two's form.
+        QVERIFY(qobject_cast<ui::PrescriptionFormScreenTwo *>(o.dashboard->contentScreen()));
         QVERIFY(o.dashboard->sidebarItem(1)->isSelected());
         QVERIFY(!o.dashboard->sidebarItem(0)->isSelected());
     }
@@ -317,6 +321,7 @@ private slots:
 
         d->sidebarItem(3)->click();
         QPointer<QWidget> medicines = d->contentScreen();
+        QVERIFY(qobject_cast<ui::MedicinesScreen *>(medicines.data()));
         menu->click();
         QVERIFY(d->isSidebarExpanded());
         QTRY_COMPARE(d->sidebar()->width(), 260);

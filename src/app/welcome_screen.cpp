@@ -63,6 +63,48 @@ QLabel *label(const QString &style, QWidget *parent)
     return l;
 }
 
+// An information dialog: a title row with a symbol in a tinted box, then the description.
+// Returns the dialog; its layout takes the rest.
+QDialog *infoDialog(QWidget *parent, const QString &objectName, const QString &iconName,
+                    const QString &title, const QString &description, int maxWidth)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setObjectName(objectName);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->setMaximumWidth(maxWidth);
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    dialog->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(14);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(tintedIconBox(iconName, 40, 22, dialog));
+    auto *heading = label(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), dialog);
+    heading->setText(title);
+    titleRow->addWidget(heading, 1);
+    layout->addLayout(titleRow);
+    auto *desc = label(QStringLiteral("color: %1; font-size: 10pt;").arg(hex(colors::navy)), dialog);
+    desc->setWordWrap(true);
+    desc->setText(description);
+    layout->addWidget(desc);
+    return dialog;
+}
+
+// A tinted, rounded box holding a column.
+QVBoxLayout *tintedBox(QDialog *dialog, const QString &objectName)
+{
+    auto *box = new QFrame(dialog);
+    box->setObjectName(objectName);
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(31, 164, 132, 20); "
+                                      "border: 1px solid rgba(31, 164, 132, 60); border-radius: 12px; }")
+                           .arg(objectName));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 12, 16, 12);
+    dialog->layout()->addWidget(box);
+    return layout;
+}
+
 } // namespace
 
 QString WelcomeScreen::searchingText() { return QStringLiteral("لټول کېږي..."); }
@@ -455,35 +497,11 @@ void WelcomeScreen::fetchLocalIpAddress()
 
 void WelcomeScreen::showNetworkInfoDialog()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("networkInfoDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->setMaximumWidth(440);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    dialog->setWindowTitle(i18n::tr("network_sharing_title"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 22, 24, 18);
-    layout->setSpacing(14);
-
-    auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(tintedIconBox(QStringLiteral("lan"), 40, 22, dialog));
-    auto *title = label(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), dialog);
-    title->setText(i18n::tr("network_sharing_title"));
-    titleRow->addWidget(title, 1);
-    layout->addLayout(titleRow);
-
-    auto *desc = label(QStringLiteral("color: %1; font-size: 10pt;").arg(hex(colors::grey)), dialog);
-    desc->setWordWrap(true);
-    desc->setText(i18n::tr("network_sharing_desc"));
-    layout->addWidget(desc);
-
-    auto *box = new QFrame(dialog);
-    box->setObjectName(QStringLiteral("addressBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#addressBox { background: rgba(31, 164, 132, 20); "
-                                      "border: 1px solid rgba(31, 164, 132, 60); border-radius: 12px; }"));
-    auto *boxLayout = new QVBoxLayout(box);
-    boxLayout->setContentsMargins(16, 12, 16, 12);
+    QDialog *dialog = infoDialog(this, QStringLiteral("networkInfoDialog"), QStringLiteral("lan"),
+                                 i18n::tr("network_sharing_title"), i18n::tr("network_sharing_desc"), 440);
+    auto *layout = static_cast<QVBoxLayout *>(dialog->layout());
+    QVBoxLayout *boxLayout = tintedBox(dialog, QStringLiteral("addressBox"));
+    QWidget *box = boxLayout->parentWidget();
     auto *ipLabel = label(QStringLiteral("color: %1; background: transparent; border: none;").arg(hex(colors::grey)), box);
     ipLabel->setText(i18n::tr("server_ip_label"));
     auto *address = label(QStringLiteral("font-size: 18pt; font-weight: bold; color: %1; background: transparent; border: none;")
@@ -496,7 +514,6 @@ void WelcomeScreen::showNetworkInfoDialog()
     address->setAlignment(Qt::AlignCenter);
     boxLayout->addWidget(ipLabel, 0, Qt::AlignHCenter);
     boxLayout->addWidget(address);
-    layout->addWidget(box);
 
     auto *buttons = new QHBoxLayout;
     auto *refresh = new QPushButton(icon(QStringLiteral("refresh"), colors::navy, 18), i18n::tr("refresh_ip_btn"), dialog);
@@ -520,31 +537,11 @@ void WelcomeScreen::showNetworkInfoDialog()
 
 void WelcomeScreen::showAboutUsDialog()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("aboutUsDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->setMaximumWidth(460);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
-    dialog->setWindowTitle(i18n::tr("about_us_title"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(24, 22, 24, 18);
-    layout->setSpacing(14);
-    auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(tintedIconBox(QStringLiteral("info"), 40, 22, dialog));
-    auto *title = label(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), dialog);
-    title->setText(i18n::tr("about_us_title"));
-    titleRow->addWidget(title, 1);
-    layout->addLayout(titleRow);
-    auto *desc = label(QStringLiteral("color: %1; font-size: 10pt;").arg(hex(colors::navy)), dialog);
-    desc->setWordWrap(true);
-    desc->setText(i18n::tr("about_us_desc"));
-    layout->addWidget(desc);
-    auto *goal = new QFrame(dialog);
-    goal->setObjectName(QStringLiteral("goalBox"));
-    goal->setStyleSheet(QStringLiteral("QFrame#goalBox { background: rgba(31, 164, 132, 20); border-radius: 12px; }"));
-    auto *goalLayout = new QVBoxLayout(goal);
-    goalLayout->setContentsMargins(16, 12, 16, 12);
+    QDialog *dialog = infoDialog(this, QStringLiteral("aboutUsDialog"), QStringLiteral("info"),
+                                 i18n::tr("about_us_title"), i18n::tr("about_us_desc"), 460);
+    auto *layout = static_cast<QVBoxLayout *>(dialog->layout());
+    QVBoxLayout *goalLayout = tintedBox(dialog, QStringLiteral("goalBox"));
+    QWidget *goal = goalLayout->parentWidget();
     auto *goalTitle = label(QStringLiteral("font-weight: bold; color: %1; background: transparent;").arg(hex(colors::accent)), goal);
     goalTitle->setText(i18n::tr("our_goal_title"));
     auto *goalText = label(QStringLiteral("color: %1; background: transparent;").arg(hex(colors::navy)), goal);
@@ -552,7 +549,6 @@ void WelcomeScreen::showAboutUsDialog()
     goalText->setText(i18n::tr("our_goal_desc"));
     goalLayout->addWidget(goalTitle);
     goalLayout->addWidget(goalText);
-    layout->addWidget(goal);
     auto *close = new QPushButton(i18n::tr("close"), dialog);
     close->setObjectName(QStringLiteral("closeButton"));
     setStyleClass(close, "dark");

@@ -1,10 +1,6 @@
 #include "prescription/design_message.h"
 
 #include "widgets/message_dialog.h"
-#include "widgets/theme.h"
-
-#include <QLabel>
-#include <QPushButton>
 
 namespace kavoru::ui {
 
@@ -16,15 +12,7 @@ MessageDialog *showDesignMessage(QWidget *parent, const DesignTraits &traits, co
                                                  : MessageDialog::Kind::Error,
                                        title, text, std::move(onClosed), traits.okText);
     const QColor titleColor = isSuccess ? traits.successColor : traits.errorColor;
-    const QColor buttonColor = traits.buttonColor.value_or(titleColor);
-    if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("dialogTitle")))
-        label->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                                 .arg(hex(titleColor)));
-    dialog->button()->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                       " padding: 7px 18px; font-weight: bold; }"
-                       "QPushButton:hover { background: %2; }")
-            .arg(hex(buttonColor), hex(buttonColor.darker(115))));
+    dialog->setColors(titleColor, traits.buttonColor.value_or(titleColor));
     return dialog;
 }
 

@@ -82,6 +82,16 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
     setMaximumWidth(520);
 }
 
+void MessageDialog::setColors(const QColor &title, const QColor &button)
+{
+    m_title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(title)));
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                       " padding: 7px 18px; font-weight: bold; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(hex(button), hex(button.darker(115))));
+}
+
 QString MessageDialog::titleText() const { return m_title->text(); }
 QString MessageDialog::messageText() const { return m_message->text(); }
 

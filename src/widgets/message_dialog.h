@@ -27,6 +27,10 @@ public:
     QString messageText() const;
     QPushButton *button() const { return m_button; }
 
+    // Another colour for the title and the button than the kind's own (a prescription design
+    // speaks in its own colours).
+    void setColors(const QColor &title, const QColor &button);
+
     // Creates, opens and returns a message that deletes itself when closed; `onClosed` runs
     // after it closed, however it was closed.
     static MessageDialog *show(QWidget *parent, Kind kind, const QString &title,

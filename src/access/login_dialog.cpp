@@ -78,6 +78,9 @@ LoginDialog::LoginDialog(const QString &name, const QString &path, QWidget *pare
     i18n::bind(this, [this] { retranslate(); });
     loadSavedNetworkInfo();
     fitToContent();
+    // Typing starts in the user name box.
+    setFocusProxy(m_username);
+    m_username->setFocus();
 }
 
 void LoginDialog::fitToContent()

@@ -331,9 +331,9 @@ QWidget *DashboardOverview::buildDatabaseCard(const OverviewData &data)
     const QString specialty = data.doctorSpecialty;
     i18n::bind(card, [=] {
         title->setText(i18n::tr("active_db_doctor"));
-        doctor->setText(i18n::tr("responsible_doctor") + QStringLiteral(": ") + name
+        doctor->setText(i18n::tr("responsible_doctor") + QStringLiteral(": ") + i18n::isolate(name)
                         + QStringLiteral(" (")
-                        + (specialty.isEmpty() ? i18n::tr("general_doctor") : specialty)
+                        + i18n::isolate(specialty.isEmpty() ? i18n::tr("general_doctor") : specialty)
                         + QStringLiteral(")"));
         refresh->setText(i18n::tr("refresh_btn"));
     });

@@ -60,6 +60,11 @@ signals:
     void languageChanged(const QString &code);
 };
 
+// A value set into a translated sentence as a unit of its own direction (first-strong
+// isolate), so a Pashto name inside an English sentence, or Latin digits inside a Dari one,
+// keep their order and the punctuation around them stays in place.
+inline QString isolate(const QString &value) { return QChar(0x2068) + value + QChar(0x2069); }
+
 // Calls `apply` now and again after every language change, as long as `context` lives.
 // Screens put their translated texts in such functions so a change shows at once.
 void bind(QObject *context, std::function<void()> apply);

@@ -16,6 +16,11 @@
 namespace kavoru::ui {
 namespace {
 
+// The clinical-record column and its side paddings (20 left, 18 right).
+constexpr int kRecordColumnWidth = 250;
+constexpr int kRecordColumnPadding = 38;
+
+
 const QColor kGreen(0x0C, 0x5C, 0x3D);
 const QColor kCaption(0x6B, 0x72, 0x80);
 const QColor kInk(0x1F, 0x29, 0x37);
@@ -361,11 +366,11 @@ QWidget *PrescriptionSheetTwo::buildClinicalRecord()
 {
     auto *columnWidget = new QFrame(this);
     columnWidget->setObjectName(QStringLiteral("clinicalRecord"));
-    columnWidget->setFixedWidth(250);
+    columnWidget->setFixedWidth(kRecordColumnWidth);
     columnWidget->setStyleSheet(QStringLiteral("QFrame#clinicalRecord { border-right: 1px solid %1; }")
                                     .arg(kLightGrey.name()));
     auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(20, 22, 18, 20);
+    column->setContentsMargins(20, 22, kRecordColumnPadding - 20, 20);
     column->setSpacing(12);
 
     auto *heading = new QHBoxLayout;
@@ -417,7 +422,8 @@ QWidget *PrescriptionSheetTwo::buildDottedInput(const QString &caption, const QS
     auto *row = new QHBoxLayout(input);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(makeLabel(caption, sheetFont(13), kCaption, input), 0, Qt::AlignBottom);
+    QLabel *captionLabel = makeLabel(caption, sheetFont(13), kCaption, input);
+    row->addWidget(captionLabel, 0, Qt::AlignBottom);
     row->addWidget(new DottedLeader(input), 1, Qt::AlignBottom);
 
     auto *box = new QLineEdit(input);
@@ -429,6 +435,14 @@ QWidget *PrescriptionSheetTwo::buildDottedInput(const QString &caption, const QS
     box->setAccessibleName(caption);
     m_workflow->bindField(box, column);
     row->addWidget(box, 0, Qt::AlignBottom);
+    // The box is 40 wide for the usual few characters; a longer value ("120/80") widens it
+    // over the dotted leader, so the printed sheet never shows a clipped reading.
+    const int widest = kRecordColumnWidth - kRecordColumnPadding - captionLabel->sizeHint().width()
+                       - kUnitWidth - 3 * row->spacing();
+    connect(box, &QLineEdit::textChanged, box, [box, widest](const QString &text) {
+        const int needed = box->fontMetrics().horizontalAdvance(text) + 12;
+        box->setFixedWidth(qBound(40, needed, qMax(40, widest)));
+    });
 
     auto *unitLabel = makeLabel(unit, sheetFont(11), kCaption, input);
     unitLabel->setFixedWidth(kUnitWidth);

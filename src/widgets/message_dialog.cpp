@@ -78,8 +78,8 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
     layout->addWidget(m_message);
     layout->addSpacing(4);
     layout->addLayout(buttons);
-    setMinimumWidth(320);
-    setMaximumWidth(520);
+    setMinimumWidth(380);
+    setMaximumWidth(560);
 }
 
 void MessageDialog::setColors(const QColor &title, const QColor &button)

@@ -173,8 +173,9 @@ private slots:
         QCOMPARE(d->profileButton()->label(), profileLabel);
         const QString shownSpecialty = specialty.isEmpty() ? QStringLiteral("General practitioner")
                                                            : specialty;
+        // Names are set in as units of their own direction.
         QCOMPARE(overview->doctorLine(), QStringLiteral("Responsible doctor: %1 (%2)")
-                                             .arg(doctorName, shownSpecialty));
+                                             .arg(i18n::isolate(doctorName), i18n::isolate(shownSpecialty)));
         QCOMPARE(overview->counterText(0), QStringLiteral("3"));
         QCOMPARE(overview->counterText(1), QStringLiteral("5"));
         QCOMPARE(overview->counterText(2), QStringLiteral("2"));

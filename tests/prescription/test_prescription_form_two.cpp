@@ -417,6 +417,26 @@ private slots:
     }
 
     // The captured region: the sheet with its strips at 3x, transparent where nothing paints.
+    // A reading longer than the box's usual four characters is printed whole.
+    void longReadingsWidenTheirBox()
+    {
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        auto *bp = screen.findChild<QLineEdit *>(QStringLiteral("record_bp"));
+        QVERIFY(bp);
+        QCOMPARE(bp->width(), 40);
+        bp->setText(QStringLiteral("120/80"));
+        QTRY_VERIFY(bp->width() >= bp->fontMetrics().horizontalAdvance(bp->text()) + 8);
+        // It never leaves the clinical-record column.
+        auto *diagnosis = screen.findChild<QLineEdit *>(QStringLiteral("record_diagnosis"));
+        diagnosis->setText(QStringLiteral("Upper respiratory tract infection with fever"));
+        QTRY_VERIFY(diagnosis->width() > 100);
+        QWidget *row = diagnosis->parentWidget();
+        QVERIFY(row->mapTo(&screen, QPoint(row->width(), 0)).x() <= row->parentWidget()->mapTo(&screen, QPoint(250, 0)).x());
+        bp->clear();
+        QTRY_COMPARE(bp->width(), 40);
+    }
+
     void capture()
     {
         PrescriptionFormScreenTwo screen(m_db);

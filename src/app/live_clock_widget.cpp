@@ -143,23 +143,26 @@ void LiveClockWidget::paintEvent(QPaintEvent *)
     const Qt::Alignment end = direction == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight;
     // The time and the Gregorian date read left to right in every language (digits, then
     // "AM"/"PM"; year first); the Solar Hijri date is Pashto text and reads right to left.
-    auto option = [](Qt::Alignment align, Qt::LayoutDirection textDirection) {
+    // The direction travels inside the text as a bidi isolate: QPainter lays a paragraph out
+    // in the application's direction whatever the text option asks for.
+    auto option = [](Qt::Alignment align) {
         QTextOption o(align | Qt::AlignAbsolute | Qt::AlignVCenter);
-        o.setTextDirection(textDirection);
         o.setWrapMode(QTextOption::NoWrap);
         return o;
     };
+    auto ltr = [](const QString &text) { return QChar(0x2066) + text + QChar(0x2069); };
+    auto rtl = [](const QString &text) { return QChar(0x2067) + text + QChar(0x2069); };
     auto place = [&](const QRect &box) { return QRectF(QStyle::visualRect(direction, rect(), box)); };
 
     painter.setFont(m_timeFont);
     painter.setPen(colors::navy);
-    painter.drawText(place(timeBox), m_timeText, option(start, Qt::LeftToRight));
+    painter.drawText(place(timeBox), ltr(m_timeText), option(start));
     painter.setFont(m_shamsiFont);
     painter.setPen(colors::accent);
-    painter.drawText(place(shamsiBox), m_shamsiText, option(end, Qt::RightToLeft));
+    painter.drawText(place(shamsiBox), rtl(m_shamsiText), option(end));
     painter.setFont(m_gregorianFont);
     painter.setPen(colors::grey);
-    painter.drawText(place(gregorianBox), m_gregorianText, option(end, Qt::LeftToRight));
+    painter.drawText(place(gregorianBox), ltr(m_gregorianText), option(end));
 }
 
 void LiveClockWidget::showEvent(QShowEvent *event)

@@ -11,6 +11,7 @@
 #include "core/translations.h"
 #include "data/database_helper.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/icon_text_button.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
 #include "widgets/progress_ring.h"
@@ -198,18 +199,18 @@ void WelcomeScreen::buildToolbar(QVBoxLayout *layout)
 
 void WelcomeScreen::buildMainButtons(QVBoxLayout *layout)
 {
-    m_createButton = new QPushButton(this);
+    m_createButton = new IconTextButton(QStringLiteral("add"), Qt::white, this);
     m_createButton->setObjectName(QStringLiteral("createNewClinicButton"));
     setStyleClass(m_createButton, "primary");
-    m_createButton->setIcon(icon(QStringLiteral("add"), Qt::white, 20));
-    m_openButton = new QPushButton(this);
+    m_createButton->textLabel()->setStyleSheet(
+        QStringLiteral("background: transparent; color: white; font-weight: bold; font-size: 11pt;"));
+    m_openButton = new IconTextButton(QStringLiteral("folder_open"), colors::navy, this);
     m_openButton->setObjectName(QStringLiteral("openExistingClinicButton"));
-    m_openButton->setIcon(icon(QStringLiteral("folder_open"), colors::navy, 20));
-    m_openButton->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; }"));
-    for (QPushButton *b : {m_createButton, m_openButton}) {
+    m_openButton->textLabel()->setStyleSheet(
+        QStringLiteral("background: transparent; color: %1; font-weight: bold; font-size: 11pt;").arg(hex(colors::navy)));
+    for (QPushButton *b : {static_cast<QPushButton *>(m_createButton), static_cast<QPushButton *>(m_openButton)}) {
         b->setMinimumHeight(48);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(b->styleSheet() + QStringLiteral("QPushButton { font-size: 11pt; }"));
     }
     connect(m_createButton, &QPushButton::clicked, this, &WelcomeScreen::openSetupWizard);
     connect(m_openButton, &QPushButton::clicked, this, &WelcomeScreen::pickAndOpenDatabaseFile);
@@ -277,8 +278,8 @@ void WelcomeScreen::retranslate()
     const QString current = i18n::currentLanguage();
     const int index = current == QLatin1String("en") ? 0 : current == QLatin1String("ps") ? 1 : 2;
     m_languageBox->setCurrentIndex(index);
-    m_createButton->setText(i18n::tr("create_new_clinic"));
-    m_openButton->setText(i18n::tr("open_existing_clinic"));
+    m_createButton->setLabel(i18n::tr("create_new_clinic"));
+    m_openButton->setLabel(i18n::tr("open_existing_clinic"));
     m_recentHeading->setText(i18n::tr("recent_databases"));
     m_noHistory->setText(i18n::tr("no_history"));
     if (!m_isLoading)

@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace kavoru::ui {
 
+class IconTextButton;
 class ProgressRing;
 
 // The first screen: recent clinic databases, opening a file, creating a clinic, this
@@ -78,8 +79,8 @@ private:
     QPushButton *m_aboutButton = nullptr;
     QPushButton *m_networkButton = nullptr;
     QComboBox *m_languageBox = nullptr;
-    QPushButton *m_createButton = nullptr;
-    QPushButton *m_openButton = nullptr;
+    IconTextButton *m_createButton = nullptr;
+    IconTextButton *m_openButton = nullptr;
     QBoxLayout *m_mainButtonsLayout = nullptr;
     QLabel *m_recentHeading = nullptr;
     QStackedWidget *m_recentStack = nullptr;

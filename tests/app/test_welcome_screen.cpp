@@ -186,7 +186,7 @@ private slots:
             QCOMPARE(i18n::currentLanguage(), QString::fromLatin1(code));
             QCOMPARE(*prefs::locale(), QString::fromLatin1(code));
             QCOMPARE(w->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
-            QCOMPARE(title->text(), i18n::tr("create_new_clinic"));
+            QCOMPARE(title->accessibleName(), i18n::tr("create_new_clinic"));
             QCOMPARE(box->currentIndex(), index);
         }
     }

@@ -32,6 +32,19 @@
 namespace kavoru::ui {
 namespace {
 
+// Two equal columns of labelled fields.
+QGridLayout *twoColumnGrid(QWidget *box)
+{
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(16);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
+
 // The values of a finished wizard, trimmed, as the save works with them.
 struct SetupInputs {
     QString folder;
@@ -360,12 +373,7 @@ QWidget *DoctorProfileScreen::buildStepPage(int step)
 QWidget *DoctorProfileScreen::buildProfileFields(QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(18);
-    grid->setVerticalSpacing(16);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    QGridLayout *grid = twoColumnGrid(box);
 
     m_nameLocal = lineField(QStringLiteral("nameLocalField"));
     m_nameEn = lineField(QStringLiteral("nameEnField"));
@@ -438,12 +446,7 @@ QWidget *DoctorProfileScreen::buildDatabaseFields(QWidget *parent)
 QWidget *DoctorProfileScreen::buildSecurityFields(QWidget *parent)
 {
     auto *box = new QWidget(parent);
-    auto *grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(18);
-    grid->setVerticalSpacing(16);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    QGridLayout *grid = twoColumnGrid(box);
     m_username = lineField(QStringLiteral("usernameField"));
     m_username->setPlaceholderText(QStringLiteral("admin"));
     m_username->setText(QStringLiteral("admin"));

@@ -452,8 +452,7 @@ void LoginDialog::handleLogin()
                     prefs::setLastShareFolder(folder);
                     if (picked)
                         prefs::setLastNetworkFilePath(*picked);
-                    prefs::setRecentDatabases(recent::withEntryAtFront(
-                        prefs::recentDatabases(), name + QStringLiteral(" (Network)"), fileToVerify));
+                    recent::addRecentDatabase(name + QStringLiteral(" (Network)"), fileToVerify);
                 }
                 if (DatabaseHelper::verifyLogin(fileToVerify, username, password))
                     return {LoginOutcome::Kind::LoggedIn, fileToVerify, {}};

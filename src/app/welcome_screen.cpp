@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace kavoru::ui {
 namespace {
@@ -400,10 +401,23 @@ QWidget *WelcomeScreen::buildRecentTile(const RecentDatabase &entry)
     QAction *login = menu->addAction(icon(QStringLiteral("login"), colors::navy, 18), i18n::tr("login"));
     login->setObjectName(QStringLiteral("recentLoginAction"));
     menu->addSeparator();
-    QAction *remove = menu->addAction(icon(QStringLiteral("delete_forever"), colors::red, 18),
-                                      i18n::tr("permanent_delete"));
+    // The destructive entry is written in red: a menu item of its own drawing.
+    auto *remove = new QWidgetAction(menu);
     remove->setObjectName(QStringLiteral("recentDeleteAction"));
-    menu->setStyleSheet(QStringLiteral("QMenu::item:last { color: %1; }").arg(hex(colors::red)));
+    remove->setText(i18n::tr("permanent_delete"));
+    auto *removeButton = new QPushButton(icon(QStringLiteral("delete_forever"), colors::red, 18),
+                                         i18n::tr("permanent_delete"));
+    removeButton->setObjectName(QStringLiteral("recentDeleteButton"));
+    removeButton->setStyleSheet(QStringLiteral(
+        "QPushButton { color: %1; background: transparent; border: none; text-align: left; padding: 6px 14px; }"
+        "QPushButton:hover { background: #FEE2E2; }").arg(hex(colors::red)));
+    removeButton->setCursor(Qt::PointingHandCursor);
+    remove->setDefaultWidget(removeButton);
+    connect(removeButton, &QPushButton::clicked, remove, [menu, remove] {
+        menu->close();
+        remove->trigger();
+    });
+    menu->addAction(remove);
     more->setMenu(menu);
     row->addWidget(more);
 

@@ -9,6 +9,8 @@
 #include <QCompleter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace kavoru;
@@ -130,6 +132,32 @@ private slots:
         QTRY_VERIFY(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog")));
         test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))->yesButton()->click();
         QCOMPARE(confirmed, 1);
+    }
+
+    // Every symbol the code asks for by name is in the bundled set.
+    void iconsUsedInCodeExist()
+    {
+        const QString root = qEnvironmentVariable("KAVORU_SOURCE_DIR");
+        QVERIFY(!root.isEmpty());
+        static const QRegularExpression call(
+            QStringLiteral(R"re(\b(?:icon|iconPixmap|IconTextButton)\(\s*QStringLiteral\("([a-z0-9_]+)"\))re"));
+        QStringList missing;
+        int found = 0;
+        QDirIterator it(root + QStringLiteral("/src"), {QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            auto matches = call.globalMatch(QString::fromUtf8(file.readAll()));
+            while (matches.hasNext()) {
+                const QString name = matches.next().captured(1);
+                ++found;
+                if (!QFile::exists(QStringLiteral(":/icons/%1.svg").arg(name)))
+                    missing << name + QStringLiteral(" in ") + it.fileName();
+            }
+        }
+        QVERIFY(found > 20);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
     }
 
     void pageHeaderBackButton()

@@ -360,7 +360,7 @@ void LoginDialog::updatePathLine()
     m_pathLine->setToolTip(text);
     // The path itself is isolated as left-to-right text so its backslashes stay in order.
     const qsizetype cut = text.indexOf(QLatin1String(": ")) + 2;
-    const QString shown = text.left(cut) + QChar(0x2066) + text.mid(cut) + QChar(0x2069);
+    const QString shown = text.left(cut) + i18n::isolateLeftToRight(text.mid(cut));
     m_pathLine->setText(m_pathLine->fontMetrics().elidedText(shown, Qt::ElideRight, qMax(80, m_pathLine->width())));
 }
 

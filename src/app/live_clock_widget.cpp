@@ -1,5 +1,7 @@
 #include "app/live_clock_widget.h"
 
+#include "core/translations.h"
+
 #include "core/calendar.h"
 #include "core/seams.h"
 #include "widgets/theme.h"
@@ -150,19 +152,17 @@ void LiveClockWidget::paintEvent(QPaintEvent *)
         o.setWrapMode(QTextOption::NoWrap);
         return o;
     };
-    auto ltr = [](const QString &text) { return QChar(0x2066) + text + QChar(0x2069); };
-    auto rtl = [](const QString &text) { return QChar(0x2067) + text + QChar(0x2069); };
     auto place = [&](const QRect &box) { return QRectF(QStyle::visualRect(direction, rect(), box)); };
 
     painter.setFont(m_timeFont);
     painter.setPen(colors::navy);
-    painter.drawText(place(timeBox), ltr(m_timeText), option(start));
+    painter.drawText(place(timeBox), i18n::isolateLeftToRight(m_timeText), option(start));
     painter.setFont(m_shamsiFont);
     painter.setPen(colors::accent);
-    painter.drawText(place(shamsiBox), rtl(m_shamsiText), option(end));
+    painter.drawText(place(shamsiBox), i18n::isolateRightToLeft(m_shamsiText), option(end));
     painter.setFont(m_gregorianFont);
     painter.setPen(colors::grey);
-    painter.drawText(place(gregorianBox), ltr(m_gregorianText), option(end));
+    painter.drawText(place(gregorianBox), i18n::isolateLeftToRight(m_gregorianText), option(end));
 }
 
 void LiveClockWidget::showEvent(QShowEvent *event)

@@ -291,8 +291,8 @@ void WelcomeScreen::updateSubtitle()
 {
     // The address is isolated as left-to-right text so it stays after "سرور:" in every
     // direction.
-    m_subtitle->setText(i18n::tr("app_subtitle") + QStringLiteral(" | سرور: ") + QChar(0x2066)
-                        + m_localIpAddress + QLatin1Char(':') + m_sharePort + QChar(0x2069));
+    m_subtitle->setText(i18n::tr("app_subtitle") + QStringLiteral(" | سرور: ")
+                        + i18n::isolateLeftToRight(m_localIpAddress + QLatin1Char(':') + m_sharePort));
 }
 
 void WelcomeScreen::resizeEvent(QResizeEvent *event)
@@ -374,7 +374,7 @@ QWidget *WelcomeScreen::buildRecentTile(const RecentDatabase &entry)
     path->setObjectName(QStringLiteral("recentPath"));
     path->setTextFormat(Qt::PlainText);
     // Paths read left to right in every language.
-    path->setText(QChar(0x202A) + entry.path + QChar(0x202C)); // left-to-right embedding
+    path->setText(i18n::isolateLeftToRight(entry.path));
     // Both lines start at the start edge of the screen, whatever script they are written in.
     const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
                                 | Qt::AlignAbsolute | Qt::AlignVCenter;

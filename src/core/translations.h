@@ -64,6 +64,10 @@ signals:
 // isolate), so a Pashto name inside an English sentence, or Latin digits inside a Dari one,
 // keep their order and the punctuation around them stays in place.
 inline QString isolate(const QString &value) { return QChar(0x2068) + value + QChar(0x2069); }
+// The same with a fixed direction: paths, addresses and Latin dates read left to right,
+// Pashto and Dari phrases right to left, whatever the paragraph around them.
+inline QString isolateLeftToRight(const QString &value) { return QChar(0x2066) + value + QChar(0x2069); }
+inline QString isolateRightToLeft(const QString &value) { return QChar(0x2067) + value + QChar(0x2069); }
 
 // Calls `apply` now and again after every language change, as long as `context` lives.
 // Screens put their translated texts in such functions so a change shows at once.

@@ -1,5 +1,7 @@
 #include "prescription/prescription_sheet_two.h"
 
+#include "core/translations.h"
+
 #include "prescription/prescription_workflow.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
@@ -535,8 +537,7 @@ void PrescriptionSheetTwo::showLines()
 
 QWidget *PrescriptionSheetTwo::buildMedicineItem(int index, const MedicineLine &line)
 {
-    const QStringList counts = splitDose(line.dose, {QStringLiteral("0"), QStringLiteral("0"),
-                                                     QStringLiteral("0"), QStringLiteral("0")});
+    const QStringList counts = splitDose(line.dose, m_workflow->traits().storage.doseDefaults);
     auto *item = new MedicineItem(index, m_workflow, m_linesBox);
     item->setObjectName(QStringLiteral("medicineLine"));
     item->setToolTip(kDeleteHint);
@@ -585,8 +586,7 @@ QWidget *PrescriptionSheetTwo::buildMedicineItem(int index, const MedicineLine &
 
     // Second row: timing and instruction on the left, the quantity on the right.
     // Timing and instruction read right to left, embedded in the left-to-right sheet.
-    auto *usage = makeLabel(QChar(0x202B) + line.timing + QStringLiteral(" - ") + line.instruction
-                                + QChar(0x202C),
+    auto *usage = makeLabel(i18n::isolateRightToLeft(line.timing + QStringLiteral(" - ") + line.instruction),
                             localFont(12), kCaption, item);
     QFont usageFont = usage->font();
     usageFont.setItalic(true);

@@ -215,7 +215,8 @@ private slots:
         QCOMPARE(timeBoxes(lines[2]), (QStringList{"شب=2", "دیگر=0", "چاشت=1", "صبح=0"}));
         QVERIFY(lines[0]->findChild<QLabel *>("lineNames")->text().contains("Antibiotics - </span>"));
         QVERIFY(!lines[1]->findChild<QLabel *>("lineNames")->text().contains(" - "));
-        QCOMPARE(lines[2]->findChild<QLabel *>("lineUsage")->text(), QStringLiteral("\u202B - \u202C"));
+        // Timing and instruction are set right to left into the left-to-right sheet.
+        QCOMPARE(lines[2]->findChild<QLabel *>("lineUsage")->text(), QStringLiteral("\u2067 - \u2069"));
         QCOMPARE(lines[1]->findChild<QLabel *>("lineQty")->text(), QStringLiteral("Qty: 2"));
 
         QTest::mouseDClick(lines[0], Qt::LeftButton);

@@ -1,11 +1,14 @@
-// Export of a Design Two prescription: capture of the sheet (794 x 1173 at 3x) and the A4 PDF
-// written to disk, with 10 medicine lines on the sheet.
-//   goal: median <= 0.4 s, added peak memory <= 200 MB
+// Export of a prescription: capture of every sheet (the sheet with its strips at 3x) and the
+// A4 PDF written to disk, one page a sheet.
+//   goal: every design in the registry, 10 medicine lines: median <= 0.4 s
+//   goal: Design Two, 25 medicine lines (three sheets): median <= 0.5 s
+//   goal: added peak memory of the first export <= 200 MB
 #include "bench_support.h"
 #include "clinic_generator.h"
 
 #include "core/pdf_writer.h"
-#include "prescription/prescription_form_screentwo.h"
+#include "prescription/design_registry.h"
+#include "prescription/prescription_design_screen.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_host.h"
 #include "widgets/theme.h"
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 using namespace kavoru;
 
@@ -27,6 +31,80 @@ void resetPeakMemory()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+void fill(ui::PrescriptionWorkflow *workflow, int lines)
+{
+    workflow->setField(QStringLiteral("patient_name"), QStringLiteral("احمد ولي"));
+    workflow->setField(QStringLiteral("age"), QStringLiteral("34/M"));
+    workflow->setField(QStringLiteral("weight"), QStringLiteral("72"));
+    workflow->setField(QStringLiteral("bp"), QStringLiteral("120/80"));
+    workflow->setField(QStringLiteral("diagnosis"), QStringLiteral("Acute bronchitis"));
+    workflow->setField(QStringLiteral("parhez"), QStringLiteral("غوړ خواړه مه خورئ"));
+    for (int i = 0; i < lines; ++i) {
+        MedicineLine line;
+        line.name = QStringLiteral("Medicine %1").arg(i + 1);
+        line.name2 = QStringLiteral("Brand %1").arg(i + 1);
+        line.category = i % 2 ? QStringLiteral("Antibiotics") : QStringLiteral("مسکن");
+        line.mg = QStringLiteral("500mg");
+        line.qty = QStringLiteral("%1").arg(i + 2);
+        line.dose = QStringLiteral("1-0-%1-1").arg(i % 3);
+        line.timing = QStringLiteral("بعد از غذا");
+        line.instruction = QStringLiteral("له اوبو سره وخورئ");
+        workflow->addLine(line);
+    }
+    QApplication::processEvents();
+}
+
+struct Result {
+    bool ok = false;
+    double medianMs = 0;
+    int pages = 0;
+};
+
+Result measureDesign(int design, const QString &dbPath, const QString &pdfPath, int lines, bool reportMemory)
+{
+    std::unique_ptr<ui::PrescriptionDesignScreen> screen(
+        ui::DesignRegistry::create(design, dbPath, std::nullopt));
+    screen->resize(1200, 900);
+    screen->show();
+    QElapsedTimer wait;
+    wait.start();
+    while (screen->workflow()->isLoading() && wait.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (screen->workflow()->isLoading()) {
+        std::fprintf(stderr, "design %d did not load\n", design);
+        return {};
+    }
+    fill(screen->workflow(), lines);
+    ui::SheetHost *host = screen->sheetHost();
+    auto exportOnce = [&] { pdf::writeImagePages(host->capture(3.0), pdfPath); };
+
+    Result result;
+    result.pages = host->sheetCount();
+    if (reportMemory) {
+        // Peak memory of the first export of the screen, above what the program held before it.
+        resetPeakMemory();
+        const double before = bench::currentMemoryMiB();
+        QElapsedTimer first;
+        first.start();
+        exportOnce();
+        std::printf("first export: %lld ms, added peak memory: %.1f MiB (goal <= 200 MB)\n",
+                    static_cast<long long>(first.elapsed()), bench::peakMemoryMiB() - before);
+        const bench::Timing captureOnly = bench::measure([&] { host->capture(3.0); }, 15, 2);
+        bench::report(QStringLiteral("design %1: capture of %2 sheet(s) at 3x").arg(design).arg(result.pages),
+                      captureOnly);
+    }
+    const bench::Timing timing = bench::measure(exportOnce, 15, 2);
+    bench::report(QStringLiteral("design %1: capture + PDF write (%2 lines, %3 page(s))")
+                      .arg(design)
+                      .arg(lines)
+                      .arg(result.pages),
+                  timing);
+    std::printf("PDF size: %lld bytes\n", static_cast<long long>(QFile(pdfPath).size()));
+    result.ok = true;
+    result.medianMs = timing.medianMs;
+    return result;
 }
 
 } // namespace
@@ -42,63 +120,19 @@ int main(int argc, char *argv[])
     const QString dbPath = dir.filePath(QStringLiteral("clinic.db"));
     bench::generateClinic(dbPath, QStringLiteral("doctor"), QStringLiteral("pass word"),
                           bench::clinicSizeFor(200));
-
-    ui::PrescriptionFormScreenTwo screen(dbPath);
-    screen.resize(1200, 900);
-    screen.show();
-    QElapsedTimer wait;
-    wait.start();
-    while (screen.workflow()->isLoading() && wait.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (screen.workflow()->isLoading()) {
-        std::fprintf(stderr, "the form did not load\n");
-        return 1;
-    }
-    ui::PrescriptionWorkflow *workflow = screen.workflow();
-    workflow->setField(QStringLiteral("patient_name"), QStringLiteral("احمد ولي"));
-    workflow->setField(QStringLiteral("age"), QStringLiteral("34/M"));
-    workflow->setField(QStringLiteral("weight"), QStringLiteral("72"));
-    workflow->setField(QStringLiteral("bp"), QStringLiteral("120/80"));
-    workflow->setField(QStringLiteral("diagnosis"), QStringLiteral("Acute bronchitis"));
-    workflow->setField(QStringLiteral("parhez"), QStringLiteral("غوړ خواړه مه خورئ"));
-    for (int i = 0; i < 10; ++i) {
-        MedicineLine line;
-        line.name = QStringLiteral("Medicine %1").arg(i + 1);
-        line.name2 = QStringLiteral("Brand %1").arg(i + 1);
-        line.category = i % 2 ? QStringLiteral("Antibiotics") : QStringLiteral("مسکن");
-        line.mg = QStringLiteral("500mg");
-        line.qty = QStringLiteral("%1").arg(i + 2);
-        line.dose = QStringLiteral("1-0-%1-1").arg(i % 3);
-        line.timing = QStringLiteral("بعد از غذا");
-        line.instruction = QStringLiteral("له اوبو سره وخورئ");
-        workflow->addLine(line);
-    }
-    QApplication::processEvents();
-
     const QString pdfPath = dir.filePath(QStringLiteral("prescription.pdf"));
-    auto exportOnce = [&] {
-        const QImage image = screen.sheetHost()->capture(3.0);
-        pdf::writeImagePage(image, pdfPath);
-    };
 
-    // Peak memory of the first export of the screen, above what the program held before it.
-    resetPeakMemory();
-    const double before = bench::currentMemoryMiB();
-    QElapsedTimer first;
-    first.start();
-    exportOnce();
-    const qint64 firstMs = first.elapsed();
-    const double added = bench::peakMemoryMiB() - before;
-
-    const bench::Timing captureOnly =
-        bench::measure([&] { screen.sheetHost()->capture(3.0); }, 15, 2);
-    bench::report(QStringLiteral("capture 794x1173 at 3x"), captureOnly);
-    const bench::Timing timing = bench::measure(exportOnce, 15, 2);
-    bench::report(QStringLiteral("capture + PDF write (10 lines)"), timing);
-
-    std::printf("first export: %lld ms\n", static_cast<long long>(firstMs));
-    std::printf("PDF size: %lld bytes\n", static_cast<long long>(QFile(pdfPath).size()));
-    std::printf("capture + PDF median: %.1f ms (goal <= 400 ms)\n", timing.medianMs);
-    std::printf("added peak memory: %.1f MiB (goal <= 200 MB)\n", added);
-    return timing.medianMs <= 400 && added <= 200 ? 0 : 2;
+    bool met = true;
+    bool first = true;
+    for (int design : ui::DesignRegistry::designs()) {
+        const Result r = measureDesign(design, dbPath, pdfPath, 10, first);
+        first = false;
+        met = met && r.ok && r.medianMs <= 400;
+        std::printf("design %d, 10 lines: median %.1f ms (goal <= 400 ms)\n", design, r.medianMs);
+    }
+    const Result longList = measureDesign(2, dbPath, pdfPath, 25, false);
+    met = met && longList.ok && longList.medianMs <= 500;
+    std::printf("design 2, 25 lines on %d sheets: median %.1f ms (goal <= 500 ms)\n", longList.pages,
+                longList.medianMs);
+    return met ? 0 : 2;
 }

@@ -1,8 +1,5 @@
 #include "access/doctor_profile_screen.h"
 
-#include "app/admin_dashboard_screen.h"
-#include "app/application_frame.h"
-#include "app/my_app.h"
 #include "core/async.h"
 #include "core/recent_databases.h"
 #include "core/seams.h"
@@ -642,9 +639,7 @@ void DoctorProfileScreen::saveSetup()
                 // Left by the header's back button in the meantime: the wizard is gone.
                 if (!isVisible())
                     return;
-                emit setupFinished(result.path);
-                if (ApplicationFrame *frame = ApplicationFrame::of(this))
-                    frame->replaceAll(new AdminDashboardScreen(result.path));
+                emit clinicOpened(result.path);
             });
     });
 }
@@ -660,14 +655,8 @@ void DoctorProfileScreen::setSaving(bool saving)
 
 void DoctorProfileScreen::goBackToWelcome()
 {
-    ApplicationFrame *frame = ApplicationFrame::of(this);
-    if (!frame)
-        return;
-    // Opened over the welcome screen: going back uncovers it. Nothing is saved.
-    if (frame->depth() > 1 && frame->currentScreen() == this)
-        frame->pop();
-    else
-        frame->replaceAll(MyApp::createHomeScreen());
+    // Nothing is saved; the screen below (or a new home screen) shows again.
+    emit closed();
 }
 
 void DoctorProfileScreen::showMessage(const QString &title, const QString &message)

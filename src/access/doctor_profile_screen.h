@@ -35,8 +35,10 @@ public:
     bool isSaving() const { return m_isSaving; }
 
 signals:
-    // The clinic file is ready; the dashboard opens on it.
-    void setupFinished(const QString &dbPath);
+    // The clinic file is ready and its profile stored.
+    void clinicOpened(const QString &dbPath);
+    // The wizard was left without creating a clinic.
+    void closed();
 
 private:
     QWidget *buildHeader();

@@ -1,7 +1,5 @@
 #include "access/login_dialog.h"
 
-#include "app/admin_dashboard_screen.h"
-#include "app/application_frame.h"
 #include "core/async.h"
 #include "core/network_database.h"
 #include "core/preferences.h"
@@ -463,14 +461,10 @@ void LoginDialog::handleLogin()
         },
         [this](const LoginOutcome &outcome) {
             switch (outcome.kind) {
-            case LoginOutcome::Kind::LoggedIn: {
-                ApplicationFrame *frame = ApplicationFrame::of(this);
+            case LoginOutcome::Kind::LoggedIn:
                 accept();
-                if (frame)
-                    frame->replaceAll(new AdminDashboardScreen(outcome.path));
                 emit loggedIn(outcome.path);
                 return;
-            }
             case LoginOutcome::Kind::NetworkNotFound:
                 setErrorMessage(networkNotFoundMessage());
                 break;

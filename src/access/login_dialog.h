@@ -41,7 +41,7 @@ public:
 signals:
     // A login check ended without success (the banner shows why).
     void loginFailed();
-    // A login succeeded; the dashboard has replaced the screen below.
+    // A login succeeded; the dialog has closed. Whoever opened it shows the clinic.
     void loggedIn(const QString &dbPath);
 
 private:

@@ -1,12 +1,11 @@
 #include "app/admin_dashboard_screen.h"
 
-#include "app/application_frame.h"
 #include "catalogue/categories_screen.h"
 #include "catalogue/medicines_screen.h"
 #include "catalogue/usage_instructions_screen.h"
-#include "prescription/prescription_form_screentwo.h"
+#include "prescription/design_registry.h"
+#include "prescription/prescription_design_screen.h"
 #include "app/dashboard_overview.h"
-#include "app/my_app.h"
 #include "app/sidebar_button.h"
 #include "core/async.h"
 #include "core/log.h"
@@ -34,23 +33,25 @@
 namespace kavoru::ui {
 namespace {
 
+using Entry = AdminDashboardScreen::Entry;
+
 struct NavEntry {
-    int index;
+    Entry index;
     const char *labelKey;
     const char *iconName;
 };
 
 // The entries of the scrolling list, in the order shown; settings stand apart at the bottom.
 constexpr NavEntry kListEntries[] = {
-    {0, KV_TR_KEY("nav_dashboard"), "dashboard"},
-    {1, KV_TR_KEY("nav_new_prescription"), "note_add"},
-    {2, KV_TR_KEY("nav_prescriptions_list"), "receipt_long"},
-    {3, KV_TR_KEY("nav_medicines"), "medication"},
-    {4, KV_TR_KEY("nav_categories"), "category"},
-    {5, KV_TR_KEY("nav_instructions"), "integration_instructions"},
-    {7, KV_TR_KEY("nav_special"), "bookmark"},
+    {Entry::Overview, KV_TR_KEY("nav_dashboard"), "dashboard"},
+    {Entry::NewPrescription, KV_TR_KEY("nav_new_prescription"), "note_add"},
+    {Entry::PrescriptionsList, KV_TR_KEY("nav_prescriptions_list"), "receipt_long"},
+    {Entry::Medicines, KV_TR_KEY("nav_medicines"), "medication"},
+    {Entry::Categories, KV_TR_KEY("nav_categories"), "category"},
+    {Entry::UsageInstructions, KV_TR_KEY("nav_instructions"), "integration_instructions"},
+    {Entry::SpecialPrescriptions, KV_TR_KEY("nav_special"), "bookmark"},
 };
-constexpr NavEntry kSettingsEntry = {6, KV_TR_KEY("nav_settings"), "settings"};
+constexpr NavEntry kSettingsEntry = {Entry::Settings, KV_TR_KEY("nav_settings"), "settings"};
 
 const NavEntry &entryFor(int index)
 {
@@ -135,11 +136,6 @@ QFont localFont(int points)
 }
 
 } // namespace
-
-int AdminDashboardScreen::designFor(int selectedDesign)
-{
-    return selectedDesign >= 1 && selectedDesign <= 6 ? selectedDesign : 2;
-}
 
 AdminDashboardScreen::AdminDashboardScreen(const QString &dbPath, QWidget *parent)
     : QWidget(parent)
@@ -356,22 +352,23 @@ void AdminDashboardScreen::redrawContent()
 
 QWidget *AdminDashboardScreen::createContentScreen(int index)
 {
-    switch (index) {
-    case 1:
-        m_formDesign = designFor(m_selectedDesign);
+    switch (static_cast<Entry>(index)) {
+    case Entry::NewPrescription:
+        m_formDesign = DesignRegistry::chosenDesign(m_selectedDesign);
         return createPrescriptionForm(m_formDesign);
-    case 2: // PrescriptionsListScreen(m_dbPath)
+    case Entry::PrescriptionsList: // PrescriptionsListScreen(m_dbPath)
         return createEntryPage("nav_prescriptions_list");
-    case 3:
+    case Entry::Medicines:
         return new MedicinesScreen(m_dbPath, m_contentArea);
-    case 4:
+    case Entry::Categories:
         return new CategoriesScreen(m_dbPath, m_contentArea);
-    case 5:
+    case Entry::UsageInstructions:
         return new UsageInstructionsScreen(m_dbPath, m_contentArea);
-    case 6: // SettingsScreen(m_dbPath)
+    case Entry::Settings: // SettingsScreen(m_dbPath)
         return createEntryPage("nav_settings");
-    case 7: // SpecialPrescriptionsScreen(m_dbPath)
+    case Entry::SpecialPrescriptions: // SpecialPrescriptionsScreen(m_dbPath)
         return createEntryPage("nav_special");
+    case Entry::Overview:
     default: {
         auto *shown = new DashboardOverview(m_contentArea);
         connectOverview(shown);
@@ -388,16 +385,7 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
 QWidget *AdminDashboardScreen::createPrescriptionForm(int design)
 {
     // A new, empty prescription in the chosen design.
-    switch (design) {
-    case 1: // PrescriptionFormScreen(m_dbPath): the free layout
-    case 3: // PrescriptionFormScreenThree(m_dbPath)
-    case 4: // PrescriptionFormScreenFour(m_dbPath)
-    case 5: // PrescriptionFormScreenFive(m_dbPath)
-    case 6: // PrescriptionFormScreenSix(m_dbPath)
-        // Designs not built yet show Design Two.
-    default:
-        return new PrescriptionFormScreenTwo(m_dbPath, std::nullopt, m_contentArea);
-    }
+    return DesignRegistry::create(design, m_dbPath, std::nullopt, m_contentArea);
 }
 
 QWidget *AdminDashboardScreen::createEntryPage(const char *titleKey)
@@ -550,8 +538,7 @@ void AdminDashboardScreen::showProfileModal()
 
 void AdminDashboardScreen::logout()
 {
-    if (ApplicationFrame *frame = ApplicationFrame::of(this))
-        frame->replaceAll(MyApp::createHomeScreen());
+    emit loggedOut();
 }
 
 } // namespace kavoru::ui

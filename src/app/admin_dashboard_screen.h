@@ -28,19 +28,25 @@ public:
 
     QString dbPath() const { return m_dbPath; }
 
-    // Navigation entries by index, as the sidebar shows them: 0-5 and 7 in the list, 6 at
-    // the bottom.
+    // The navigation entries; their numbers are the indices of the sidebar items. The
+    // sidebar lists them in this order, settings apart at the bottom.
+    enum Entry : int {
+        Overview = 0,
+        NewPrescription = 1,
+        PrescriptionsList = 2,
+        Medicines = 3,
+        Categories = 4,
+        UsageInstructions = 5,
+        Settings = 6,
+        SpecialPrescriptions = 7,
+    };
     static constexpr int kItemCount = 8;
-    static constexpr int kOverviewIndex = 0;
-    static constexpr int kNewPrescriptionIndex = 1;
-    static constexpr int kSettingsIndex = 6;
+    static constexpr int kOverviewIndex = Overview;
+    static constexpr int kNewPrescriptionIndex = NewPrescription;
+    static constexpr int kSettingsIndex = Settings;
     static constexpr int kExpandedWidth = 260;
     static constexpr int kCollapsedWidth = 80;
     static constexpr int kSidebarDuration = 300;
-
-    // The design whose form is shown for a "selected_design" value: 1-6 as they are, any
-    // other value design Two.
-    static int designFor(int selectedDesign);
 
     // State, for tests and the host.
     int selectedIndex() const { return m_selectedIndex; }
@@ -62,6 +68,10 @@ public:
     SidebarButton *sidebarItem(int index) const;
     SidebarButton *profileButton() const { return m_profileButton; }
     QWidget *sidebar() const { return m_sidebar; }
+
+signals:
+    // The user logged out; the home screen follows.
+    void loggedOut();
 
 private:
     // The sidebar and its parts.

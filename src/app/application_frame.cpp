@@ -1,9 +1,15 @@
 #include "app/application_frame.h"
 
+#include "app/admin_dashboard_screen.h"
+#include "app/my_app.h"
 #include "app/title_bar.h"
+#include "core/async.h"
+#include "core/log.h"
 #include "core/translations.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -45,8 +51,65 @@ ApplicationFrame *ApplicationFrame::of(const QWidget *widget)
     return nullptr;
 }
 
+void ApplicationFrame::connectScreen(QWidget *screen)
+{
+    const QMetaObject *meta = screen->metaObject();
+    if (meta->indexOfSignal("clinicOpened(QString)") >= 0)
+        connect(screen, SIGNAL(clinicOpened(QString)), this, SLOT(openClinic(QString)));
+    if (meta->indexOfSignal("loggedOut()") >= 0)
+        connect(screen, SIGNAL(loggedOut()), this, SLOT(showHome()));
+    if (meta->indexOfSignal("closed()") >= 0)
+        connect(screen, SIGNAL(closed()), this, SLOT(screenClosed()));
+}
+
+void ApplicationFrame::openClinic(const QString &dbPath)
+{
+    replaceAll(new AdminDashboardScreen(dbPath));
+}
+
+void ApplicationFrame::showHome()
+{
+    replaceAll(MyApp::createHomeScreen());
+}
+
+void ApplicationFrame::screenClosed()
+{
+    auto *screen = qobject_cast<QWidget *>(sender());
+    if (!screen || m_stack->indexOf(screen) < 0)
+        return;
+    if (m_stack->count() == 1) {
+        showHome();
+        return;
+    }
+    // Only the top screen can close itself; one below waits until it is uncovered.
+    if (screen == m_stack->widget(m_stack->count() - 1))
+        pop();
+}
+
+void ApplicationFrame::closeEvent(QCloseEvent *event)
+{
+    // A save that is still running finishes first (its PDF too), for at most kCloseWaitMs.
+    if (PendingWork::count() > 0 && !m_closePending) {
+        event->ignore();
+        m_closePending = true;
+        setEnabled(false);
+        auto *deadline = new QTimer(this);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this] {
+            diagnostics::logError(QStringLiteral("Closing with work still running: "),
+                                  QString::number(PendingWork::count()));
+            close();
+        });
+        connect(PendingWork::notifier(), &PendingWorkNotifier::idle, this, [this] { close(); });
+        deadline->start(kCloseWaitMs);
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void ApplicationFrame::push(QWidget *screen)
 {
+    connectScreen(screen);
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
 }
@@ -64,6 +127,7 @@ void ApplicationFrame::pop()
 
 void ApplicationFrame::replaceAll(QWidget *screen)
 {
+    connectScreen(screen);
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
     while (m_stack->count() > 1) {

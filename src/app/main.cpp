@@ -1,5 +1,6 @@
 #include "app/application_frame.h"
 #include "app/my_app.h"
+#include "core/async.h"
 
 #include <QApplication>
 
@@ -11,5 +12,7 @@ int main(int argc, char *argv[])
     window->show();
     const int result = app.exec();
     delete window;
+    // Background work still writing (a backup, a log line) ends before the process does.
+    kavoru::ioPool()->waitForDone(kavoru::ui::ApplicationFrame::kCloseWaitMs);
     return result;
 }

@@ -450,7 +450,7 @@ void WelcomeScreen::pickAndOpenDatabaseFile()
                               const QString path = QFileInfo(chosen).absoluteFilePath();
                               const QString name = QFileInfo(chosen).fileName();
                               runInBackground(
-                                  this, [this, name, path] { addToHistory(name, path); },
+                                  this, [name, path] { recent::addRecentDatabase(name, path); },
                                   [this, name, path] {
                                       loadRecentDatabases();
                                       openLogin(name, path);
@@ -466,11 +466,11 @@ void WelcomeScreen::deleteDatabaseFile(const QString &name, const QString &path)
                        [this, path] {
                            runInBackground(
                                this,
-                               [this, path] {
+                               [path] {
                                    const QString local = seams::toLocalPath(path);
                                    if (!path.isEmpty() && QFileInfo(local).isFile())
                                        QFile::remove(local);
-                                   removeFromHistory(path);
+                                   recent::removeRecentDatabase(path);
                                },
                                [this] { loadRecentDatabases(); });
                        });
@@ -581,6 +581,7 @@ void WelcomeScreen::openLogin(const QString &name, const QString &path)
 {
     auto *dialog = new LoginDialog(name, path, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &LoginDialog::loggedIn, this, &WelcomeScreen::clinicOpened);
     dialog->open();
 }
 

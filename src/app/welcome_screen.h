@@ -39,6 +39,8 @@ public:
     static QString searchingText();
 
 signals:
+    // A login into the clinic file at `dbPath` succeeded.
+    void clinicOpened(const QString &dbPath);
     // Emitted after the recent list has been read and shown.
     void recentDatabasesLoaded();
     // Emitted after an address lookup ended.

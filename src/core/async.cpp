@@ -17,6 +17,32 @@ QThreadPool *ioPool()
     return pool;
 }
 
+namespace {
+int pendingWork = 0;
+}
+
+void PendingWork::begin()
+{
+    ++pendingWork;
+}
+
+void PendingWork::end()
+{
+    if (pendingWork > 0 && --pendingWork == 0)
+        emit notifier()->idle();
+}
+
+int PendingWork::count()
+{
+    return pendingWork;
+}
+
+PendingWorkNotifier *PendingWork::notifier()
+{
+    static auto *instance = new PendingWorkNotifier;
+    return instance;
+}
+
 namespace detail {
 void reportCurrentException()
 {

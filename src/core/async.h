@@ -12,6 +12,36 @@
 
 namespace kavoru {
 
+// Announces when the last piece of pending work ended.
+class PendingWorkNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    void idle();
+};
+
+// Work the program must not be closed in the middle of (a save with its PDF): the window
+// waits for it before it closes. Counted on the UI thread.
+class PendingWork
+{
+public:
+    PendingWork() = delete;
+    static void begin();
+    static void end();
+    static int count();
+    static PendingWorkNotifier *notifier();
+
+    // Counts one piece of work for as long as it lives.
+    class Scope
+    {
+    public:
+        Scope() { begin(); }
+        ~Scope() { end(); }
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+    };
+};
+
 // The pool that runs disk, share and database work. It is larger than the CPU count because
 // its threads mostly wait on files; a share that does not answer must not starve the rest.
 QThreadPool *ioPool();

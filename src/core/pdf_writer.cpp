@@ -122,19 +122,32 @@ private:
 
 } // namespace
 
-void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize)
+namespace {
+
+// One page's picture, compressed and placed.
+struct PageImage {
+    int width = 0;
+    int height = 0;
+    bool opaque = true;
+    QByteArray rgbStream;
+    QByteArray maskStream;
+    QByteArray content;
+};
+
+PageImage preparePage(const QImage &image, const QSizeF &pageSize)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw PdfError("the image is empty");
-    if (!(pageSize.width() > 0) || !(pageSize.height() > 0))
-        throw PdfError("the page has no size");
     const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
         throw PdfError("the image could not be converted");
-    const int width = pixels.width();
-    const int height = pixels.height();
+    PageImage page;
+    page.width = pixels.width();
+    page.height = pixels.height();
+    const int width = page.width;
+    const int height = page.height;
 
     // Colour and alpha planes, built and compressed on two threads: the work is about the
     // same for each half of the picture.
@@ -147,45 +160,83 @@ void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize)
     const int middle = height / 2;
     QFuture<bool> top = QtConcurrent::run(pool, [&] { return splitRows(pixels, 0, middle, planes); });
     const bool bottomOpaque = splitRows(pixels, middle, height, planes);
-    const bool opaque = top.result() && bottomOpaque;
+    page.opaque = top.result() && bottomOpaque;
 
     QFuture<QByteArray> alphaStream;
     // The helper thread reads `planes`: it must be done before they go, also when this thread
     // throws.
     const auto joinHelper = qScopeGuard([&alphaStream] { alphaStream.waitForFinished(); });
-    if (!opaque)
+    if (!page.opaque)
         alphaStream = QtConcurrent::run(pool, [&] { return flate(planes.alpha); });
-    const QByteArray rgbStream = flate(planes.rgb);
-    const QByteArray maskStream = opaque ? QByteArray() : alphaStream.result();
-    planes = Planes{};
+    page.rgbStream = flate(planes.rgb);
+    page.maskStream = page.opaque ? QByteArray() : alphaStream.result();
 
     // The picture scaled to fit the page without distortion, centred.
     const double scale = std::min(pageSize.width() / width, pageSize.height() / height);
     const double drawnWidth = width * scale;
     const double drawnHeight = height * scale;
-    const QByteArray content = "q " + number(drawnWidth, 6) + " 0 0 " + number(drawnHeight, 6) + ' '
-                               + number((pageSize.width() - drawnWidth) / 2, 6) + ' '
-                               + number((pageSize.height() - drawnHeight) / 2, 6) + " cm /Im0 Do Q\n";
-    const QByteArray size = " /Width " + QByteArray::number(width) + " /Height " + QByteArray::number(height);
+    page.content = "q " + number(drawnWidth, 6) + " 0 0 " + number(drawnHeight, 6) + ' '
+                   + number((pageSize.width() - drawnWidth) / 2, 6) + ' '
+                   + number((pageSize.height() - drawnHeight) / 2, 6) + " cm /Im0 Do Q\n";
+    return page;
+}
 
+} // namespace
+
+void writeImagePages(const QList<QImage> &images, QIODevice &out, const QSizeF &pageSize)
+{
+    if (images.isEmpty())
+        throw PdfError("there is no page");
+    if (!(pageSize.width() > 0) || !(pageSize.height() > 0))
+        throw PdfError("the page has no size");
+
+    // Objects: 1 catalogue, 2 page tree (written last, when its kids are known), then per
+    // page its page, content, image and, when the picture is not opaque, soft mask.
     Writer pdf(out);
     pdf.raw("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     pdf.object(1, "/Type /Catalog /Pages 2 0 R");
-    pdf.object(2, "/Type /Pages /Kids [3 0 R] /Count 1");
-    pdf.object(3, "/Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(pageSize.width(), 4) + ' '
-                      + number(pageSize.height(), 4)
-                      + "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R");
-    pdf.object(4, QByteArray(), &content);
-    pdf.object(5, "/Type /XObject /Subtype /Image" + size
-                      + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
-                        " /Filter /FlateDecode"
-                      + (opaque ? QByteArray() : QByteArray(" /SMask 6 0 R")),
-               &rgbStream);
-    if (!opaque)
-        pdf.object(6, "/Type /XObject /Subtype /Image" + size
-                          + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
-                   &maskStream);
+    int next = 3;
+    QByteArray kids;
+    for (const QImage &image : images) {
+        const PageImage page = preparePage(image, pageSize);
+        const int n = next;
+        next += page.opaque ? 3 : 4;
+        kids += (kids.isEmpty() ? "" : " ") + QByteArray::number(n) + " 0 R";
+        const QByteArray size =
+            " /Width " + QByteArray::number(page.width) + " /Height " + QByteArray::number(page.height);
+        pdf.object(n, "/Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(pageSize.width(), 4) + ' '
+                          + number(pageSize.height(), 4) + "] /Resources << /XObject << /Im0 "
+                          + QByteArray::number(n + 2) + " 0 R >> >> /Contents "
+                          + QByteArray::number(n + 1) + " 0 R");
+        pdf.object(n + 1, QByteArray(), &page.content);
+        pdf.object(n + 2, "/Type /XObject /Subtype /Image" + size
+                              + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
+                                " /Filter /FlateDecode"
+                              + (page.opaque ? QByteArray()
+                                             : " /SMask " + QByteArray::number(n + 3) + " 0 R"),
+                   &page.rgbStream);
+        if (!page.opaque)
+            pdf.object(n + 3, "/Type /XObject /Subtype /Image" + size
+                                  + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                       &page.maskStream);
+    }
+    pdf.object(2, "/Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(images.size()));
     pdf.finish(1);
+}
+
+void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize)
+{
+    writeImagePages({image}, out, pageSize);
+}
+
+void writeImagePages(const QList<QImage> &images, const QString &path, const QSizeF &pageSize)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    writeImagePages(images, file, pageSize);
+    if (!file.commit())
+        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
 }
 
 void writeImagePage(const QImage &image, const QString &path, const QSizeF &pageSize)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -30,5 +31,12 @@ void writeImagePage(const QImage &image, QIODevice &out,
 // The same into a new file at `path` (created or truncated). A failed write leaves no file.
 void writeImagePage(const QImage &image, const QString &path,
                     const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+
+// Several pages of `pageSize`, one image each, every page placed as writeImagePage places its
+// image. Throws PdfError.
+void writeImagePages(const QList<QImage> &images, QIODevice &out,
+                     const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+void writeImagePages(const QList<QImage> &images, const QString &path,
+                     const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
 
 } // namespace kavoru::pdf

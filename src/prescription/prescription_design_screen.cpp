@@ -1,6 +1,5 @@
 #include "prescription/prescription_design_screen.h"
 
-#include "app/application_frame.h"
 #include "core/translations.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_host.h"
@@ -58,6 +57,9 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const QString &dbPath,
     m_scroll->setObjectName(QStringLiteral("sheetScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The sheets are left-to-right paper: in a narrow window the page opens at the sheet's
+    // start (its left edge), whatever the interface's direction.
+    m_scroll->setLayoutDirection(Qt::LeftToRight);
     auto *pageLayout = new QVBoxLayout(m_page);
     pageLayout->setContentsMargins(24, 18, 24, 0);
     pageLayout->setSpacing(12);
@@ -105,18 +107,23 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const QString &dbPath,
             &PrescriptionDesignScreen::closePage);
 }
 
-void PrescriptionDesignScreen::setSheet(QWidget *sheet, int stripAbove, int stripBelow)
+void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int stripAbove, int stripBelow)
 {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("kvPage"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, stripAbove > 0 ? 0 : 16, 0, stripBelow > 0 ? 0 : 16);
-    m_host = new SheetHost(sheet, stripAbove, stripBelow, content);
+    m_host = new SheetHost(m_workflow, std::move(factory), stripAbove, stripBelow, content);
     column->addWidget(m_host);
     column->addStretch();
     m_scroll->setWidget(content);
     m_workflow->setCapture([host = m_host] { return host->capture(3.0); });
     m_workflow->start();
+}
+
+int PrescriptionDesignScreen::design() const
+{
+    return m_workflow->traits().design;
 }
 
 void PrescriptionDesignScreen::showSaving(bool saving)
@@ -130,11 +137,7 @@ void PrescriptionDesignScreen::showSaving(bool saving)
 
 void PrescriptionDesignScreen::closePage()
 {
-    if (ApplicationFrame *frame = ApplicationFrame::of(this)) {
-        QWidget *top = frame->currentScreen();
-        if (top && (top == this || top->isAncestorOf(this)))
-            frame->pop();
-    }
+    // Whoever showed the page takes it away.
     emit closed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/prescription_design.h"
+#include "prescription/sheet_host.h"
 
 #include <QWidget>
 
@@ -15,7 +16,6 @@ namespace kavoru::ui {
 class BlurOverlay;
 class PageHeader;
 class PrescriptionWorkflow;
-class SheetHost;
 
 // What every prescription design screen shows around its sheet: the page header (back button
 // and editing title for an opened prescription, the save command), a centred progress ring
@@ -25,6 +25,8 @@ class PrescriptionDesignScreen : public QWidget
 {
     Q_OBJECT
 public:
+    // The design number of the page (1-6).
+    int design() const;
     PrescriptionWorkflow *workflow() const { return m_workflow; }
     PageHeader *pageHeader() const { return m_header; }
     QPushButton *saveButton() const { return m_save; }
@@ -39,9 +41,10 @@ protected:
     PrescriptionDesignScreen(const QString &dbPath, std::optional<qint64> prescriptionId,
                              const DesignTraits &traits, QWidget *parent);
 
-    // Puts the design's sheet on the page; the captured region is the sheet with the given
-    // empty strips above and below it. Then starts the workflow.
-    void setSheet(QWidget *sheet, int stripAbove = 0, int stripBelow = 0);
+    // Puts the design's sheets on the page (the factory makes page 0, 1, ... as the lines
+    // need them); each captured region is a sheet with the given empty strips above and below
+    // it. Then starts the workflow.
+    void setSheets(SheetHost::SheetFactory factory, int stripAbove = 0, int stripBelow = 0);
 
 private:
     void closePage();

@@ -10,9 +10,13 @@ PrescriptionFormScreenTwo::PrescriptionFormScreenTwo(const QString &dbPath,
                                                      QWidget *parent)
     : PrescriptionDesignScreen(dbPath, prescriptionId, designTraits(2), parent)
 {
-    m_sheet = new PrescriptionSheetTwo(workflow());
-    // The captured region takes in the page's 10 above and 40 below the sheet.
-    setSheet(m_sheet, 10, 40);
+    // Each captured region takes in the page's 10 above and 40 below the sheet.
+    setSheets([flow = workflow()](int page) { return new PrescriptionSheetTwo(flow, page); }, 10, 40);
+}
+
+PrescriptionSheetTwo *PrescriptionFormScreenTwo::sheet() const
+{
+    return static_cast<PrescriptionSheetTwo *>(sheetHost()->sheet(0));
 }
 
 } // namespace kavoru::ui

@@ -19,10 +19,8 @@ public:
                                        std::optional<qint64> prescriptionId = std::nullopt,
                                        QWidget *parent = nullptr);
 
-    PrescriptionSheetTwo *sheet() const { return m_sheet; }
-
-private:
-    PrescriptionSheetTwo *m_sheet;
+    // The first sheet; continuation sheets follow it when the lines need them.
+    PrescriptionSheetTwo *sheet() const;
 };
 
 } // namespace kavoru::ui

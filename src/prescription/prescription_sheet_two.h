@@ -1,56 +1,43 @@
 #pragma once
 
-#include "core/medicine_line.h"
-
-#include <QWidget>
+#include "prescription/sheet_kit.h"
 
 class QLabel;
-class QVBoxLayout;
 
 namespace kavoru::ui {
 
-class PrescriptionWorkflow;
-
-// Design Two's printable page, 794 x 1123, always left to right: the green letterhead band
-// with the doctor's names, the patient strip, the clinical-record column, the Rx area with the
-// medicine lines and the add control, and the footer. Its boxes edit the workflow's fields.
-class PrescriptionSheetTwo : public QWidget
+// Design Two's printable sheet: the green letterhead band with the doctor's names, the
+// patient strip, the clinical-record column, the Rx area with the medicine lines and the add
+// control, and the footer. Its boxes edit the workflow's fields. A continuation sheet repeats
+// the letterhead, the strip and the footer and leaves the clinical-record column empty.
+class PrescriptionSheetTwo : public PrescriptionSheet
 {
     Q_OBJECT
 public:
-    static constexpr int kWidth = 794;
-    static constexpr int kHeight = 1123;
+    PrescriptionSheetTwo(PrescriptionWorkflow *workflow, int page, QWidget *parent = nullptr);
 
-    explicit PrescriptionSheetTwo(PrescriptionWorkflow *workflow, QWidget *parent = nullptr);
-
-    // The line widgets in list order.
-    QList<QWidget *> lineWidgets() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    sheet::RxArea *rxArea() const override { return m_rx; }
+    QWidget *buildLine(int index, const MedicineLine &line) override;
 
 private:
     QWidget *buildLetterhead();
     QWidget *buildPatientStrip();
     QWidget *buildStripInput(const QString &caption, const QString &column, const QString &unit);
     QWidget *buildClinicalRecord();
-    QWidget *buildDottedInput(const QString &caption, const QString &column, const QString &unit);
     QWidget *buildRxArea();
     QWidget *buildFooter();
-    QWidget *buildMedicineItem(int index, const MedicineLine &line);
-    QWidget *buildTimeBox(const QString &caption, const QString &count);
     void showHeader();
-    void showLines();
+    void shareStrip();
 
-    PrescriptionWorkflow *m_workflow;
     QLabel *m_nameEn;
     QLabel *m_specialtyEn;
     QLabel *m_nameLocal;
     QLabel *m_specialtyLocal;
     QLabel *m_phone;
     QLabel *m_address;
-    QWidget *m_linesBox;
-    QVBoxLayout *m_lines;
+    sheet::RxArea *m_rx;
+    class QHBoxLayout *m_strip = nullptr;
+    QList<QWidget *> m_stripInputs;
 };
 
 } // namespace kavoru::ui

@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace kavoru::ui {
 namespace {
 
@@ -43,6 +45,12 @@ PrescriptionWorkflow::PrescriptionWorkflow(QWidget *screen, const QString &dbPat
     , m_traits(traits)
     , m_header(traits.sampleHeader)
 {
+}
+
+PrescriptionWorkflow::~PrescriptionWorkflow()
+{
+    if (m_isSaving)
+        PendingWork::end();
 }
 
 QString PrescriptionWorkflow::field(const QString &column) const
@@ -110,6 +118,11 @@ void PrescriptionWorkflow::setSaving(bool saving)
     if (m_isSaving == saving)
         return;
     m_isSaving = saving;
+    // Closing the program waits for a running save.
+    if (saving)
+        PendingWork::begin();
+    else
+        PendingWork::end();
     emit savingChanged(saving);
 }
 
@@ -235,14 +248,15 @@ void PrescriptionWorkflow::storeStep()
 void PrescriptionWorkflow::savePdfToDesktop(const QString &patientName,
                                             std::function<void(StepResult)> done)
 {
-    const QImage image = m_capture ? m_capture() : QImage();
-    if (image.isNull()) {
+    const QList<QImage> pages = m_capture ? m_capture() : QList<QImage>();
+    if (pages.isEmpty() || std::any_of(pages.cbegin(), pages.cend(),
+                                       [](const QImage &page) { return page.isNull(); })) {
         done(StepResult{false, QStringLiteral("the sheet could not be captured")});
         return;
     }
     runInBackground(
         this,
-        [image, patientName] {
+        [pages, patientName] {
             StepResult result;
             try {
                 const QString folder = prescriptionsFolder();
@@ -251,7 +265,7 @@ void PrescriptionWorkflow::savePdfToDesktop(const QString &patientName,
                         QStringLiteral("cannot create the folder %1").arg(folder).toStdString());
                 const QString path = QDir(folder).filePath(
                     prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch()));
-                pdf::writeImagePage(image, path);
+                pdf::writeImagePages(pages, path);
                 result.ok = true;
                 result.value = path;
             } catch (const std::exception &e) {

@@ -26,11 +26,12 @@ class PrescriptionWorkflow : public QObject
 {
     Q_OBJECT
 public:
-    // Renders the design's captured region for the PDF (on the UI thread).
-    using Capture = std::function<QImage()>;
+    // Renders the design's captured regions for the PDF, one image a page (on the UI thread).
+    using Capture = std::function<QList<QImage>()>;
 
     PrescriptionWorkflow(QWidget *screen, const QString &dbPath,
                          std::optional<qint64> prescriptionId, const DesignTraits &traits);
+    ~PrescriptionWorkflow() override;
 
     const DesignTraits &traits() const { return m_traits; }
     QString dbPath() const { return m_dbPath; }

@@ -1,8 +1,11 @@
 #include "prescription/sheet_host.h"
 
+#include "prescription/prescription_workflow.h"
+#include "prescription/sheet_kit.h"
 #include "widgets/blur_overlay.h"
 
 #include <QHash>
+#include <QLayout>
 #include <QPainter>
 #include <QPaintEvent>
 
@@ -11,7 +14,6 @@ namespace {
 
 constexpr int kShadowPad = 30;   // room for the blur around the sheet
 constexpr int kShadowOffset = 5; // downwards
-constexpr qreal kShadowBlur = 15;
 constexpr int kMargin = 24;      // page space left and right of the sheet
 
 // The blurred shadow of a sheet of `size`, kShadowPad larger on every side.
@@ -37,50 +39,132 @@ const QImage &shadowImage(const QSize &size)
 
 } // namespace
 
-// The captured region: transparent, with the shadow where it falls into the strips.
+// One captured region: transparent, with the shadow where it falls into the strips.
 class SheetHost::Region : public QWidget
 {
 public:
-    explicit Region(QWidget *parent)
+    Region(PrescriptionSheet *sheet, int stripAbove, int stripBelow, QWidget *parent)
         : QWidget(parent)
+        , sheet(sheet)
     {
         setObjectName(QStringLiteral("capturedRegion"));
+        setFixedSize(sheet->width(), stripAbove + sheet->height() + stripBelow);
+        sheet->setParent(this);
+        sheet->move(0, stripAbove);
     }
-    QWidget *sheet = nullptr;
+    PrescriptionSheet *sheet;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!sheet)
-            return;
         QPainter painter(this);
         painter.setClipRegion(QRegion(rect()).subtracted(QRegion(sheet->geometry())));
         paintShadow(painter, sheet->geometry());
     }
 };
 
-SheetHost::SheetHost(QWidget *sheet, int stripAbove, int stripBelow, QWidget *parent)
+SheetHost::SheetHost(PrescriptionWorkflow *workflow, SheetFactory factory, int stripAbove,
+                     int stripBelow, QWidget *parent)
     : QWidget(parent)
-    , m_sheet(sheet)
+    , m_workflow(workflow)
+    , m_factory(std::move(factory))
+    , m_stripAbove(stripAbove)
+    , m_stripBelow(stripBelow)
 {
     setObjectName(QStringLiteral("sheetHost"));
-    auto *region = new Region(this);
-    m_region = region;
-    region->setFixedSize(sheet->width(), stripAbove + sheet->height() + stripBelow);
-    sheet->setParent(region);
-    sheet->move(0, stripAbove);
-    region->sheet = sheet;
-    // Room for the shadow below a sheet without a strip.
-    const int extraBelow = qMax(0, kShadowPad - stripBelow);
-    setMinimumSize(region->width() + 2 * kMargin, region->height() + extraBelow);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    addRegion();
     place();
+    layoutLines();
+    connect(workflow, &PrescriptionWorkflow::linesChanged, this, &SheetHost::layoutLines);
+    connect(workflow, &PrescriptionWorkflow::headerChanged, this, &SheetHost::layoutLines);
+}
+
+PrescriptionSheet *SheetHost::sheet(int page) const
+{
+    return page >= 0 && page < m_regions.size() ? m_regions[page]->sheet : nullptr;
+}
+
+QWidget *SheetHost::capturedRegion(int page) const
+{
+    return page >= 0 && page < m_regions.size() ? m_regions[page] : nullptr;
+}
+
+SheetHost::Region *SheetHost::addRegion()
+{
+    PrescriptionSheet *sheet = m_factory(int(m_regions.size()));
+    auto *region = new Region(sheet, m_stripAbove, m_stripBelow, this);
+    m_regions << region;
+    region->show();
+    return region;
+}
+
+void SheetHost::removeLastRegion()
+{
+    Region *region = m_regions.takeLast();
+    region->hide();
+    region->deleteLater();
+}
+
+void SheetHost::layoutLines()
+{
+    const QList<MedicineLine> &lines = m_workflow->lines();
+    const int countBefore = sheetCount();
+    int next = 0;
+    int page = 0;
+    for (;; ++page) {
+        if (page >= m_regions.size())
+            addRegion();
+        PrescriptionSheet *current = m_regions[page]->sheet;
+        sheet::RxArea *rx = current->rxArea();
+        rx->clearLines();
+        rx->addControl()->hide();
+        if (QLayout *layout = current->layout())
+            layout->activate();
+        const int capacity = rx->linesCapacity();
+        const int width = rx->linesWidth();
+        int used = 0;
+        int taken = 0;
+        while (next < lines.size()) {
+            QWidget *line = current->buildLine(next, lines[next]);
+            const int height = sheet::naturalHeight(line, width);
+            // A sheet takes at least one line, however tall, so the lines always end.
+            if (taken > 0 && used + height > capacity) {
+                delete line;
+                break;
+            }
+            rx->appendLine(line);
+            used += height;
+            ++taken;
+            ++next;
+        }
+        if (next >= lines.size())
+            break;
+    }
+    while (m_regions.size() > page + 1)
+        removeLastRegion();
+    m_regions.last()->sheet->rxArea()->addControl()->show();
+    if (sheetCount() != countBefore) {
+        place();
+        emit sheetCountChanged(sheetCount());
+    }
 }
 
 void SheetHost::place()
 {
-    const int x = qMax(kMargin, (width() - m_region->width()) / 2);
-    m_region->move(x, 0);
+    if (m_regions.isEmpty())
+        return;
+    const QSize regionSize = m_regions.first()->size();
+    const int count = int(m_regions.size());
+    const int height = count * regionSize.height() + (count - 1) * kPageGap;
+    // Room for the shadow below a sheet without a strip.
+    const int extraBelow = qMax(0, kShadowPad - m_stripBelow);
+    setMinimumSize(regionSize.width() + 2 * kMargin, height + extraBelow);
+    const int x = qMax(kMargin, (width() - regionSize.width()) / 2);
+    for (int i = 0; i < count; ++i)
+        m_regions[i]->move(x, i * (regionSize.height() + kPageGap));
+    updateGeometry();
+    update();
 }
 
 void SheetHost::resizeEvent(QResizeEvent *event)
@@ -97,25 +181,33 @@ void SheetHost::paintShadow(QPainter &painter, const QRect &sheetRect)
 
 void SheetHost::paintEvent(QPaintEvent *)
 {
-    // The shadow outside the captured region; the region paints its own part.
+    // The shadows outside the captured regions; each region paints its own part.
     QPainter painter(this);
-    const QRect region = m_region->geometry();
-    painter.setClipRegion(QRegion(rect()).subtracted(QRegion(region)));
-    paintShadow(painter, m_sheet->geometry().translated(region.topLeft()));
+    QRegion outside(rect());
+    for (const Region *region : m_regions)
+        outside = outside.subtracted(QRegion(region->geometry()));
+    painter.setClipRegion(outside);
+    for (const Region *region : m_regions)
+        paintShadow(painter, region->sheet->geometry().translated(region->pos()));
 }
 
-QImage SheetHost::capture(qreal devicePixelRatio) const
+QList<QImage> SheetHost::capture(qreal devicePixelRatio) const
 {
-    const QSize size = m_region->size() * devicePixelRatio;
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setLayoutDirection(Qt::LeftToRight);
-    m_region->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.end();
-    return image;
+    sheet::CaptureScope printing;
+    QList<QImage> pages;
+    for (const Region *region : m_regions) {
+        const QSize size = region->size() * devicePixelRatio;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setLayoutDirection(Qt::LeftToRight);
+        const_cast<Region *>(region)->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        pages << image;
+    }
+    return pages;
 }
 
 } // namespace kavoru::ui

@@ -1,29 +1,53 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QWidget>
+
+#include <functional>
 
 namespace kavoru::ui {
 
-// The page area around a printable sheet: it centres the sheet horizontally, paints the
-// sheet's soft shadow (black at 10 %, 5 down, blur 15) and holds the captured region, the
-// sheet plus optional empty strips above and below it. Inside the region the shadow shows in
-// the strips, so the capture takes in their faint edges; areas nothing paints stay
-// transparent in the capture.
+class PrescriptionSheet;
+class PrescriptionWorkflow;
+
+// The page area around a design's printable sheets. It holds the first sheet and as many
+// continuation sheets as the medicine lines need, one below the other, centred horizontally,
+// each with its soft shadow (black at 10 %, 5 down, blur 15). Each sheet lies in its captured
+// region: the sheet plus optional empty strips above and below it. Inside a region the shadow
+// shows in the strips, so the capture takes in their faint edges; areas nothing paints stay
+// transparent in the capture. One region is one page of the PDF.
 class SheetHost : public QWidget
 {
     Q_OBJECT
 public:
-    SheetHost(QWidget *sheet, int stripAbove, int stripBelow, QWidget *parent = nullptr);
+    // Makes the design's sheet for page 0, 1, ...
+    using SheetFactory = std::function<PrescriptionSheet *(int page)>;
 
-    QWidget *capturedRegion() const { return m_region; }
-    QWidget *sheet() const { return m_sheet; }
+    static constexpr int kPageGap = 32; // between two regions on screen
 
-    // The captured region rendered at `devicePixelRatio` device pixels per logical pixel.
-    QImage capture(qreal devicePixelRatio = 3.0) const;
+    SheetHost(PrescriptionWorkflow *workflow, SheetFactory factory, int stripAbove, int stripBelow,
+              QWidget *parent = nullptr);
+
+    int sheetCount() const { return int(m_regions.size()); }
+    PrescriptionSheet *sheet(int page = 0) const;
+    QWidget *capturedRegion(int page = 0) const;
+
+    // Every captured region rendered at `devicePixelRatio` device pixels per logical pixel,
+    // in page order.
+    QList<QImage> capture(qreal devicePixelRatio = 3.0) const;
+
+    // Shares the workflow's medicine lines out over the sheets: each sheet takes the lines
+    // that fit at their natural height, the rest go on the next sheet; sheets no longer
+    // needed are removed. The add control shows on the last sheet only.
+    void layoutLines();
 
     // Paints the sheet's shadow for a sheet at `sheetRect` (in the painter's coordinates).
     static void paintShadow(QPainter &painter, const QRect &sheetRect);
+
+signals:
+    // The number of sheets changed.
+    void sheetCountChanged(int count);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -31,10 +55,15 @@ protected:
 
 private:
     class Region;
+    Region *addRegion();
+    void removeLastRegion();
     void place();
 
-    QWidget *m_sheet;
-    QWidget *m_region;
+    PrescriptionWorkflow *m_workflow;
+    SheetFactory m_factory;
+    int m_stripAbove;
+    int m_stripBelow;
+    QList<Region *> m_regions;
 };
 
 } // namespace kavoru::ui

@@ -72,6 +72,9 @@ void PageHeader::addAction(QWidget *action)
 {
     action->setParent(m_actions);
     m_actionsLayout->addWidget(action);
+    // In a narrow window the title wraps: an action is never cut.
+    m_actions->setMinimumWidth(qMax(m_actions->minimumWidth(), action->sizeHint().width()));
+    m_title->setWordWrap(true);
 }
 
 } // namespace kavoru::ui

@@ -39,6 +39,8 @@ class TestLoginDialog : public QObject
         m_frame->show();
         m_dialog = new ui::LoginDialog(name, path, welcome);
         m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // As the welcome screen opens it: a login shows the clinic.
+        connect(m_dialog.data(), &ui::LoginDialog::loggedIn, welcome, &ui::WelcomeScreen::clinicOpened);
         m_dialog->open();
         QTest::qWait(20); // the saved network fields arrive
         return m_dialog;

@@ -1,7 +1,8 @@
 #include "app/admin_dashboard_screen.h"
 #include "app/welcome_screen.h"
 #include "catalogue/medicines_screen.h"
-#include "prescription/prescription_form_screentwo.h"
+#include "prescription/design_registry.h"
+#include "prescription/prescription_design_screen.h"
 #include "app/application_frame.h"
 #include "app/dashboard_overview.h"
 #include "app/live_clock_widget.h"
@@ -235,9 +236,10 @@ private slots:
         QTest::newRow("absent") << QVariant() << 2;
         QTest::newRow("0") << QVariant(0) << 2;
         QTest::newRow("7") << QVariant(7) << 2;
-        QTest::newRow("4") << QVariant(4) << 4;
-        QTest::newRow("1") << QVariant(1) << 1;
-        QTest::newRow("6") << QVariant(6) << 6;
+        QTest::newRow("2") << QVariant(2) << 2;
+        for (int design : {1, 3, 4, 5, 6})
+            QTest::newRow(qPrintable(QString::number(design)))
+                << QVariant(design) << ui::DesignRegistry::chosenDesign(design);
     }
     void designTable()
     {
@@ -250,8 +252,10 @@ private slots:
         o.dashboard->sidebarItem(1)->click();
         QCOMPARE(o.dashboard->selectedIndex(), 1);
         QCOMPARE(o.dashboard->shownPrescriptionDesign(), shown);
-        // Designs not built yet fall back to Design Two's form.
-        QVERIFY(qobject_cast<ui::PrescriptionFormScreenTwo *>(o.dashboard->contentScreen()));
+        // The form on screen is the registry's page of that design.
+        auto *form = qobject_cast<ui::PrescriptionDesignScreen *>(o.dashboard->contentScreen());
+        QVERIFY(form);
+        QCOMPARE(form->design(), shown);
         QVERIFY(o.dashboard->sidebarItem(1)->isSelected());
         QVERIFY(!o.dashboard->sidebarItem(0)->isSelected());
     }
@@ -273,7 +277,7 @@ private slots:
         d->sidebarItem(0)->click();
         QVERIFY(d->overview());
         d->sidebarItem(1)->click();
-        QCOMPARE(d->shownPrescriptionDesign(), 4);
+        QCOMPARE(d->shownPrescriptionDesign(), ui::DesignRegistry::chosenDesign(4));
         QCOMPARE(d->selectedDesign(), 4);
 
         // The settings quick action.

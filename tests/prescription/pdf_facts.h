@@ -37,6 +37,7 @@ struct PdfFacts {
     bool valid = false;
     int pageCount = 0;
     QByteArray mediaBox;              // as written, e.g. "0 0 595.2756 841.8898"
+    QList<QByteArray> mediaBoxes;     // of every page, in object order
     QList<PdfImage> images;           // every image XObject (soft masks included)
     QList<QRectF> drawnImages;        // page area of each "Do" of the first page, in points
     bool hasJpeg = false;
@@ -159,8 +160,10 @@ inline PdfFacts readPdfFacts(const QByteArray &pdf)
             if (!firstPage)
                 firstPage = &object;
             const auto box = mediaBox.match(dict);
-            if (box.hasMatch())
+            if (box.hasMatch()) {
                 facts.mediaBox = box.captured(1).toLatin1();
+                facts.mediaBoxes << facts.mediaBox;
+            }
         }
         if (nameEntry(object.dictionary, "Subtype") == "Image") {
             PdfImage image;

@@ -7,6 +7,7 @@
 #include "prescription/prescription_sheet_two.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_host.h"
+#include "prescription/sheet_kit.h"
 #include "support/ui_test_support.h"
 #include "widgets/blur_overlay.h"
 #include "widgets/message_dialog.h"
@@ -199,7 +200,7 @@ private slots:
         bare.dose = "0-1-0-2";
         workflow->addLine(bare);
 
-        QList<QWidget *> lines = screen.sheet()->lineWidgets();
+        QList<QWidget *> lines = screen.sheet()->rxArea()->lines();
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0]->toolTip(), QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)"));
         // Time boxes left to right: night, afternoon, noon, morning.
@@ -222,8 +223,8 @@ private slots:
         QTest::mouseDClick(lines[0], Qt::LeftButton);
         QCOMPARE(workflow->lines().size(), 2);
         QCOMPARE(workflow->lines()[0].name, QStringLiteral("ORS"));
-        QTRY_COMPARE(screen.sheet()->lineWidgets().size(), 2);
-        QCOMPARE(screen.sheet()->lineWidgets()[0]->findChildren<QLabel *>().first()->text(),
+        QTRY_COMPARE(screen.sheet()->rxArea()->lines().size(), 2);
+        QCOMPARE(screen.sheet()->rxArea()->lines()[0]->findChildren<QLabel *>().first()->text(),
                  QStringLiteral("1. "));
     }
 
@@ -438,11 +439,130 @@ private slots:
         QTRY_COMPARE(bp->width(), 40);
     }
 
+    // Lines keep their natural height; what does not fit continues on further sheets that
+    // repeat the letterhead, the strip and the footer, continue the numbering and leave the
+    // clinical record empty. Every sheet is one page of the PDF.
+    void longListsContinueOnFurtherSheets()
+    {
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        screen.findChild<QLineEdit *>("strip_patient_name")->setText("Wali Khan");
+        for (int i = 0; i < 25; ++i) {
+            MedicineLine line = medicine(i % 5 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
+                                                    : QStringLiteral("Medicine %1").arg(i),
+                                         QStringLiteral("%1-0-1-1").arg(i % 12), QStringLiteral("Antibiotics"));
+            line.qty = QString::number(i + 5);
+            line.instruction = QStringLiteral("له اوبو سره وخورئ");
+            screen.workflow()->addLine(line);
+        }
+        ui::SheetHost *host = screen.sheetHost();
+        QTRY_COMPARE(host->sheetCount(), 3);
+
+        int numbered = 0;
+        for (int page = 0; page < host->sheetCount(); ++page) {
+            ui::PrescriptionSheet *sheet = host->sheet(page);
+            ui::sheet::RxArea *rx = sheet->rxArea();
+            const QList<QWidget *> lines = rx->lines();
+            QVERIFY(!lines.isEmpty());
+            QRect previous;
+            for (QWidget *line : lines) {
+                const QRect r(line->mapTo(rx, QPoint(0, 0)), line->size());
+                QVERIFY2(rx->rect().contains(r), qPrintable(QStringLiteral("page %1").arg(page)));
+                QVERIFY(r.height() >= line->minimumSizeHint().height());
+                QVERIFY(!previous.isValid() || previous.bottom() < r.top());
+                previous = r;
+                // The numbering goes on from sheet to sheet; the number box keeps its width.
+                auto *number = line->findChild<QLabel *>("lineNumber");
+                QCOMPARE(number->text(), QStringLiteral("%1. ").arg(++numbered));
+                QCOMPARE(number->width(), lines.first()->findChild<QLabel *>("lineNumber")->width());
+                // Nothing inside a line overlaps: the time boxes sit right of the names.
+                auto *names = line->findChild<QLabel *>("lineNames");
+                const auto boxes = line->findChildren<QWidget *>("timeBox");
+                QCOMPARE(boxes.size(), 4);
+                for (QWidget *box : boxes)
+                    QVERIFY(names->mapTo(line, QPoint(names->width(), 0)).x() <= box->mapTo(line, QPoint(0, 0)).x());
+            }
+            // The add control shows after the last line of the last sheet only.
+            QCOMPARE(rx->addControl()->isVisibleTo(sheet), page == host->sheetCount() - 1);
+            // The strip repeats the patient; the clinical record is on the first sheet only.
+            QCOMPARE(sheet->findChild<QLineEdit *>("strip_patient_name")->text(), QStringLiteral("Wali Khan"));
+            QCOMPARE(sheet->findChild<QLineEdit *>("record_bp") != nullptr, page == 0);
+        }
+        QCOMPARE(numbered, 25);
+
+        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        screen.saveButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 15000);
+        const test::PdfFacts facts = test::readPdfFacts(succeeded.first().first().toString());
+        QCOMPARE(facts.pageCount, 3);
+        QCOMPARE(facts.mediaBoxes, QList<QByteArray>(3, "0 0 595.2756 841.8898"));
+        // Saved and cleared: one sheet again.
+        QTRY_COMPARE(host->sheetCount(), 1);
+        QTRY_VERIFY(currentMessage());
+        currentMessage()->button()->click();
+    }
+
+    // A one-line box prints its value from the first character, smaller when it is wide, in
+    // the capture also while it is being edited with the cursor at its end.
+    void longValuesPrintFromTheirStart_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("name") << "strip_patient_name" << "Wali Khan / test: ok?";
+        QTest::newRow("age") << "strip_age" << "۴۵ کاله نر";
+        QTest::newRow("pashto name") << "strip_patient_name" << "ښاغلی محمد ولي خان";
+        QTest::newRow("long name") << "strip_patient_name" << "Mohammad Wali Khan Ahmadzai";
+        QTest::newRow("diagnosis") << "record_diagnosis" << "Acute bronchitis";
+    }
+    void longValuesPrintFromTheirStart()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, value);
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        auto *field = screen.findChild<ui::sheet::SheetField *>(box);
+        QVERIFY(field);
+        QRect area;
+        auto grabBox = [&] {
+            const QImage page = screen.sheetHost()->capture(1.0).first();
+            const QPoint at = field->mapTo(screen.sheetHost()->capturedRegion(0), QPoint(0, 0));
+            return page.copy(QRect(at, field->size()));
+        };
+        field->setFocus();
+        field->insert(value); // typed: the cursor ends after the last character
+        QCOMPARE(field->text(), value);
+        // The whole value is drawn, at a size it fits at (not below the floor).
+        QTRY_COMPARE(field->shownText(), value);
+        QVERIFY(field->shownFont().pixelSize() >= ui::sheet::SheetField::floorPixelSize(field->font().pixelSize()));
+        QVERIFY(QFontMetrics(field->shownFont()).horizontalAdvance(value) <= field->width());
+        QVERIFY(field->hasFocus());
+        QCOMPARE(field->cursorPosition(), value.size());
+        const QImage whileEditing = grabBox();
+        screen.saveButton()->setFocus();
+        QTRY_VERIFY(!field->hasFocus());
+        QCOMPARE(field->cursorPosition(), 0);
+        // The capture is the same whether the box was being edited or not.
+        QCOMPARE(grabBox(), whileEditing);
+    }
+
+    // A value too long even for the smallest size is cut at its end, never at its start.
+    void tooLongValuesAreCutAtTheirEnd()
+    {
+        PrescriptionFormScreenTwo screen(m_db);
+        waitLoaded(screen);
+        auto *field = screen.findChild<ui::sheet::SheetField *>("strip_age");
+        const QString value = QStringLiteral("Forty-five years, male, known diabetic since 2010, hypertensive");
+        field->setText(value);
+        QVERIFY(field->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(value.startsWith(field->shownText().chopped(1)));
+        QCOMPARE(field->shownFont().pixelSize(), ui::sheet::SheetField::floorPixelSize(field->font().pixelSize()));
+    }
+
     void capture()
     {
         PrescriptionFormScreenTwo screen(m_db);
         waitLoaded(screen);
-        const QImage image = screen.sheetHost()->capture(3.0);
+        const QImage image = screen.sheetHost()->capture(3.0).first();
         QCOMPARE(image.size(), QSize(2382, 3519));
         QCOMPARE(image.pixelColor(1200, 40 + 3 * 300), QColor(Qt::white)); // the sheet
         QCOMPARE(image.pixelColor(5, 100), QColor(0x0C, 0x5C, 0x3D));      // the letterhead

@@ -8,7 +8,7 @@
 #include "bench_support.h"
 #include "clinic_generator.h"
 
-#include "catalogue/medicines_csv.h"
+#include "data/medicines_csv.h"
 #include "catalogue/medicines_screen.h"
 #include "core/translations.h"
 #include "data/sqlite_connection.h"

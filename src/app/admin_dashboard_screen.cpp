@@ -11,7 +11,8 @@
 #include "core/log.h"
 #include "core/preferences.h"
 #include "core/translations.h"
-#include "data/database_helper.h"
+#include "data/overview_store.h"
+#include "data/sqlite_connection.h"
 #include "widgets/blur_overlay.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
@@ -65,48 +66,15 @@ const NavEntry &entryFor(int index)
 // was read, so the screen keeps what it had.
 struct DashboardLoad {
     std::optional<int> selectedDesign;
-    bool hasProfile = false;
-    QString doctorName;
-    QString doctorSpecialty;
-    std::optional<qint64> prescriptions;
-    std::optional<qint64> medicines;
-    std::optional<qint64> categories;
-    std::optional<qint64> instructions;
+    Overview overview;
 };
-
-// The placeholder for a missing doctor name: "ډاکټر".
-const QString kDoctorFallback = QStringLiteral("\u0689\u0627\u06A9\u067C\u0631");
 
 DashboardLoad readDashboardData(const QString &dbPath)
 {
     DashboardLoad load;
     try {
         load.selectedDesign = prefs::selectedDesign();
-        db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
-        {
-            db::Statement profile = connection.prepare(QStringLiteral(
-                "SELECT name_local, name_en, specialty_local, specialty_en FROM doctor_profile "
-                "ORDER BY id LIMIT 1"));
-            if (profile.step()) {
-                load.hasProfile = true;
-                if (!profile.isNull(0))
-                    load.doctorName = profile.text(0);
-                else if (!profile.isNull(1))
-                    load.doctorName = profile.text(1);
-                else
-                    load.doctorName = kDoctorFallback;
-                if (!profile.isNull(2))
-                    load.doctorSpecialty = profile.text(2);
-                else if (!profile.isNull(3))
-                    load.doctorSpecialty = profile.text(3);
-            }
-        }
-        load.prescriptions = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions"));
-        load.medicines = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines"));
-        load.categories = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM categories"));
-        load.instructions =
-            connection.scalar(QStringLiteral("SELECT COUNT(*) FROM usage_instructions"));
-        connection.close();
+        OverviewStore::load(dbPath, load.overview);
     } catch (const db::DbError &e) {
         diagnostics::logError(QStringLiteral("Error loading dashboard data: "), e.message());
     } catch (const std::exception &e) {
@@ -447,18 +415,19 @@ void AdminDashboardScreen::loadDashboardData()
                 return;
             if (load.selectedDesign)
                 m_selectedDesign = *load.selectedDesign;
-            if (load.hasProfile) {
-                m_doctorName = load.doctorName;
-                m_doctorSpecialty = load.doctorSpecialty;
+            const Overview &read = load.overview;
+            if (read.hasProfile) {
+                m_doctorName = read.doctorName;
+                m_doctorSpecialty = read.doctorSpecialty;
             }
-            if (load.prescriptions)
-                m_prescriptionsCount = *load.prescriptions;
-            if (load.medicines)
-                m_medicinesCount = *load.medicines;
-            if (load.categories)
-                m_categoriesCount = *load.categories;
-            if (load.instructions)
-                m_instructionsCount = *load.instructions;
+            if (read.prescriptions)
+                m_prescriptionsCount = *read.prescriptions;
+            if (read.medicines)
+                m_medicinesCount = *read.medicines;
+            if (read.categories)
+                m_categoriesCount = *read.categories;
+            if (read.instructions)
+                m_instructionsCount = *read.instructions;
             m_isLoading = false;
             updateProfileButton();
             redrawContent();

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "data/database_helper.h"
+#include "data/catalogue_store.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/theme.h"
 
@@ -13,8 +13,6 @@
 namespace kavoru::ui {
 
 namespace {
-
-constexpr QLatin1StringView kTable("categories");
 
 struct LoadResult {
     QVector<CategoriesScreen::Category> rows;
@@ -26,13 +24,12 @@ LoadResult readCategories(const QString &dbPath)
 {
     LoadResult result;
     try {
-        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-        db::Statement query =
-            connection.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id DESC"));
-        while (query.step()) {
-            CategoriesScreen::Category row{query.integer(0), query.optionalText(1)};
-            result.lowerNames.append(row.name.value_or(QString()).toLower());
-            result.rows.append(std::move(row));
+        const QList<Category> rows = CatalogueStore::loadCategories(dbPath);
+        result.rows.reserve(rows.size());
+        result.lowerNames.reserve(rows.size());
+        for (const Category &row : rows) {
+            result.lowerNames.append(row.name.toLower());
+            result.rows.append(row);
         }
     } catch (const db::DbError &e) {
         result.error = e.message();
@@ -87,7 +84,8 @@ void CategoriesScreen::loadCategories()
 
 void CategoriesScreen::deleteCategories(const QList<qint64> &ids)
 {
-    deleteAndReload(kTable, ids, QStringLiteral("Error deleting categories: "));
+    deleteAndReload([path = dbPath(), ids] { CatalogueStore::deleteCategories(path, ids); },
+                    QStringLiteral("Error deleting categories: "));
 }
 
 void CategoriesScreen::showCategoryDialog(const std::optional<Category> &existingCat)
@@ -98,7 +96,7 @@ void CategoriesScreen::showCategoryDialog(const std::optional<Category> &existin
     box->setObjectName(QStringLiteral("categoryNameBox"));
     box->setPlaceholderText(i18n::tr("cat_placeholder"));
     if (existingCat)
-        box->setText(existingCat->name.value_or(QString()));
+        box->setText(existingCat->name);
     dialog->addField(i18n::tr("category_name"), box);
 
     const std::optional<qint64> id = existingCat ? std::optional(existingCat->id) : std::nullopt;
@@ -108,17 +106,11 @@ void CategoriesScreen::showCategoryDialog(const std::optional<Category> &existin
             return;
         saveFromDialog(
             dialog,
-            [name, id](db::Connection &connection) {
-                if (id) {
-                    connection.prepare(QStringLiteral("UPDATE categories SET name = ? WHERE id = ?"))
-                        .bind(1, name)
-                        .bind(2, *id)
-                        .run();
-                } else {
-                    connection.prepare(QStringLiteral("INSERT INTO categories (name) VALUES (?)"))
-                        .bind(1, name)
-                        .run();
-                }
+            [path = dbPath(), name, id] {
+                if (id)
+                    CatalogueStore::updateCategory(path, *id, name);
+                else
+                    CatalogueStore::addCategory(path, name);
             },
             QStringLiteral("Error saving category: "));
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/catalogue_rows.h"
 #include "widgets/card_list_page.h"
 
 #include <QVector>
@@ -17,15 +18,12 @@ class CategoriesScreen : public CardListPage
 public:
     explicit CategoriesScreen(const QString &dbPath, QWidget *parent = nullptr);
 
-    struct Category {
-        qint64 id = 0;
-        std::optional<QString> name;
-    };
+    using Category = kavoru::Category;
 
 private:
     int cardCount() const override { return int(m_rows.size()); }
     qint64 cardId(int row) const override { return m_rows.at(row).id; }
-    QString cardTitle(int row) const override { return m_rows.at(row).name.value_or(QString()); }
+    QString cardTitle(int row) const override { return m_rows.at(row).name; }
 
     std::function<bool(int)> makeFilter() const override;
     void reload() override { loadCategories(); }

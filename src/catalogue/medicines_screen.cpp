@@ -1,10 +1,10 @@
 #include "catalogue/medicines_screen.h"
 
-#include "catalogue/medicines_csv.h"
+#include "data/medicines_csv.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "data/database_helper.h"
+#include "data/catalogue_store.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_dialog.h"
@@ -21,13 +21,10 @@ namespace kavoru::ui {
 
 namespace {
 
-constexpr QLatin1StringView kTable("medicines");
 const QColor kExportBlue(0x02, 0x84, 0xC7);
 
 struct LoadResult {
-    bool categoriesRead = false;
-    QVector<MedicinesScreen::Category> categories;
-    QVector<MedicinesScreen::Medicine> rows;
+    MedicineListing listing;
     QVector<QString> lower1;
     QVector<QString> lower2;
     QString error;
@@ -37,39 +34,13 @@ LoadResult readMedicines(const QString &dbPath)
 {
     LoadResult result;
     try {
-        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-        db::Statement categories =
-            connection.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id DESC"));
-        while (categories.step())
-            result.categories.append({categories.integer(0), categories.text(1)});
-        result.categoriesRead = true;
-
-        // Sized up front: the catalogue may hold tens of thousands of medicines.
-        const qint64 count = connection.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines"));
-        result.rows.reserve(count);
-        result.lower1.reserve(count);
-        result.lower2.reserve(count);
-        // A category's name is the same text on every medicine that names it: share it.
-        QHash<qint64, QString> categoryNames;
-        db::Statement medicines = connection.prepare(QStringLiteral(
-            "SELECT m.id, m.name_1, m.name_2, m.category_id, c.name AS category_name "
-            "FROM medicines m LEFT OUTER JOIN categories c ON c.id = m.category_id "
-            "ORDER BY m.id DESC"));
-        while (medicines.step()) {
-            MedicinesScreen::Medicine row;
-            row.id = medicines.integer(0);
-            row.name1 = medicines.text(1);
-            row.name2 = medicines.text(2);
-            if (!medicines.isNull(3)) {
-                row.categoryId = medicines.integer(3);
-                auto it = categoryNames.find(*row.categoryId);
-                if (it == categoryNames.end())
-                    it = categoryNames.insert(*row.categoryId, medicines.text(4));
-                row.categoryName = *it;
-            }
+        CatalogueStore::loadMedicineListing(dbPath, result.listing);
+        const QList<MedicineEntry> &rows = result.listing.medicines;
+        result.lower1.reserve(rows.size());
+        result.lower2.reserve(rows.size());
+        for (const MedicineEntry &row : rows) {
             result.lower1.append(row.name1.toLower());
             result.lower2.append(row.name2.toLower());
-            result.rows.append(std::move(row));
         }
     } catch (const db::DbError &e) {
         result.error = e.message();
@@ -77,11 +48,11 @@ LoadResult readMedicines(const QString &dbPath)
     return result;
 }
 
-QList<SuggestionBox::Entry> categoryEntries(const QVector<MedicinesScreen::Category> &categories)
+QList<SuggestionBox::Entry> categoryEntries(const QList<Category> &categories)
 {
     QList<SuggestionBox::Entry> entries;
     entries.reserve(categories.size());
-    for (const MedicinesScreen::Category &category : categories)
+    for (const Category &category : categories)
         entries.append({category.name, category.id});
     return entries;
 }
@@ -192,8 +163,8 @@ void MedicinesScreen::loadData()
                     [this, ticket](const LoadResult &result) {
                         if (!isLatestLoad(ticket))
                             return; // a newer load is on its way
-                        if (result.categoriesRead) {
-                            m_categories = result.categories;
+                        if (result.listing.categoriesRead) {
+                            m_categories = result.listing.categories;
                             updateCategoryEntries();
                         }
                         if (!result.error.isEmpty()) {
@@ -202,7 +173,7 @@ void MedicinesScreen::loadData()
                             loadFailed();
                             return;
                         }
-                        m_rows = result.rows;
+                        m_rows = result.listing.medicines;
                         m_lowerNames1 = result.lower1;
                         m_lowerNames2 = result.lower2;
                         rowsReplaced();
@@ -211,7 +182,8 @@ void MedicinesScreen::loadData()
 
 void MedicinesScreen::deleteMedicines(const QList<qint64> &ids)
 {
-    deleteAndReload(kTable, ids, QStringLiteral("Error deleting medicines: "), [this] {
+    deleteAndReload([path = dbPath(), ids] { CatalogueStore::deleteMedicines(path, ids); },
+                    QStringLiteral("Error deleting medicines: "), [this] {
         showMessage(i18n::tr("success_title"), i18n::tr("medicines_deleted_success"));
     });
 }
@@ -268,20 +240,12 @@ void MedicinesScreen::showMedicineDialog(const std::optional<Medicine> &existing
         const std::optional<qint64> categoryId = *chosen;
         saveFromDialog(
             dialog,
-            [first, second, categoryId, id](db::Connection &connection) {
-                db::Statement statement = connection.prepare(
-                    id ? QStringLiteral("UPDATE medicines SET name_1 = ?, name_2 = ?, "
-                                        "category_id = ? WHERE id = ?")
-                       : QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) "
-                                        "VALUES (?, ?, ?)"));
-                statement.bind(1, first).bind(2, second);
-                if (categoryId)
-                    statement.bind(3, *categoryId);
-                else
-                    statement.bindNull(3);
+            [path = dbPath(), first, second, categoryId, id] {
+                const kavoru::Medicine medicine{id.value_or(0), first, second, categoryId};
                 if (id)
-                    statement.bind(4, *id);
-                statement.run();
+                    CatalogueStore::updateMedicine(path, medicine);
+                else
+                    CatalogueStore::addMedicine(path, medicine);
             },
             QStringLiteral("Error saving medicine: "),
             [this] { showMessage(i18n::tr("success_title"), i18n::tr("success_saved_msg")); });

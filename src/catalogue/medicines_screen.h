@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/catalogue_store.h"
 #include "widgets/card_list_page.h"
 
 #include <QVector>
@@ -20,18 +21,8 @@ class MedicinesScreen : public CardListPage
 public:
     explicit MedicinesScreen(const QString &dbPath, QWidget *parent = nullptr);
 
-    // Texts as read: a null QString stands for an absent value.
-    struct Category {
-        qint64 id = 0;
-        QString name;
-    };
-    struct Medicine {
-        qint64 id = 0;
-        std::optional<qint64> categoryId;
-        QString name1;
-        QString name2;
-        QString categoryName; // null when the medicine has no category or it is gone
-    };
+    using Category = kavoru::Category;
+    using Medicine = MedicineEntry;
 
     // The category filter: the id of the chosen category, or none.
     std::optional<qint64> filterCategory() const { return m_filterCategory; }
@@ -57,8 +48,8 @@ private:
 
     void updateCategoryEntries();
 
-    QVector<Category> m_categories;
-    QVector<Medicine> m_rows;
+    QList<Category> m_categories;
+    QList<Medicine> m_rows;
     QVector<QString> m_lowerNames1; // lower-cased once per load, for the search
     QVector<QString> m_lowerNames2;
     std::optional<qint64> m_filterCategory;
@@ -69,6 +60,3 @@ private:
 };
 
 } // namespace kavoru::ui
-
-Q_DECLARE_TYPEINFO(kavoru::ui::MedicinesScreen::Category, Q_RELOCATABLE_TYPE);
-Q_DECLARE_TYPEINFO(kavoru::ui::MedicinesScreen::Medicine, Q_RELOCATABLE_TYPE);

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "data/database_helper.h"
+#include "data/catalogue_store.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/theme.h"
 
@@ -13,8 +13,6 @@
 namespace kavoru::ui {
 
 namespace {
-
-constexpr QLatin1StringView kTable("usage_instructions");
 
 struct LoadResult {
     QVector<UsageInstructionsScreen::Instruction> rows;
@@ -26,13 +24,12 @@ LoadResult readInstructions(const QString &dbPath)
 {
     LoadResult result;
     try {
-        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-        db::Statement query = connection.prepare(
-            QStringLiteral("SELECT id, instruction_text FROM usage_instructions ORDER BY id DESC"));
-        while (query.step()) {
-            UsageInstructionsScreen::Instruction row{query.integer(0), query.optionalText(1)};
-            result.lowerTexts.append(row.text.value_or(QString()).toLower());
-            result.rows.append(std::move(row));
+        const QList<UsageInstruction> rows = CatalogueStore::loadUsageInstructions(dbPath);
+        result.rows.reserve(rows.size());
+        result.lowerTexts.reserve(rows.size());
+        for (const UsageInstruction &row : rows) {
+            result.lowerTexts.append(row.text.toLower());
+            result.rows.append(row);
         }
     } catch (const db::DbError &e) {
         result.error = e.message();
@@ -89,7 +86,8 @@ void UsageInstructionsScreen::loadInstructions()
 
 void UsageInstructionsScreen::deleteInstructions(const QList<qint64> &ids)
 {
-    deleteAndReload(kTable, ids, QStringLiteral("Error deleting usage instructions: "));
+    deleteAndReload([path = dbPath(), ids] { CatalogueStore::deleteUsageInstructions(path, ids); },
+                    QStringLiteral("Error deleting usage instructions: "));
 }
 
 void UsageInstructionsScreen::showInstructionDialog(
@@ -102,7 +100,7 @@ void UsageInstructionsScreen::showInstructionDialog(
     box->setObjectName(QStringLiteral("instructionBox"));
     box->setPlaceholderText(i18n::tr("instruction_placeholder"));
     if (existingInstruction)
-        box->setText(existingInstruction->text.value_or(QString()));
+        box->setText(existingInstruction->text);
     dialog->addField(i18n::tr("instruction_name_label"), box);
 
     const std::optional<qint64> id =
@@ -113,21 +111,11 @@ void UsageInstructionsScreen::showInstructionDialog(
             return;
         saveFromDialog(
             dialog,
-            [text, id](db::Connection &connection) {
-                if (id) {
-                    connection
-                        .prepare(QStringLiteral(
-                            "UPDATE usage_instructions SET instruction_text = ? WHERE id = ?"))
-                        .bind(1, text)
-                        .bind(2, *id)
-                        .run();
-                } else {
-                    connection
-                        .prepare(QStringLiteral(
-                            "INSERT INTO usage_instructions (instruction_text) VALUES (?)"))
-                        .bind(1, text)
-                        .run();
-                }
+            [path = dbPath(), text, id] {
+                if (id)
+                    CatalogueStore::updateUsageInstruction(path, *id, text);
+                else
+                    CatalogueStore::addUsageInstruction(path, text);
             },
             QStringLiteral("Error saving usage instruction: "));
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/catalogue_rows.h"
 #include "widgets/card_list_page.h"
 
 #include <QVector>
@@ -17,15 +18,12 @@ class UsageInstructionsScreen : public CardListPage
 public:
     explicit UsageInstructionsScreen(const QString &dbPath, QWidget *parent = nullptr);
 
-    struct Instruction {
-        qint64 id = 0;
-        std::optional<QString> text;
-    };
+    using Instruction = UsageInstruction;
 
 private:
     int cardCount() const override { return int(m_rows.size()); }
     qint64 cardId(int row) const override { return m_rows.at(row).id; }
-    QString cardTitle(int row) const override { return m_rows.at(row).text.value_or(QString()); }
+    QString cardTitle(int row) const override { return m_rows.at(row).text; }
 
     std::function<bool(int)> makeFilter() const override;
     void reload() override { loadInstructions(); }

@@ -43,7 +43,8 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
         throw db::DbError(QStringLiteral("the path is a folder, not a database file: ") + path);
 
     db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenOrCreate);
-    {
+    // Another computer writing the file must not make the open fail: the step is retried.
+    db::retryWhileBusy([&] {
         db::Transaction transaction(connection, "BEGIN EXCLUSIVE");
         const qint64 version = connection.scalar(QStringLiteral("PRAGMA user_version"));
         if (version == 0) {
@@ -53,9 +54,9 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
         if (version != schema::kSchemaVersion)
             connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::kSchemaVersion));
         transaction.commit();
-    }
+    });
     // A clinic file written by an older program may lack this table.
-    connection.exec(schema::kCreatePrescriptionItems);
+    db::retryWhileBusy([&] { connection.exec(schema::kCreatePrescriptionItems); });
     return connection;
 }
 

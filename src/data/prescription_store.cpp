@@ -1,5 +1,6 @@
 #include "data/prescription_store.h"
 
+#include "data/catalogue_store.h"
 #include "data/database_helper.h"
 
 namespace kavoru {
@@ -184,79 +185,69 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
                                const QList<MedicineLine> &lines)
 {
     const QStringList columns = checkedColumns(rules);
-    db::Connection c = DatabaseHelper::openDatabase(dbPath);
-    db::Transaction transaction(c);
-
-    qint64 id = 0;
-    if (!prescriptionId) {
-        QStringList marks;
-        for (int i = 0; i < columns.size(); ++i)
-            marks << QStringLiteral("?");
-        db::Statement insert = c.prepare(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
-                                             .arg(columns.join(QStringLiteral(", ")),
-                                                  marks.join(QStringLiteral(", "))));
-        for (int i = 0; i < columns.size(); ++i)
-            insert.bind(i + 1, fields.value(columns[i], QString(QLatin1String(""))));
-        insert.run();
-        id = c.lastInsertRowId();
-    } else {
-        id = *prescriptionId;
-        QStringList assignments;
-        for (const QString &column : columns)
-            assignments << column + QStringLiteral(" = ?");
-        db::Statement update = c.prepare(QStringLiteral("UPDATE prescriptions SET %1 WHERE id = ?")
-                                             .arg(assignments.join(QStringLiteral(", "))));
-        for (int i = 0; i < columns.size(); ++i)
-            update.bind(i + 1, fields.value(columns[i], QString(QLatin1String(""))));
-        update.bind(static_cast<int>(columns.size()) + 1, id);
-        update.run();
-        if (c.changes() == 0)
-            throw db::DbError(QStringLiteral("the prescription no longer exists (id %1)").arg(id));
-        db::Statement remove = c.prepare(QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = ?"));
-        remove.bind(1, id);
-        remove.run();
-    }
-
-    {
-        db::Statement item = c.prepare(QStringLiteral(
-            "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
-            "noon, afternoon, night, frequency, timing, usage_instruction) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        for (const MedicineLine &line : lines) {
-            const QStringList counts = storedCounts(rules, line);
-            item.reset();
-            item.bind(1, id)
-                .bind(2, line.name)
-                .bind(3, line.mg)
-                .bind(4, line.qty)
-                .bind(5, counts.value(0))
-                .bind(6, counts.value(1))
-                .bind(7, counts.value(2))
-                .bind(8, counts.value(3))
-                .bind(9, line.dose)
-                .bind(10, line.timing)
-                .bind(11, line.instruction);
-            item.run();
+    db::Connection connection = DatabaseHelper::openDatabase(dbPath);
+    return db::writeTransaction(connection, [&](db::Connection &c) {
+        qint64 id = 0;
+        if (!prescriptionId) {
+            QStringList marks;
+            for (int i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            db::Statement insert = c.prepare(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
+                                                 .arg(columns.join(QStringLiteral(", ")),
+                                                      marks.join(QStringLiteral(", "))));
+            for (int i = 0; i < columns.size(); ++i)
+                insert.bind(i + 1, fields.value(columns[i], QString(QLatin1String(""))));
+            insert.run();
+            id = c.lastInsertRowId();
+        } else {
+            id = *prescriptionId;
+            QStringList assignments;
+            for (const QString &column : columns)
+                assignments << column + QStringLiteral(" = ?");
+            db::Statement update = c.prepare(QStringLiteral("UPDATE prescriptions SET %1 WHERE id = ?")
+                                                 .arg(assignments.join(QStringLiteral(", "))));
+            for (int i = 0; i < columns.size(); ++i)
+                update.bind(i + 1, fields.value(columns[i], QString(QLatin1String(""))));
+            update.bind(static_cast<int>(columns.size()) + 1, id);
+            update.run();
+            if (c.changes() == 0)
+                throw db::DbError(QStringLiteral("the prescription no longer exists (id %1)").arg(id));
+            db::Statement remove = c.prepare(QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = ?"));
+            remove.bind(1, id);
+            remove.run();
         }
-    }
-    transaction.commit();
-    return id;
+
+        {
+            db::Statement item = c.prepare(QStringLiteral(
+                "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
+                "noon, afternoon, night, frequency, timing, usage_instruction) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (const MedicineLine &line : lines) {
+                const QStringList counts = storedCounts(rules, line);
+                item.reset();
+                item.bind(1, id)
+                    .bind(2, line.name)
+                    .bind(3, line.mg)
+                    .bind(4, line.qty)
+                    .bind(5, counts.value(0))
+                    .bind(6, counts.value(1))
+                    .bind(7, counts.value(2))
+                    .bind(8, counts.value(3))
+                    .bind(9, line.dose)
+                    .bind(10, line.timing)
+                    .bind(11, line.instruction);
+                item.run();
+            }
+        }
+        return id;
+    });
 }
 
 Medicine PrescriptionStore::addMedicine(const QString &dbPath, const QString &name1,
                                         const std::optional<QString> &name2,
                                         std::optional<qint64> categoryId)
 {
-    db::Connection c = DatabaseHelper::openDatabase(dbPath);
-    db::Statement insert = c.prepare(
-        QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)"));
-    insert.bind(1, name1).bind(2, name2);
-    if (categoryId)
-        insert.bind(3, *categoryId);
-    else
-        insert.bindNull(3);
-    insert.run();
-    return Medicine{c.lastInsertRowId(), name1, name2, categoryId};
+    return CatalogueStore::addMedicine(dbPath, Medicine{0, name1, name2, categoryId});
 }
 
 QList<Medicine> PrescriptionStore::loadMedicines(const QString &dbPath)

@@ -2,6 +2,7 @@
 
 #include "core/medicine_line.h"
 #include "core/prescription_design.h"
+#include "data/catalogue_rows.h"
 
 #include <QHash>
 #include <QList>
@@ -11,26 +12,8 @@
 
 namespace kavoru {
 
-// Rows of the master-data tables, in the order the database returns them.
-struct Category {
-    qint64 id = 0;
-    QString name;
-};
-
-struct Medicine {
-    qint64 id = 0;
-    QString name1;
-    std::optional<QString> name2;
-    std::optional<qint64> categoryId;
-};
-
-struct UsageInstruction {
-    qint64 id = 0;
-    QString text;
-};
-
-// The master data a prescription form works with: a snapshot taken when it opened, plus the
-// medicines it added itself (at the front).
+// The master data a prescription form works with, rows in the order the database returns
+// them: a snapshot taken when it opened, plus the medicines it added itself (at the front).
 struct Catalogue {
     QList<Category> categories;
     QList<Medicine> medicines;
@@ -70,12 +53,13 @@ public:
     // Stores the held fields and the lines in one transaction: a new row when
     // `prescriptionId` is absent, otherwise an update of that row (only the held columns)
     // with all its old lines replaced. Returns the prescription's id. Nothing stays written
-    // when it fails; editing a row that no longer exists fails.
+    // when it fails; editing a row that no longer exists fails. While other computers hold
+    // the file the whole save is tried again (db::writeTransaction) before it fails.
     static qint64 save(const QString &dbPath, const StorageRules &rules,
                        std::optional<qint64> prescriptionId,
                        const QHash<QString, QString> &fields, const QList<MedicineLine> &lines);
 
-    // Adds a medicine to the catalogue and returns it with its new id.
+    // Adds a medicine to the catalogue and returns it with its new id (CatalogueStore).
     static Medicine addMedicine(const QString &dbPath, const QString &name1,
                                 const std::optional<QString> &name2,
                                 std::optional<qint64> categoryId);

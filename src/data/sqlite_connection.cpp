@@ -2,20 +2,67 @@
 
 #include "core/seams.h"
 
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QThread>
+
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace kavoru::db {
 
 namespace {
-constexpr int kBusyTimeoutMs = 5000;
-}
+std::mutex policyMutex;
+BusyPolicy currentPolicy;
+} // namespace
 
-DbError::DbError(const QString &message)
+DbError::DbError(const QString &message, int code)
     : std::runtime_error(message.toStdString())
     , m_message(message)
+    , m_code(code)
 {
+}
+
+bool DbError::isBusy() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+BusyPolicy busyPolicy()
+{
+    const std::lock_guard lock(policyMutex);
+    return currentPolicy;
+}
+
+void setBusyPolicy(const BusyPolicy &policy)
+{
+    const std::lock_guard lock(policyMutex);
+    currentPolicy = policy;
+}
+
+BusyRetry::BusyRetry()
+    : m_policy(busyPolicy())
+    , m_startMs(QDateTime::currentMSecsSinceEpoch())
+{
+}
+
+bool BusyRetry::pauseBeforeRetry(const DbError &error)
+{
+    if (!error.isBusy())
+        return false;
+    const int bound = std::min(m_policy.longestPauseMs,
+                               m_policy.firstPauseMs << std::min(m_attempts - 1, 16));
+    const int pause = 1 + QRandomGenerator::global()->bounded(std::max(bound, 1));
+    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - m_startMs;
+    if (elapsed + pause > m_policy.retryBudgetMs)
+        return false;
+    QThread::msleep(static_cast<unsigned long>(pause));
+    ++m_attempts;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -29,7 +76,7 @@ Statement::Statement(Connection &connection, const QString &sql)
     if (rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(connection.errorMessage());
+        throw DbError(connection.errorMessage(), connection.errorCode());
     }
 }
 
@@ -44,7 +91,7 @@ Statement::~Statement() { sqlite3_finalize(m_stmt); }
 void Statement::check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw DbError(m_connection->errorMessage());
+        throw DbError(m_connection->errorMessage(), rc);
 }
 
 Statement &Statement::bind(int index, const QString &value)
@@ -79,7 +126,7 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw DbError(m_connection->errorMessage());
+    throw DbError(m_connection->errorMessage(), rc);
 }
 
 void Statement::run()
@@ -134,11 +181,12 @@ Connection Connection::open(const QString &path, Mode mode)
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
                                    : QString::fromUtf8(sqlite3_errstr(rc));
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        throw DbError(message + QStringLiteral(" (") + path + QLatin1Char(')'));
+        throw DbError(message + QStringLiteral(" (") + path + QLatin1Char(')'), code);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, busyPolicy().busyTimeoutMs);
     return Connection(db);
 }
 
@@ -173,7 +221,7 @@ void Connection::exec(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : errorMessage();
         sqlite3_free(error);
-        throw DbError(message);
+        throw DbError(message, rc);
     }
 }
 
@@ -190,6 +238,8 @@ qint64 Connection::scalar(const QString &sql)
 qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
 
 int Connection::changes() const { return sqlite3_changes(m_db); }
+
+int Connection::errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE; }
 
 QString Connection::errorMessage() const
 {

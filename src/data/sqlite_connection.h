@@ -4,21 +4,29 @@
 
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace kavoru::db {
 
-// A failed SQLite call or file operation; message() is the engine's (or system's) own text.
+// A failed SQLite call or file operation; message() is the engine's (or system's) own text
+// and code() the engine's extended result code (0 when the failure is not the engine's).
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString &message);
+    explicit DbError(const QString &message, int code = 0);
     QString message() const { return m_message; }
+    int code() const { return m_code; }
+    // True when another connection held the file (SQLITE_BUSY or SQLITE_LOCKED): the same
+    // work may succeed when tried again.
+    bool isBusy() const;
 
 private:
     QString m_message;
+    int m_code = 0;
 };
 
 class Connection;
@@ -69,8 +77,9 @@ public:
         OpenOrCreate,   // an empty database file is created when there is none
     };
 
-    // Opens `path` (UNC paths through the network root), sets the 5 s busy timeout so a
-    // write by another computer is waited for, and keeps SQLite's rollback journal.
+    // Opens `path` (UNC paths through the network root), sets the busy timeout of
+    // busyPolicy() (5 s) so a write by another computer is waited for, and keeps SQLite's
+    // rollback journal.
     static Connection open(const QString &path, Mode mode);
 
     Connection(Connection &&other) noexcept;
@@ -89,6 +98,8 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
     QString errorMessage() const;
+    // The extended result code of the last failed call.
+    int errorCode() const;
     sqlite3 *handle() const { return m_db; }
     void close();
 
@@ -111,5 +122,74 @@ private:
     Connection &m_connection;
     bool m_open = true;
 };
+
+// How a connection waits for a file that another connection (often another computer) holds.
+struct BusyPolicy {
+    // How long one statement waits for a lock inside SQLite before it fails as busy.
+    int busyTimeoutMs = 5000;
+    // How long retryWhileBusy() keeps starting fresh attempts before it gives up.
+    int retryBudgetMs = 30000;
+    // Bounds of the pause between attempts: it starts at most `firstPauseMs`, doubles with
+    // each attempt up to `longestPauseMs`, and is drawn at random below that bound so that
+    // waiting writers do not wake together.
+    int firstPauseMs = 20;
+    int longestPauseMs = 200;
+};
+BusyPolicy busyPolicy();
+// Replaces the policy of the whole process (tests shorten it); connections opened later use it.
+void setBusyPolicy(const BusyPolicy &policy);
+
+// The pauses of one retried operation: true after sleeping when `error` is a busy error and
+// the retry budget allows another attempt, false when the error must be reported.
+class BusyRetry
+{
+public:
+    BusyRetry();
+    bool pauseBeforeRetry(const DbError &error);
+    int attempts() const { return m_attempts; }
+
+private:
+    BusyPolicy m_policy;
+    qint64 m_startMs;
+    int m_attempts = 1;
+};
+
+// Runs `attempt` and, while it fails with a busy error, runs it again from the start after
+// a random pause, for up to the retry budget; then the last error is thrown. `attempt` must
+// be whole: everything it wrote in a failed try has to be rolled back by the time it throws
+// (a Transaction inside it does that), so a try either commits or leaves nothing.
+template <typename Attempt>
+auto retryWhileBusy(Attempt &&attempt) -> decltype(attempt())
+{
+    BusyRetry retry;
+    for (;;) {
+        try {
+            return attempt();
+        } catch (const DbError &error) {
+            if (!retry.pauseBeforeRetry(error))
+                throw;
+        }
+    }
+}
+
+// Runs `body(connection)` in a writer transaction ("BEGIN IMMEDIATE") and commits it; when the
+// file stays busy at the start, in the body or at the commit, the transaction is rolled back
+// and the whole of it runs again (retryWhileBusy). `body` may therefore run more than once and
+// must keep its results in its own locals. Returns what `body` returns.
+template <typename Body>
+auto writeTransaction(Connection &connection, Body &&body) -> decltype(body(connection))
+{
+    return retryWhileBusy([&]() -> decltype(body(connection)) {
+        Transaction transaction(connection);
+        if constexpr (std::is_void_v<decltype(body(connection))>) {
+            body(connection);
+            transaction.commit();
+        } else {
+            auto result = body(connection);
+            transaction.commit();
+            return result;
+        }
+    });
+}
 
 } // namespace kavoru::db

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "data/database_helper.h"
+#include "data/sqlite_connection.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
@@ -21,18 +21,6 @@
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
-
-void deleteRowsById(const QString &dbPath, QLatin1StringView table, const QList<qint64> &ids)
-{
-    db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-    db::Statement statement = connection.prepare(QStringLiteral("DELETE FROM ") + table
-                                                 + QStringLiteral(" WHERE id = ?"));
-    for (qint64 id : ids) {
-        statement.bind(1, id);
-        statement.run();
-        statement.reset();
-    }
-}
 
 QList<CardButton> CardListPage::editAndDeleteButtons()
 {
@@ -277,20 +265,12 @@ void CardListPage::showFailure(QWidget *parent, const QString &error)
                         i18n::tr("error_prefix") + QStringLiteral(": ") + error);
 }
 
-void CardListPage::saveFromDialog(CardEditDialog *dialog,
-                                  std::function<void(db::Connection &)> write,
+void CardListPage::saveFromDialog(CardEditDialog *dialog, StoreWork save,
                                   const QString &failurePrefix, std::function<void()> afterSaved)
 {
     dialog->setSaving(true);
-    const QString path = m_dbPath;
     runInBackground(
-        dialog,
-        [path, write = std::move(write)] {
-            return failureOf([&] {
-                db::Connection connection = DatabaseHelper::openDatabase(path);
-                write(connection);
-            });
-        },
+        dialog, [save = std::move(save)] { return failureOf(save); },
         [this, dialog, failurePrefix, afterSaved = std::move(afterSaved)](const QString &error) {
             if (!error.isEmpty()) {
                 diagnostics::logError(failurePrefix, error);
@@ -305,13 +285,11 @@ void CardListPage::saveFromDialog(CardEditDialog *dialog,
         });
 }
 
-void CardListPage::deleteAndReload(QLatin1StringView table, const QList<qint64> &ids,
-                                   const QString &failurePrefix,
+void CardListPage::deleteAndReload(StoreWork remove, const QString &failurePrefix,
                                    std::function<void()> afterDeleted)
 {
-    const QString path = m_dbPath;
     runInBackground(
-        this, [path, table, ids] { return failureOf([&] { deleteRowsById(path, table, ids); }); },
+        this, [remove = std::move(remove)] { return failureOf(remove); },
         [this, failurePrefix, afterDeleted = std::move(afterDeleted)](const QString &error) {
             reload();
             if (!error.isEmpty()) {

@@ -15,20 +15,11 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 
-namespace kavoru::db {
-class Connection;
-}
-
 namespace kavoru::ui {
 
 class CardEditDialog;
 class PageHeader;
 class ProgressRing;
-
-// Deletes the rows of `table` whose id is in `ids`, one statement "id = ?" per id in the
-// given order, without an enclosing transaction. Opens and closes the clinic file. Throws
-// db::DbError. Call it off the UI thread.
-void deleteRowsById(const QString &dbPath, QLatin1StringView table, const QList<qint64> &ids);
 
 // The page of a list screen: the header with the delete-selected button ("… (n)", only while
 // something is selected) and the screen's own buttons, the search bar, the select-all line,
@@ -112,17 +103,21 @@ protected:
     // The source row of `id` among the rows, or -1.
     int rowOfId(qint64 id) const;
 
-    // The save of an add/edit dialog: opens the clinic file, runs `write` on a worker thread,
-    // closes the file; then, if the dialog is still open, closes it, reloads and calls
-    // `afterSaved`. A failure is logged with `failurePrefix` and shown; the dialog stays open
-    // with what was typed.
-    void saveFromDialog(CardEditDialog *dialog, std::function<void(db::Connection &)> write,
-                        const QString &failurePrefix, std::function<void()> afterSaved = {});
-    // deleteRowsById on a worker thread, then (if the screen is still shown) a fresh load and
-    // `afterDeleted`. A failure is logged with `failurePrefix` and shown; the list is loaded
-    // again all the same, since the rows before the failure are gone.
-    void deleteAndReload(QLatin1StringView table, const QList<qint64> &ids,
-                         const QString &failurePrefix, std::function<void()> afterDeleted = {});
+    // Work of a save or a delete: runs on a worker thread and calls a store, which opens
+    // and closes the clinic file; it throws on failure.
+    using StoreWork = std::function<void()>;
+
+    // The save of an add/edit dialog: runs `save` on a worker thread; then, if the dialog is
+    // still open, closes it, reloads and calls `afterSaved`. A failure is logged with
+    // `failurePrefix` and shown; the dialog stays open with what was typed.
+    void saveFromDialog(CardEditDialog *dialog, StoreWork save, const QString &failurePrefix,
+                        std::function<void()> afterSaved = {});
+    // Runs `remove` (a delete of the selected ids, all in one transaction) on a worker thread,
+    // then, if the screen is still shown, a fresh load and `afterDeleted`. A failure is logged
+    // with `failurePrefix` and shown; nothing was deleted then, and the list is loaded again
+    // all the same to show the file as it is now.
+    void deleteAndReload(StoreWork remove, const QString &failurePrefix,
+                         std::function<void()> afterDeleted = {});
     // The error message of a failed save or delete.
     void showFailure(QWidget *parent, const QString &error);
 

@@ -1,5 +1,5 @@
 // The medicines CSV: export and import, directly and through the medicines screen.
-#include "catalogue/medicines_csv.h"
+#include "data/medicines_csv.h"
 #include "catalogue/medicines_screen.h"
 #include "core/log.h"
 #include "core/translations.h"

@@ -60,7 +60,8 @@ public:
             const QString text = box->text();
             saveFromDialog(
                 dialog,
-                [text](db::Connection &c) {
+                [path = dbPath(), text] {
+                    db::Connection c = db::Connection::open(path, db::Connection::Mode::OpenExisting);
                     c.prepare(QStringLiteral("INSERT INTO notes (text) VALUES (?)")).bind(1, text).run();
                 },
                 QStringLiteral("Error saving note: "));
@@ -82,7 +83,13 @@ private:
     void reload() override { load(); }
     void deleteRows(const QList<qint64> &ids) override
     {
-        deleteAndReload(QLatin1StringView("notes"), ids, QStringLiteral("Error deleting notes: "));
+        deleteAndReload(
+            [path = dbPath(), ids] {
+                db::Connection c = db::Connection::open(path, db::Connection::Mode::OpenExisting);
+                for (qint64 id : ids)
+                    c.prepare(QStringLiteral("DELETE FROM notes WHERE id = ?")).bind(1, id).run();
+            },
+            QStringLiteral("Error deleting notes: "));
     }
     void editRow(int row) override { edited << m_rows.at(row).id; }
     void cardAction(const QString &action, int row) override { actions << qMakePair(action, m_rows.at(row).id); }

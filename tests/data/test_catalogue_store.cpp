@@ -1,0 +1,299 @@
+// The stores below the list screens and the dashboard, against real clinic files.
+#include "data/catalogue_store.h"
+#include "data/database_helper.h"
+#include "data/list_tables.h"
+#include "data/overview_store.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <QtTest>
+
+#include <functional>
+
+using namespace kavoru;
+
+namespace {
+
+enum class Kind { Categories, Medicines, Instructions };
+
+// The store's operations on one catalogue table, reduced to (id, text) rows.
+struct Ops {
+    std::function<qint64(const QString &, const QString &)> add;
+    std::function<void(const QString &, qint64, const QString &)> update;
+    std::function<QList<QPair<qint64, QString>>(const QString &)> load;
+    std::function<void(const QString &, const QList<qint64> &)> remove;
+};
+
+Ops opsFor(Kind kind)
+{
+    switch (kind) {
+    case Kind::Categories:
+        return {CatalogueStore::addCategory, CatalogueStore::updateCategory,
+                [](const QString &path) {
+                    QList<QPair<qint64, QString>> rows;
+                    for (const Category &c : CatalogueStore::loadCategories(path))
+                        rows.append({c.id, c.name});
+                    return rows;
+                },
+                CatalogueStore::deleteCategories};
+    case Kind::Medicines:
+        return {[](const QString &path, const QString &text) {
+                    return CatalogueStore::addMedicine(path, Medicine{0, text, QString(), std::nullopt}).id;
+                },
+                [](const QString &path, qint64 id, const QString &text) {
+                    CatalogueStore::updateMedicine(path, Medicine{id, text, QString(), std::nullopt});
+                },
+                [](const QString &path) {
+                    QList<QPair<qint64, QString>> rows;
+                    MedicineListing listing;
+                    CatalogueStore::loadMedicineListing(path, listing);
+                    for (const MedicineEntry &m : listing.medicines)
+                        rows.append({m.id, m.name1});
+                    return rows;
+                },
+                CatalogueStore::deleteMedicines};
+    case Kind::Instructions:
+        break;
+    }
+    return {CatalogueStore::addUsageInstruction, CatalogueStore::updateUsageInstruction,
+            [](const QString &path) {
+                QList<QPair<qint64, QString>> rows;
+                for (const UsageInstruction &u : CatalogueStore::loadUsageInstructions(path))
+                    rows.append({u.id, u.text});
+                return rows;
+            },
+            CatalogueStore::deleteUsageInstructions};
+}
+
+// SQLite's file change counter (header bytes 24..27): one step per committed write
+// transaction in the rollback-journal mode the clinic files use.
+quint32 fileChangeCounter(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(28);
+    if (header.size() < 28)
+        return 0;
+    return qFromBigEndian<quint32>(header.constData() + 24);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(ListTable)
+
+class TestCatalogueStore : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    int m_files = 0;
+
+    QString freshClinic()
+    {
+        const QString path = m_env.path(QStringLiteral("clinic%1.db").arg(++m_files));
+        DatabaseHelper::openClinicDatabase(path);
+        return path;
+    }
+
+    static qint64 count(const QString &path, const QString &table)
+    {
+        db::Connection c = DatabaseHelper::openDatabase(path);
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    }
+
+private slots:
+    // Add, update, load (newest first) and delete by ids, the same on each catalogue table.
+    void addUpdateLoadDelete_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::newRow("categories") << Kind::Categories;
+        QTest::newRow("medicines") << Kind::Medicines;
+        QTest::newRow("usage instructions") << Kind::Instructions;
+    }
+    void addUpdateLoadDelete()
+    {
+        QFETCH(Kind, kind);
+        const Ops ops = opsFor(kind);
+        const QString path = freshClinic();
+        const qint64 a = ops.add(path, QStringLiteral("alpha"));
+        const qint64 b = ops.add(path, QStringLiteral("بیټا"));
+        const qint64 c = ops.add(path, QStringLiteral("gamma"));
+        QVERIFY(a < b && b < c);
+        using Rows = QList<QPair<qint64, QString>>;
+        QCOMPARE(ops.load(path), (Rows{{c, "gamma"}, {b, "بیټا"}, {a, "alpha"}}));
+
+        ops.update(path, b, QStringLiteral("beta"));
+        ops.update(path, 999, QStringLiteral("gone")); // a vanished row: nothing changes
+        QCOMPARE(ops.load(path), (Rows{{c, "gamma"}, {b, "beta"}, {a, "alpha"}}));
+
+        ops.remove(path, {c, 999, a});
+        QCOMPARE(ops.load(path), (Rows{{b, "beta"}}));
+        ops.remove(path, {});
+        QCOMPARE(ops.load(path).size(), 1);
+
+        QVERIFY_THROWS_EXCEPTION(db::DbError, ops.load(m_env.path(QStringLiteral("missing.db"))));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, ops.add(m_env.path(QStringLiteral("missing.db")), "x"));
+    }
+
+    // The medicines list: its category's name by join, none for a category that is gone, the
+    // second name as stored; the categories stay when the medicines cannot be read.
+    void medicineListing()
+    {
+        const QString path = freshClinic();
+        const qint64 vitamins = CatalogueStore::addCategory(path, QStringLiteral("Vitamins"));
+        const qint64 gone = CatalogueStore::addCategory(path, QStringLiteral("Gone"));
+        const Medicine first = CatalogueStore::addMedicine(path, {0, "Vit C", QString("Ascorbic"), vitamins});
+        const Medicine second = CatalogueStore::addMedicine(path, {0, "ORS", std::nullopt, gone});
+        const Medicine third = CatalogueStore::addMedicine(path, {0, "Zinc", QString(""), std::nullopt});
+        CatalogueStore::deleteCategories(path, {gone});
+
+        MedicineListing listing;
+        CatalogueStore::loadMedicineListing(path, listing);
+        QVERIFY(listing.categoriesRead);
+        QCOMPARE(listing.categories.size(), 1);
+        QCOMPARE(listing.categories.first().name, QStringLiteral("Vitamins"));
+        QCOMPARE(listing.medicines.size(), 3);
+        const MedicineEntry &zinc = listing.medicines.at(0);
+        const MedicineEntry &ors = listing.medicines.at(1);
+        const MedicineEntry &vitC = listing.medicines.at(2);
+        QCOMPARE(zinc.id, third.id);
+        QVERIFY(!zinc.categoryId);
+        QVERIFY(zinc.categoryName.isNull());
+        QVERIFY(!zinc.name2.isNull() && zinc.name2.isEmpty()); // stored as empty text
+        QCOMPARE(ors.id, second.id);
+        QCOMPARE(ors.categoryId, std::optional<qint64>(gone)); // the id stays, the name is gone
+        QVERIFY(ors.categoryName.isNull());
+        QVERIFY(ors.name2.isNull());
+        QCOMPARE(vitC.id, first.id);
+        QCOMPARE(vitC.name2, QStringLiteral("Ascorbic"));
+        QCOMPARE(vitC.categoryName, QStringLiteral("Vitamins"));
+
+        CatalogueStore::updateMedicine(path, {first.id, "Vit C 500", std::nullopt, std::nullopt});
+        MedicineListing updated;
+        CatalogueStore::loadMedicineListing(path, updated);
+        QCOMPARE(updated.medicines.at(2).name1, QStringLiteral("Vit C 500"));
+        QVERIFY(updated.medicines.at(2).name2.isNull());
+        QVERIFY(!updated.medicines.at(2).categoryId);
+
+        {
+            db::Connection c = DatabaseHelper::openDatabase(path);
+            c.exec(QStringLiteral("DROP TABLE medicines"));
+        }
+        MedicineListing partial;
+        QVERIFY_THROWS_EXCEPTION(db::DbError, CatalogueStore::loadMedicineListing(path, partial));
+        QVERIFY(partial.categoriesRead);
+        QCOMPARE(partial.categories.size(), 1);
+    }
+
+    // A thousand ids go in one transaction: one commit when they all go, nothing deleted when
+    // one of them fails in the middle.
+    void deleteManyIdsInOneTransaction_data()
+    {
+        QTest::addColumn<ListTable>("table");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("categories") << ListTable::Categories << "categories";
+        QTest::newRow("medicines") << ListTable::Medicines << "medicines";
+        QTest::newRow("usage instructions") << ListTable::UsageInstructions << "usage_instructions";
+        QTest::newRow("prescriptions") << ListTable::Prescriptions << "prescriptions";
+        QTest::newRow("special prescriptions") << ListTable::SpecialPrescriptions << "special_prescriptions";
+    }
+    void deleteManyIdsInOneTransaction()
+    {
+        QFETCH(ListTable, table);
+        QFETCH(QString, name);
+        const QString path = freshClinic();
+        QList<qint64> ids;
+        {
+            db::Connection c = DatabaseHelper::openDatabase(path);
+            db::Transaction t(c);
+            db::Statement insert = c.prepare(QStringLiteral("INSERT INTO %1 (id) VALUES (?)").arg(name));
+            for (qint64 id = 1; id <= 1000; ++id) {
+                insert.bind(1, id).run();
+                insert.reset();
+                ids.append(id);
+            }
+            // An unrelated row that must stay.
+            c.prepare(QStringLiteral("INSERT INTO %1 (id) VALUES (5000)").arg(name)).run();
+            c.exec(QStringLiteral("CREATE TRIGGER keep_500 BEFORE DELETE ON %1 WHEN old.id = 500 "
+                                  "BEGIN SELECT RAISE(ABORT, 'row 500 is kept'); END")
+                       .arg(name));
+            t.commit();
+        }
+
+        // 1..1000 with 500 in the middle of the order: the rows before it were deleted by
+        // their statements, and are back after the failure.
+        const quint32 before = fileChangeCounter(path);
+        try {
+            deleteRowsById(path, table, ids);
+            QFAIL("the delete did not fail");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("row 500 is kept")), qPrintable(e.message()));
+            QVERIFY(!e.isBusy());
+        }
+        QCOMPARE(count(path, name), qint64(1001));
+        QCOMPARE(fileChangeCounter(path), before);
+
+        {
+            db::Connection c = DatabaseHelper::openDatabase(path);
+            c.exec(QStringLiteral("DROP TRIGGER keep_500"));
+        }
+        const quint32 beforeDelete = fileChangeCounter(path);
+        deleteRowsById(path, table, ids);
+        QCOMPARE(fileChangeCounter(path), beforeDelete + 1);
+        QCOMPARE(count(path, name), qint64(1));
+    }
+
+    // The dashboard's overview: the first profile's names with their fallbacks, and the
+    // counts of the four lists; a file without a profile gives counts only.
+    void overview_data()
+    {
+        QTest::addColumn<QString>("profileSql");
+        QTest::addColumn<bool>("hasProfile");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("specialty");
+        QTest::newRow("local names") << "INSERT INTO doctor_profile (name_local, name_en, specialty_local, "
+                                        "specialty_en) VALUES ('ډاکټر احمد', 'Ahmad', 'ماشومان', 'Children')"
+                                     << true << "ډاکټر احمد" << "ماشومان";
+        QTest::newRow("english names") << "INSERT INTO doctor_profile (name_en, specialty_en) VALUES "
+                                          "('Ahmad', 'Children')"
+                                       << true << "Ahmad" << "Children";
+        QTest::newRow("no names") << "INSERT INTO doctor_profile (username) VALUES ('doc')" << true
+                                  << "ډاکټر" << "";
+        QTest::newRow("first profile") << "INSERT INTO doctor_profile (id, name_en) VALUES (7, 'Later'), "
+                                          "(3, 'First')"
+                                       << true << "First" << "";
+        QTest::newRow("no profile") << "" << false << "" << "";
+    }
+    void overview()
+    {
+        QFETCH(QString, profileSql);
+        QFETCH(bool, hasProfile);
+        QFETCH(QString, name);
+        QFETCH(QString, specialty);
+        const QString path = freshClinic();
+        {
+            db::Connection c = DatabaseHelper::openDatabase(path);
+            if (!profileSql.isEmpty())
+                c.exec(profileSql);
+            c.exec(QStringLiteral("INSERT INTO prescriptions (patient_name) VALUES ('a'), ('b'), ('c');"
+                                  "INSERT INTO medicines (name_1) VALUES ('m'), ('n');"
+                                  "INSERT INTO categories (name) VALUES ('k');"
+                                  "INSERT INTO usage_instructions (instruction_text) VALUES "
+                                  "('u'), ('v'), ('w'), ('x')"));
+        }
+        Overview o;
+        OverviewStore::load(path, o);
+        QCOMPARE(o.hasProfile, hasProfile);
+        QCOMPARE(o.doctorName, name);
+        QCOMPARE(o.doctorSpecialty, specialty);
+        QCOMPARE(o.prescriptions, std::optional<qint64>(3));
+        QCOMPARE(o.medicines, std::optional<qint64>(2));
+        QCOMPARE(o.categories, std::optional<qint64>(1));
+        QCOMPARE(o.instructions, std::optional<qint64>(4));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogueStore)
+#include "test_catalogue_store.moc"

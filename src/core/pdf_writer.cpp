@@ -1,5 +1,7 @@
 #include "core/pdf_writer.h"
 
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -7,6 +9,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace kavoru::pdf {
 namespace {
@@ -67,6 +71,16 @@ bool splitRows(const QImage &image, int first, int last, Planes &planes)
     return opaque;
 }
 
+// The device's reason for a failure; QIODevice says "Unknown error" when it has none.
+QString deviceError(const QIODevice &device)
+{
+    const QString reason = device.errorString();
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    if (reason.isEmpty() || (file && file->error() == QFileDevice::NoError))
+        return QStringLiteral("write error");
+    return reason;
+}
+
 class Writer
 {
 public:
@@ -75,11 +89,17 @@ public:
     {
     }
 
+    // A short write is followed by another for the rest: a full disk shows as a short write
+    // first and only the next write reports the system's reason.
     void raw(const QByteArray &bytes)
     {
-        if (m_out.write(bytes) != bytes.size())
-            throw PdfError(m_out.errorString().isEmpty() ? std::string("write error")
-                                                         : m_out.errorString().toStdString());
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const qint64 n = m_out.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0)
+                throw PdfError(deviceError(m_out).toStdString());
+            done += n;
+        }
         m_written += bytes.size();
     }
 
@@ -120,21 +140,28 @@ private:
     QList<qint64> m_offsets;
 };
 
-} // namespace
+struct EncodedImage {
+    int width = 0;
+    int height = 0;
+    bool opaque = true;
+    QByteArray rgb;  // Flate stream of the colour plane
+    QByteArray mask; // Flate stream of the alpha plane, empty when opaque
+};
 
-void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize)
+EncodedImage encodeImage(const QImage &image)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw PdfError("the image is empty");
-    if (!(pageSize.width() > 0) || !(pageSize.height() > 0))
-        throw PdfError("the page has no size");
     const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
         throw PdfError("the image could not be converted");
-    const int width = pixels.width();
-    const int height = pixels.height();
+    EncodedImage encoded;
+    encoded.width = pixels.width();
+    encoded.height = pixels.height();
+    const int width = encoded.width;
+    const int height = encoded.height;
 
     // Colour and alpha planes, built and compressed on two threads: the work is about the
     // same for each half of the picture.
@@ -147,55 +174,126 @@ void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize)
     const int middle = height / 2;
     QFuture<bool> top = QtConcurrent::run(pool, [&] { return splitRows(pixels, 0, middle, planes); });
     const bool bottomOpaque = splitRows(pixels, middle, height, planes);
-    const bool opaque = top.result() && bottomOpaque;
+    encoded.opaque = top.result() && bottomOpaque;
 
     QFuture<QByteArray> alphaStream;
     // The helper thread reads `planes`: it must be done before they go, also when this thread
     // throws.
     const auto joinHelper = qScopeGuard([&alphaStream] { alphaStream.waitForFinished(); });
-    if (!opaque)
+    if (!encoded.opaque)
         alphaStream = QtConcurrent::run(pool, [&] { return flate(planes.alpha); });
-    const QByteArray rgbStream = flate(planes.rgb);
-    const QByteArray maskStream = opaque ? QByteArray() : alphaStream.result();
-    planes = Planes{};
-
-    // The picture scaled to fit the page without distortion, centred.
-    const double scale = std::min(pageSize.width() / width, pageSize.height() / height);
-    const double drawnWidth = width * scale;
-    const double drawnHeight = height * scale;
-    const QByteArray content = "q " + number(drawnWidth, 6) + " 0 0 " + number(drawnHeight, 6) + ' '
-                               + number((pageSize.width() - drawnWidth) / 2, 6) + ' '
-                               + number((pageSize.height() - drawnHeight) / 2, 6) + " cm /Im0 Do Q\n";
-    const QByteArray size = " /Width " + QByteArray::number(width) + " /Height " + QByteArray::number(height);
-
-    Writer pdf(out);
-    pdf.raw("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-    pdf.object(1, "/Type /Catalog /Pages 2 0 R");
-    pdf.object(2, "/Type /Pages /Kids [3 0 R] /Count 1");
-    pdf.object(3, "/Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(pageSize.width(), 4) + ' '
-                      + number(pageSize.height(), 4)
-                      + "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R");
-    pdf.object(4, QByteArray(), &content);
-    pdf.object(5, "/Type /XObject /Subtype /Image" + size
-                      + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
-                        " /Filter /FlateDecode"
-                      + (opaque ? QByteArray() : QByteArray(" /SMask 6 0 R")),
-               &rgbStream);
-    if (!opaque)
-        pdf.object(6, "/Type /XObject /Subtype /Image" + size
-                          + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
-                   &maskStream);
-    pdf.finish(1);
+    encoded.rgb = flate(planes.rgb);
+    if (!encoded.opaque)
+        encoded.mask = alphaStream.result();
+    return encoded;
 }
 
-void writeImagePage(const QImage &image, const QString &path, const QSizeF &pageSize)
+// Makes a PDF file at `path` with `write`; a failed write leaves no file.
+template <typename Write>
+void writeFile(const QString &path, Write &&write)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-    writeImagePage(image, file, pageSize);
+    try {
+        write(file);
+    } catch (const PdfError &e) {
+        // QSaveFile forgets a write error when it is committed; the reason is in `e`.
+        file.cancelWriting();
+        throw PdfError(QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what())).toStdString());
+    }
     if (!file.commit())
-        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+        throw PdfError(QStringLiteral("%1: %2").arg(path, deviceError(file)).toStdString());
+}
+
+} // namespace
+
+void writeImagePages(const QList<QImage> &pages, QIODevice &out, const QSizeF &pageSize)
+{
+    if (pages.isEmpty())
+        throw PdfError("there is no page");
+    if (!(pageSize.width() > 0) || !(pageSize.height() > 0))
+        throw PdfError("the page has no size");
+    for (const QImage &image : pages)
+        if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+            throw PdfError("the image is empty");
+
+    const QByteArray mediaBox =
+        "[0 0 " + number(pageSize.width(), 4) + ' ' + number(pageSize.height(), 4) + ']';
+    Writer pdf(out);
+    pdf.raw("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    pdf.object(1, "/Type /Catalog /Pages 2 0 R");
+    // Each page in turn, so that only one page's planes are held at a time; the page tree
+    // that lists them comes last.
+    QByteArray kids;
+    int next = 3;
+    for (const QImage &image : pages) {
+        const EncodedImage encoded = encodeImage(image);
+        const int page = next;
+        const int contents = page + 1;
+        const int picture = page + 2;
+        const int mask = page + 3;
+        next = encoded.opaque ? page + 3 : page + 4;
+
+        // The picture scaled to fit the page without distortion, centred.
+        const double scale =
+            std::min(pageSize.width() / encoded.width, pageSize.height() / encoded.height);
+        const double drawnWidth = encoded.width * scale;
+        const double drawnHeight = encoded.height * scale;
+        const QByteArray content = "q " + number(drawnWidth, 6) + " 0 0 " + number(drawnHeight, 6)
+                                   + ' ' + number((pageSize.width() - drawnWidth) / 2, 6) + ' '
+                                   + number((pageSize.height() - drawnHeight) / 2, 6)
+                                   + " cm /Im0 Do Q\n";
+        const QByteArray size = " /Width " + QByteArray::number(encoded.width) + " /Height "
+                                + QByteArray::number(encoded.height);
+        const QByteArray ref = " 0 R";
+
+        kids += (kids.isEmpty() ? "" : " ") + QByteArray::number(page) + ref;
+        pdf.object(page, "/Type /Page /Parent 2 0 R /MediaBox " + mediaBox
+                             + " /Resources << /XObject << /Im0 " + QByteArray::number(picture) + ref
+                             + " >> >> /Contents " + QByteArray::number(contents) + ref);
+        pdf.object(contents, QByteArray(), &content);
+        pdf.object(picture, "/Type /XObject /Subtype /Image" + size
+                                + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
+                                  " /Filter /FlateDecode"
+                                + (encoded.opaque ? QByteArray()
+                                                  : " /SMask " + QByteArray::number(mask) + ref),
+                   &encoded.rgb);
+        if (!encoded.opaque)
+            pdf.object(mask, "/Type /XObject /Subtype /Image" + size
+                                 + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                       &encoded.mask);
+    }
+    pdf.object(2, "/Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()));
+    pdf.finish(1);
+}
+
+void writeImagePages(const QList<QImage> &pages, const QString &path, const QSizeF &pageSize)
+{
+    writeFile(path, [&](QIODevice &file) { writeImagePages(pages, file, pageSize); });
+}
+
+void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize)
+{
+    writeImagePages({image}, out, pageSize);
+}
+
+void writeImagePage(const QImage &image, const QString &path, const QSizeF &pageSize)
+{
+    writeImagePages({image}, path, pageSize);
+}
+
+void makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (error || !QFileInfo(folder).isDir()) {
+        const QString reason = error ? QString::fromStdString(error.message())
+                                     : QStringLiteral("not a folder");
+        throw PdfError(QStringLiteral("cannot create the folder %1: %2").arg(folder, reason).toStdString());
+    }
 }
 
 } // namespace kavoru::pdf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 
@@ -14,7 +15,8 @@ namespace kavoru::pdf {
 inline constexpr double kA4WidthPt = 595.2756;
 inline constexpr double kA4HeightPt = 841.8898;
 
-// A PDF that could not be made or written; what() tells why.
+// A PDF that could not be made or written; what() tells why, with the system's reason where
+// the system gave one.
 class PdfError : public std::runtime_error
 {
 public:
@@ -30,5 +32,16 @@ void writeImagePage(const QImage &image, QIODevice &out,
 // The same into a new file at `path` (created or truncated). A failed write leaves no file.
 void writeImagePage(const QImage &image, const QString &path,
                     const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+
+// A PDF of one page of `pageSize` per image, in order, each image placed on its page exactly
+// as writeImagePage() places it. Throws PdfError (also for an empty list).
+void writeImagePages(const QList<QImage> &pages, QIODevice &out,
+                     const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+void writeImagePages(const QList<QImage> &pages, const QString &path,
+                     const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+
+// Creates `folder` with its parents unless it is there; throws PdfError with the system's
+// reason (no permission, read-only disk, ...) when it cannot.
+void makeFolder(const QString &folder);
 
 } // namespace kavoru::pdf

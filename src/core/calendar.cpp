@@ -6,39 +6,78 @@
 
 namespace kavoru::calendar {
 
+namespace {
+
+// Solar Hijri years at which the pattern of leap years changes; between two of them leap
+// years follow the 33-year rule. The table covers the years -61 to 3177.
+constexpr std::array<int, 20> kBreaks = {-61,  9,    38,   199,  426,  686,  756,
+                                         818,  1111, 1181, 1210, 1635, 2060, 2097,
+                                         2192, 2262, 2324, 2394, 2456, 3178};
+
+struct YearStart {
+    bool leap;  // the Solar Hijri year `jy` has 366 days
+    int march;  // the day in March of its Gregorian year on which it begins
+};
+
+// Division and remainder rounding toward zero, as the break-table arithmetic is written.
+constexpr int quot(int a, int b) { return a / b; }
+constexpr int rem(int a, int b) { return a % b; }
+
+YearStart yearStart(int jy)
+{
+    const int gy = jy + 621;
+    int leapJ = -14;
+    int jp = kBreaks[0];
+    int jump = 0;
+    for (size_t i = 1; i < kBreaks.size(); ++i) {
+        const int jm = kBreaks[i];
+        jump = jm - jp;
+        if (jy < jm)
+            break;
+        leapJ += quot(jump, 33) * 8 + quot(rem(jump, 33), 4);
+        jp = jm;
+    }
+    int n = jy - jp;
+    leapJ += quot(n, 33) * 8 + quot(rem(n, 33) + 3, 4);
+    if (rem(jump, 33) == 4 && jump - n == 4)
+        ++leapJ;
+    const int leapG = quot(gy, 4) - quot((quot(gy, 100) + 1) * 3, 4) - 150;
+    const int march = 20 + leapJ - leapG;
+    if (jump - n < 6)
+        n = n - jump + quot(jump + 4, 33) * 33;
+    int leap = rem(rem(n + 1, 33) - 1, 4);
+    if (leap == -1)
+        leap = 4;
+    return {leap == 0, march};
+}
+
+} // namespace
+
+bool inShamsiRange(const QDate &date)
+{
+    return date.isValid() && date >= kFirstShamsiDate && date <= kLastShamsiDate;
+}
+
 ShamsiDate toShamsi(int y, int m, int d)
 {
-    static constexpr std::array<int, 12> monthDays = {31, 28, 31, 30, 31, 30,
-                                                      31, 31, 30, 31, 30, 31};
-    const long gy = y - 1600;
-    const int gm = m - 1;
-    const long gd = d - 1;
-
-    long n = 365 * gy + (gy + 3) / 4 - (gy + 99) / 100 + (gy + 399) / 400;
-    for (int i = 0; i < gm; ++i)
-        n += monthDays[static_cast<size_t>(i)];
-    const bool leap = (gy % 4 == 0 && gy % 100 != 0) || gy % 400 == 0;
-    if (gm > 1 && leap)
-        ++n;
-    n += gd;
-
-    long j = n - 79;
-    const long cycles = j / 12053;
-    j %= 12053;
-    long jy = 979 + 33 * cycles + 4 * (j / 1461);
-    j %= 1461;
-    if (j >= 366) {
-        jy += (j - 1) / 365;
-        j = (j - 1) % 365;
+    const QDate date(y, m, d);
+    if (!inShamsiRange(date))
+        return {};
+    int jy = y - 621;
+    const YearStart start = yearStart(jy);
+    qint64 k = date.toJulianDay() - QDate(y, 3, start.march).toJulianDay();
+    if (k >= 0) {
+        if (k <= 185)
+            return {jy, int(1 + k / 31), int(k % 31 + 1)};
+        k -= 186;
+    } else {
+        // Before Nowruz: the last months of the previous Solar Hijri year.
+        --jy;
+        k += 179;
+        if (yearStart(jy).leap)
+            ++k;
     }
-    int month = 0;
-    for (; month < 11; ++month) {
-        const int length = month < 6 ? 31 : 30;
-        if (j < length)
-            break;
-        j -= length;
-    }
-    return {static_cast<int>(jy), month + 1, static_cast<int>(j + 1)};
+    return {jy, int(7 + k / 30), int(k % 30 + 1)};
 }
 
 ShamsiDate toShamsi(const QDate &date) { return toShamsi(date.year(), date.month(), date.day()); }
@@ -67,6 +106,8 @@ QString pashtoMonthName(int month)
 QString convertToShamsi(const QDate &date)
 {
     const ShamsiDate s = toShamsi(date);
+    if (s.year == 0)
+        return {};
     return QStringLiteral("%1 %2 %3").arg(s.year).arg(pashtoMonthName(s.month)).arg(s.day);
 }
 

@@ -114,37 +114,84 @@ private:
     QChar m_single;
 };
 
+constexpr std::array<QChar, 4> kCandidates = {u',', u';', u'\t', u'|'};
+
+qsizetype candidateIndex(QChar c)
+{
+    for (size_t i = 0; i < kCandidates.size(); ++i)
+        if (kCandidates[i] == c)
+            return qsizetype(i);
+    return -1;
+}
+
+// How often each candidate occurs outside quoted fields in each of the first ten non-empty
+// records. A quoted field is read as the parser reads it, with every candidate taken as a
+// possible delimiter: it opens with a double quote at the start of a field and ends at a
+// double quote followed by a candidate, a line break or the end; a doubled double quote
+// inside it is one character.
+QList<std::array<qsizetype, 4>> countsPerRecord(QStringView view)
+{
+    QList<std::array<qsizetype, 4>> records;
+    std::array<qsizetype, 4> counts{};
+    bool recordEmpty = true;
+    bool fieldStart = true;
+    const qsizetype n = view.size();
+    qsizetype i = 0;
+    const auto endsQuoted = [&](qsizetype k) {
+        return k >= n || isLineBreak(view.at(k)) || candidateIndex(view.at(k)) >= 0;
+    };
+    while (i < n && records.size() < 10) {
+        const QChar c = view.at(i);
+        if (isLineBreak(c)) {
+            if (!recordEmpty)
+                records.append(counts);
+            counts = {};
+            recordEmpty = true;
+            fieldStart = true;
+            i = (c == u'\r' && i + 1 < n && view.at(i + 1) == u'\n') ? i + 2 : i + 1;
+            continue;
+        }
+        recordEmpty = false;
+        if (fieldStart && c == kQuote) {
+            qsizetype k = i + 1;
+            for (;;) {
+                while (k < n && view.at(k) != kQuote)
+                    ++k;
+                if (k >= n || endsQuoted(k + 1))
+                    break;
+                k += view.at(k + 1) == kQuote ? 2 : 1;
+            }
+            i = std::min(k + 1, n);
+            fieldStart = false;
+            continue;
+        }
+        const qsizetype candidate = candidateIndex(c);
+        if (candidate >= 0)
+            ++counts[size_t(candidate)];
+        fieldStart = candidate >= 0;
+        ++i;
+    }
+    if (!recordEmpty && records.size() < 10)
+        records.append(counts);
+    return records;
+}
+
 QString detectFrom(const QString &text, qsizetype from)
 {
     const QStringView view = QStringView(text).mid(from);
     if (view.isEmpty())
         return QStringLiteral(",");
 
-    QList<QStringView> lines;
-    qsizetype i = 0;
-    while (i < view.size() && lines.size() < 10) {
-        qsizetype end = i;
-        while (end < view.size() && !isLineBreak(view.at(end)))
-            ++end;
-        if (end > i)
-            lines.append(view.mid(i, end - i));
-        if (end >= view.size())
-            break;
-        i = (view.at(end) == u'\r' && end + 1 < view.size() && view.at(end + 1) == u'\n')
-                ? end + 2
-                : end + 1;
-    }
-
-    static const std::array<QChar, 4> candidates = {u',', u';', u'\t', u'|'};
+    const QList<std::array<qsizetype, 4>> records = countsPerRecord(view);
     std::optional<QChar> best;
     qsizetype bestScore = -1;
-    for (QChar candidate : candidates) {
-        if (!view.contains(candidate))
+    for (size_t c = 0; c < kCandidates.size(); ++c) {
+        if (!view.contains(kCandidates[c]))
             continue;
         qsizetype score = 0;
         qsizetype previous = -1;
-        for (QStringView line : lines) {
-            const qsizetype count = line.count(candidate);
+        for (const auto &counts : records) {
+            const qsizetype count = counts[c];
             if (count == 0)
                 continue;
             score += count;
@@ -153,26 +200,32 @@ QString detectFrom(const QString &text, qsizetype from)
             previous = count;
         }
         if (score > bestScore) {
-            best = candidate;
+            best = kCandidates[c];
             bestScore = score;
         }
     }
     return best ? QString(*best) : QStringLiteral(",");
 }
 
+bool needsQuotes(const QString &field)
+{
+    for (QChar c : field) {
+        if (c == kQuote || isLineBreak(c) || candidateIndex(c) >= 0)
+            return true;
+    }
+    return field.startsWith(u' ') || field.endsWith(u' ');
+}
+
+QString quoted(const QString &field)
+{
+    QString text = field;
+    text.replace(kQuote, QStringLiteral("\"\""));
+    return kQuote + text + kQuote;
+}
+
 } // namespace
 
-QString encodeField(const QString &field)
-{
-    const bool needsQuotes = field.contains(u',') || field.contains(u'\r') || field.contains(u'\n')
-                             || field.contains(kQuote) || field.startsWith(u' ')
-                             || field.endsWith(u' ');
-    if (!needsQuotes)
-        return field;
-    QString quoted = field;
-    quoted.replace(kQuote, QStringLiteral("\"\""));
-    return kQuote + quoted + kQuote;
-}
+QString encodeField(const QString &field) { return needsQuotes(field) ? quoted(field) : field; }
 
 QString encode(const QList<Row> &rows)
 {
@@ -184,7 +237,14 @@ QString encode(const QList<Row> &rows)
         for (qsizetype f = 0; f < row.size(); ++f) {
             if (f > 0)
                 out += u',';
-            out += encodeField(row.at(f));
+            const QString &field = row.at(f);
+            // The very first field must not read back as a "sep=" line or a byte-order mark.
+            const bool first = r == 0 && f == 0;
+            if (first && (field.startsWith(QLatin1String("sep="), Qt::CaseInsensitive)
+                          || field.startsWith(kBom)))
+                out += quoted(field);
+            else
+                out += encodeField(field);
         }
     }
     return out;

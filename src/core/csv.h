@@ -14,9 +14,13 @@ using Row = QStringList;
 // ---- Writing -------------------------------------------------------------------------------
 //
 // Fields are separated by commas and rows by CR LF, with no line break after the last row.
-// A field is quoted when it holds a comma, CR, LF or double quote, or when it begins or ends
-// with a space; inside quotes every double quote is doubled. Everything else, the empty field
-// included, is written as it is.
+// A field is quoted when it holds a comma, semicolon, tab, vertical bar, CR, LF or double
+// quote, or when it begins or ends with a space; inside quotes every double quote is doubled.
+// The very first field of the text is also quoted when it begins with "sep=" (any letter case)
+// or U+FEFF, so that it does not read back as a delimiter line or a byte-order mark.
+// Everything else, the empty field included, is written as it is. So whatever decode()
+// detects, it reads encode()'s text back field for field (rows whose fields are all empty
+// excepted: the reader drops them).
 
 QString encodeField(const QString &field);
 QString encode(const QList<Row> &rows);
@@ -40,7 +44,9 @@ QByteArray encodeUtf8(const QList<Row> &rows);
 // One of ",", ";", "\t", "|", chosen from the first ten non-empty lines: each candidate that
 // occurs in the text scores its occurrences in those lines plus 2 for every line (among those
 // where it occurs) in which it occurs as often as in the previous such line. The highest
-// score wins, ties go to the earlier candidate, and "," is used when none occurs.
+// score wins, ties go to the earlier candidate, and "," is used when none occurs. Only
+// occurrences outside quoted fields count, and a line break inside a quoted field does not
+// end a line.
 QString detectDelimiter(const QString &text);
 
 QList<Row> decode(const QString &text);

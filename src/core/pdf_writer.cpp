@@ -1,5 +1,7 @@
 #include "core/pdf_writer.h"
 
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -7,6 +9,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace kavoru::pdf {
 namespace {
@@ -67,6 +71,16 @@ bool splitRows(const QImage &image, int first, int last, Planes &planes)
     return opaque;
 }
 
+// The device's reason for a failure; QIODevice says "Unknown error" when it has none.
+QString deviceError(const QIODevice &device)
+{
+    const QString reason = device.errorString();
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    if (reason.isEmpty() || (file && file->error() == QFileDevice::NoError))
+        return QStringLiteral("write error");
+    return reason;
+}
+
 class Writer
 {
 public:
@@ -75,11 +89,17 @@ public:
     {
     }
 
+    // A short write is followed by another for the rest: a full disk shows as a short write
+    // first and only the next write reports the system's reason.
     void raw(const QByteArray &bytes)
     {
-        if (m_out.write(bytes) != bytes.size())
-            throw PdfError(m_out.errorString().isEmpty() ? std::string("write error")
-                                                         : m_out.errorString().toStdString());
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const qint64 n = m_out.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0)
+                throw PdfError(deviceError(m_out).toStdString());
+            done += n;
+        }
         m_written += bytes.size();
     }
 
@@ -120,21 +140,15 @@ private:
     QList<qint64> m_offsets;
 };
 
-} // namespace
-
-namespace {
-
-// One page's picture, compressed and placed.
-struct PageImage {
+struct EncodedImage {
     int width = 0;
     int height = 0;
     bool opaque = true;
-    QByteArray rgbStream;
-    QByteArray maskStream;
-    QByteArray content;
+    QByteArray rgb;  // Flate stream of the colour plane
+    QByteArray mask; // Flate stream of the alpha plane, empty when opaque
 };
 
-PageImage preparePage(const QImage &image, const QSizeF &pageSize)
+EncodedImage encodeImage(const QImage &image)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw PdfError("the image is empty");
@@ -143,11 +157,11 @@ PageImage preparePage(const QImage &image, const QSizeF &pageSize)
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
         throw PdfError("the image could not be converted");
-    PageImage page;
-    page.width = pixels.width();
-    page.height = pixels.height();
-    const int width = page.width;
-    const int height = page.height;
+    EncodedImage encoded;
+    encoded.width = pixels.width();
+    encoded.height = pixels.height();
+    const int width = encoded.width;
+    const int height = encoded.height;
 
     // Colour and alpha planes, built and compressed on two threads: the work is about the
     // same for each half of the picture.
@@ -160,68 +174,103 @@ PageImage preparePage(const QImage &image, const QSizeF &pageSize)
     const int middle = height / 2;
     QFuture<bool> top = QtConcurrent::run(pool, [&] { return splitRows(pixels, 0, middle, planes); });
     const bool bottomOpaque = splitRows(pixels, middle, height, planes);
-    page.opaque = top.result() && bottomOpaque;
+    encoded.opaque = top.result() && bottomOpaque;
 
     QFuture<QByteArray> alphaStream;
     // The helper thread reads `planes`: it must be done before they go, also when this thread
     // throws.
     const auto joinHelper = qScopeGuard([&alphaStream] { alphaStream.waitForFinished(); });
-    if (!page.opaque)
+    if (!encoded.opaque)
         alphaStream = QtConcurrent::run(pool, [&] { return flate(planes.alpha); });
-    page.rgbStream = flate(planes.rgb);
-    page.maskStream = page.opaque ? QByteArray() : alphaStream.result();
+    encoded.rgb = flate(planes.rgb);
+    if (!encoded.opaque)
+        encoded.mask = alphaStream.result();
+    return encoded;
+}
 
-    // The picture scaled to fit the page without distortion, centred.
-    const double scale = std::min(pageSize.width() / width, pageSize.height() / height);
-    const double drawnWidth = width * scale;
-    const double drawnHeight = height * scale;
-    page.content = "q " + number(drawnWidth, 6) + " 0 0 " + number(drawnHeight, 6) + ' '
-                   + number((pageSize.width() - drawnWidth) / 2, 6) + ' '
-                   + number((pageSize.height() - drawnHeight) / 2, 6) + " cm /Im0 Do Q\n";
-    return page;
+// Makes a PDF file at `path` with `write`; a failed write leaves no file.
+template <typename Write>
+void writeFile(const QString &path, Write &&write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    try {
+        write(file);
+    } catch (const PdfError &e) {
+        // QSaveFile forgets a write error when it is committed; the reason is in `e`.
+        file.cancelWriting();
+        throw PdfError(QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what())).toStdString());
+    }
+    if (!file.commit())
+        throw PdfError(QStringLiteral("%1: %2").arg(path, deviceError(file)).toStdString());
 }
 
 } // namespace
 
-void writeImagePages(const QList<QImage> &images, QIODevice &out, const QSizeF &pageSize)
+void writeImagePages(const QList<QImage> &pages, QIODevice &out, const QSizeF &pageSize)
 {
-    if (images.isEmpty())
+    if (pages.isEmpty())
         throw PdfError("there is no page");
     if (!(pageSize.width() > 0) || !(pageSize.height() > 0))
         throw PdfError("the page has no size");
+    for (const QImage &image : pages)
+        if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+            throw PdfError("the image is empty");
 
-    // Objects: 1 catalogue, 2 page tree (written last, when its kids are known), then per
-    // page its page, content, image and, when the picture is not opaque, soft mask.
+    const QByteArray mediaBox =
+        "[0 0 " + number(pageSize.width(), 4) + ' ' + number(pageSize.height(), 4) + ']';
     Writer pdf(out);
     pdf.raw("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     pdf.object(1, "/Type /Catalog /Pages 2 0 R");
-    int next = 3;
+    // Each page in turn, so that only one page's planes are held at a time; the page tree
+    // that lists them comes last.
     QByteArray kids;
-    for (const QImage &image : images) {
-        const PageImage page = preparePage(image, pageSize);
-        const int n = next;
-        next += page.opaque ? 3 : 4;
-        kids += (kids.isEmpty() ? "" : " ") + QByteArray::number(n) + " 0 R";
-        const QByteArray size =
-            " /Width " + QByteArray::number(page.width) + " /Height " + QByteArray::number(page.height);
-        pdf.object(n, "/Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(pageSize.width(), 4) + ' '
-                          + number(pageSize.height(), 4) + "] /Resources << /XObject << /Im0 "
-                          + QByteArray::number(n + 2) + " 0 R >> >> /Contents "
-                          + QByteArray::number(n + 1) + " 0 R");
-        pdf.object(n + 1, QByteArray(), &page.content);
-        pdf.object(n + 2, "/Type /XObject /Subtype /Image" + size
-                              + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
-                                " /Filter /FlateDecode"
-                              + (page.opaque ? QByteArray()
-                                             : " /SMask " + QByteArray::number(n + 3) + " 0 R"),
-                   &page.rgbStream);
-        if (!page.opaque)
-            pdf.object(n + 3, "/Type /XObject /Subtype /Image" + size
-                                  + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
-                       &page.maskStream);
+    int next = 3;
+    for (const QImage &image : pages) {
+        const EncodedImage encoded = encodeImage(image);
+        const int page = next;
+        const int contents = page + 1;
+        const int picture = page + 2;
+        const int mask = page + 3;
+        next = encoded.opaque ? page + 3 : page + 4;
+
+        // The picture scaled to fit the page without distortion, centred.
+        const double scale =
+            std::min(pageSize.width() / encoded.width, pageSize.height() / encoded.height);
+        const double drawnWidth = encoded.width * scale;
+        const double drawnHeight = encoded.height * scale;
+        const QByteArray content = "q " + number(drawnWidth, 6) + " 0 0 " + number(drawnHeight, 6)
+                                   + ' ' + number((pageSize.width() - drawnWidth) / 2, 6) + ' '
+                                   + number((pageSize.height() - drawnHeight) / 2, 6)
+                                   + " cm /Im0 Do Q\n";
+        const QByteArray size = " /Width " + QByteArray::number(encoded.width) + " /Height "
+                                + QByteArray::number(encoded.height);
+        const QByteArray ref = " 0 R";
+
+        kids += (kids.isEmpty() ? "" : " ") + QByteArray::number(page) + ref;
+        pdf.object(page, "/Type /Page /Parent 2 0 R /MediaBox " + mediaBox
+                             + " /Resources << /XObject << /Im0 " + QByteArray::number(picture) + ref
+                             + " >> >> /Contents " + QByteArray::number(contents) + ref);
+        pdf.object(contents, QByteArray(), &content);
+        pdf.object(picture, "/Type /XObject /Subtype /Image" + size
+                                + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
+                                  " /Filter /FlateDecode"
+                                + (encoded.opaque ? QByteArray()
+                                                  : " /SMask " + QByteArray::number(mask) + ref),
+                   &encoded.rgb);
+        if (!encoded.opaque)
+            pdf.object(mask, "/Type /XObject /Subtype /Image" + size
+                                 + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                       &encoded.mask);
     }
-    pdf.object(2, "/Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(images.size()));
+    pdf.object(2, "/Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()));
     pdf.finish(1);
+}
+
+void writeImagePages(const QList<QImage> &pages, const QString &path, const QSizeF &pageSize)
+{
+    writeFile(path, [&](QIODevice &file) { writeImagePages(pages, file, pageSize); });
 }
 
 void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize)
@@ -229,24 +278,22 @@ void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize)
     writeImagePages({image}, out, pageSize);
 }
 
-void writeImagePages(const QList<QImage> &images, const QString &path, const QSizeF &pageSize)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-    writeImagePages(images, file, pageSize);
-    if (!file.commit())
-        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-}
-
 void writeImagePage(const QImage &image, const QString &path, const QSizeF &pageSize)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
-    writeImagePage(image, file, pageSize);
-    if (!file.commit())
-        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    writeImagePages({image}, path, pageSize);
+}
+
+void makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (error || !QFileInfo(folder).isDir()) {
+        const QString reason = error ? QString::fromStdString(error.message())
+                                     : QStringLiteral("not a folder");
+        throw PdfError(QStringLiteral("cannot create the folder %1: %2").arg(folder, reason).toStdString());
+    }
 }
 
 } // namespace kavoru::pdf

@@ -15,7 +15,8 @@ namespace kavoru::pdf {
 inline constexpr double kA4WidthPt = 595.2756;
 inline constexpr double kA4HeightPt = 841.8898;
 
-// A PDF that could not be made or written; what() tells why.
+// A PDF that could not be made or written; what() tells why, with the system's reason where
+// the system gave one.
 class PdfError : public std::runtime_error
 {
 public:
@@ -32,11 +33,15 @@ void writeImagePage(const QImage &image, QIODevice &out,
 void writeImagePage(const QImage &image, const QString &path,
                     const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
 
-// Several pages of `pageSize`, one image each, every page placed as writeImagePage places its
-// image. Throws PdfError.
-void writeImagePages(const QList<QImage> &images, QIODevice &out,
+// A PDF of one page of `pageSize` per image, in order, each image placed on its page exactly
+// as writeImagePage() places it. Throws PdfError (also for an empty list).
+void writeImagePages(const QList<QImage> &pages, QIODevice &out,
                      const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
-void writeImagePages(const QList<QImage> &images, const QString &path,
+void writeImagePages(const QList<QImage> &pages, const QString &path,
                      const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+
+// Creates `folder` with its parents unless it is there; throws PdfError with the system's
+// reason (no permission, read-only disk, ...) when it cannot.
+void makeFolder(const QString &folder);
 
 } // namespace kavoru::pdf

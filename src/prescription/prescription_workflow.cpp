@@ -260,9 +260,7 @@ void PrescriptionWorkflow::savePdfToDesktop(const QString &patientName,
             StepResult result;
             try {
                 const QString folder = prescriptionsFolder();
-                if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-                    throw pdf::PdfError(
-                        QStringLiteral("cannot create the folder %1").arg(folder).toStdString());
+                pdf::makeFolder(folder);
                 const QString path = QDir(folder).filePath(
                     prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch()));
                 pdf::writeImagePages(pages, path);

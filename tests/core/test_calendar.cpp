@@ -29,6 +29,43 @@ private slots:
         QCOMPARE(calendar::convertToShamsi(QDateTime(gregorian, QTime(23, 59, 59))), expected);
     }
 
+    // Edges of the stated range and the years where the 33-year rule alone goes wrong: the
+    // leap pattern shifts (e.g. around 1633 and 2256), and dates before Nowruz of 1600.
+    void edgeDates_data()
+    {
+        QTest::addColumn<QDate>("gregorian");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("day");
+        QTest::newRow("first day of the range") << QDate(1600, 1, 1) << 978 << 10 << 11;
+        QTest::newRow("1600-01-08") << QDate(1600, 1, 8) << 978 << 10 << 18;
+        QTest::newRow("day before nowruz 979") << QDate(1600, 3, 20) << 978 << 12 << 30;
+        QTest::newRow("nowruz 979") << QDate(1600, 3, 21) << 979 << 1 << 1;
+        QTest::newRow("1633 leap shift") << QDate(1633, 3, 20) << 1011 << 12 << 30;
+        QTest::newRow("1798 leap shift") << QDate(1798, 3, 20) << 1176 << 12 << 30;
+        QTest::newRow("1899-12-31") << QDate(1899, 12, 31) << 1278 << 10 << 10;
+        QTest::newRow("2101-01-01") << QDate(2101, 1, 1) << 1479 << 10 << 11;
+        QTest::newRow("nowruz 1635 a day early") << QDate(2256, 3, 20) << 1635 << 1 << 1;
+        QTest::newRow("nowruz 1701") << QDate(2322, 3, 21) << 1701 << 1 << 1;
+        QTest::newRow("last day of the range") << QDate(3700, 12, 31) << 3079 << 10 << 10;
+        QTest::newRow("day before the range") << QDate(1599, 12, 31) << 0 << 0 << 0;
+        QTest::newRow("day after the range") << QDate(3701, 1, 1) << 0 << 0 << 0;
+        QTest::newRow("invalid date") << QDate() << 0 << 0 << 0;
+    }
+    void edgeDates()
+    {
+        QFETCH(QDate, gregorian);
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(int, day);
+        const calendar::ShamsiDate s = calendar::toShamsi(gregorian);
+        QCOMPARE(s.year, year);
+        QCOMPARE(s.month, month);
+        QCOMPARE(s.day, day);
+        QCOMPARE(calendar::inShamsiRange(gregorian), year != 0);
+        QCOMPARE(calendar::convertToShamsi(gregorian).isEmpty(), year == 0);
+    }
+
     // The month names are used character for character.
     void monthNameCodePoints()
     {
@@ -41,13 +78,13 @@ private slots:
         QVERIFY(calendar::pashtoMonthName(13).isEmpty());
     }
 
-    // Day after day over several 33-year cycles the Shamsi date advances by exactly one day,
+    // Day after day over the whole stated range the Shamsi date advances by exactly one day,
     // and a new year starts exactly on the first of month 1.
     void consecutiveDays()
     {
-        QDate day(1990, 1, 1);
+        QDate day = calendar::kFirstShamsiDate;
         calendar::ShamsiDate previous = calendar::toShamsi(day);
-        for (int i = 0; i < 40000; ++i) {
+        while (day < calendar::kLastShamsiDate) {
             day = day.addDays(1);
             const calendar::ShamsiDate s = calendar::toShamsi(day);
             const bool sameMonth = s.year == previous.year && s.month == previous.month

@@ -1,6 +1,9 @@
 #include "core/csv.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace kavoru;
 
@@ -25,8 +28,10 @@ private slots:
         QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
         QTest::newRow("leading space") << " Zinc" << "\" Zinc\"";
         QTest::newRow("trailing space") << "Zinc " << "\"Zinc \"";
-        QTest::newRow("semicolon stays bare") << "a;b" << "a;b";
-        QTest::newRow("tab at the edge stays bare") << "\tx" << "\tx";
+        QTest::newRow("semicolon") << "ORS;Na;K" << "\"ORS;Na;K\"";
+        QTest::newRow("tab") << "\tx" << "\"\tx\"";
+        QTest::newRow("vertical bar") << "a|b" << "\"a|b\"";
+        QTest::newRow("sep= later than the first cell stays bare") << "sep=x" << "sep=x";
         QTest::newRow("pashto") << QStringLiteral("پاراسیټامول") << QStringLiteral("پاراسیټامول");
     }
     void writerQuoting()
@@ -49,6 +54,28 @@ private slots:
                  QByteArray("name_1,name_2,category_name\r\nAmoxil,,\"Antibiotics, oral\"\r\n")
                      + QStringLiteral("ملهم").toUtf8() + ",\"x\r\ny\",");
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    }
+
+    // The first cell of the text must not read back as a delimiter line or a byte-order mark.
+    void firstCellGuarded_data()
+    {
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("sep=") << Rows{{"sep=;", "b"}, {"1", "2"}} << "\"sep=;\",b\r\n1,2";
+        QTest::newRow("SEP= any case") << Rows{{"SEP=x"}} << "\"SEP=x\"";
+        QTest::newRow("BOM") << Rows{{QStringLiteral("\uFEFFa"), "b"}}
+                             << QStringLiteral("\"\uFEFFa\",b");
+        QTest::newRow("BOM in a later cell stays bare")
+            << Rows{{"a", QStringLiteral("\uFEFFb")}} << QStringLiteral("a,\uFEFFb");
+    }
+    void firstCellGuarded()
+    {
+        QFETCH(Rows, rows);
+        QFETCH(QString, written);
+        QCOMPARE(csv::encode(rows), written);
+        const std::optional<QString> text = csv::fromUtf8(csv::encodeUtf8(rows));
+        QVERIFY(text.has_value());
+        QCOMPARE(csv::decode(*text), rows);
     }
 
     void reader_data()
@@ -115,6 +142,15 @@ private slots:
         QTest::newRow("beyond ten lines loses to comma")
             << QStringLiteral("x,y\n") + QStringLiteral("x\n").repeated(10) + QStringLiteral("a;b;c;d") << ",";
         QTest::newRow("BOM ignored") << QStringLiteral("\uFEFFa\tb") << "\t";
+        // Occurrences inside quoted fields do not count, nor do their line breaks end a line.
+        QTest::newRow("semicolons inside quotes")
+            << "name,x\r\n\"ORS;Na;K;Cl;citrate;glucose;zinc;water\",y" << ",";
+        QTest::newRow("tabs inside quotes") << "\"a\tb\tc\",d\n\"e\tf\tg\",h" << ",";
+        QTest::newRow("line breaks inside quotes")
+            << "a;b\n\"x\ny\nz\nw\n1,2,3\n4,5,6\n7,8,9\",q;r" << ";";
+        QTest::newRow("doubled quotes do not close")
+            << "\"a\"\";;;\"\"\",b\n\"c\",d" << ",";
+        QTest::newRow("quote inside a bare field is ordinary") << "a\"b;c;d\"e,f" << ";";
     }
     void delimiterDetection()
     {
@@ -132,6 +168,43 @@ private slots:
                            {"", "", "x"}};
         QCOMPARE(csv::decode(csv::encode(rows)), rows);
         QCOMPARE(csv::decodeWith(csv::encode(rows), QStringLiteral(",")), rows);
+    }
+
+    // Random tables built from the characters that matter to the codec, written and read back
+    // through UTF-8. The reader drops rows whose fields are all empty, so none is generated.
+    void randomRoundTrips()
+    {
+        static const QStringList pieces = {
+            ",", ";", "\t", "|", "\"", "\r", "\n", "\r\n", " ", "sep=", "SEP=",
+            QStringLiteral("\uFEFF"), "a", "Zinc", "ORS", "7", QStringLiteral("دوا"),
+            QStringLiteral("ډاکټر"), "", "\"\"", "=", "x y"};
+        QRandomGenerator random(20261215);
+        for (int round = 0; round < 3000; ++round) {
+            Rows rows;
+            const int rowCount = 1 + random.bounded(6);
+            const int width = 1 + random.bounded(5);
+            for (int r = 0; r < rowCount; ++r) {
+                QStringList row;
+                const int cells = random.bounded(4) == 0 ? 1 + random.bounded(5) : width;
+                for (int c = 0; c < cells; ++c) {
+                    QString cell;
+                    for (int k = random.bounded(6); k > 0; --k)
+                        cell += pieces.at(random.bounded(int(pieces.size())));
+                    row.append(cell);
+                }
+                if (std::all_of(row.cbegin(), row.cend(), [](const QString &f) { return f.isEmpty(); }))
+                    row.last() = QStringLiteral("x");
+                rows.append(row);
+            }
+            const std::optional<QString> text = csv::fromUtf8(csv::encodeUtf8(rows));
+            QVERIFY(text.has_value());
+            const Rows back = csv::decode(*text);
+            if (back != rows) {
+                QString shown = csv::encode(rows);
+                shown.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+                QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(shown)));
+            }
+        }
     }
 
     void strictUtf8()

@@ -3,9 +3,13 @@
 #include "support/test_support.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace kavoru;
 
@@ -21,6 +25,31 @@ QImage capturedRegion(int width, int height, int strip)
     p.fillRect(QRect(0, strip, width, 300), QColor(0x0C, 0x5C, 0x3D));
     return image;
 }
+
+// A device that takes `capacity` bytes, then writes short once and fails, like a disk that
+// fills up.
+class FillingDevice : public QBuffer
+{
+public:
+    explicit FillingDevice(qint64 capacity)
+        : m_capacity(capacity)
+    {
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 room = m_capacity - size();
+        if (room <= 0) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        return QBuffer::writeData(data, std::min(length, room));
+    }
+
+private:
+    qint64 m_capacity;
+};
 
 } // namespace
 
@@ -115,6 +144,108 @@ private slots:
                 QCOMPARE(uchar(rgb[3 * i + 2]), uchar(qBlue(expected)));
             }
         }
+    }
+
+    // Several pages: one A4 page per image, in order, each placed as the one-page writer
+    // places it; opaque and transparent pages mixed, so the object numbering varies.
+    void severalPages()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path("pages.pdf");
+        QImage opaque(600, 800, QImage::Format_RGB32);
+        opaque.fill(Qt::white);
+        const QList<QImage> pages = {capturedRegion(2382, 3519, 30), opaque,
+                                     capturedRegion(300, 200, 10)};
+        pdf::writeImagePages(pages, path);
+
+        const test::PdfFacts facts = test::readPdfFacts(path);
+        QVERIFY(facts.valid);
+        QCOMPARE(facts.pageCount, 3);
+        static const QRegularExpression kids(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
+        QList<int> pageNumbers;
+        for (const test::PdfObject &object : facts.objects) {
+            const auto match = kids.match(QString::fromLatin1(object.dictionary));
+            if (match.hasMatch())
+                for (const QString &token : match.captured(1).split(u' ', Qt::SkipEmptyParts))
+                    if (token != u"0" && token != u"R")
+                        pageNumbers << token.toInt();
+        }
+        QCOMPARE(pageNumbers.size(), 3);
+        for (qsizetype i = 0; i < pageNumbers.size(); ++i) {
+            const QByteArray page = facts.objects.value(pageNumbers.at(i)).dictionary;
+            QVERIFY2(page.contains("/MediaBox [0 0 595.2756 841.8898]"), page.constData());
+            // Each page draws the image of the same size as its source, as a one-page file of
+            // that image does.
+            QBuffer single;
+            single.open(QIODevice::WriteOnly);
+            pdf::writeImagePage(pages.at(i), single);
+            const test::PdfFacts alone = test::readPdfFacts(single.data());
+            const int contents = test::intEntry(page, "Contents").value_or(0);
+            const int singleContents = test::intEntry(
+                alone.objects.value(3).dictionary, "Contents").value_or(0);
+            QCOMPARE(test::decodedStream(facts.objects.value(contents)),
+                     test::decodedStream(alone.objects.value(singleContents)));
+            const QByteArray xobject = page.mid(page.indexOf("/Im0"));
+            const int picture = xobject.mid(5).split(' ').first().toInt();
+            QCOMPARE(test::intEntry(facts.objects.value(picture).dictionary, "Width"),
+                     std::optional<int>(pages.at(i).width()));
+        }
+        QVERIFY_THROWS_EXCEPTION(pdf::PdfError, pdf::writeImagePages({}, env.path("none.pdf")));
+        QVERIFY_THROWS_EXCEPTION(pdf::PdfError,
+                                 pdf::writeImagePages({opaque, QImage()}, env.path("none.pdf")));
+        QVERIFY(!QFileInfo::exists(env.path("none.pdf")));
+    }
+
+    // The system's reason reaches the message: a folder that cannot be written, a disk that
+    // fills up part-way (a short write, then a failing one).
+    void failureReasons()
+    {
+        test::TestEnvironment env;
+        const QImage image = capturedRegion(60, 90, 3);
+        // The reason as the system words it: no permission, or a read-only file system.
+        const auto saysWhy = [](const QString &text) {
+            for (int code : {EACCES, EPERM, EROFS})
+                if (text.endsWith(QString::fromLocal8Bit(std::strerror(code))))
+                    return true;
+            return false;
+        };
+
+        QString folder = env.path("read-only");
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        // An administrator writes anywhere; a file system mounted read-only stops everyone.
+        if (QFile(folder + "/probe").open(QIODevice::WriteOnly))
+            folder = QStringLiteral("/sys");
+        const QString path = folder + "/page.pdf";
+        try {
+            pdf::writeImagePage(image, path);
+            QFAIL("no error");
+        } catch (const pdf::PdfError &e) {
+            const QString text = QString::fromStdString(e.what());
+            QVERIFY2(saysWhy(text), qPrintable(text));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+        try {
+            pdf::makeFolder(folder + "/Prescriptions");
+            QFAIL("no error");
+        } catch (const pdf::PdfError &e) {
+            const QString text = QString::fromStdString(e.what());
+            QVERIFY2(saysWhy(text), qPrintable(text));
+        }
+        QFile::setPermissions(env.path("read-only"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        FillingDevice full(1000);
+        full.open(QIODevice::WriteOnly);
+        try {
+            pdf::writeImagePage(image, full);
+            QFAIL("no error");
+        } catch (const pdf::PdfError &e) {
+            QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("No space left on device"));
+        }
+        QCOMPARE(full.data().size(), 1000);
+
+        pdf::makeFolder(env.path("a/b/c"));
+        QVERIFY(QFileInfo(env.path("a/b/c")).isDir());
     }
 
     void failuresThrow()

@@ -133,6 +133,8 @@ AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits
     m_instruction->setMinimumContentsLength(10);
     m_instruction->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_timing->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    useScrollingList(m_timing);
+    useScrollingList(m_instruction);
     auto *choices = new QHBoxLayout;
     choices->setSpacing(10);
     choices->addWidget(m_timing, 1);

@@ -2,7 +2,19 @@
 
 #include "prescription/suggestion_medicine_choice.h"
 
+#include <QComboBox>
+
 namespace kavoru::ui {
+
+void useScrollingList(QComboBox *box)
+{
+    constexpr int kRowHeight = 32;
+    constexpr int kVisibleRows = 7;
+    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    box->setMaxVisibleItems(kVisibleRows);
+    for (int i = 0; i < box->count(); ++i)
+        box->setItemData(i, QSize(0, kRowHeight), Qt::SizeHintRole);
+}
 
 MedicineChoice::MedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
                                QWidget *parent)

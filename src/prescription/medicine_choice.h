@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QComboBox;
+
 namespace kavoru::ui {
 
 // The top of the add-medicine dialog, where the medicine is chosen or typed. Each design
@@ -47,5 +49,9 @@ protected:
     const AddDialogTraits &m_traits;
     const Catalogue &m_catalogue;
 };
+
+// Makes the drop-down list of `box` a handful of comfortable rows that scrolls, instead of a
+// menu as tall as its entries. Call after the entries are added.
+void useScrollingList(QComboBox *box);
 
 } // namespace kavoru::ui

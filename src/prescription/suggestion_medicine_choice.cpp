@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
+namespace {
+const QColor kDisabledText{0xA0, 0xAE, 0xC0};
+} // namespace
 
 SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits,
                                                    const Catalogue &catalogue, QWidget *parent)
@@ -24,11 +27,23 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
     QList<SuggestionBox::Entry> entries;
     entries.reserve(catalogue.medicines.size());
     for (const Medicine &medicine : catalogue.medicines)
-        entries << SuggestionBox::Entry{label(medicine, catalogue), medicine.name1};
+        entries << SuggestionBox::Entry{label(medicine, catalogue), medicine.id, medicine.name1};
     m_box->setEntries(entries);
 
     m_newMedicine = new QCheckBox(QStringLiteral("نوې دوا؟"), this);
     m_newMedicine->setObjectName(QStringLiteral("newMedicineCheck"));
+    m_newMedicine->setAccessibleName(m_newMedicine->text());
+    // Disabled (the text names a catalogue medicine) it must read as unavailable at a glance.
+    m_newMedicine->setStyleSheet(
+        QStringLiteral("QCheckBox:disabled { color: %1; }"
+                       "QCheckBox::indicator { width: 15px; height: 15px; border-radius: 3px; }"
+                       "QCheckBox::indicator:enabled:unchecked { background: white;"
+                       " border: 1px solid %2; }"
+                       "QCheckBox::indicator:enabled:checked { background: %3;"
+                       " border: 1px solid %3; }"
+                       "QCheckBox::indicator:disabled { background: %4; border: 1px dashed %5; }")
+            .arg(hex(kDisabledText), hex(colors::grey), hex(colors::accent),
+                 hex(colors::cardBorder), hex(kDisabledText)));
 
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("newMedicinePanel"));
@@ -48,6 +63,7 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
     for (const Category &category : catalogue.categories)
         m_category->addItem(category.name, category.id);
     m_category->setCurrentIndex(-1);
+    useScrollingList(m_category);
     auto *panelLayout = new QVBoxLayout(m_panel);
     panelLayout->setContentsMargins(12, 10, 12, 12);
     panelLayout->setSpacing(8);
@@ -67,8 +83,7 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
     layout->addWidget(m_panel);
 
     connect(m_box, &QLineEdit::textChanged, this, &SuggestionMedicineChoice::textChanged);
-    connect(m_box, &SuggestionBox::entryChosen, this,
-            [this](const QString &, const QVariant &value) { entryChosen(value.toString()); });
+    connect(m_box, &SuggestionBox::entryChosen, this, &SuggestionMedicineChoice::entryChosen);
     connect(m_newMedicine, &QCheckBox::toggled, m_panel, &QWidget::setVisible);
 }
 
@@ -106,15 +121,31 @@ void SuggestionMedicineChoice::setMatches(bool matches)
     m_newMedicine->setEnabled(!matches);
 }
 
+std::optional<qint64> SuggestionMedicineChoice::chosenId() const
+{
+    const QVariant value = m_box->chosenValue();
+    return value.isValid() ? std::optional(value.toLongLong()) : std::nullopt;
+}
+
+const Medicine *SuggestionMedicineChoice::chosenMedicine() const
+{
+    if (const std::optional<qint64> id = chosenId())
+        for (const Medicine &medicine : m_catalogue.medicines)
+            if (medicine.id == *id)
+                return &medicine;
+    return nullptr;
+}
+
 void SuggestionMedicineChoice::textChanged(const QString &text)
 {
     m_chosenName = text;
-    setMatches(find(text.trimmed()) != nullptr);
+    setMatches(chosenMedicine() || find(text.trimmed()));
 }
 
-void SuggestionMedicineChoice::entryChosen(const QString &name1)
+void SuggestionMedicineChoice::entryChosen()
 {
-    m_chosenName = name1;
+    // The box now shows the medicine's first name and remembers which medicine it is.
+    m_chosenName = m_box->text();
     setMatches(true);
 }
 
@@ -126,7 +157,10 @@ MedicineChoice::Decision SuggestionMedicineChoice::decide() const
         d.errorMessage = m_traits.emptyNameError;
         return d;
     }
-    if (const Medicine *medicine = find(name)) {
+    const Medicine *medicine = chosenMedicine();
+    if (!medicine)
+        medicine = find(name);
+    if (medicine) {
         d.action = Decision::Action::UseCatalogue;
         d.name = medicine->name1;
         d.name2 = medicine->name2.value_or(QString());

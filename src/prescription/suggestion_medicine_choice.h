@@ -13,8 +13,10 @@ class SuggestionBox;
 
 // Choosing a medicine in a suggestion box whose entries read "category - name_1 (name_2)",
 // or typing a new name; the "new medicine?" checkbox (disabled while the text names a
-// catalogue medicine) opens a panel for the new medicine's second name and category. A name
-// that is not in the catalogue is always added to it.
+// catalogue medicine) opens a panel for the new medicine's second name and category. A chosen
+// entry puts its name_1 into the box and the line takes that very medicine; a typed text
+// names a catalogue medicine when it equals a name_1 or a whole entry label, ignoring case.
+// Any other name is added to the catalogue.
 class SuggestionMedicineChoice : public MedicineChoice
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
     QString chosenName() const { return m_chosenName; }
     bool matchesCatalogue() const { return m_matchesCatalogue; }
     bool isNewMedicine() const;
+    // The catalogue id of the suggestion chosen, until the text is changed afterwards.
+    std::optional<qint64> chosenId() const;
 
     SuggestionBox *nameBox() const { return m_box; }
     QCheckBox *newMedicineBox() const { return m_newMedicine; }
@@ -38,7 +42,8 @@ public:
 
 private:
     void textChanged(const QString &text);
-    void entryChosen(const QString &name1);
+    void entryChosen();
+    const Medicine *chosenMedicine() const;
     void setMatches(bool matches);
     const Medicine *find(const QString &name) const;
 

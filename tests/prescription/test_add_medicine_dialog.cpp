@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QtTest>
 
@@ -48,6 +49,15 @@ class TestAddMedicineDialog : public QObject
         m_screen->findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
         return test::findTopLevel<AddMedicineDialog>(QStringLiteral("addMedicineDialog"));
     }
+    // The dialog as the active window with the keyboard in its name box, as after a click.
+    static bool activate(AddMedicineDialog *dialog)
+    {
+        dialog->activateWindow();
+        if (!QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }))
+            return false;
+        choice(dialog)->nameBox()->setFocus(Qt::MouseFocusReason);
+        return choice(dialog)->nameBox()->hasFocus();
+    }
     static SuggestionMedicineChoice *choice(AddMedicineDialog *dialog)
     {
         return qobject_cast<SuggestionMedicineChoice *>(dialog->choice());
@@ -64,7 +74,8 @@ private slots:
             db::Connection c = DatabaseHelper::openClinicDatabase(m_db);
             c.exec("INSERT INTO categories (id, name) VALUES (1, 'Antibiotics'), (2, 'مسکن');"
                    "INSERT INTO medicines (name_1, name_2, category_id) VALUES "
-                   " ('Amoxicillin', 'Amoxil', 1), ('Paracetamol', NULL, 2), ('ORS', '', 7);"
+                   " ('Amoxicillin', 'Amoxil', 1), ('Paracetamol', NULL, 2), ('ORS', '', 7),"
+                   " ('Amoxicillin', 'Moxatag', 2);"
                    "INSERT INTO usage_instructions (instruction_text) VALUES ('Before sleep'), ('له اوبو سره');");
         }
         m_screen = std::make_unique<ui::PrescriptionFormScreenTwo>(m_db);
@@ -91,7 +102,8 @@ private slots:
         for (int i = 0; i < box->entryCount(); ++i)
             labels << box->entryAt(i).label;
         // Category prefix only with a category; second name only when not empty.
-        QCOMPARE(labels, (QStringList{"Antibiotics - Amoxicillin (Amoxil)", "مسکن - Paracetamol", "ORS"}));
+        QCOMPARE(labels, (QStringList{"Antibiotics - Amoxicillin (Amoxil)", "مسکن - Paracetamol", "ORS",
+                                      "مسکن - Amoxicillin (Moxatag)"}));
         QCOMPARE(dialog->mgBox()->text(), QString());
         QCOMPARE(dialog->qtyBox()->text(), QStringLiteral("3"));
         QStringList doses;
@@ -147,23 +159,117 @@ private slots:
         expected.instruction = "له اوبو سره";
         QCOMPARE(lines().first(), expected);
         QVERIFY(!test::findTopLevel<AddMedicineDialog>("addMedicineDialog"));
-        QCOMPARE(medicinesInFile(m_db).size(), 3);
+        QCOMPARE(medicinesInFile(m_db).size(), 4);
     }
 
-    void chosenSuggestion()
+    // The name box with its list open over the strength box: a press on the strength box
+    // closes the list without choosing and lands there, so the strength is typed where it
+    // belongs.
+    void clickOutsideTheList()
     {
         AddMedicineDialog *dialog = openDialog();
+        QVERIFY(activate(dialog));
+        ui::SuggestionBox *box = choice(dialog)->nameBox();
+        QTest::keyClicks(box, "a");
+        QTRY_VERIFY(box->suggestionsVisible());
+        QVERIFY(box->suggestionList()->geometry().intersects(
+            QRect(dialog->mgBox()->mapToGlobal(QPoint()), dialog->mgBox()->size())));
+
+        QTest::mousePress(dialog->mgBox(), Qt::LeftButton, {}, dialog->mgBox()->rect().center());
+        QTest::mouseRelease(dialog->mgBox(), Qt::LeftButton, {}, dialog->mgBox()->rect().center());
+        QVERIFY(!box->suggestionsVisible());
+        QCOMPARE(box->text(), QStringLiteral("a"));
+        QVERIFY(!choice(dialog)->chosenId());
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->mgBox());
+        QTest::keyClicks(QApplication::focusWidget(), "50mg");
+        QCOMPARE(dialog->mgBox()->text(), QStringLiteral("50mg"));
+        QCOMPARE(box->text(), QStringLiteral("a"));
+    }
+
+    // Choosing by a click on a row or by Enter on the highlighted row: the box shows the
+    // first name alone, the line takes that very medicine (not its namesake), Enter does not
+    // also press Add, and nothing new reaches the catalogue.
+    void chooseSuggestion_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("click") << true;
+        QTest::newRow("enter") << false;
+    }
+    void chooseSuggestion()
+    {
+        QFETCH(bool, byClick);
+        AddMedicineDialog *dialog = openDialog();
+        QVERIFY(activate(dialog));
         SuggestionMedicineChoice *c = choice(dialog);
-        c->nameBox()->insert("para");
-        QCOMPARE(c->nameBox()->matchingLabels(), QStringList{"مسکن - Paracetamol"});
-        QVERIFY(c->nameBox()->chooseLabel("مسکن - Paracetamol"));
-        QCOMPARE(c->chosenName(), QStringLiteral("Paracetamol"));
+        ui::SuggestionBox *box = c->nameBox();
+        QTest::keyClicks(box, "moxat");
+        QTRY_VERIFY(box->suggestionsVisible());
+        QCOMPARE(box->matchingLabels(), QStringList{"مسکن - Amoxicillin (Moxatag)"});
+        if (byClick) {
+            QListView *list = box->suggestionList();
+            const QRect row = list->visualRect(list->model()->index(0, 0));
+            QVERIFY(row.height() >= 28); // rows with room around the text
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        } else {
+            QTest::keyClick(box, Qt::Key_Down);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        QCOMPARE(box->text(), QStringLiteral("Amoxicillin"));
+        QCOMPARE(c->chosenId(), std::optional<qint64>(4));
+        QVERIFY(!box->suggestionsVisible());
         QVERIFY(!c->newMedicineBox()->isEnabled());
+        QVERIFY(box->hasFocus());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(lines().isEmpty());
+
         dialog->addButton()->click();
         QTRY_COMPARE(lines().size(), 1);
-        QCOMPARE(lines().first().name, QStringLiteral("Paracetamol"));
-        QCOMPARE(lines().first().name2, QString());
+        QCOMPARE(lines().first().name, QStringLiteral("Amoxicillin"));
+        QCOMPARE(lines().first().name2, QStringLiteral("Moxatag"));
         QCOMPARE(lines().first().category, QStringLiteral("مسکن"));
+        QCOMPARE(medicinesInFile(m_db).size(), 4);
+    }
+
+    // Editing the text after a choice forgets it: the name then counts by the catalogue alone.
+    void editAfterChoosing_data()
+    {
+        QTest::addColumn<int>("backspaces");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QStringList>("catalogueEnd");
+        QTest::newRow("new name") << 0 << " Forte" << "Paracetamol Forte" << ""
+                                  << QStringList{"Amoxicillin|Moxatag|2", "Paracetamol Forte||<null>"};
+        QTest::newRow("same name again") << 1 << "l" << "Paracetamol" << "مسکن"
+                                         << QStringList{"ORS||7", "Amoxicillin|Moxatag|2"};
+    }
+    void editAfterChoosing()
+    {
+        QFETCH(int, backspaces);
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        QFETCH(QString, category);
+        QFETCH(QStringList, catalogueEnd);
+        AddMedicineDialog *dialog = openDialog();
+        QVERIFY(activate(dialog));
+        SuggestionMedicineChoice *c = choice(dialog);
+        ui::SuggestionBox *box = c->nameBox();
+        QTest::keyClicks(box, "para");
+        QTRY_VERIFY(box->suggestionsVisible());
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(c->chosenId(), std::optional<qint64>(2));
+
+        for (int i = 0; i < backspaces; ++i)
+            QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, typed);
+        QCOMPARE(box->text(), name);
+        QVERIFY(!c->chosenId());
+        dialog->addButton()->click();
+        QTRY_COMPARE(lines().size(), 1);
+        QCOMPARE(lines().first().name, name);
+        QCOMPARE(lines().first().category, category);
+        QCOMPARE(medicinesInFile(m_db).mid(medicinesInFile(m_db).size() - 2), catalogueEnd);
     }
 
     // A name the catalogue lacks is added to it: without the panel, without second name or
@@ -227,7 +333,7 @@ private slots:
         dialog->cancelButton()->click();
         QTRY_VERIFY(!test::findTopLevel<AddMedicineDialog>("addMedicineDialog"));
         QVERIFY(lines().isEmpty());
-        QCOMPARE(medicinesInFile(m_db).size(), 3);
+        QCOMPARE(medicinesInFile(m_db).size(), 4);
     }
 
     // The catalogue file cannot take the new medicine: the dialog stays open, nothing is added.
@@ -245,7 +351,7 @@ private slots:
         QVERIFY(dialog->addButton()->isEnabled());
         QVERIFY(dialog->isVisible());
         QVERIFY(lines().isEmpty());
-        QCOMPARE(m_screen->workflow()->catalogue().medicines.size(), 3);
+        QCOMPARE(m_screen->workflow()->catalogue().medicines.size(), 4);
     }
 };
 

@@ -6,7 +6,6 @@
 #include "widgets/suggestion_box.h"
 
 #include <QAbstractItemView>
-#include <QCompleter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QDirIterator>
@@ -29,19 +28,32 @@ private slots:
                         {QStringLiteral("Paracetamol"), QStringLiteral("Paracetamol")},
                         {QStringLiteral("پاراسیټامول"), 7}});
         box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.setFocus();
         QCOMPARE(box.matchingLabels().size(), 3); // empty text: everything
         QTest::keyClicks(&box, QStringLiteral("AMOX"));
         QCOMPARE(box.matchingLabels(), QStringList{QStringLiteral("Antibiotics - Amoxicillin (Amoxil)")});
-        QTRY_VERIFY(box.completer()->popup()->isVisible());
+        QTRY_VERIFY(box.suggestionsVisible());
 
         QSignalSpy chosen(&box, &ui::SuggestionBox::entryChosen);
-        // Picking the popup's row as the user would.
-        QAbstractItemView *popup = box.completer()->popup();
-        popup->setCurrentIndex(popup->model()->index(0, 0));
-        QTest::keyClick(popup, Qt::Key_Return);
-        QTRY_COMPARE(chosen.count(), 1);
+        // Highlighting the row and pressing Enter, as the user would.
+        QTest::keyClick(&box, Qt::Key_Down);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().at(1).toString(), QStringLiteral("Amoxicillin"));
         QCOMPARE(box.text(), QStringLiteral("Antibiotics - Amoxicillin (Amoxil)"));
+        QCOMPARE(box.chosenValue().toString(), QStringLiteral("Amoxicillin"));
+        QVERIFY(!box.suggestionsVisible());
+        QTest::keyClick(&box, Qt::Key_Backspace); // an edit forgets the choice
+        QVERIFY(!box.chosenValue().isValid());
+
+        // Escape closes the list and chooses nothing.
+        QTest::keyClick(&box, Qt::Key_Down);
+        QVERIFY(box.suggestionsVisible());
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(!box.suggestionsVisible());
+        QCOMPARE(chosen.count(), 1);
 
         box.clear();
         box.insert(QStringLiteral("سیټ"));

@@ -5,6 +5,7 @@
 #include "catalogue/medicines_screen.h"
 #include "catalogue/usage_instructions_screen.h"
 #include "prescription/prescription_form_screentwo.h"
+#include "settings/settings_screen.h"
 #include "app/dashboard_overview.h"
 #include "app/my_app.h"
 #include "app/sidebar_button.h"
@@ -368,8 +369,8 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         return new CategoriesScreen(m_dbPath, m_contentArea);
     case 5:
         return new UsageInstructionsScreen(m_dbPath, m_contentArea);
-    case 6: // SettingsScreen(m_dbPath)
-        return createEntryPage("nav_settings");
+    case 6:
+        return new SettingsScreen(m_dbPath, m_contentArea);
     case 7: // SpecialPrescriptionsScreen(m_dbPath)
         return createEntryPage("nav_special");
     default: {

@@ -11,12 +11,11 @@
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStackedWidget>
-#include <QToolButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
@@ -161,41 +160,38 @@ QWidget *SettingsScreen::buildTabs()
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(
         QStringLiteral("QWidget#settingsTabBar { background: white; border-bottom: 1px solid %1; }"
-                       "QToolButton { background: transparent; border: none; "
-                       "border-bottom: 3px solid transparent; padding: 12px 12px 9px 12px; "
-                       "color: %2; font-weight: bold; font-size: 10pt; }"
-                       "QToolButton:hover { color: %3; }"
-                       "QToolButton:checked { color: %4; border-bottom-color: %4; }")
+                       "QTabBar { background: transparent; border: none; }"
+                       "QTabBar::tab { background: transparent; border: none; "
+                       "border-bottom: 3px solid transparent; padding: 12px 14px 9px 14px; "
+                       "margin: 0 2px; color: %2; font-weight: bold; font-size: 10pt; }"
+                       "QTabBar::tab:hover { color: %3; }"
+                       "QTabBar::tab:selected { color: %4; border-bottom-color: %4; }")
             .arg(hex(colors::cardBorder), hex(colors::grey), hex(colors::navy), hex(colors::accent)));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(4);
-    auto *group = new QButtonGroup(bar);
-    group->setExclusive(true);
-    for (int index = 0; index < kTabCount; ++index) {
-        auto *tab = new QToolButton(bar);
-        tab->setObjectName(QStringLiteral("settingsTab%1").arg(index));
-        tab->setCheckable(true);
-        tab->setCursor(Qt::PointingHandCursor);
-        tab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        tab->setIconSize(QSize(20, 20));
-        const TabEntry &entry = kTabEntries[index];
+    m_tabs = new QTabBar(bar);
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->setElideMode(Qt::ElideNone);
+    m_tabs->setIconSize(QSize(20, 20));
+    m_tabs->setCursor(Qt::PointingHandCursor);
+    for (const TabEntry &entry : kTabEntries) {
+        // The chosen tab's symbol takes the accent colour.
         QIcon symbol;
         const QString name = QString::fromLatin1(entry.iconName);
         symbol.addPixmap(iconPixmap(name, colors::grey, 20, devicePixelRatioF()), QIcon::Normal, QIcon::Off);
         symbol.addPixmap(iconPixmap(name, colors::accent, 20, devicePixelRatioF()), QIcon::Normal, QIcon::On);
-        tab->setIcon(symbol);
-        const QString key = QString::fromLatin1(entry.labelKey);
-        i18n::bind(tab, [tab, key] {
-            tab->setText(i18n::tr(key));
-            tab->setAccessibleName(i18n::tr(key));
-        });
-        group->addButton(tab, index);
-        row->addWidget(tab);
-        m_tabs[static_cast<size_t>(index)] = tab;
+        m_tabs->addTab(symbol, QString());
     }
-    row->addStretch(1);
-    connect(group, &QButtonGroup::idClicked, this, &SettingsScreen::selectTab);
+    i18n::bind(m_tabs, [this] {
+        for (int index = 0; index < kTabCount; ++index)
+            m_tabs->setTabText(index, i18n::tr(kTabEntries[index].labelKey));
+        m_tabs->setAccessibleName(i18n::tr("nav_settings"));
+    });
+    row->addWidget(m_tabs, 1, Qt::AlignBottom);
+    connect(m_tabs, &QTabBar::currentChanged, this, &SettingsScreen::selectTab);
     return bar;
 }
 
@@ -211,8 +207,7 @@ void SettingsScreen::updateTabs()
 {
     if (!m_pages)
         return;
-    for (int i = 0; i < kTabCount; ++i)
-        m_tabs[static_cast<size_t>(i)]->setChecked(i == m_selectedTab);
+    m_tabs->setCurrentIndex(m_selectedTab);
     m_pages->setCurrentIndex(m_selectedTab);
 }
 

@@ -13,7 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedLayout;
 class QStackedWidget;
-class QToolButton;
+class QTabBar;
 
 namespace kavoru {
 struct DoctorProfile;
@@ -105,7 +105,7 @@ private:
 
     QStackedLayout *m_frame = nullptr;
     QStackedWidget *m_pages = nullptr;
-    std::array<QToolButton *, kTabCount> m_tabs{};
+    QTabBar *m_tabs = nullptr;
 
     ImagePreview *m_logoPreview = nullptr;
     QPushButton *m_removeLogo = nullptr;

@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -169,12 +171,16 @@ private slots:
         // The tabs, in their order, switch the pages.
         const char *const keys[] = {"settings_general", "settings_design", "settings_profile",
                                     "settings_network", "settings_security"};
+        auto *tabs = child<QTabBar>("settingsTabs");
+        QCOMPARE(tabs->count(), int(SettingsScreen::kTabCount));
+        auto *pages = child<QStackedWidget>("settingsPages");
+        const char *const pageNames[] = {"generalPage", "designPage", "profilePage", "networkPage", "securityPage"};
         for (int i = SettingsScreen::kTabCount - 1; i >= 0; --i) {
-            auto *tab = child<QToolButton>(qPrintable(QStringLiteral("settingsTab%1").arg(i)));
-            QCOMPARE(tab->text(), i18n::tr(keys[i]));
-            QVERIFY(!tab->icon().isNull());
-            tab->click();
+            QCOMPARE(tabs->tabText(i), i18n::tr(keys[i]));
+            QVERIFY(!tabs->tabIcon(i).isNull());
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
             QCOMPARE(s->selectedTab(), i);
+            QCOMPARE(pages->currentWidget()->objectName(), QString::fromLatin1(pageNames[i]));
         }
         QVERIFY2(test::controlsWithoutAccessibleName(s).isEmpty(),
                  qPrintable(test::controlsWithoutAccessibleName(s).join(QStringLiteral(", "))));

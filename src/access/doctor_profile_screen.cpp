@@ -5,14 +5,15 @@
 #include "core/seams.h"
 #include "core/translations.h"
 #include "data/database_helper.h"
+#include "data/profile_store.h"
 #include "widgets/fade_stack.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
+#include "widgets/password_field.h"
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 
 namespace kavoru::ui {
 namespace {
@@ -74,41 +74,11 @@ SetupResult createClinic(const SetupInputs &in)
 
         recent::addRecentDatabase(in.nameLocal, path);
 
-        db::Connection connection = DatabaseHelper::openClinicDatabase(path);
         const QString username = in.username.isEmpty() ? in.nameLocal : in.username;
-        const QString record = DatabaseHelper::hashPassword(in.password);
-        {
-            db::Transaction transaction(connection);
-            std::optional<qint64> firstId;
-            {
-                db::Statement select = connection.prepare(
-                    QStringLiteral("SELECT id FROM doctor_profile ORDER BY id LIMIT 1"));
-                if (select.step())
-                    firstId = select.integer(0);
-            }
-            const QString sql =
-                firstId ? QStringLiteral("UPDATE doctor_profile SET username = ?, password = ?, "
-                                         "name_en = ?, name_local = ?, specialty_en = ?, "
-                                         "specialty_local = ?, phone = ?, address_local = ? "
-                                         "WHERE id = ?")
-                        : QStringLiteral("INSERT INTO doctor_profile (username, password, name_en, "
-                                         "name_local, specialty_en, specialty_local, phone, "
-                                         "address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-            db::Statement write = connection.prepare(sql);
-            write.bind(1, username)
-                .bind(2, record)
-                .bind(3, in.nameEn)
-                .bind(4, in.nameLocal)
-                .bind(5, in.specialtyEn)
-                .bind(6, in.specialtyLocal)
-                .bind(7, in.phone)
-                .bind(8, in.address);
-            if (firstId)
-                write.bind(9, *firstId);
-            write.run();
-            transaction.commit();
-        }
-        connection.close();
+        ProfileStore::writeSetupProfile(
+            path, SetupProfile{username, in.password,
+                               ProfileTexts{in.nameEn, in.nameLocal, in.specialtyEn,
+                                            in.specialtyLocal, in.phone, in.address}});
         result.path = path;
     } catch (const db::DbError &e) {
         result.error = e.message();
@@ -455,37 +425,6 @@ QWidget *DoctorProfileScreen::buildSecurityFields(QWidget *parent)
     grid->addWidget(labelledField("new_password_label", m_password, box), 1, 0);
     grid->addWidget(labelledField("confirm_password_label", m_confirmPassword, box), 1, 1);
     return box;
-}
-
-void DoctorProfileScreen::addPasswordReveal(QLineEdit *field)
-{
-    field->setEchoMode(QLineEdit::Password);
-    // Masked with bullets (U+2022).
-    field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    auto *reveal = field->addAction(icon(QStringLiteral("visibility"), colors::grey, 20),
-                                    QLineEdit::TrailingPosition);
-    const auto owners = reveal->associatedObjects();
-    for (QObject *owner : owners) {
-        auto *button = qobject_cast<QToolButton *>(owner);
-        if (!button)
-            continue;
-        button->setObjectName(field->objectName() + QStringLiteral("Reveal"));
-        button->setCursor(Qt::PointingHandCursor);
-        // The text shows only while the control is held down.
-        connect(button, &QToolButton::pressed, field, [field, reveal] {
-            field->setEchoMode(QLineEdit::Normal);
-            reveal->setIcon(icon(QStringLiteral("visibility_off"), colors::accent, 20));
-        });
-        connect(button, &QToolButton::released, field, [field, reveal] {
-            field->setEchoMode(QLineEdit::Password);
-            reveal->setIcon(icon(QStringLiteral("visibility"), colors::grey, 20));
-        });
-        i18n::bind(button, [button, reveal] {
-            reveal->setToolTip(i18n::tr("show_password"));
-            button->setToolTip(i18n::tr("show_password"));
-            button->setAccessibleName(i18n::tr("show_password"));
-        });
-    }
 }
 
 // ---------------------------------------------------------------------------------------

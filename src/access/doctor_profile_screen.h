@@ -47,7 +47,6 @@ private:
     QWidget *buildProfileFields(QWidget *parent);
     QWidget *buildDatabaseFields(QWidget *parent);
     QWidget *buildSecurityFields(QWidget *parent);
-    void addPasswordReveal(QLineEdit *field);
 
     void showStep(int step);
     void updateStepLooks();

@@ -5,6 +5,7 @@
 #include "catalogue/usage_instructions_screen.h"
 #include "prescription/design_registry.h"
 #include "prescription/prescription_design_screen.h"
+#include "settings/settings_screen.h"
 #include "app/dashboard_overview.h"
 #include "app/sidebar_button.h"
 #include "core/async.h"
@@ -332,8 +333,8 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         return new CategoriesScreen(m_dbPath, m_contentArea);
     case Entry::UsageInstructions:
         return new UsageInstructionsScreen(m_dbPath, m_contentArea);
-    case Entry::Settings: // SettingsScreen(m_dbPath)
-        return createEntryPage("nav_settings");
+    case Entry::Settings:
+        return new SettingsScreen(m_dbPath, m_contentArea);
     case Entry::SpecialPrescriptions: // SpecialPrescriptionsScreen(m_dbPath)
         return createEntryPage("nav_special");
     case Entry::Overview:

@@ -1,0 +1,129 @@
+#include "data/profile_store.h"
+
+#include "data/database_helper.h"
+
+namespace kavoru {
+namespace {
+
+// The first row as the engine returns it (no ordering), read on an open connection.
+std::optional<DoctorProfile> readFirst(db::Connection &connection)
+{
+    db::Statement s = connection.prepare(QStringLiteral(
+        "SELECT id, username, password, name_en, name_local, specialty_en, specialty_local, "
+        "phone, address_local FROM doctor_profile LIMIT 1"));
+    if (!s.step())
+        return std::nullopt;
+    DoctorProfile row;
+    row.id = s.integer(0);
+    row.username = s.optionalText(1);
+    row.password = s.optionalText(2);
+    row.nameEn = s.optionalText(3);
+    row.nameLocal = s.optionalText(4);
+    row.specialtyEn = s.optionalText(5);
+    row.specialtyLocal = s.optionalText(6);
+    row.phone = s.optionalText(7);
+    row.addressLocal = s.optionalText(8);
+    return row;
+}
+
+// Binds the six profile texts from `first` on, in the column order name_en, name_local,
+// specialty_en, specialty_local, phone, address_local.
+db::Statement &bindTexts(db::Statement &s, int first, const ProfileTexts &t)
+{
+    return s.bind(first, t.nameEn)
+        .bind(first + 1, t.nameLocal)
+        .bind(first + 2, t.specialtyEn)
+        .bind(first + 3, t.specialtyLocal)
+        .bind(first + 4, t.phone)
+        .bind(first + 5, t.addressLocal);
+}
+
+} // namespace
+
+std::optional<DoctorProfile> ProfileStore::loadFirst(const QString &dbPath)
+{
+    db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
+    std::optional<DoctorProfile> row = readFirst(connection);
+    connection.close();
+    return row;
+}
+
+void ProfileStore::saveProfile(const QString &dbPath, const ProfileTexts &texts)
+{
+    db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
+    {
+        db::Transaction transaction(connection);
+        const std::optional<DoctorProfile> row = readFirst(connection);
+        if (row) {
+            db::Statement update = connection.prepare(QStringLiteral(
+                "UPDATE doctor_profile SET name_en = ?, name_local = ?, specialty_en = ?, "
+                "specialty_local = ?, phone = ?, address_local = ? WHERE id = ?"));
+            bindTexts(update, 1, texts).bind(7, row->id);
+            update.run();
+        } else {
+            db::Statement insert = connection.prepare(QStringLiteral(
+                "INSERT INTO doctor_profile (name_en, name_local, specialty_en, specialty_local, "
+                "phone, address_local) VALUES (?, ?, ?, ?, ?, ?)"));
+            bindTexts(insert, 1, texts);
+            insert.run();
+        }
+        transaction.commit();
+    }
+    connection.close();
+}
+
+ProfileStore::PasswordChange ProfileStore::changePassword(const QString &dbPath,
+                                                          const QString &currentPassword,
+                                                          const QString &newPassword)
+{
+    db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
+    const std::optional<DoctorProfile> row = readFirst(connection);
+    if (!row)
+        return PasswordChange::NoProfile;
+    const QString stored = row->password.value_or(QString());
+    if (!stored.isEmpty() && !DatabaseHelper::verifyPassword(currentPassword, stored).matches)
+        return PasswordChange::WrongPassword;
+
+    // Derived before the write so another computer is not kept waiting on the file meanwhile.
+    const QString record = DatabaseHelper::hashPassword(newPassword);
+    db::Statement update =
+        connection.prepare(QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
+    update.bind(1, record).bind(2, row->id);
+    update.run();
+    connection.close();
+    return PasswordChange::Changed;
+}
+
+void ProfileStore::writeSetupProfile(const QString &dbPath, const SetupProfile &profile)
+{
+    db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
+    const QString record = DatabaseHelper::hashPassword(profile.password);
+    {
+        db::Transaction transaction(connection);
+        std::optional<qint64> firstId;
+        {
+            db::Statement select = connection.prepare(
+                QStringLiteral("SELECT id FROM doctor_profile ORDER BY id LIMIT 1"));
+            if (select.step())
+                firstId = select.integer(0);
+        }
+        const QString sql =
+            firstId ? QStringLiteral("UPDATE doctor_profile SET username = ?, password = ?, "
+                                     "name_en = ?, name_local = ?, specialty_en = ?, "
+                                     "specialty_local = ?, phone = ?, address_local = ? "
+                                     "WHERE id = ?")
+                    : QStringLiteral("INSERT INTO doctor_profile (username, password, name_en, "
+                                     "name_local, specialty_en, specialty_local, phone, "
+                                     "address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        db::Statement write = connection.prepare(sql);
+        write.bind(1, profile.username).bind(2, record);
+        bindTexts(write, 3, profile.texts);
+        if (firstId)
+            write.bind(9, *firstId);
+        write.run();
+        transaction.commit();
+    }
+    connection.close();
+}
+
+} // namespace kavoru

@@ -1,0 +1,274 @@
+// The general page (clinic logo, prescription background, calendar) and the design page.
+
+#include "settings/settings_screen.h"
+
+#include "core/preferences.h"
+#include "core/translations.h"
+#include "settings/settings_parts.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/flow_layout.h"
+#include "widgets/icon_text_button.h"
+#include "widgets/theme.h"
+#include "widgets/toggle_switch.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kavoru::ui {
+using namespace settingsparts;
+
+namespace {
+
+const QStringList kImageExtensions = {QStringLiteral("png"), QStringLiteral("jpg"),
+                                      QStringLiteral("jpeg"), QStringLiteral("bmp"),
+                                      QStringLiteral("gif"), QStringLiteral("webp")};
+
+constexpr QSize kLogoPreviewSize(120, 120);
+constexpr QSize kBackgroundPreviewSize(120, 165);
+
+IconTextButton *imageButton(const QString &objectName, const char *key, const QString &iconName,
+                            const QColor &ink, QWidget *parent)
+{
+    auto *button = new IconTextButton(iconName, ink, parent);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(38);
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    button->textLabel()->setStyleSheet(
+        QStringLiteral("background: transparent; border: none; color: %1; font-weight: %2;")
+            .arg(hex(ink), ink == colors::red ? QStringLiteral("bold") : QStringLiteral("normal")));
+    const QString k = QString::fromLatin1(key);
+    i18n::bind(button, [button, k] {
+        button->setLabel(i18n::tr(k));
+        // The symbol and the text are children: the button's own width follows them.
+        button->setMinimumWidth(button->layout()->sizeHint().width());
+    });
+    return button;
+}
+
+// A section of the general page: heading, then preview and its two buttons side by side.
+QWidget *imageSection(const char *headingKey, ImagePreview *preview, QPushButton *choose,
+                      QPushButton *remove, QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(heading(headingKey, section, 12));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(20);
+    preview->setParent(section);
+    row->addWidget(preview, 0, Qt::AlignTop);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addWidget(choose, 0, Qt::AlignLeading);
+    buttons->addWidget(remove, 0, Qt::AlignLeading);
+    buttons->addStretch(1);
+    row->addLayout(buttons, 1);
+    column->addLayout(row);
+    return section;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// General page
+
+QWidget *SettingsScreen::buildGeneralSettings()
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+
+    QFrame *box = card(page, QStringLiteral("generalCard"));
+    auto *inside = new QVBoxLayout(box);
+    inside->setContentsMargins(24, 22, 24, 22);
+    inside->setSpacing(20);
+
+    m_logoPreview = new ImagePreview(kLogoPreviewSize, QStringLiteral("image"));
+    m_logoPreview->setObjectName(QStringLiteral("logoPreview"));
+    auto *chooseLogo = imageButton(QStringLiteral("selectLogoButton"), "select_logo",
+                                   QStringLiteral("file_upload"), colors::navy, box);
+    m_removeLogo = imageButton(QStringLiteral("removeLogoButton"), "remove_logo",
+                               QStringLiteral("delete_outline"), colors::red, box);
+    connect(chooseLogo, &QPushButton::clicked, this, &SettingsScreen::pickLogo);
+    connect(m_removeLogo, &QPushButton::clicked, this, [this, chooseLogo] {
+        setLogoPath(std::nullopt);
+        prefs::removeClinicLogo();
+        chooseLogo->setFocus();
+    });
+    inside->addWidget(imageSection("clinic_logo_title", m_logoPreview, chooseLogo, m_removeLogo, box));
+    inside->addWidget(separator(box));
+
+    m_backgroundPreview = new ImagePreview(kBackgroundPreviewSize, QStringLiteral("description"));
+    m_backgroundPreview->setObjectName(QStringLiteral("backgroundPreview"));
+    auto *chooseBackground = imageButton(QStringLiteral("selectBackgroundButton"), "select_bg_btn",
+                                         QStringLiteral("file_upload"), colors::navy, box);
+    m_removeBackground = imageButton(QStringLiteral("removeBackgroundButton"), "remove_bg_btn",
+                                     QStringLiteral("delete_outline"), colors::red, box);
+    connect(chooseBackground, &QPushButton::clicked, this, &SettingsScreen::pickBackgroundImage);
+    connect(m_removeBackground, &QPushButton::clicked, this, [this, chooseBackground] {
+        setBackgroundPath(std::nullopt);
+        prefs::removeSavedBackgroundImage();
+        chooseBackground->setFocus();
+    });
+    inside->addWidget(imageSection("prescription_bg_title", m_backgroundPreview, chooseBackground,
+                                   m_removeBackground, box));
+    inside->addWidget(separator(box));
+
+    // Calendar: texts at the start, the current calendar's name and the switch at the end.
+    inside->addWidget(heading("date_format_title", box, 12));
+    auto *calendar = new QFrame(box);
+    calendar->setObjectName(QStringLiteral("calendarCard"));
+    calendar->setStyleSheet(QStringLiteral("QFrame#calendarCard { background: %1; border: 1px solid %2; "
+                                           "border-radius: 10px; }")
+                                .arg(hex(colors::page), hex(colors::cardBorder)));
+    auto *calendarRow = new QHBoxLayout(calendar);
+    calendarRow->setContentsMargins(18, 14, 18, 14);
+    calendarRow->setSpacing(14);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel *calendarTitle = keyLabel("date_format_desc", textStyle(colors::navy, 11, true), calendar);
+    calendarTitle->setWordWrap(true);
+    m_calendarState = new QLabel(calendar);
+    m_calendarState->setObjectName(QStringLiteral("calendarState"));
+    m_calendarState->setWordWrap(true);
+    m_calendarState->setStyleSheet(textStyle(colors::grey, 10, false));
+    texts->addWidget(calendarTitle);
+    texts->addWidget(m_calendarState);
+    m_calendarName = new QLabel(calendar);
+    m_calendarName->setObjectName(QStringLiteral("calendarName"));
+    m_calendarName->setStyleSheet(textStyle(colors::accent, 11, true));
+    m_calendarSwitch = new ToggleSwitch(calendar);
+    m_calendarSwitch->setObjectName(QStringLiteral("shamsiSwitch"));
+    m_calendarSwitch->setChecked(m_isShamsi);
+    connect(m_calendarSwitch, &QAbstractButton::toggled, this, &SettingsScreen::setShamsi);
+    calendarRow->addLayout(texts, 1);
+    calendarRow->addWidget(m_calendarName);
+    calendarRow->addWidget(m_calendarSwitch);
+    inside->addWidget(calendar);
+    column->addWidget(box);
+
+    auto *save = new QPushButton(page);
+    save->setObjectName(QStringLiteral("saveSettingsButton"));
+    setStyleClass(save, "primary");
+    save->setCursor(Qt::PointingHandCursor);
+    save->setMinimumHeight(42);
+    save->setMinimumWidth(180);
+    // Every change is already stored; the button confirms it.
+    connect(save, &QPushButton::clicked, this, [this] {
+        showMessage(i18n::tr("success_title"), i18n::tr("general_settings_saved"));
+    });
+    column->addWidget(save, 0, Qt::AlignLeading);
+
+    i18n::bind(page, [this, save] {
+        save->setText(i18n::tr("save_settings_btn"));
+        updateCalendarTexts();
+    });
+    setLogoPath(m_logoPath);
+    setBackgroundPath(m_backgroundPath);
+    return page;
+}
+
+void SettingsScreen::pickLogo()
+{
+    filedialogs::openFile(this, i18n::tr("select_logo"), kImageExtensions, [this](const QString &path) {
+        if (path.isEmpty())
+            return;
+        setLogoPath(path);
+        prefs::setClinicLogo(path);
+    });
+}
+
+void SettingsScreen::pickBackgroundImage()
+{
+    filedialogs::openFile(this, i18n::tr("select_bg_btn"), kImageExtensions, [this](const QString &path) {
+        if (path.isEmpty())
+            return;
+        setBackgroundPath(path);
+        prefs::setSavedBackgroundImage(path);
+    });
+}
+
+void SettingsScreen::setLogoPath(const std::optional<QString> &path)
+{
+    m_logoPath = path;
+    if (!m_logoPreview)
+        return;
+    m_logoPreview->setPath(path.value_or(QString()));
+    m_removeLogo->setVisible(path.has_value());
+}
+
+void SettingsScreen::setBackgroundPath(const std::optional<QString> &path)
+{
+    m_backgroundPath = path;
+    if (!m_backgroundPreview)
+        return;
+    m_backgroundPreview->setPath(path.value_or(QString()));
+    m_removeBackground->setVisible(path.has_value());
+}
+
+void SettingsScreen::setShamsi(bool shamsi)
+{
+    if (shamsi == m_isShamsi)
+        return;
+    m_isShamsi = shamsi;
+    updateCalendarTexts();
+    prefs::setIsShamsi(shamsi);
+}
+
+void SettingsScreen::updateCalendarTexts()
+{
+    m_calendarState->setText(i18n::tr(m_isShamsi ? "shamsi_selected" : "gregorian_selected"));
+    const QString name = i18n::tr(m_isShamsi ? "shamsi_label" : "gregorian_label");
+    m_calendarName->setText(name);
+    m_calendarSwitch->setAccessibleName(i18n::tr("date_format_desc"));
+    m_calendarSwitch->setAccessibleDescription(name);
+}
+
+// ---------------------------------------------------------------------------------------
+// Design page
+
+QWidget *SettingsScreen::buildDesignSettings()
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(heading("default_template_title", page));
+    column->addWidget(description("default_template_desc", page));
+    column->addSpacing(18);
+
+    auto *cards = new QWidget(page);
+    cards->setObjectName(QStringLiteral("designCards"));
+    auto *flow = new FlowLayout(cards, 20);
+    flow->setContentsMargins(0, 0, 0, 0);
+    m_designGroup = new QButtonGroup(cards);
+    m_designGroup->setExclusive(true);
+    for (int design = 1; design <= 6; ++design) {
+        auto *designCard = new DesignCard(design, cards);
+        m_designGroup->addButton(designCard->radio(), design);
+        connect(designCard, &DesignCard::chosen, this, &SettingsScreen::chooseDesign);
+        flow->addWidget(designCard);
+        m_designCards[static_cast<size_t>(design - 1)] = designCard;
+    }
+    column->addWidget(cards);
+    for (DesignCard *designCard : m_designCards)
+        designCard->setChosen(designCard->design() == m_selectedDesign);
+    return page;
+}
+
+void SettingsScreen::chooseDesign(int design)
+{
+    // The screen changes first; the choice is stored right after.
+    m_selectedDesign = design;
+    for (DesignCard *designCard : m_designCards)
+        designCard->setChosen(designCard->design() == design);
+    prefs::setSelectedDesign(design);
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,271 @@
+#include "settings/settings_parts.h"
+
+#include "core/async.h"
+#include "core/seams.h"
+#include "core/translations.h"
+#include "data/sqlite_connection.h"
+#include "widgets/elided_label.h"
+#include "widgets/icons.h"
+#include "widgets/theme.h"
+
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kavoru::ui {
+namespace settingsparts {
+
+QString textStyle(const QColor &color, int points, bool bold)
+{
+    return QStringLiteral("color: %1; font-size: %2pt; font-weight: %3; background: transparent; "
+                          "border: none;")
+        .arg(hex(color))
+        .arg(points)
+        .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
+}
+
+QLabel *keyLabel(const char *key, const QString &style, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setStyleSheet(style);
+    const QString k = QString::fromLatin1(key);
+    i18n::bind(label, [label, k] { label->setText(i18n::tr(k)); });
+    return label;
+}
+
+QLabel *heading(const char *key, QWidget *parent, int points)
+{
+    QLabel *label = keyLabel(key, textStyle(colors::navy, points, true), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *description(const char *key, QWidget *parent)
+{
+    QLabel *label = keyLabel(key, textStyle(colors::grey, 10, false), parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *separator(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAttribute(Qt::WA_StyledBackground);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(colors::cardBorder)));
+    return line;
+}
+
+QFrame *card(QWidget *parent, const QString &objectName)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    setStyleClass(frame, "card");
+    return frame;
+}
+
+QString failureOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const db::DbError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+    return {};
+}
+
+} // namespace settingsparts
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+constexpr qreal kPreviewRadius = 10;
+
+// The picture of `path` scaled to cover `size` device pixels and cut to it, centred.
+QImage coverImage(const QString &path, const QSize &size)
+{
+    QImageReader reader(seams::toLocalPath(path));
+    reader.setAutoTransform(true);
+    const QImage read = reader.read();
+    if (read.isNull() || size.isEmpty())
+        return {};
+    const QImage scaled = read.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
+                       size.width(), size.height());
+}
+} // namespace
+
+ImagePreview::ImagePreview(const QSize &size, const QString &placeholderIcon, QWidget *parent)
+    : QFrame(parent)
+    , m_placeholderIcon(placeholderIcon)
+{
+    setFixedSize(size);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ImagePreview::setPath(const QString &path)
+{
+    const quint64 generation = ++m_generation;
+    m_path = path;
+    m_image = QImage();
+    update();
+    if (path.isEmpty()) {
+        m_loading = false;
+        emit imageLoaded();
+        return;
+    }
+    m_loading = true;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    runInBackground(
+        this, [path, pixels] { return coverImage(path, pixels); },
+        [this, generation, ratio](QImage image) {
+            // A later choice replaced this one while it was read.
+            if (generation != m_generation)
+                return;
+            image.setDevicePixelRatio(ratio);
+            m_image = image;
+            m_loading = false;
+            update();
+            emit imageLoaded();
+        });
+}
+
+void ImagePreview::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath outline;
+    outline.addRoundedRect(frame, kPreviewRadius, kPreviewRadius);
+    p.fillPath(outline, Qt::white);
+    if (!m_image.isNull()) {
+        p.save();
+        p.setClipPath(outline);
+        p.drawImage(rect(), m_image);
+        p.restore();
+    } else if (m_path.isEmpty()) {
+        const QPixmap symbol = iconPixmap(m_placeholderIcon, colors::fieldBorder, 44, devicePixelRatioF());
+        const QSizeF shown = QSizeF(symbol.size()) / symbol.devicePixelRatio();
+        p.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), symbol);
+    }
+    p.setPen(QPen(colors::fieldBorder, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outline);
+}
+
+// ---------------------------------------------------------------------------------------
+
+GrowingTextBox::GrowingTextBox(int maxLines, QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_maxLines(maxLines)
+{
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(document(), &QTextDocument::contentsChanged, this, &GrowingTextBox::fitHeight);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, &GrowingTextBox::fitHeight);
+    fitHeight();
+}
+
+void GrowingTextBox::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void GrowingTextBox::fitHeight()
+{
+    // Wrapped lines count as lines: estimate each paragraph's lines from its width.
+    const qreal room = qMax(1.0, viewport()->width() - 2 * document()->documentMargin());
+    const QFontMetricsF metrics(font());
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += qMax(1, int(std::ceil(metrics.horizontalAdvance(block.text()) / room)));
+    lines = qBound(1, lines, m_maxLines);
+    const int chrome = height() - viewport()->height();
+    const int wanted = int(std::ceil(lines * metrics.lineSpacing() + 2 * document()->documentMargin())) + chrome;
+    if (wanted != height())
+        setFixedHeight(qMax(38, wanted));
+}
+
+// ---------------------------------------------------------------------------------------
+
+DesignCard::DesignCard(int design, QWidget *parent)
+    : QFrame(parent)
+    , m_design(design)
+    , m_symbol(new QLabel(this))
+    , m_name(new ElidedLabel(this))
+    , m_radio(new QRadioButton(this))
+{
+    setObjectName(QStringLiteral("designCard%1").arg(design));
+    setFixedWidth(kWidth);
+    setCursor(Qt::PointingHandCursor);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_symbol->setObjectName(QStringLiteral("designPicture"));
+    m_symbol->setFixedHeight(kPictureHeight);
+    m_symbol->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_symbol);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(14, 10, 10, 12);
+    row->setSpacing(8);
+    m_name->setObjectName(QStringLiteral("designName"));
+    m_radio->setObjectName(QStringLiteral("designRadio%1").arg(design));
+    row->addWidget(m_name, 1);
+    row->addWidget(m_radio);
+    column->addLayout(row);
+    connect(m_radio, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !m_chosen)
+            emit chosen(m_design);
+    });
+    i18n::bind(this, [this] {
+        // The number follows the text directly: the text carries its own spacing.
+        const QString name = i18n::tr("design_label") + QString::number(m_design);
+        m_name->setText(name);
+        m_radio->setAccessibleName(name);
+    });
+    setChosen(false);
+}
+
+void DesignCard::setChosen(bool chosen)
+{
+    m_chosen = chosen;
+    const QColor ink = chosen ? colors::accent : colors::grey;
+    setStyleSheet(chosen ? QStringLiteral("QFrame#%1 { background: rgba(31, 164, 132, 0.08); "
+                                          "border: 2px solid %2; border-radius: 12px; }")
+                               .arg(objectName(), hex(colors::accent))
+                         : QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; "
+                                          "border-radius: 12px; }")
+                               .arg(objectName(), hex(colors::fieldBorder)));
+    m_symbol->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    m_symbol->setPixmap(iconPixmap(QStringLiteral("description"), ink, 56, devicePixelRatioF()));
+    m_name->setStyleSheet(settingsparts::textStyle(chosen ? colors::accent : QColor(Qt::black), 11, chosen));
+    // The screen's button group unchecks the others.
+    if (chosen)
+        m_radio->setChecked(true);
+}
+
+void DesignCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit chosen(m_design);
+    QFrame::mouseReleaseEvent(event);
+}
+
+} // namespace kavoru::ui

@@ -56,7 +56,7 @@ private slots:
     void initTestCase() { test::initUiTests(); }
     void cleanup()
     {
-        printing::setDialogAnswer({});
+        ui::printing::setDialogAnswer({});
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog *>(w) && w->isVisible())
                 w->close();
@@ -104,7 +104,7 @@ private slots:
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(fromPage, toPage);
         }
-        printing::printPages(pages, printer);
+        ui::printing::printPages(pages, printer);
 
         const test::PdfFacts facts = test::readPdfFacts(path);
         QVERIFY(facts.valid);
@@ -139,9 +139,9 @@ private slots:
     {
         QPrinter printer(QPrinter::HighResolution);
         toPdf(printer, m_env.path(QStringLiteral("no/such/folder/x.pdf")), QPageSize::A4);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, printing::printPages({page(20, 30, Qt::blue)}, printer));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::printing::printPages({page(20, 30, Qt::blue)}, printer));
         toPdf(printer, nextPdf(), QPageSize::A4);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, printing::printPages({}, printer));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::printing::printPages({}, printer));
     }
 
     // The buttons of the message after a save reach the print dialog and the desktop through
@@ -161,7 +161,7 @@ private slots:
         int dialogs = 0;
         QString printedTo;
         bool acceptPrint = false;
-        printing::setDialogAnswer([&](QPrinter &printer) {
+        ui::printing::setDialogAnswer([&](QPrinter &printer) {
             ++dialogs;
             printedTo = nextPdf();
             toPdf(printer, printedTo, QPageSize::A4);
@@ -200,7 +200,7 @@ private slots:
 
         // Failures are told over the message, not ignored: a printer that cannot start, and a
         // desktop without a PDF viewer.
-        printing::setDialogAnswer([&](QPrinter &printer) {
+        ui::printing::setDialogAnswer([&](QPrinter &printer) {
             toPdf(printer, m_env.path(QStringLiteral("no/such/folder/x.pdf")), QPageSize::A4);
             return true;
         });

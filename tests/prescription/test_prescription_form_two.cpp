@@ -269,7 +269,7 @@ private slots:
 
         // The message offers the exported sheet for printing.
         const QString printed = m_env.path(QStringLiteral("printed.pdf"));
-        printing::setDialogAnswer([&](QPrinter &printer) {
+        ui::printing::setDialogAnswer([&](QPrinter &printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(printed);
             return true;
@@ -277,7 +277,7 @@ private slots:
         auto *print = message->findChild<QPushButton *>(QStringLiteral("printButton"));
         print->click();
         QTRY_VERIFY(print->isEnabled());
-        printing::setDialogAnswer({});
+        ui::printing::setDialogAnswer({});
         const test::PdfFacts printedFacts = test::readPdfFacts(printed);
         QCOMPARE(printedFacts.pageCount, 1);
         QVERIFY(std::any_of(printedFacts.images.cbegin(), printedFacts.images.cend(),

@@ -21,10 +21,17 @@ Timing measure(const std::function<void()> &fn, int runs, int warmup)
         fn();
         samples.append(timer.nsecsElapsed() / 1e6);
     }
+    return summarise(std::move(samples));
+}
+
+Timing summarise(QVector<double> samples)
+{
     std::sort(samples.begin(), samples.end());
-    const double median = runs % 2 ? samples[runs / 2]
-                                   : (samples[runs / 2 - 1] + samples[runs / 2]) / 2.0;
-    return {median, samples.front(), samples.back(), runs};
+    const int n = int(samples.size());
+    if (n == 0)
+        return {0, 0, 0, 0};
+    const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
+    return {median, samples.front(), samples.back(), n};
 }
 
 namespace {

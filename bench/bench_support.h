@@ -14,6 +14,9 @@ struct Timing {
     int runs;
 };
 
+// The median, minimum and maximum of samples taken by the caller (in milliseconds).
+Timing summarise(QVector<double> samples);
+
 // Runs `fn` `runs` times (after `warmup` untimed runs) and reports the median.
 Timing measure(const std::function<void()> &fn, int runs, int warmup = 1);
 

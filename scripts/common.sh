@@ -13,15 +13,26 @@ install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "Installing: ${missing[*]}"
+  step "Installing the missing packages: ${missing[*]}"
+  step "  reading the package lists (apt-get update)"
   $sudo apt-get update -qq
+  step "  downloading and installing ${#missing[@]} package(s)"
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# A line saying what the script is doing now.
+step() { echo "==> $*"; }
+
+# build DIR TYPE [TARGET...]: configures DIR and builds the named targets, or everything.
 build() {
   local dir="$1" type="$2"
+  shift 2
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
   export CCACHE_BASEDIR="$ROOT"
+  step "Configuring a $type build in ${dir#"$ROOT"/}"
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  local targets=()
+  for t in "$@"; do targets+=(--target "$t"); done
+  step "Building ${*:-everything} on $(nproc) core(s) (the first build takes several minutes)"
+  cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
 }

@@ -4,6 +4,7 @@
 #include "app/welcome_screen.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "core/version.h"
 #include "data/database_helper.h"
 #include "widgets/theme.h"
 
@@ -60,6 +61,7 @@ void MyApp::initialise(QApplication &app)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Kavoru"));
     QCoreApplication::setApplicationName(QStringLiteral("Kavoru System"));
+    QCoreApplication::setApplicationVersion(applicationVersion());
     QGuiApplication::setApplicationDisplayName(title());
 
     const std::optional<QString> stored = prefs::locale();

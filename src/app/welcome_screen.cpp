@@ -9,6 +9,7 @@
 #include "core/recent_databases.h"
 #include "core/seams.h"
 #include "core/translations.h"
+#include "core/version.h"
 #include "data/database_helper.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/icon_text_button.h"
@@ -564,6 +565,11 @@ void WelcomeScreen::showAboutUsDialog()
     goalText->setText(i18n::tr("our_goal_desc"));
     goalLayout->addWidget(goalTitle);
     goalLayout->addWidget(goalText);
+    auto *version = label(QStringLiteral("color: %1; background: transparent;").arg(hex(colors::grey)), dialog);
+    version->setObjectName(QStringLiteral("aboutVersion"));
+    version->setText(i18n::tr("version_label") + QLatin1Char(' ')
+                     + i18n::isolateLeftToRight(applicationVersion()));
+    layout->addWidget(version, 0, Qt::AlignHCenter);
     auto *close = new QPushButton(i18n::tr("close"), dialog);
     close->setObjectName(QStringLiteral("closeButton"));
     setStyleClass(close, "dark");

@@ -1,5 +1,6 @@
 #include "core/seams.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QMutex>
 #include <QNetworkInterface>
@@ -13,6 +14,7 @@ struct Seams {
     std::function<QDateTime()> now;
     std::function<QString()> documents;
     std::function<QList<InterfaceAddress>()> addresses;
+    std::function<bool(const QUrl &)> openUrl;
     QString networkRoot;
 };
 
@@ -109,5 +111,13 @@ void setNetworkAddresses(std::function<QList<InterfaceAddress>()> fn)
 {
     put(&Seams::addresses, std::move(fn));
 }
+
+bool openUrl(const QUrl &url)
+{
+    const auto fn = get(&Seams::openUrl);
+    return fn ? fn(url) : QDesktopServices::openUrl(url);
+}
+
+void setOpenUrl(std::function<bool(const QUrl &)> fn) { put(&Seams::openUrl, std::move(fn)); }
 
 } // namespace kavoru::seams

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -48,6 +49,11 @@ struct InterfaceAddress {
 // Throws std::runtime_error when the listing fails.
 QList<InterfaceAddress> networkAddresses();
 void setNetworkAddresses(std::function<QList<InterfaceAddress>()> fn);
+
+// Hands a file or folder to the desktop's default program for it (a PDF viewer, the file
+// manager); false when there is none or it could not be started.
+bool openUrl(const QUrl &url);
+void setOpenUrl(std::function<bool(const QUrl &)> fn);
 
 } // namespace seams
 } // namespace kavoru

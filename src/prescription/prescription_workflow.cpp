@@ -254,6 +254,7 @@ void PrescriptionWorkflow::savePdfToDesktop(const QString &patientName,
         done(StepResult{false, QStringLiteral("the sheet could not be captured")});
         return;
     }
+    m_lastPages = {image};
     runInBackground(
         this,
         [pages, patientName] {
@@ -277,7 +278,8 @@ void PrescriptionWorkflow::savePdfToDesktop(const QString &patientName,
 void PrescriptionWorkflow::finishSave(const QString &path)
 {
     setSaving(false);
-    showMsg(m_traits.successTitle, m_traits.successText + QDir::toNativeSeparators(path), true);
+    showMsg(m_traits.successTitle, m_traits.successText + QDir::toNativeSeparators(path), true,
+            savedPdfActions(path, std::exchange(m_lastPages, {})));
     if (!isEditing())
         clearForm();
     emit saveSucceeded(path);
@@ -286,6 +288,7 @@ void PrescriptionWorkflow::finishSave(const QString &path)
 void PrescriptionWorkflow::failSave(const QString &error)
 {
     diagnostics::logError(QStringLiteral("Error saving prescription: "), error);
+    m_lastPages.clear();
     setSaving(false);
     showMsg(m_traits.errorTitle, m_traits.failurePrefix + error, false);
     emit saveFailed(error);
@@ -300,15 +303,19 @@ void PrescriptionWorkflow::clearForm()
     emit linesChanged();
 }
 
-void PrescriptionWorkflow::showMsg(const QString &title, const QString &message, bool isSuccess)
+void PrescriptionWorkflow::showMsg(const QString &title, const QString &message, bool isSuccess,
+                                   const QList<DesignMessageAction> &actions)
 {
     if (!m_screen)
         return;
     const bool closesPage = isSuccess && isEditing() && m_traits.okClosesEditedPage;
-    showDesignMessage(m_screen, m_traits, title, message, isSuccess, [this, closesPage] {
-        if (closesPage)
-            emit closeRequested();
-    });
+    showDesignMessage(
+        m_screen, m_traits, title, message, isSuccess,
+        [this, closesPage] {
+            if (closesPage)
+                emit closeRequested();
+        },
+        actions);
 }
 
 } // namespace kavoru::ui

@@ -3,6 +3,7 @@
 #include "core/medicine_line.h"
 #include "core/prescription_design.h"
 #include "data/prescription_store.h"
+#include "prescription/design_message.h"
 
 #include <QHash>
 #include <QImage>
@@ -62,7 +63,8 @@ public:
     void removeLine(int index);
     void savePrescriptionDataAndExport();
     void clearForm();
-    void showMsg(const QString &title, const QString &message, bool isSuccess);
+    void showMsg(const QString &title, const QString &message, bool isSuccess,
+                 const QList<DesignMessageAction> &actions = {});
 
 signals:
     void loadingChanged(bool loading);
@@ -103,6 +105,8 @@ private:
     Catalogue m_catalogue;
     QHash<QString, QString> m_fields;
     QList<MedicineLine> m_lines;
+    // The page images of the last export, handed to the success message for printing.
+    QList<QImage> m_lastPages;
 };
 
 } // namespace kavoru::ui

@@ -71,13 +71,13 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
     m_button->setDefault(true);
     setStyleClass(m_button, kind == Kind::Error ? "danger" : "primary");
     connect(m_button, &QPushButton::clicked, this, &QDialog::accept);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_button);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch();
+    m_buttons->addWidget(m_button);
     layout->addWidget(m_title);
     layout->addWidget(m_message);
     layout->addSpacing(4);
-    layout->addLayout(buttons);
+    layout->addLayout(m_buttons);
     setMinimumWidth(380);
     setMaximumWidth(560);
 }
@@ -90,6 +90,12 @@ void MessageDialog::setColors(const QColor &title, const QColor &button)
                        " padding: 7px 18px; font-weight: bold; }"
                        "QPushButton:hover { background: %2; }")
             .arg(hex(button), hex(button.darker(115))));
+}
+
+void MessageDialog::addButton(QPushButton *button)
+{
+    button->setParent(this);
+    m_buttons->insertWidget(m_buttons->indexOf(m_button), button);
 }
 
 QString MessageDialog::titleText() const { return m_title->text(); }

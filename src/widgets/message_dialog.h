@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -26,6 +27,8 @@ public:
     QString titleText() const;
     QString messageText() const;
     QPushButton *button() const { return m_button; }
+    // Puts another button before the closing one; what it does is the caller's.
+    void addButton(QPushButton *button);
 
     // Another colour for the title and the button than the kind's own (a prescription design
     // speaks in its own colours).
@@ -42,6 +45,7 @@ private:
     QLabel *m_title;
     QLabel *m_message;
     QPushButton *m_button;
+    QHBoxLayout *m_buttons;
 };
 
 // A question with two answers: the title in bold red, the message, a plain "cancel" button and

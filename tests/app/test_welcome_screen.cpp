@@ -6,6 +6,7 @@
 #include "core/preferences.h"
 #include "core/seams.h"
 #include "core/translations.h"
+#include "core/version.h"
 #include "support/ui_test_support.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_dialog.h"
@@ -241,6 +242,8 @@ private slots:
         QDialog *about = test::findTopLevel<QDialog>(QStringLiteral("aboutUsDialog"));
         QVERIFY(about);
         QVERIFY(about->maximumWidth() <= 460);
+        QVERIFY(about->findChild<QLabel *>(QStringLiteral("aboutVersion"))->text()
+                    .contains(applicationVersion()));
         about->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
         QTRY_VERIFY(!test::findTopLevel<QDialog>(QStringLiteral("aboutUsDialog")));
 

@@ -2,6 +2,7 @@
 #include "core/medicine_line.h"
 #include "core/seams.h"
 #include "data/database_helper.h"
+#include "prescription/page_printer.h"
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_form_screentwo.h"
 #include "prescription/prescription_sheet_two.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -265,6 +267,22 @@ private slots:
         QVERIFY(std::any_of(facts.images.cbegin(), facts.images.cend(), [](const test::PdfImage &i) {
             return i.width == 2382 && i.height == 3519 && i.filter == "FlateDecode";
         }));
+
+        // The message offers the exported sheet for printing.
+        const QString printed = m_env.path(QStringLiteral("printed.pdf"));
+        ui::printing::setDialogAnswer([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        });
+        auto *print = message->findChild<QPushButton *>(QStringLiteral("printButton"));
+        print->click();
+        QTRY_VERIFY(print->isEnabled());
+        ui::printing::setDialogAnswer({});
+        const test::PdfFacts printedFacts = test::readPdfFacts(printed);
+        QCOMPARE(printedFacts.pageCount, 1);
+        QVERIFY(std::any_of(printedFacts.images.cbegin(), printedFacts.images.cend(),
+                            [](const test::PdfImage &i) { return i.width == 2382 && i.height == 3519; }));
 
         QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 1);
         QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("احمد/ولي: ?"));

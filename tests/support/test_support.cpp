@@ -22,6 +22,8 @@ TestEnvironment::TestEnvironment()
     const QString docs = documentsDir();
     seams::setDocumentsDir([docs] { return docs; });
     seams::setNetworkRoot(networkRoot());
+    // No test starts the desktop's viewer or file manager.
+    seams::setOpenUrl([](const QUrl &) { return false; });
 }
 
 TestEnvironment::~TestEnvironment()
@@ -30,6 +32,7 @@ TestEnvironment::~TestEnvironment()
     seams::setNetworkRoot({});
     seams::setNow({});
     seams::setNetworkAddresses({});
+    seams::setOpenUrl([](const QUrl &) { return false; });
     // Leave no store pointing into the folder that is about to go.
     prefs::useFile(QDir::temp().filePath(QStringLiteral("kavoru-test-preferences-%1.ini")
                                              .arg(QCoreApplication::applicationPid())));

@@ -1,0 +1,225 @@
+#include "core/prescription_design.h"
+#include "core/seams.h"
+#include "prescription/design_message.h"
+#include "prescription/page_printer.h"
+#include "prescription/pdf_facts.h"
+#include "support/ui_test_support.h"
+#include "widgets/message_dialog.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kavoru;
+
+namespace {
+
+// A page image with a coloured band on top so that pages can be told apart.
+QImage page(int width, int height, QColor band)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(0, 0, width, height / 10, band);
+    return image;
+}
+
+// A printer that writes a PDF file, as the print dialog would hand it over.
+void toPdf(QPrinter &printer, const QString &path, QPageSize::PageSizeId size,
+           QPageLayout::Orientation orientation = QPageLayout::Portrait)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPageSize(QPageSize(size));
+    printer.setPageOrientation(orientation);
+}
+
+QList<double> numbers(const QByteArray &text)
+{
+    QList<double> result;
+    for (const QByteArray &part : text.simplified().split(' '))
+        result << part.toDouble();
+    return result;
+}
+
+} // namespace
+
+class TestPagePrinter : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    int m_file = 0;
+
+    QString nextPdf() { return m_env.path(QStringLiteral("printed%1.pdf").arg(++m_file)); }
+
+private slots:
+    void initTestCase() { test::initUiTests(); }
+    void cleanup()
+    {
+        ui::printing::setDialogAnswer({});
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && w->isVisible())
+                w->close();
+    }
+
+    void printsEachPageOnItsOwnSheet_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QList<QSize>>("images");
+        QTest::addColumn<int>("fromPage");
+        QTest::addColumn<int>("toPage");
+        QTest::addColumn<QSize>("firstPrinted");
+        QTest::addColumn<int>("printedPages");
+        const QSize sheet(2382, 3369), tall(2382, 3519);
+        QTest::newRow("two sheets on A4") << int(QPageSize::A4) << false << QList<QSize>{sheet, tall}
+                                          << 0 << 0 << sheet << 2;
+        QTest::newRow("two sheets on Letter") << int(QPageSize::Letter) << false
+                                              << QList<QSize>{tall, sheet} << 0 << 0 << tall << 2;
+        QTest::newRow("one sheet on landscape A5") << int(QPageSize::A5) << true << QList<QSize>{sheet}
+                                                   << 0 << 0 << sheet << 1;
+        QTest::newRow("range of the second page only") << int(QPageSize::A4) << false
+                                                       << QList<QSize>{sheet, tall, sheet} << 2 << 2
+                                                       << tall << 1;
+    }
+
+    void printsEachPageOnItsOwnSheet()
+    {
+        QFETCH(int, pageSize);
+        QFETCH(bool, landscape);
+        QFETCH(QList<QSize>, images);
+        QFETCH(int, fromPage);
+        QFETCH(int, toPage);
+        QFETCH(QSize, firstPrinted);
+        QFETCH(int, printedPages);
+        QList<QImage> pages;
+        for (const QSize &size : images)
+            pages << page(size.width(), size.height(), pages.size() % 2 ? Qt::red : Qt::blue);
+
+        const QString path = nextPdf();
+        QPrinter printer(QPrinter::HighResolution);
+        toPdf(printer, path, QPageSize::PageSizeId(pageSize),
+              landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        if (fromPage > 0) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(fromPage, toPage);
+        }
+        ui::printing::printPages(pages, printer);
+
+        const test::PdfFacts facts = test::readPdfFacts(path);
+        QVERIFY(facts.valid);
+        QCOMPARE(facts.pageCount, printedPages);
+        // The printer's own paper, not A4 whatever it is.
+        const QSizeF paper = printer.pageLayout().fullRectPoints().size();
+        const QList<double> box = numbers(facts.mediaBox);
+        QCOMPARE(box.size(), 4);
+        QVERIFY2(qAbs(box[2] - box[0] - paper.width()) < 1 && qAbs(box[3] - box[1] - paper.height()) < 1,
+                 facts.mediaBox.constData());
+        // Full resolution and lossless.
+        QVERIFY(!facts.hasJpeg);
+        QVERIFY(std::any_of(facts.images.cbegin(), facts.images.cend(), [&](const test::PdfImage &i) {
+            return i.width == firstPrinted.width() && i.height == firstPrinted.height();
+        }));
+
+        // Kept in proportion, as large as the printable area allows, and centred in it.
+        QCOMPARE(facts.drawnImages.size(), 1);
+        const QRectF drawn = facts.drawnImages.first().normalized();
+        const QRectF area = printer.pageLayout().paintRectPoints();
+        QVERIFY2(qAbs(drawn.width() / drawn.height() - qreal(firstPrinted.width()) / firstPrinted.height()) < 0.002,
+                 qPrintable(QStringLiteral("%1 x %2").arg(drawn.width()).arg(drawn.height())));
+        QVERIFY(qAbs(drawn.width() - area.width()) < 0.5 || qAbs(drawn.height() - area.height()) < 0.5);
+        QVERIFY(drawn.width() <= area.width() + 0.5 && drawn.height() <= area.height() + 0.5);
+        const QPointF centre(area.center().x(), paper.height() - area.center().y()); // PDF y goes up
+        QVERIFY2(QLineF(drawn.center(), centre).length() < 0.5,
+                 qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(drawn.center().x()).arg(drawn.center().y())
+                                .arg(centre.x()).arg(centre.y())));
+    }
+
+    void failuresAreReported()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        toPdf(printer, m_env.path(QStringLiteral("no/such/folder/x.pdf")), QPageSize::A4);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::printing::printPages({page(20, 30, Qt::blue)}, printer));
+        toPdf(printer, nextPdf(), QPageSize::A4);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::printing::printPages({}, printer));
+    }
+
+    // The buttons of the message after a save reach the print dialog and the desktop through
+    // their seams.
+    void savedMessageActions()
+    {
+        QWidget parent;
+        parent.show();
+        const QString pdf = m_env.path(QStringLiteral("out/Ahmad_1.pdf"));
+        test::writeFile(pdf, "%PDF-1.4\n");
+        QList<QUrl> opened;
+        bool desktopAnswers = true;
+        seams::setOpenUrl([&](const QUrl &url) {
+            opened << url;
+            return desktopAnswers;
+        });
+        int dialogs = 0;
+        QString printedTo;
+        bool acceptPrint = false;
+        ui::printing::setDialogAnswer([&](QPrinter &printer) {
+            ++dialogs;
+            printedTo = nextPdf();
+            toPdf(printer, printedTo, QPageSize::A4);
+            return acceptPrint;
+        });
+
+        const QList<QImage> pages{page(2382, 3369, Qt::blue), page(2382, 3369, Qt::red)};
+        ui::MessageDialog *message = ui::showDesignMessage(
+            &parent, designTraits(2), QStringLiteral("Saved"), pdf, true, {},
+            ui::savedPdfActions(pdf, pages));
+        auto *print = message->findChild<QPushButton *>(QStringLiteral("printButton"));
+        auto *openPdf = message->findChild<QPushButton *>(QStringLiteral("openPdfButton"));
+        auto *showFolder = message->findChild<QPushButton *>(QStringLiteral("showInFolderButton"));
+        QVERIFY(print && openPdf && showFolder);
+        QCOMPARE(print->text(), QStringLiteral("Print"));
+        QVERIFY(test::controlsWithoutAccessibleName(message).isEmpty());
+
+        openPdf->click();
+        showFolder->click();
+        QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(pdf), QUrl::fromLocalFile(QFileInfo(pdf).absolutePath())}));
+        QVERIFY(message->isVisible());
+
+        // A cancelled print dialog prints nothing and leaves the button usable.
+        print->click();
+        QCOMPARE(dialogs, 1);
+        QVERIFY(print->isEnabled());
+        QVERIFY(!QFileInfo::exists(printedTo));
+
+        acceptPrint = true;
+        print->click();
+        QCOMPARE(dialogs, 2);
+        QVERIFY(!print->isEnabled()); // one print at a time
+        QTRY_VERIFY(print->isEnabled());
+        QCOMPARE(test::readPdfFacts(printedTo).pageCount, 2);
+        QVERIFY(!message->findChild<ui::MessageDialog *>());
+
+        // Failures are told over the message, not ignored: a printer that cannot start, and a
+        // desktop without a PDF viewer.
+        ui::printing::setDialogAnswer([&](QPrinter &printer) {
+            toPdf(printer, m_env.path(QStringLiteral("no/such/folder/x.pdf")), QPageSize::A4);
+            return true;
+        });
+        desktopAnswers = false;
+        for (QPushButton *button : {print, openPdf}) {
+            button->click();
+            QTRY_VERIFY(message->findChild<ui::MessageDialog *>());
+            auto *error = message->findChild<ui::MessageDialog *>();
+            QCOMPARE(error->kind(), ui::MessageDialog::Kind::Error);
+            QVERIFY2(error->messageText().startsWith(button == print ? QStringLiteral("Printing failed: ")
+                                                                     : QStringLiteral("No program could open this: ")),
+                     qPrintable(error->messageText()));
+            error->button()->click();
+            QTRY_VERIFY(!message->findChild<ui::MessageDialog *>());
+        }
+        QVERIFY(print->isEnabled());
+        message->button()->click();
+    }
+};
+
+QTEST_MAIN(TestPagePrinter)
+#include "test_page_printer.moc"

@@ -254,7 +254,7 @@ void PrescriptionWorkflow::savePdfToDesktop(const QString &patientName,
         done(StepResult{false, QStringLiteral("the sheet could not be captured")});
         return;
     }
-    m_lastPages = {image};
+    m_lastPages = pages;
     runInBackground(
         this,
         [pages, patientName] {

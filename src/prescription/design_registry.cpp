@@ -1,6 +1,7 @@
 #include "prescription/design_registry.h"
 
 #include "core/preferences.h"
+#include "prescription/prescription_form_screenthree.h"
 #include "prescription/prescription_form_screentwo.h"
 
 #include <array>
@@ -18,10 +19,11 @@ DesignRegistry::Factory factory()
 }
 
 // One line per design that is built.
-const std::array<DesignRegistry::Entry, 1> &table()
+const std::array<DesignRegistry::Entry, 2> &table()
 {
-    static const std::array<DesignRegistry::Entry, 1> entries = {{
+    static const std::array<DesignRegistry::Entry, 2> entries = {{
         {2, &designTraits(2), factory<PrescriptionFormScreenTwo>()},
+        {3, &designTraits(3), factory<PrescriptionFormScreenThree>()},
     }};
     return entries;
 }

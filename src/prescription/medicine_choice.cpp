@@ -1,6 +1,7 @@
 #include "prescription/medicine_choice.h"
 
 #include "prescription/suggestion_medicine_choice.h"
+#include "prescription/suggestion_or_new_medicine_choice.h"
 
 #include <QComboBox>
 
@@ -30,8 +31,9 @@ MedicineChoice *MedicineChoice::create(const AddDialogTraits &traits, const Cata
     switch (traits.choice) {
     case MedicineChoiceKind::SuggestionWithNewCheckbox:
         return new SuggestionMedicineChoice(traits, catalogue, parent);
-    case MedicineChoiceKind::SearchWithNewCheckbox:
     case MedicineChoiceKind::SuggestionOrNewFields:
+        return new SuggestionOrNewMedicineChoice(traits, catalogue, parent);
+    case MedicineChoiceKind::SearchWithNewCheckbox:
     case MedicineChoiceKind::SuggestionDetectingNew:
     case MedicineChoiceKind::CatalogueDropDown:
         break;

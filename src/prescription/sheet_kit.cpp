@@ -279,7 +279,7 @@ void AddControl::paintEvent(QPaintEvent *)
     const QSize size = sizeHint().boundedTo(this->size());
     if (underMouse() && !CaptureScope::active()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xF3, 0xF4, 0xF6));
+        painter.setBrush(m_hover);
         painter.drawRoundedRect(QRect(QPoint(0, 0), size), 6, 6);
     }
     const int y = (size.height() - kIcon) / 2;

@@ -111,6 +111,8 @@ class AddControl : public QAbstractButton
 public:
     AddControl(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
     QSize sizeHint() const override;
+    // The background under the mouse (light grey unless told otherwise).
+    void setHoverColor(const QColor &color) { m_hover = color; }
 
 protected:
     bool event(QEvent *event) override;
@@ -121,6 +123,7 @@ private:
     static constexpr int kIcon = 18;
     static constexpr int kGap = 8;
     QColor m_color;
+    QColor m_hover{0xF3, 0xF4, 0xF6};
 };
 
 // One medicine line of the Rx area: a double click removes it from the prescription.

@@ -1,0 +1,417 @@
+#include "prescription/prescription_sheet_three.h"
+
+#include "core/translations.h"
+#include "prescription/prescription_workflow.h"
+#include "widgets/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace kavoru::ui {
+namespace {
+
+using sheet::latinFont;
+using sheet::localFont;
+
+constexpr int kMargin = 40;
+constexpr int kLeftColumnWidth = 230;
+// The Rx table's columns: drug name, quantity, dose.
+constexpr int kNameShare = 5;
+constexpr int kQtyShare = 1;
+constexpr int kDoseShare = 2;
+constexpr int kCellSpacing = 8;
+
+const QColor kDark(0x1E, 0x29, 0x3B);
+const QColor kNearBlack(0x21, 0x21, 0x21);
+const QColor kGrey(0x6B, 0x72, 0x80);
+const QColor kLightLine(0xE5, 0xE7, 0xEB);
+const QColor kLeader(0xBD, 0xBD, 0xBD);
+
+const QString kDeleteHint = QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)");
+
+// Starts a caption left to right, so the colon of a local-script caption stands next to its
+// box on the left-to-right sheet.
+QString leftToRight(const QString &text) { return QChar(0x200E) + text; }
+
+// A dark rule 1.5 pixels thick (sharp at the capture's three device pixels per pixel).
+class ThinRule : public QWidget
+{
+public:
+    explicit ThinRule(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(2);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 0.25, width(), 1.5), kDark);
+    }
+};
+
+// The letterhead's emblem: a short line, a ringed pharmacy icon and another short line.
+class Emblem : public QWidget
+{
+public:
+    explicit Emblem(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(kCircle + 2, kLine * 2 + kCircle);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal centre = width() / 2.0;
+        painter.fillRect(QRectF(centre - 0.75, 0, 1.5, kLine), kDark);
+        painter.fillRect(QRectF(centre - 0.75, kLine + kCircle, 1.5, kLine), kDark);
+        painter.setPen(QPen(kDark, 1.5));
+        painter.setBrush(Qt::white);
+        const QRectF ring(centre - kCircle / 2.0 + 0.75, kLine + 0.75, kCircle - 1.5, kCircle - 1.5);
+        painter.drawEllipse(ring);
+        const QPointF iconTopLeft(centre - kIcon / 2.0, kLine + (kCircle - kIcon) / 2.0);
+        painter.drawPixmap(QRectF(iconTopLeft, QSizeF(kIcon, kIcon)),
+                           iconPixmap(QStringLiteral("medication"), kDark, kIcon, sheet::kIconRatio),
+                           QRectF());
+    }
+
+private:
+    static constexpr int kLine = 25;
+    static constexpr int kIcon = 28;
+    static constexpr int kCircle = 46;
+};
+
+QWidget *cell(QWidget *parent, int share)
+{
+    auto *w = new QWidget(parent);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(share);
+    w->setSizePolicy(policy);
+    return w;
+}
+
+QLabel *centredCell(const QString &text, const QFont &font, const QColor &color, int share,
+                    QWidget *parent)
+{
+    QLabel *l = sheet::label(text, font, color, parent);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(share);
+    l->setSizePolicy(policy);
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignTop);
+    l->setWordWrap(true);
+    return l;
+}
+
+QString escaped(const QString &text) { return text.toHtmlEscaped(); }
+
+} // namespace
+
+PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, int page,
+                                               QWidget *parent)
+    : PrescriptionSheet(workflow, page, parent)
+{
+    // The boxes are part of the printed page: no frames or fills of their own.
+    setStyleSheet(QStringLiteral(
+        "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
+        " color: %1; selection-background-color: #CBD5E1; selection-color: %1; }"
+        "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
+        "QLineEdit[sheetRole=\"paper\"], QLineEdit[sheetRole=\"paper\"]:focus {"
+        " border-bottom: 1px solid %1; padding: 0 2px 1px 2px; }")
+                      .arg(kNearBlack.name()));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+    layout->addSpacing(12);
+    layout->addWidget(new ThinRule(this));
+    layout->addSpacing(14);
+    layout->addWidget(buildPatientLine());
+    layout->addSpacing(10);
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(buildLeftColumn());
+    body->addSpacing(16);
+    body->addWidget(sheet::rule(Qt::Vertical, 1, kLightLine, this));
+    body->addSpacing(16);
+    body->addWidget(buildRxArea(), 1);
+    layout->addLayout(body, 1);
+
+    layout->addSpacing(8);
+    layout->addWidget(new ThinRule(this));
+    layout->addSpacing(10);
+    layout->addWidget(buildFooter());
+
+    showHeader();
+    connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetThree::showHeader);
+}
+
+QWidget *PrescriptionSheetThree::buildHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("letterhead"));
+
+    QFont nameFont = latinFont(20, QFont::Bold);
+    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    m_nameEn = sheet::caption(QString(), nameFont, kDark, header);
+    m_nameEn->setObjectName(QStringLiteral("nameEn"));
+    m_specialtyEn = sheet::label(QString(), latinFont(11, QFont::DemiBold), kNearBlack, header);
+    m_specialtyEn->setObjectName(QStringLiteral("specialtyEn"));
+    m_nameLocal = sheet::caption(QString(), localFont(24, QFont::Bold), kDark, header);
+    m_nameLocal->setObjectName(QStringLiteral("nameLocal"));
+    m_specialtyLocal = sheet::label(QString(), localFont(11), kNearBlack, header);
+    m_specialtyLocal->setObjectName(QStringLiteral("specialtyLocal"));
+    for (QLabel *label : {m_specialtyEn, m_specialtyLocal})
+        label->setWordWrap(true);
+    m_nameEn->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    m_specialtyEn->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLabel *label : {m_nameLocal, m_specialtyLocal})
+        label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *label : {m_nameEn, m_specialtyEn, m_nameLocal, m_specialtyLocal})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto *left = new QVBoxLayout;
+    left->setSpacing(4);
+    left->addStretch();
+    left->addWidget(m_nameEn);
+    left->addWidget(m_specialtyEn);
+    left->addStretch();
+    auto *right = new QVBoxLayout;
+    right->setSpacing(2);
+    right->addStretch();
+    right->addWidget(m_nameLocal);
+    right->addWidget(m_specialtyLocal);
+    right->addStretch();
+
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addLayout(left, 4);
+    row->addWidget(new Emblem(header), 2, Qt::AlignCenter);
+    row->addLayout(right, 4);
+    return header;
+}
+
+QWidget *PrescriptionSheetThree::buildPatientLine()
+{
+    auto *line = new QWidget(this);
+    line->setObjectName(QStringLiteral("patientLine"));
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
+    row->addWidget(buildPaperInput(QStringLiteral("اسم مریض:"), QStringLiteral("patient_name")), 3);
+    row->addWidget(buildPaperInput(QStringLiteral("سن / Year:"), QStringLiteral("age")), 2);
+    row->addWidget(buildPaperInput(QStringLiteral("تاریخ / Date:"), QStringLiteral("visit_date")), 2);
+    return line;
+}
+
+QWidget *PrescriptionSheetThree::buildPaperInput(const QString &caption, const QString &column)
+{
+    auto *input = new QWidget(this);
+    input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout(input);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(sheet::caption(leftToRight(caption), localFont(13, QFont::Bold), kNearBlack, input), 0,
+                   Qt::AlignBottom);
+
+    auto *box = new sheet::SheetField(input);
+    box->setObjectName(QStringLiteral("paper_") + column);
+    box->setProperty("sheetRole", QStringLiteral("paper"));
+    box->setFont(latinFont(14, QFont::Bold));
+    box->setAccessibleName(caption);
+    box->setMinimumWidth(24);
+    workflow()->bindField(box, column);
+    row->addWidget(box, 1, Qt::AlignBottom);
+    return input;
+}
+
+QWidget *PrescriptionSheetThree::buildLeftColumn()
+{
+    auto *columnWidget = new QWidget(this);
+    columnWidget->setObjectName(QStringLiteral("leftColumn"));
+    columnWidget->setFixedWidth(kLeftColumnWidth);
+    // A continuation sheet keeps the column's room, empty.
+    if (isContinuation())
+        return columnWidget;
+
+    auto *column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, 14, 0, 0);
+    column->setSpacing(8);
+
+    QFont headingFont = latinFont(14, QFont::Bold);
+    headingFont.setUnderline(true);
+
+    column->addWidget(sheet::label(QStringLiteral("Chief Complaint"), headingFont, kDark, columnWidget));
+    auto *complaint = new sheet::SheetField(columnWidget);
+    complaint->setObjectName(QStringLiteral("record_complaint"));
+    complaint->setFont(latinFont(13));
+    complaint->setAccessibleName(QStringLiteral("Chief Complaint"));
+    workflow()->bindField(complaint, QStringLiteral("complaint"));
+    column->addWidget(complaint);
+    column->addSpacing(14);
+
+    column->addWidget(sheet::label(QStringLiteral("Clinical Records"), headingFont, kDark, columnWidget));
+    sheet::DottedInputStyle style;
+    style.captionFont = latinFont(13, QFont::Bold);
+    style.captionColor = kNearBlack;
+    style.boxFont = latinFont(13, QFont::Bold);
+    style.leaderColor = kLeader;
+    style.unitFont = latinFont(11);
+    style.boxWidth = 50;
+    style.boxHeight = 22;
+    style.unitWidth = 0;
+    struct Reading {
+        const char *caption;
+        const char *column;
+    };
+    static constexpr Reading kReadings[] = {
+        {"Bp:", "bp"}, {"PR:", "br"}, {"RR:", "rr"}, {"T:", "temperature"}};
+    for (const Reading &r : kReadings)
+        column->addWidget(sheet::dottedInput(workflow(), QString::fromLatin1(r.caption),
+                                             QString::fromLatin1(r.column), QString(),
+                                             kLeftColumnWidth, style, columnWidget));
+    column->addSpacing(14);
+
+    const QString othersCaption = QStringLiteral("Others:");
+    column->addWidget(sheet::label(othersCaption, latinFont(14, QFont::Bold), kDark, columnWidget));
+    auto *others = new QPlainTextEdit(columnWidget);
+    others->setObjectName(QStringLiteral("record_diagnosis"));
+    others->setAccessibleName(othersCaption);
+    others->setFont(latinFont(13));
+    others->setFrameShape(QFrame::NoFrame);
+    // Tab moves on to the next box, as everywhere on the sheet.
+    others->setTabChangesFocus(true);
+    others->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    others->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    others->viewport()->setAutoFillBackground(false);
+    others->document()->setDocumentMargin(2);
+    others->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    workflow()->bindField(others, QStringLiteral("diagnosis"));
+    column->addWidget(others, 1);
+    return columnWidget;
+}
+
+QWidget *PrescriptionSheetThree::buildRxArea()
+{
+    auto *head = new QWidget(this);
+    head->setObjectName(QStringLiteral("rxHead"));
+    auto *headColumn = new QVBoxLayout(head);
+    headColumn->setContentsMargins(0, 0, 0, 0);
+    headColumn->setSpacing(8);
+    QLabel *mark = sheet::label(QStringLiteral("Rx"), latinFont(36, QFont::Bold, true), kDark, head);
+    mark->setAlignment(Qt::AlignCenter);
+    headColumn->addWidget(mark);
+    auto *columns = new QHBoxLayout;
+    columns->setSpacing(kCellSpacing);
+    const QFont headFont = latinFont(12, QFont::Bold);
+    QLabel *drug = centredCell(QStringLiteral("Drug Name"), headFont, kDark, kNameShare, head);
+    drug->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+    columns->addWidget(drug);
+    columns->addWidget(centredCell(QStringLiteral("Qty"), headFont, kDark, kQtyShare, head));
+    columns->addWidget(centredCell(QStringLiteral("Dose"), headFont, kDark, kDoseShare, head));
+    headColumn->addLayout(columns);
+
+    auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(11, QFont::Bold), kDark, this);
+    add->setHoverColor(QColor(0, 0, 0, 10));
+    connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
+    m_rx = new sheet::RxArea(head, add, QMargins(0, 6, 0, 8), 8, this);
+    m_rx->setWatermark(QStringLiteral("medical_services"), Qt::black, 300, 0.02);
+    return m_rx;
+}
+
+QWidget *PrescriptionSheetThree::buildFooter()
+{
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    auto *row = new QHBoxLayout(footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
+    m_phone = sheet::caption(QString(), latinFont(12, QFont::Bold), kDark, footer);
+    m_phone->setObjectName(QStringLiteral("phone"));
+    m_phone->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    m_address = sheet::caption(QString(), localFont(12, QFont::Bold), kDark, footer);
+    m_address->setObjectName(QStringLiteral("addressLocal"));
+    m_address->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *label : {m_phone, m_address})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_phone, 1);
+    row->addWidget(m_address, 1);
+    return footer;
+}
+
+void PrescriptionSheetThree::showHeader()
+{
+    const HeaderValues &h = workflow()->header();
+    m_nameEn->setText(h.nameEn);
+    m_specialtyEn->setText(h.specialtyEn);
+    m_nameLocal->setText(h.nameLocal);
+    m_specialtyLocal->setText(h.specialtyLocal);
+    m_phone->setText(QStringLiteral("Phone: ") + h.phone);
+    m_address->setText(QStringLiteral("Address: ") + i18n::isolateRightToLeft(h.addressLocal));
+}
+
+QWidget *PrescriptionSheetThree::buildLine(int index, const MedicineLine &line)
+{
+    auto *item = new sheet::MedicineItem(index, workflow(), m_rx->linesBox());
+    item->setToolTip(kDeleteHint);
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 7, 0, 7);
+    row->setSpacing(kCellSpacing);
+
+    // Drug name: number, name, second name and strength in one run; under it the usage.
+    QWidget *nameCell = cell(item, kNameShare);
+    auto *nameColumn = new QVBoxLayout(nameCell);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->setSpacing(3);
+    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>")
+                      .arg(kDark.name())
+                      .arg(index + 1);
+    run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>").arg(escaped(line.name));
+    if (!line.name2.isEmpty())
+        run += QStringLiteral(" <span style='color:%1; font-style:italic; font-size:12px;'>(%2)</span>")
+                   .arg(kGrey.name(), escaped(line.name2));
+    if (!line.mg.isEmpty())
+        run += QStringLiteral(" <span style='font-size:12px;'>(%1)</span>").arg(escaped(line.mg));
+    auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), nameCell);
+    names->setObjectName(QStringLiteral("lineNames"));
+    names->setTextFormat(Qt::RichText);
+    names->setWordWrap(true);
+    names->setFont(latinFont(14));
+    names->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kNearBlack.name()));
+    nameColumn->addWidget(names);
+
+    QString usage = line.instruction;
+    if (!line.instruction.isEmpty() && !line.timing.isEmpty())
+        usage += QStringLiteral(" - ");
+    usage += line.timing;
+    if (!usage.isEmpty()) {
+        QLabel *usageLabel = sheet::label(i18n::isolateRightToLeft(usage), localFont(12), kNearBlack, nameCell);
+        usageLabel->setObjectName(QStringLiteral("lineUsage"));
+        usageLabel->setWordWrap(true);
+        usageLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+        usageLabel->setContentsMargins(16, 0, 0, 0);
+        nameColumn->addWidget(usageLabel);
+    }
+    row->addWidget(nameCell, kNameShare);
+
+    const QFont countFont = latinFont(14, QFont::Bold);
+    QLabel *qty = centredCell(line.qty, countFont, Qt::black, kQtyShare, item);
+    qty->setObjectName(QStringLiteral("lineQty"));
+    row->addWidget(qty, kQtyShare);
+    QLabel *dose = centredCell(line.dose, countFont, Qt::black, kDoseShare, item);
+    dose->setObjectName(QStringLiteral("lineDose"));
+    row->addWidget(dose, kDoseShare);
+    return item;
+}
+
+} // namespace kavoru::ui

@@ -45,7 +45,6 @@ private:
     QWidget *buildProfileFields(QWidget *parent);
     QWidget *buildDatabaseFields(QWidget *parent);
     QWidget *buildSecurityFields(QWidget *parent);
-    void addPasswordReveal(QLineEdit *field);
 
     void showStep(int step);
     void updateStepLooks();

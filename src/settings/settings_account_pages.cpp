@@ -11,7 +11,7 @@
 #include "settings/settings_parts.h"
 #include "widgets/icon_text_button.h"
 #include "widgets/icons.h"
-#include "widgets/password_field.h"
+#include "widgets/password_reveal.h"
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 #include "widgets/toggle_switch.h"
@@ -242,7 +242,7 @@ QWidget *SettingsScreen::buildSecuritySettings()
     };
     for (const PasswordBox &entry : boxes) {
         QLineEdit *field = lineField(QString::fromLatin1(entry.name), QString());
-        addPasswordReveal(field);
+        addPasswordReveal(field, field->objectName() + QStringLiteral("Reveal"));
         *entry.field = field;
         const QString placeholder = QString::fromLatin1(entry.placeholderKey);
         i18n::bind(field, [field, placeholder] { field->setPlaceholderText(i18n::tr(placeholder)); });

@@ -1,6 +1,7 @@
 #include "app/admin_dashboard_screen.h"
 
 #include "app/application_frame.h"
+#include "app/clinic_checks.h"
 #include "catalogue/categories_screen.h"
 #include "catalogue/medicines_screen.h"
 #include "catalogue/usage_instructions_screen.h"
@@ -174,6 +175,7 @@ AdminDashboardScreen::AdminDashboardScreen(const QString &dbPath, QWidget *paren
 
     redrawContent();
     loadDashboardData();
+    startClinicChecks(this, m_dbPath);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "app/admin_dashboard_screen.h"
 
+#include "app/clinic_checks.h"
 #include "catalogue/categories_screen.h"
 #include "catalogue/medicines_screen.h"
 #include "catalogue/usage_instructions_screen.h"
@@ -139,6 +140,7 @@ AdminDashboardScreen::AdminDashboardScreen(const QString &dbPath, QWidget *paren
 
     redrawContent();
     loadDashboardData();
+    startClinicChecks(this, m_dbPath);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -362,9 +362,12 @@ QWidget *DoctorProfileScreen::buildProfileFields(QWidget *parent)
         m_specialtyLocal->setPlaceholderText(i18n::tr("doc_spec_local_placeholder"));
         m_address->setPlaceholderText(i18n::tr("address_placeholder"));
         for (QPlainTextEdit *field : {m_specialtyLocal, m_specialtyEn}) {
-            // A text box's paragraphs otherwise start on the left whatever their script.
+            // A text box's paragraphs start on the left whatever their script unless told
+            // which edge is theirs.
+            const bool rightToLeft = field->layoutDirection() == Qt::RightToLeft;
             QTextOption option = field->document()->defaultTextOption();
             option.setTextDirection(field->layoutDirection());
+            option.setAlignment(Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft));
             field->document()->setDefaultTextOption(option);
         }
     });

@@ -37,6 +37,7 @@ QWidget *labelledField(const char *labelKey, QWidget *input, QWidget *parent)
     column->setSpacing(6);
     auto *label = new QLabel(box);
     label->setStyleSheet(textStyle(colors::navy, 10, true));
+    label->setWordWrap(true);
     label->setBuddy(input);
     input->setParent(box);
     column->addWidget(label);
@@ -349,6 +350,8 @@ QWidget *SettingsScreen::buildNetworkSharingSettings()
     inside->setContentsMargins(24, 22, 24, 22);
     inside->setSpacing(18);
 
+    m_addressRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_addressRow->setSpacing(16);
     auto *addressRow = new QHBoxLayout;
     addressRow->setSpacing(16);
     addressRow->addWidget(badge(QStringLiteral("lan"), 52, true, box), 0, Qt::AlignVCenter);
@@ -357,18 +360,19 @@ QWidget *SettingsScreen::buildNetworkSharingSettings()
     addressTexts->addWidget(keyLabel("server_ip_label", textStyle(colors::navy, 11, true), box));
     m_addressText = new QLabel(box);
     m_addressText->setObjectName(QStringLiteral("serverAddress"));
-    m_addressText->setStyleSheet(textStyle(colors::accent, 17, true));
+    m_addressText->setStyleSheet(textStyle(colors::accent, 16, true));
     m_addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_addressText->setWordWrap(true);
     addressTexts->addWidget(m_addressText);
     addressRow->addLayout(addressTexts, 1);
+    m_addressRow->addLayout(addressRow, 1);
     auto *refresh = new IconTextButton(QStringLiteral("refresh"), colors::navy, box);
     refresh->setObjectName(QStringLiteral("refreshAddressButton"));
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setMinimumHeight(38);
+    refresh->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(refresh, &QPushButton::clicked, this, &SettingsScreen::fetchLocalIpAddress);
-    addressRow->addWidget(refresh, 0, Qt::AlignVCenter);
-    inside->addLayout(addressRow);
+    m_addressRow->addWidget(refresh, 0, Qt::AlignVCenter | Qt::AlignLeading);
+    inside->addLayout(m_addressRow);
     inside->addWidget(separator(box));
 
     auto *sharingRow = new QHBoxLayout;

@@ -418,7 +418,7 @@ void AdminDashboardScreen::loadDashboardData()
                 return;
             if (load.selectedDesign)
                 m_selectedDesign = *load.selectedDesign;
-            const Overview &read = load.overview;
+            const kavoru::Overview &read = load.overview;
             if (read.hasProfile) {
                 m_doctorName = read.doctorName;
                 m_doctorSpecialty = read.doctorSpecialty;

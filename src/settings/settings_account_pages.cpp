@@ -127,8 +127,8 @@ QWidget *SettingsScreen::buildDoctorProfileSettings(const std::optional<DoctorPr
     const QString username = profile ? row.username.value_or(QStringLiteral("admin")) : QString();
     m_username = lineField(QStringLiteral("usernameField"), username);
     m_username->setReadOnly(true);
-    m_username->setStyleSheet(QStringLiteral("QLineEdit { background: #F1F5F9; color: %1; }")
-                                  .arg(hex(colors::grey)));
+    m_username->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
+                                  .arg(hex(colors::subtle), hex(colors::grey)));
     m_nameEn = lineField(QStringLiteral("nameEnField"), textOf(row.nameEn), QStringLiteral("DR. NAME"));
     m_nameLocal = lineField(QStringLiteral("nameLocalField"), textOf(row.nameLocal),
                             QStringLiteral("ډاکټر نوم"));

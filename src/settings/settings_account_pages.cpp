@@ -108,12 +108,7 @@ QWidget *SettingsScreen::buildDoctorProfileSettings(const std::optional<DoctorPr
 {
     const DoctorProfile row = profile.value_or(DoctorProfile{});
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(heading("doctor_profile_title", page));
-    column->addWidget(description("doctor_profile_desc", page));
-    column->addSpacing(18);
+    QVBoxLayout *column = pageLayout(page, "doctor_profile_title", "doctor_profile_desc");
 
     QFrame *box = card(page, QStringLiteral("profileCard"));
     auto *grid = new QGridLayout(box);
@@ -210,12 +205,7 @@ void SettingsScreen::setSaving(bool saving)
 QWidget *SettingsScreen::buildSecuritySettings()
 {
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(heading("change_password_title", page));
-    column->addWidget(description("change_password_desc", page));
-    column->addSpacing(18);
+    QVBoxLayout *column = pageLayout(page, "change_password_title", "change_password_desc");
 
     QFrame *box = card(page, QStringLiteral("passwordBox"));
     box->setMaximumWidth(kPasswordBoxWidth);
@@ -338,12 +328,7 @@ void SettingsScreen::setChangingPassword(bool working)
 QWidget *SettingsScreen::buildNetworkSharingSettings()
 {
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(heading("network_sharing_title", page));
-    column->addWidget(description("network_sharing_desc", page));
-    column->addSpacing(18);
+    QVBoxLayout *column = pageLayout(page, "network_sharing_title", "network_sharing_desc");
 
     QFrame *box = card(page, QStringLiteral("networkCard"));
     auto *inside = new QVBoxLayout(box);

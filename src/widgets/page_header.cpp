@@ -82,9 +82,8 @@ void PageHeader::addAction(QWidget *action)
     else if (qobject_cast<QAbstractButton *>(action))
         action->setFixedHeight(kActionHeight);
     m_actionsLayout->addWidget(action);
-    // In a narrow window the title wraps: an action is never cut.
+    // In a narrow window the title gives way: an action is never cut.
     m_actions->setMinimumWidth(qMax(m_actions->minimumWidth(), action->sizeHint().width()));
-    m_title->setWordWrap(true);
 }
 
 } // namespace kavoru::ui

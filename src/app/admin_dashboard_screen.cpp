@@ -1,5 +1,6 @@
 #include "app/admin_dashboard_screen.h"
 
+#include "app/clinic_checks.h"
 #include "catalogue/categories_screen.h"
 #include "catalogue/medicines_screen.h"
 #include "catalogue/usage_instructions_screen.h"
@@ -142,6 +143,7 @@ AdminDashboardScreen::AdminDashboardScreen(const QString &dbPath, QWidget *paren
 
     redrawContent();
     loadDashboardData();
+    startClinicChecks(this, m_dbPath);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -157,7 +159,7 @@ QWidget *AdminDashboardScreen::buildSidebar()
     auto *shadow = new QGraphicsDropShadowEffect(m_sidebar);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0x0F, 0x17, 0x2A, 28));
+    shadow->setColor(colors::shadow);
     m_sidebar->setGraphicsEffect(shadow);
 
     auto *column = new QVBoxLayout(m_sidebar);
@@ -208,8 +210,8 @@ QWidget *AdminDashboardScreen::buildSidebar()
 
     m_profileButton = new SidebarButton(QStringLiteral("person"), m_sidebar);
     m_profileButton->setObjectName(QStringLiteral("profileButton"));
-    const QColor profileText(0x47, 0x55, 0x69);
-    const SidebarButton::Look profilePlain{QColor(0, 0, 0, 0), colors::accent, profileText, true};
+    const QColor profileText = colors::slate;
+    const SidebarButton::Look profilePlain{QColor(Qt::transparent), colors::accent, profileText, true};
     const SidebarButton::Look profileHover{colors::hover, colors::accent, profileText, true};
     m_profileButton->setLooks(profilePlain, profileHover, profileHover);
     m_profileButton->setLabelFont(localFont(12));
@@ -446,7 +448,7 @@ void AdminDashboardScreen::showProfileModal()
 {
     if (m_profileOverlay)
         return;
-    auto *overlay = new BlurOverlay(this, 5, QColor(0, 0, 0, 77));
+    auto *overlay = new BlurOverlay(this, 5, colors::dim);
     m_profileOverlay = overlay;
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("profileDialog"));
@@ -463,8 +465,7 @@ void AdminDashboardScreen::showProfileModal()
                                  devicePixelRatioF()));
     auto *title = new QLabel(card);
     title->setObjectName(QStringLiteral("profileDialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                             .arg(hex(colors::navy)));
+    setStyleClass(title, "title");
     titleRow->addWidget(symbol);
     titleRow->addWidget(title, 1);
     auto *message = new QLabel(card);
@@ -476,7 +477,7 @@ void AdminDashboardScreen::showProfileModal()
     auto *logoutButton = new QPushButton(card);
     logoutButton->setObjectName(QStringLiteral("logoutButton"));
     setStyleClass(logoutButton, "danger");
-    logoutButton->setIcon(icon(QStringLiteral("logout"), Qt::white, 18));
+    logoutButton->setIcon(icon(QStringLiteral("logout"), colors::white, 18));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancel);

@@ -43,7 +43,7 @@ CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const Card
     m_header = new PageHeader(this);
     m_deleteSelected = new QPushButton(this);
     m_deleteSelected->setObjectName(QStringLiteral("deleteSelectedButton"));
-    m_deleteSelected->setIcon(icon(QStringLiteral("delete"), Qt::white, 18));
+    m_deleteSelected->setIcon(icon(QStringLiteral("delete"), colors::white, 18));
     setStyleClass(m_deleteSelected, "danger");
     m_deleteSelected->hide();
     m_header->addAction(m_deleteSelected);

@@ -11,6 +11,8 @@
 namespace kavoru::ui {
 namespace {
 
+constexpr int kMessageMaxWidth = 368;
+
 QColor titleColor(MessageDialog::Kind kind)
 {
     switch (kind) {
@@ -78,8 +80,8 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
     layout->addWidget(m_message);
     layout->addSpacing(4);
     layout->addLayout(m_buttons);
-    setMinimumWidth(380);
-    setMaximumWidth(560);
+    setMinimumWidth(300);
+    setMaximumWidth(kMessageMaxWidth);
 }
 
 void MessageDialog::setColors(const QColor &title, const QColor &button)

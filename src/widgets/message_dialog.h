@@ -11,8 +11,8 @@ class QPushButton;
 
 namespace kavoru::ui {
 
-// The program's message: a bold title (red for errors, green for success, accent for
-// information), the message, and one button that closes it. Opened with open(), so the
+// The program's message, at most 368 pixels wide: a bold title (red for errors, green for
+// success, accent for information), the message, and one button that closes it. Opened with open(), so the
 // caller's code goes on and tests find it by its object name "messageDialog".
 class MessageDialog : public QDialog
 {

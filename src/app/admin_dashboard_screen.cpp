@@ -6,7 +6,10 @@
 #include "catalogue/usage_instructions_screen.h"
 #include "prescription/design_registry.h"
 #include "prescription/prescription_design_screen.h"
+#include "records/prescriptions_list_screen.h"
+#include "records/special_prescriptions_screen.h"
 #include "settings/settings_screen.h"
+#include "app/application_frame.h"
 #include "app/dashboard_overview.h"
 #include "app/sidebar_button.h"
 #include "core/async.h"
@@ -327,8 +330,11 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
     case Entry::NewPrescription:
         m_formDesign = DesignRegistry::chosenDesign(m_selectedDesign);
         return createPrescriptionForm(m_formDesign);
-    case Entry::PrescriptionsList: // PrescriptionsListScreen(m_dbPath)
-        return createEntryPage("nav_prescriptions_list");
+    case Entry::PrescriptionsList: {
+        auto *list = new PrescriptionsListScreen(m_dbPath, m_contentArea);
+        connect(list, &PrescriptionsListScreen::pageOpened, this, &AdminDashboardScreen::pushPage);
+        return list;
+    }
     case Entry::Medicines:
         return new MedicinesScreen(m_dbPath, m_contentArea);
     case Entry::Categories:
@@ -337,8 +343,11 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         return new UsageInstructionsScreen(m_dbPath, m_contentArea);
     case Entry::Settings:
         return new SettingsScreen(m_dbPath, m_contentArea);
-    case Entry::SpecialPrescriptions: // SpecialPrescriptionsScreen(m_dbPath)
-        return createEntryPage("nav_special");
+    case Entry::SpecialPrescriptions: {
+        auto *special = new SpecialPrescriptionsScreen(m_dbPath, m_contentArea);
+        connect(special, &SpecialPrescriptionsScreen::pageOpened, this, &AdminDashboardScreen::pushPage);
+        return special;
+    }
     case Entry::Overview:
     default: {
         auto *shown = new DashboardOverview(m_contentArea);
@@ -353,24 +362,19 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
     }
 }
 
+void AdminDashboardScreen::pushPage(QWidget *page)
+{
+    // An opened prescription covers the whole window; closing it comes back here.
+    if (ApplicationFrame *frame = ApplicationFrame::of(this))
+        frame->push(page);
+    else
+        page->deleteLater();
+}
+
 QWidget *AdminDashboardScreen::createPrescriptionForm(int design)
 {
     // A new, empty prescription in the chosen design.
     return DesignRegistry::create(design, m_dbPath, std::nullopt, m_contentArea);
-}
-
-QWidget *AdminDashboardScreen::createEntryPage(const char *titleKey)
-{
-    auto *page = new QWidget(m_contentArea);
-    page->setObjectName(QStringLiteral("entryPage"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    auto *header = new PageHeader(page);
-    layout->addWidget(header);
-    layout->addStretch(1);
-    const QString key = QString::fromLatin1(titleKey);
-    i18n::bind(header, [header, key] { header->setTitle(i18n::tr(key)); });
-    return page;
 }
 
 DashboardOverview *AdminDashboardScreen::overview() const

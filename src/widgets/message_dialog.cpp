@@ -125,7 +125,8 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(12);
-    layout->addWidget(makeTitle(title, colors::red, this));
+    m_title = makeTitle(title, colors::red, this);
+    layout->addWidget(m_title);
     layout->addWidget(makeMessage(message, this));
     m_no = new QPushButton(noText, this);
     m_no->setObjectName(QStringLiteral("confirmNo"));
@@ -143,6 +144,13 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     layout->addLayout(buttons);
     setMinimumWidth(qMin(300, maxWidth));
     setMaximumWidth(maxWidth);
+}
+
+QString ConfirmDialog::titleText() const { return m_title->text(); }
+
+void ConfirmDialog::setTitleColor(const QColor &color)
+{
+    m_title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(color)));
 }
 
 ConfirmDialog *ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &message,

@@ -60,12 +60,16 @@ public:
 
     QPushButton *noButton() const { return m_no; }
     QPushButton *yesButton() const { return m_yes; }
+    QString titleText() const;
+    // Another title colour than red (a removal that is not a loss speaks in green).
+    void setTitleColor(const QColor &color);
 
     static ConfirmDialog *ask(QWidget *parent, const QString &title, const QString &message,
                               const QString &noText, const QString &yesText,
                               std::function<void()> onConfirmed, int maxWidth = 368);
 
 private:
+    QLabel *m_title;
     QPushButton *m_no;
     QPushButton *m_yes;
 };

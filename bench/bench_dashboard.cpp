@@ -19,11 +19,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,15 +49,16 @@ double loginToCounts(ui::ApplicationFrame *frame, const QString &clinic)
     timer.start();
     dialog->findChild<QPushButton *>(QStringLiteral("loginButton"))->click();
     ui::AdminDashboardScreen *dashboard = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            dashboard = qobject_cast<ui::AdminDashboardScreen *>(frame->currentScreen());
-            return dashboard && !dashboard->isLoading() && dashboard->overview()
-                && !dashboard->overview()->isShowingPlaceholder();
-        },
-        60000);
-    if (!shown)
-        qFatal("the dashboard did not show its counts");
+    const auto shown = [&] {
+        dashboard = qobject_cast<ui::AdminDashboardScreen *>(frame->currentScreen());
+        return dashboard && !dashboard->isLoading() && dashboard->overview()
+            && !dashboard->overview()->isShowingPlaceholder();
+    };
+    while (!shown()) {
+        if (timer.elapsed() > 60000)
+            qFatal("the dashboard did not show its counts");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     frame->repaint();
     const double ms = timer.nsecsElapsed() / 1e6;
     if (dashboard->prescriptionsCount() < 100000)

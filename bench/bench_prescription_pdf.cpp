@@ -14,6 +14,7 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -117,6 +118,10 @@ int main(int argc, char *argv[])
     ui::applyTheme(app);
 
     QTemporaryDir dir;
+    // "--keep FOLDER" leaves the last PDF of each design there, to look at.
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype keepAt = arguments.indexOf(QStringLiteral("--keep"));
+    const QString keep = keepAt >= 0 ? arguments.value(keepAt + 1) : QString();
     const QString dbPath = dir.filePath(QStringLiteral("clinic.db"));
     bench::generateClinic(dbPath, QStringLiteral("doctor"), QStringLiteral("pass word"),
                           bench::clinicSizeFor(200));
@@ -126,11 +131,15 @@ int main(int argc, char *argv[])
     bool first = true;
     for (int design : ui::DesignRegistry::designs()) {
         const Result r = measureDesign(design, dbPath, pdfPath, 10, first);
+        if (!keep.isEmpty())
+            QFile::copy(pdfPath, QDir(keep).filePath(QStringLiteral("design%1-10.pdf").arg(design)));
         first = false;
         met = met && r.ok && r.medianMs <= 400;
         std::printf("design %d, 10 lines: median %.1f ms (goal <= 400 ms)\n", design, r.medianMs);
     }
     const Result longList = measureDesign(2, dbPath, pdfPath, 25, false);
+    if (!keep.isEmpty())
+        QFile::copy(pdfPath, QDir(keep).filePath(QStringLiteral("design2-25.pdf")));
     met = met && longList.ok && longList.medianMs <= 500;
     std::printf("design 2, 25 lines on %d sheets: median %.1f ms (goal <= 500 ms)\n", longList.pages,
                 longList.medianMs);

@@ -10,7 +10,7 @@
 #include "widgets/file_dialogs.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
-#include "widgets/password_field.h"
+#include "widgets/password_reveal.h"
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
@@ -24,6 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 
 namespace kavoru::ui {
@@ -198,7 +200,7 @@ DoctorProfileScreen::DoctorProfileScreen(QWidget *parent)
     setStyleClass(m_mainButton, "primary");
     m_mainButton->setCursor(Qt::PointingHandCursor);
     m_mainButton->setMinimumSize(140, 40);
-    m_ring = new ProgressRing(m_mainButton, 20, Qt::white, 2);
+    m_ring = new ProgressRing(m_mainButton, 20, colors::white, 2);
     m_ring->setObjectName(QStringLiteral("savingRing"));
     m_ring->hide();
     auto *ringLayout = new QHBoxLayout(m_mainButton);
@@ -235,9 +237,7 @@ QWidget *DoctorProfileScreen::buildHeader()
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("setupHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("QWidget#setupHeader { background: white; "
-                                         "border-bottom: 1px solid %1; }")
-                              .arg(hex(colors::cardBorder)));
+    setStyleClass(header, "banner");
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(20, 12, 20, 12);
     row->setSpacing(18);
@@ -282,6 +282,7 @@ QWidget *DoctorProfileScreen::buildStepPanel()
     for (int step = 0; step < kStepCount; ++step) {
         auto *tile = new QFrame(panel);
         tile->setObjectName(QStringLiteral("stepTile%1").arg(step));
+        setStyleClass(tile, "tile");
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(12);
@@ -351,10 +352,24 @@ QWidget *DoctorProfileScreen::buildProfileFields(QWidget *parent)
     m_phone = lineField(QStringLiteral("phoneField"));
     m_phone->setPlaceholderText(QStringLiteral("0700000000"));
     m_address = lineField(QStringLiteral("addressField"));
+    // The English name and specialty and the phone number read left to right in every
+    // language; the local-script fields follow the interface, placeholder and text alike.
+    for (QWidget *latin : {static_cast<QWidget *>(m_nameEn), static_cast<QWidget *>(m_specialtyEn),
+                           static_cast<QWidget *>(m_phone)})
+        latin->setLayoutDirection(Qt::LeftToRight);
     i18n::bind(box, [this] {
         m_nameLocal->setPlaceholderText(i18n::tr("doc_name_local_placeholder"));
         m_specialtyLocal->setPlaceholderText(i18n::tr("doc_spec_local_placeholder"));
         m_address->setPlaceholderText(i18n::tr("address_placeholder"));
+        for (QPlainTextEdit *field : {m_specialtyLocal, m_specialtyEn}) {
+            // A text box's paragraphs start on the left whatever their script unless told
+            // which edge is theirs.
+            const bool rightToLeft = field->layoutDirection() == Qt::RightToLeft;
+            QTextOption option = field->document()->defaultTextOption();
+            option.setTextDirection(field->layoutDirection());
+            option.setAlignment(Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+            field->document()->setDefaultTextOption(option);
+        }
     });
 
     grid->addWidget(labelledField("doc_name_local_label", m_nameLocal, box), 0, 0);
@@ -419,8 +434,8 @@ QWidget *DoctorProfileScreen::buildSecurityFields(QWidget *parent)
     m_username->setText(QStringLiteral("admin"));
     m_password = lineField(QStringLiteral("passwordField"));
     m_confirmPassword = lineField(QStringLiteral("confirmPasswordField"));
-    addPasswordReveal(m_password);
-    addPasswordReveal(m_confirmPassword);
+    addPasswordReveal(m_password, QStringLiteral("passwordFieldReveal"));
+    addPasswordReveal(m_confirmPassword, QStringLiteral("confirmPasswordFieldReveal"));
     grid->addWidget(labelledField("username_label", m_username, box), 0, 0, 1, 2);
     grid->addWidget(labelledField("new_password_label", m_password, box), 1, 0);
     grid->addWidget(labelledField("confirm_password_label", m_confirmPassword, box), 1, 1);
@@ -451,13 +466,8 @@ void DoctorProfileScreen::updateStepLooks()
         const bool current = step == m_currentStep;
         const bool finished = step < m_currentStep;
         m_tiles[i]->setProperty("stepState", current ? "current" : finished ? "finished" : "coming");
-        m_tiles[i]->setStyleSheet(
-            current ? QStringLiteral("QFrame#%1 { background: rgba(31, 164, 132, 0.10); "
-                                     "border: 1px solid %2; border-radius: 12px; }")
-                          .arg(m_tiles[i]->objectName(), accent)
-                    : QStringLiteral("QFrame#%1 { background: transparent; "
-                                     "border: 1px solid transparent; border-radius: 12px; }")
-                          .arg(m_tiles[i]->objectName()));
+        m_tiles[i]->setProperty("current", current);
+        setStyleClass(m_tiles[i], "tile");
         m_tileTitles[i]->setStyleSheet(
             textStyle(current ? colors::accent : colors::navy, 11, true));
         const bool filled = current || finished;
@@ -465,7 +475,7 @@ void DoctorProfileScreen::updateStepLooks()
                                        .arg(filled ? accent : hex(colors::cardBorder)));
         m_badges[i]->setPixmap(iconPixmap(finished ? QStringLiteral("check")
                                                    : QString::fromLatin1(symbols[step]),
-                                          filled ? Qt::white : colors::grey, 20,
+                                          filled ? colors::white : colors::grey, 20,
                                           devicePixelRatioF()));
     }
     m_previousButton->setVisible(m_currentStep > 0);
@@ -600,8 +610,7 @@ void DoctorProfileScreen::goBackToWelcome()
 
 void DoctorProfileScreen::showMessage(const QString &title, const QString &message)
 {
-    MessageDialog *dialog = MessageDialog::show(this, MessageDialog::Kind::Error, title, message);
-    dialog->setMaximumWidth(368);
+    MessageDialog::show(this, MessageDialog::Kind::Error, title, message);
 }
 
 } // namespace kavoru::ui

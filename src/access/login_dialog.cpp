@@ -8,6 +8,7 @@
 #include "data/database_helper.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/icons.h"
+#include "widgets/password_reveal.h"
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
@@ -116,14 +117,14 @@ void LoginDialog::buildUi()
     auto *logoBox = new QLabel(content);
     logoBox->setFixedSize(42, 42);
     logoBox->setAlignment(Qt::AlignCenter);
-    logoBox->setStyleSheet(QStringLiteral("background: rgba(31, 164, 132, 26); border-radius: 10px;"));
+    setStyleClass(logoBox, "tint");
     logoBox->setPixmap(QPixmap(QStringLiteral(":/icon/logo.png"))
                            .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     titleRow->addWidget(logoBox);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     m_title = new QLabel(content);
-    m_title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(colors::navy)));
+    setStyleClass(m_title, "title");
     m_nameLabel = new QLabel(content);
     m_nameLabel->setObjectName(QStringLiteral("loginDatabaseName"));
     m_nameLabel->setStyleSheet(QStringLiteral("color: %1;").arg(hex(colors::accent)));
@@ -136,7 +137,7 @@ void LoginDialog::buildUi()
     // The two-part switch.
     auto *switchBox = new QFrame(content);
     switchBox->setObjectName(QStringLiteral("tabSwitch"));
-    switchBox->setStyleSheet(QStringLiteral("QFrame#tabSwitch { background: #F1F5F9; border-radius: 10px; }"));
+    setStyleClass(switchBox, "segments");
     auto *switchLayout = new QHBoxLayout(switchBox);
     switchLayout->setContentsMargins(4, 4, 4, 4);
     switchLayout->setSpacing(4);
@@ -148,11 +149,7 @@ void LoginDialog::buildUi()
         tab->setCheckable(true);
         tab->setAutoDefault(false);
         tab->setCursor(Qt::PointingHandCursor);
-        tab->setStyleSheet(QStringLiteral(
-            "QPushButton { background: transparent; border: none; border-radius: 8px; padding: 7px; "
-            "color: %1; font-weight: bold; }"
-            "QPushButton:checked { background: white; color: %2; }")
-                               .arg(hex(colors::grey), hex(colors::accent)));
+        setStyleClass(tab, "segment");
         switchLayout->addWidget(tab, 1);
     }
     connect(m_tabLocal, &QPushButton::clicked, this, [this] { setSelectedTab(0); });
@@ -162,16 +159,16 @@ void LoginDialog::buildUi()
     // Error banner.
     m_errorBanner = new QFrame(content);
     m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
-    m_errorBanner->setStyleSheet(QStringLiteral("QFrame#errorBanner { background: #FEE2E2; border: 1px solid #EF4444; border-radius: 8px; }"));
+    setStyleClass(m_errorBanner, "danger");
     auto *bannerLayout = new QHBoxLayout(m_errorBanner);
     bannerLayout->setContentsMargins(10, 8, 10, 8);
     auto *errorIcon = new QLabel(m_errorBanner);
-    errorIcon->setPixmap(iconPixmap(QStringLiteral("error"), QColor(0xDC, 0x26, 0x26), 20, devicePixelRatioF()));
+    errorIcon->setPixmap(iconPixmap(QStringLiteral("error"), colors::dangerText, 20, devicePixelRatioF()));
     errorIcon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     m_errorText = new QLabel(m_errorBanner);
     m_errorText->setObjectName(QStringLiteral("errorText"));
     m_errorText->setWordWrap(true);
-    m_errorText->setStyleSheet(QStringLiteral("border: none; background: transparent; color: #DC2626; font-weight: bold;"));
+    setStyleClass(m_errorText, "dangerText");
     bannerLayout->addWidget(errorIcon, 0, Qt::AlignTop);
     bannerLayout->addWidget(m_errorText, 1);
     m_errorBanner->hide();
@@ -240,23 +237,10 @@ void LoginDialog::buildUi()
     m_passwordLabel = fieldLabel(content);
     m_password = new QLineEdit(content);
     m_password->setObjectName(QStringLiteral("passwordField"));
-    m_password->setEchoMode(QLineEdit::Password);
+    m_reveal = addPasswordReveal(m_password, QStringLiteral("revealPasswordButton"));
+    m_reveal->setFocusPolicy(Qt::NoFocus);
     m_password->installEventFilter(new IgnoreEnter(m_password));
     m_passwordLabel->setBuddy(m_password);
-    m_reveal = new QToolButton(m_password);
-    m_reveal->setObjectName(QStringLiteral("revealPasswordButton"));
-    m_reveal->setIcon(icon(QStringLiteral("visibility"), colors::grey, 18));
-    m_reveal->setCursor(Qt::PointingHandCursor);
-    m_reveal->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    m_reveal->setFocusPolicy(Qt::NoFocus);
-    // The text shows only while the control is held down.
-    connect(m_reveal, &QToolButton::pressed, this, [this] { m_password->setEchoMode(QLineEdit::Normal); });
-    connect(m_reveal, &QToolButton::released, this, [this] { m_password->setEchoMode(QLineEdit::Password); });
-    auto *passwordRow = new QHBoxLayout(m_password);
-    passwordRow->setContentsMargins(4, 0, 4, 0);
-    passwordRow->addStretch();
-    passwordRow->addWidget(m_reveal);
-    m_password->setTextMargins(28, 0, 28, 0); // room for the control on either side
     layout->addWidget(m_passwordLabel);
     layout->addWidget(m_password);
 
@@ -272,7 +256,7 @@ void LoginDialog::buildUi()
     m_login->setObjectName(QStringLiteral("loginButton"));
     setStyleClass(m_login, "primary");
     m_login->setMinimumWidth(140);
-    m_loginRing = new ProgressRing(m_login, 20, Qt::white, 2);
+    m_loginRing = new ProgressRing(m_login, 20, colors::white, 2);
     m_loginRing->hide();
     auto *loginLayout = new QHBoxLayout(m_login);
     loginLayout->setContentsMargins(0, 0, 0, 0);
@@ -297,6 +281,8 @@ void LoginDialog::retranslate()
     setWindowTitle(i18n::tr("login_dialog_title"));
     m_title->setText(i18n::tr("login_dialog_title"));
     m_nameLabel->setText(m_name);
+    // The file's name stands under the title, at the start edge, whatever script it is in.
+    alignToStartEdge(m_nameLabel);
     m_tabLocal->setText(i18n::tr("login_tab_server"));
     m_tabNetwork->setText(i18n::tr("login_tab_network"));
     m_serverLabel->setText(i18n::tr("server_ip_port_label"));
@@ -305,8 +291,6 @@ void LoginDialog::retranslate()
     m_username->setPlaceholderText(i18n::tr("username_placeholder"));
     m_passwordLabel->setText(i18n::tr("password_label"));
     m_password->setPlaceholderText(i18n::tr("password_placeholder"));
-    m_reveal->setToolTip(i18n::tr("show_password"));
-    m_reveal->setAccessibleName(m_reveal->toolTip());
     m_cancel->setText(i18n::tr("cancel"));
     if (!m_isLoading)
         m_login->setText(i18n::tr("login_btn_action"));
@@ -330,7 +314,7 @@ void LoginDialog::updateTabs()
             auto *shadow = new QGraphicsDropShadowEffect(tab);
             shadow->setBlurRadius(6);
             shadow->setOffset(0, 1);
-            shadow->setColor(QColor(0, 0, 0, 30));
+            shadow->setColor(colors::shadow);
             tab->setGraphicsEffect(shadow);
         } else {
             tab->setGraphicsEffect(nullptr);

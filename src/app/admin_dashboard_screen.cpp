@@ -1,11 +1,15 @@
 #include "app/admin_dashboard_screen.h"
 
+#include "app/clinic_checks.h"
 #include "catalogue/categories_screen.h"
 #include "catalogue/medicines_screen.h"
 #include "catalogue/usage_instructions_screen.h"
 #include "prescription/design_registry.h"
 #include "prescription/prescription_design_screen.h"
+#include "records/prescriptions_list_screen.h"
+#include "records/special_prescriptions_screen.h"
 #include "settings/settings_screen.h"
+#include "app/application_frame.h"
 #include "app/dashboard_overview.h"
 #include "app/sidebar_button.h"
 #include "core/async.h"
@@ -139,6 +143,7 @@ AdminDashboardScreen::AdminDashboardScreen(const QString &dbPath, QWidget *paren
 
     redrawContent();
     loadDashboardData();
+    startClinicChecks(this, m_dbPath);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -154,7 +159,7 @@ QWidget *AdminDashboardScreen::buildSidebar()
     auto *shadow = new QGraphicsDropShadowEffect(m_sidebar);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 0);
-    shadow->setColor(QColor(0x0F, 0x17, 0x2A, 28));
+    shadow->setColor(colors::shadow);
     m_sidebar->setGraphicsEffect(shadow);
 
     auto *column = new QVBoxLayout(m_sidebar);
@@ -205,8 +210,8 @@ QWidget *AdminDashboardScreen::buildSidebar()
 
     m_profileButton = new SidebarButton(QStringLiteral("person"), m_sidebar);
     m_profileButton->setObjectName(QStringLiteral("profileButton"));
-    const QColor profileText(0x47, 0x55, 0x69);
-    const SidebarButton::Look profilePlain{QColor(0, 0, 0, 0), colors::accent, profileText, true};
+    const QColor profileText = colors::slate;
+    const SidebarButton::Look profilePlain{QColor(Qt::transparent), colors::accent, profileText, true};
     const SidebarButton::Look profileHover{colors::hover, colors::accent, profileText, true};
     m_profileButton->setLooks(profilePlain, profileHover, profileHover);
     m_profileButton->setLabelFont(localFont(12));
@@ -325,8 +330,11 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
     case Entry::NewPrescription:
         m_formDesign = DesignRegistry::chosenDesign(m_selectedDesign);
         return createPrescriptionForm(m_formDesign);
-    case Entry::PrescriptionsList: // PrescriptionsListScreen(m_dbPath)
-        return createEntryPage("nav_prescriptions_list");
+    case Entry::PrescriptionsList: {
+        auto *list = new PrescriptionsListScreen(m_dbPath, m_contentArea);
+        connect(list, &PrescriptionsListScreen::pageOpened, this, &AdminDashboardScreen::pushPage);
+        return list;
+    }
     case Entry::Medicines:
         return new MedicinesScreen(m_dbPath, m_contentArea);
     case Entry::Categories:
@@ -335,8 +343,11 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         return new UsageInstructionsScreen(m_dbPath, m_contentArea);
     case Entry::Settings:
         return new SettingsScreen(m_dbPath, m_contentArea);
-    case Entry::SpecialPrescriptions: // SpecialPrescriptionsScreen(m_dbPath)
-        return createEntryPage("nav_special");
+    case Entry::SpecialPrescriptions: {
+        auto *special = new SpecialPrescriptionsScreen(m_dbPath, m_contentArea);
+        connect(special, &SpecialPrescriptionsScreen::pageOpened, this, &AdminDashboardScreen::pushPage);
+        return special;
+    }
     case Entry::Overview:
     default: {
         auto *shown = new DashboardOverview(m_contentArea);
@@ -351,24 +362,19 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
     }
 }
 
+void AdminDashboardScreen::pushPage(QWidget *page)
+{
+    // An opened prescription covers the whole window; closing it comes back here.
+    if (ApplicationFrame *frame = ApplicationFrame::of(this))
+        frame->push(page);
+    else
+        page->deleteLater();
+}
+
 QWidget *AdminDashboardScreen::createPrescriptionForm(int design)
 {
     // A new, empty prescription in the chosen design.
     return DesignRegistry::create(design, m_dbPath, std::nullopt, m_contentArea);
-}
-
-QWidget *AdminDashboardScreen::createEntryPage(const char *titleKey)
-{
-    auto *page = new QWidget(m_contentArea);
-    page->setObjectName(QStringLiteral("entryPage"));
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    auto *header = new PageHeader(page);
-    layout->addWidget(header);
-    layout->addStretch(1);
-    const QString key = QString::fromLatin1(titleKey);
-    i18n::bind(header, [header, key] { header->setTitle(i18n::tr(key)); });
-    return page;
 }
 
 DashboardOverview *AdminDashboardScreen::overview() const
@@ -442,7 +448,7 @@ void AdminDashboardScreen::showProfileModal()
 {
     if (m_profileOverlay)
         return;
-    auto *overlay = new BlurOverlay(this, 5, QColor(0, 0, 0, 77));
+    auto *overlay = new BlurOverlay(this, 5, colors::dim);
     m_profileOverlay = overlay;
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("profileDialog"));
@@ -459,8 +465,7 @@ void AdminDashboardScreen::showProfileModal()
                                  devicePixelRatioF()));
     auto *title = new QLabel(card);
     title->setObjectName(QStringLiteral("profileDialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                             .arg(hex(colors::navy)));
+    setStyleClass(title, "title");
     titleRow->addWidget(symbol);
     titleRow->addWidget(title, 1);
     auto *message = new QLabel(card);
@@ -472,7 +477,7 @@ void AdminDashboardScreen::showProfileModal()
     auto *logoutButton = new QPushButton(card);
     logoutButton->setObjectName(QStringLiteral("logoutButton"));
     setStyleClass(logoutButton, "danger");
-    logoutButton->setIcon(icon(QStringLiteral("logout"), Qt::white, 18));
+    logoutButton->setIcon(icon(QStringLiteral("logout"), colors::white, 18));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cancel);

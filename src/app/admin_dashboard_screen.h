@@ -86,7 +86,8 @@ private:
     void redrawContent();
     QWidget *createContentScreen(int index);
     QWidget *createPrescriptionForm(int design);
-    QWidget *createEntryPage(const char *titleKey);
+    // Shows a page of a content screen over the whole window.
+    void pushPage(QWidget *page);
     void connectOverview(DashboardOverview *overview);
 
     void loadDashboardData();

@@ -31,10 +31,9 @@ QLabel *symbolBox(const QString &iconName, const QColor &color, int box, int sym
     label->setFixedSize(box, box);
     label->setAlignment(Qt::AlignCenter);
     label->setPixmap(iconPixmap(iconName, color, symbol, label->devicePixelRatioF()));
-    label->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 0.12); border-radius: 12px;")
-                             .arg(color.red())
-                             .arg(color.green())
-                             .arg(color.blue()));
+    QColor tint = color;
+    tint.setAlphaF(0.12f);
+    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(rgba(tint)));
     return label;
 }
 
@@ -218,7 +217,7 @@ QWidget *DashboardOverview::buildClockCard()
     label->setStyleSheet(QStringLiteral("border: none; ") + textStyle(colors::navy, 12, true));
     i18n::bind(label, [label] { label->setText(i18n::tr("live_time_label")); });
     auto *clock = new LiveClockWidget(card);
-    clock->setBackgroundColor(Qt::white);
+    clock->setBackgroundColor(colors::white);
     row->addWidget(symbol);
     row->addWidget(label);
     row->addStretch(1);
@@ -293,8 +292,7 @@ HoverCard *DashboardOverview::buildCounterCard(const char *labelKey, qint64 valu
     i18n::bind(card, [=] {
         label->setText(i18n::tr(key));
         // Digits would align by their own direction; the number keeps to the start edge.
-        number->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
-                             | (QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+        alignToStartEdge(number);
         card->setAccessibleName(label->text() + QStringLiteral(": ") + number->text());
     });
     return card;

@@ -16,7 +16,7 @@ QColor blend(const QColor &from, const QColor &to, qreal t)
     // Through premultiplied values, so a fade from transparent does not pass through black.
     const qreal a = from.alphaF() + (to.alphaF() - from.alphaF()) * t;
     if (a <= 0.0)
-        return QColor(0, 0, 0, 0);
+        return QColor(Qt::transparent);
     auto channel = [&](qreal f, qreal fa, qreal g, qreal ga) {
         return qBound(0.0, (f * fa + (g * ga - f * fa) * t) / a, 1.0);
     };
@@ -48,7 +48,7 @@ constexpr int kRadius = 10;
 
 SidebarButton::Look SidebarButton::plainLook()
 {
-    return {QColor(0, 0, 0, 0), colors::grey, colors::grey, false};
+    return {QColor(Qt::transparent), colors::grey, colors::grey, false};
 }
 SidebarButton::Look SidebarButton::hoverLook()
 {
@@ -56,7 +56,7 @@ SidebarButton::Look SidebarButton::hoverLook()
 }
 SidebarButton::Look SidebarButton::selectedLook()
 {
-    return {colors::accent, Qt::white, Qt::white, true};
+    return {colors::accent, colors::white, colors::white, true};
 }
 
 SidebarButton::SidebarButton(const QString &iconName, QWidget *parent)

@@ -47,8 +47,8 @@ TitleBar::TitleBar(QWidget *parent)
     const QString hoverStyle = QStringLiteral(
         "QToolButton { border: none; background: transparent; }"
         "QToolButton:hover { background: %1; }");
-    m_minimize->setStyleSheet(hoverStyle.arg(QStringLiteral("#E2E8F0")));
-    m_maximize->setStyleSheet(hoverStyle.arg(QStringLiteral("#E2E8F0")));
+    m_minimize->setStyleSheet(hoverStyle.arg(hex(colors::cardBorder)));
+    m_maximize->setStyleSheet(hoverStyle.arg(hex(colors::cardBorder)));
     m_close->setStyleSheet(hoverStyle.arg(hex(colors::red)));
     m_minimize->setIcon(icon(QStringLiteral("remove"), colors::navy));
     m_close->setIcon(icon(QStringLiteral("close"), colors::navy));
@@ -59,8 +59,11 @@ TitleBar::TitleBar(QWidget *parent)
     connect(m_close, &QToolButton::clicked, this, [this] { window()->close(); });
 
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 0, 0, 0);
+    // The gap before the title is a spacing item, so it stays at the start edge in a
+    // right-to-left window too (contents margins are not mirrored).
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addSpacing(12);
     layout->addWidget(m_title);
     layout->addStretch();
     layout->addWidget(m_minimize);
@@ -108,7 +111,7 @@ bool TitleBar::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_close) {
         // Under the pointer the close button turns red with a white symbol.
         if (event->type() == QEvent::Enter)
-            m_close->setIcon(icon(QStringLiteral("close"), Qt::white));
+            m_close->setIcon(icon(QStringLiteral("close"), colors::white));
         else if (event->type() == QEvent::Leave)
             m_close->setIcon(icon(QStringLiteral("close"), colors::navy));
     } else if (event->type() == QEvent::WindowStateChange) {
@@ -155,7 +158,7 @@ void TitleBar::mouseDoubleClickEvent(QMouseEvent *event)
 void TitleBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), colors::white);
     painter.setPen(colors::cardBorder);
     painter.drawLine(0, height() - 1, width(), height() - 1);
 }

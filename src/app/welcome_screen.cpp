@@ -42,7 +42,8 @@ QFrame *tintedIconBox(const QString &iconName, int boxSize, int iconSize, QWidge
 {
     auto *box = new QFrame(parent);
     box->setFixedSize(boxSize, boxSize);
-    box->setStyleSheet(QStringLiteral("QFrame { background: rgba(31, 164, 132, 26); border-radius: %1px; %2 }")
+    box->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: %2px; %3 }")
+                           .arg(rgba(colors::accentTint))
                            .arg(boxSize / 4)
                            .arg(edged ? QStringLiteral("border: 1px solid %1;").arg(hex(colors::accent))
                                       : QString()));
@@ -83,7 +84,8 @@ QDialog *infoDialog(QWidget *parent, const QString &objectName, const QString &i
     layout->setSpacing(14);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(tintedIconBox(iconName, 40, 22, dialog));
-    auto *heading = label(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), dialog);
+    auto *heading = new QLabel(dialog);
+    setStyleClass(heading, "title");
     heading->setText(title);
     titleRow->addWidget(heading, 1);
     layout->addLayout(titleRow);
@@ -99,9 +101,7 @@ QVBoxLayout *tintedBox(QDialog *dialog, const QString &objectName)
 {
     auto *box = new QFrame(dialog);
     box->setObjectName(objectName);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(31, 164, 132, 20); "
-                                      "border: 1px solid rgba(31, 164, 132, 60); border-radius: 12px; }")
-                           .arg(objectName));
+    setStyleClass(box, "tintEdged");
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 12, 16, 12);
     dialog->layout()->addWidget(box);
@@ -144,9 +144,7 @@ void WelcomeScreen::buildHeader(QVBoxLayout *layout)
 {
     auto *header = new QFrame(this);
     header->setObjectName(QStringLiteral("welcomeHeader"));
-    header->setStyleSheet(QStringLiteral("QFrame#welcomeHeader { background: white; border: none; "
-                                         "border-bottom: 1px solid %1; }")
-                              .arg(hex(colors::cardBorder)));
+    setStyleClass(header, "banner");
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(24, 18, 24, 18);
     row->setSpacing(14);
@@ -201,7 +199,7 @@ void WelcomeScreen::buildToolbar(QVBoxLayout *layout)
 
 void WelcomeScreen::buildMainButtons(QVBoxLayout *layout)
 {
-    m_createButton = new IconTextButton(QStringLiteral("add"), Qt::white, this);
+    m_createButton = new IconTextButton(QStringLiteral("add"), colors::white, this);
     m_createButton->setObjectName(QStringLiteral("createNewClinicButton"));
     setStyleClass(m_createButton, "primary");
     m_createButton->textLabel()->setStyleSheet(
@@ -268,10 +266,8 @@ void WelcomeScreen::buildRecentArea(QVBoxLayout *layout)
 void WelcomeScreen::retranslate()
 {
     // The header's texts start at the start edge whatever script they are in.
-    const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
-                                | Qt::AlignAbsolute | Qt::AlignVCenter;
-    m_title->setAlignment(start);
-    m_subtitle->setAlignment(start);
+    alignToStartEdge(m_title);
+    alignToStartEdge(m_subtitle);
     m_title->setText(i18n::tr("app_title"));
     updateSubtitle();
     m_aboutButton->setText(i18n::tr("about_us_btn"));
@@ -377,10 +373,8 @@ QWidget *WelcomeScreen::buildRecentTile(const RecentDatabase &entry)
     // Paths read left to right in every language.
     path->setText(i18n::isolateLeftToRight(entry.path));
     // Both lines start at the start edge of the screen, whatever script they are written in.
-    const Qt::Alignment start = (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)
-                                | Qt::AlignAbsolute | Qt::AlignVCenter;
-    name->setAlignment(start);
-    path->setAlignment(start);
+    alignToStartEdge(name);
+    alignToStartEdge(path);
     for (QLabel *l : {name, path}) {
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -409,9 +403,7 @@ QWidget *WelcomeScreen::buildRecentTile(const RecentDatabase &entry)
     auto *removeButton = new QPushButton(icon(QStringLiteral("delete_forever"), colors::red, 18),
                                          i18n::tr("permanent_delete"));
     removeButton->setObjectName(QStringLiteral("recentDeleteButton"));
-    removeButton->setStyleSheet(QStringLiteral(
-        "QPushButton { color: %1; background: transparent; border: none; text-align: left; padding: 6px 14px; }"
-        "QPushButton:hover { background: #FEE2E2; }").arg(hex(colors::red)));
+    setStyleClass(removeButton, "menuDanger");
     removeButton->setCursor(Qt::PointingHandCursor);
     remove->setDefaultWidget(removeButton);
     connect(removeButton, &QPushButton::clicked, remove, [menu, remove] {

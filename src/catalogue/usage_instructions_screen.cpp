@@ -47,7 +47,7 @@ UsageInstructionsScreen::UsageInstructionsScreen(const QString &dbPath, QWidget 
                          KV_TR_KEY("select_all_instructions"), KV_TR_KEY("no_instructions_found"),
                          KV_TR_KEY("bulk_delete_instruction_title"),
                          KV_TR_KEY("bulk_delete_instruction_msg")},
-                   CardStyle::catalogue(QStringLiteral("list_alt"), false),
+                   CardStyle::catalogue(QStringLiteral("integration_instructions"), false),
                    editAndDeleteButtons(), parent)
 {
     setObjectName(QStringLiteral("usageInstructionsScreen"));

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 
+#include <QCoreApplication>
 #include <QUnhandledException>
 
 namespace kavoru {
@@ -12,6 +13,14 @@ QThreadPool *ioPool()
         auto *p = new QThreadPool;
         p->setMaxThreadCount(qMax(8, QThread::idealThreadCount()));
         p->setExpiryTimeout(30000);
+        // The pool outlives main(): work still running at the end would meet the statics
+        // (preferences, log, seams) while they are destroyed. Drop what has not started and
+        // give the rest a moment to end; a share that does not answer must not hold the exit.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, p, [p] {
+                p->clear();
+                p->waitForDone(3000);
+            });
         return p;
     }();
     return pool;

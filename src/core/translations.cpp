@@ -78,6 +78,19 @@ bool isRightToLeft(const QString &code)
     return false;
 }
 
+// Whether the first letter that has a direction of its own is a left-to-right one.
+static bool beginsLeftToRight(const QString &text)
+{
+    for (const QChar c : text) {
+        const QChar::Direction direction = c.direction();
+        if (direction == QChar::DirL)
+            return true;
+        if (direction == QChar::DirR || direction == QChar::DirAL)
+            return false;
+    }
+    return false;
+}
+
 QHash<QString, QString> loadTexts(const QString &code)
 {
     QHash<QString, QString> texts;
@@ -96,9 +109,18 @@ QHash<QString, QString> loadTexts(const QString &code)
     }
     const QJsonObject object = doc.object();
     texts.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (it.value().isString())
-            texts.insert(it.key(), it.value().toString());
+    // A right-to-left text that begins with a Latin word ("Kavoru System ...") would be laid
+    // out left to right as a whole; a leading right-to-left mark gives it the direction of
+    // its language.
+    const bool rightToLeft = isRightToLeft(code);
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            continue;
+        QString text = it.value().toString();
+        if (rightToLeft && beginsLeftToRight(text))
+            text.prepend(QChar(0x200F));
+        texts.insert(it.key(), text);
+    }
     return texts;
 }
 

@@ -17,6 +17,25 @@ namespace kavoru::db {
 namespace {
 std::mutex policyMutex;
 BusyPolicy currentPolicy;
+// When the current thread's wait for a lock began (one wait at a time per thread).
+thread_local qint64 lockWaitStartMs = 0;
+
+// Waits for a lock held by another connection: short random pauses at an even pace until the
+// busy timeout (the context) has passed. SQLite's own handler pauses longer the longer it has
+// waited, so a connection that just arrived keeps taking the file from one that has been
+// waiting for seconds; at an even pace every waiting writer has the same chance.
+int waitForLock(void *context, int count)
+{
+    const auto timeoutMs = static_cast<qint64>(reinterpret_cast<quintptr>(context));
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (count == 0)
+        lockWaitStartMs = nowMs;
+    if (nowMs - lockWaitStartMs >= timeoutMs)
+        return 0;
+    QThread::msleep(static_cast<unsigned long>(2 + QRandomGenerator::global()->bounded(12)));
+    return 1;
+}
+
 } // namespace
 
 DbError::DbError(const QString &message, int code)
@@ -186,7 +205,8 @@ Connection Connection::open(const QString &path, Mode mode)
         throw DbError(message + QStringLiteral(" (") + path + QLatin1Char(')'), code);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, busyPolicy().busyTimeoutMs);
+    const auto timeoutMs = static_cast<quintptr>(std::max(busyPolicy().busyTimeoutMs, 0));
+    sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void *>(timeoutMs));
     return Connection(db);
 }
 

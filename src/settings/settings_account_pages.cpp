@@ -11,7 +11,7 @@
 #include "settings/settings_parts.h"
 #include "widgets/icon_text_button.h"
 #include "widgets/icons.h"
-#include "widgets/password_field.h"
+#include "widgets/password_reveal.h"
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 #include "widgets/toggle_switch.h"
@@ -37,6 +37,7 @@ QWidget *labelledField(const char *labelKey, QWidget *input, QWidget *parent)
     column->setSpacing(6);
     auto *label = new QLabel(box);
     label->setStyleSheet(textStyle(colors::navy, 10, true));
+    label->setWordWrap(true);
     label->setBuddy(input);
     input->setParent(box);
     column->addWidget(label);
@@ -107,12 +108,7 @@ QWidget *SettingsScreen::buildDoctorProfileSettings(const std::optional<DoctorPr
 {
     const DoctorProfile row = profile.value_or(DoctorProfile{});
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(heading("doctor_profile_title", page));
-    column->addWidget(description("doctor_profile_desc", page));
-    column->addSpacing(18);
+    QVBoxLayout *column = pageLayout(page, "doctor_profile_title", "doctor_profile_desc");
 
     QFrame *box = card(page, QStringLiteral("profileCard"));
     auto *grid = new QGridLayout(box);
@@ -126,8 +122,8 @@ QWidget *SettingsScreen::buildDoctorProfileSettings(const std::optional<DoctorPr
     const QString username = profile ? row.username.value_or(QStringLiteral("admin")) : QString();
     m_username = lineField(QStringLiteral("usernameField"), username);
     m_username->setReadOnly(true);
-    m_username->setStyleSheet(QStringLiteral("QLineEdit { background: #F1F5F9; color: %1; }")
-                                  .arg(hex(colors::grey)));
+    m_username->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
+                                  .arg(hex(colors::subtle), hex(colors::grey)));
     m_nameEn = lineField(QStringLiteral("nameEnField"), textOf(row.nameEn), QStringLiteral("DR. NAME"));
     m_nameLocal = lineField(QStringLiteral("nameLocalField"), textOf(row.nameLocal),
                             QStringLiteral("ډاکټر نوم"));
@@ -209,12 +205,7 @@ void SettingsScreen::setSaving(bool saving)
 QWidget *SettingsScreen::buildSecuritySettings()
 {
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(heading("change_password_title", page));
-    column->addWidget(description("change_password_desc", page));
-    column->addSpacing(18);
+    QVBoxLayout *column = pageLayout(page, "change_password_title", "change_password_desc");
 
     QFrame *box = card(page, QStringLiteral("passwordBox"));
     box->setMaximumWidth(kPasswordBoxWidth);
@@ -242,7 +233,7 @@ QWidget *SettingsScreen::buildSecuritySettings()
     };
     for (const PasswordBox &entry : boxes) {
         QLineEdit *field = lineField(QString::fromLatin1(entry.name), QString());
-        addPasswordReveal(field);
+        addPasswordReveal(field, field->objectName() + QStringLiteral("Reveal"));
         *entry.field = field;
         const QString placeholder = QString::fromLatin1(entry.placeholderKey);
         i18n::bind(field, [field, placeholder] { field->setPlaceholderText(i18n::tr(placeholder)); });
@@ -337,18 +328,15 @@ void SettingsScreen::setChangingPassword(bool working)
 QWidget *SettingsScreen::buildNetworkSharingSettings()
 {
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(heading("network_sharing_title", page));
-    column->addWidget(description("network_sharing_desc", page));
-    column->addSpacing(18);
+    QVBoxLayout *column = pageLayout(page, "network_sharing_title", "network_sharing_desc");
 
     QFrame *box = card(page, QStringLiteral("networkCard"));
     auto *inside = new QVBoxLayout(box);
     inside->setContentsMargins(24, 22, 24, 22);
     inside->setSpacing(18);
 
+    m_addressRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_addressRow->setSpacing(16);
     auto *addressRow = new QHBoxLayout;
     addressRow->setSpacing(16);
     addressRow->addWidget(badge(QStringLiteral("lan"), 52, true, box), 0, Qt::AlignVCenter);
@@ -357,18 +345,19 @@ QWidget *SettingsScreen::buildNetworkSharingSettings()
     addressTexts->addWidget(keyLabel("server_ip_label", textStyle(colors::navy, 11, true), box));
     m_addressText = new QLabel(box);
     m_addressText->setObjectName(QStringLiteral("serverAddress"));
-    m_addressText->setStyleSheet(textStyle(colors::accent, 17, true));
+    m_addressText->setStyleSheet(textStyle(colors::accent, 16, true));
     m_addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_addressText->setWordWrap(true);
     addressTexts->addWidget(m_addressText);
     addressRow->addLayout(addressTexts, 1);
+    m_addressRow->addLayout(addressRow, 1);
     auto *refresh = new IconTextButton(QStringLiteral("refresh"), colors::navy, box);
     refresh->setObjectName(QStringLiteral("refreshAddressButton"));
     refresh->setCursor(Qt::PointingHandCursor);
     refresh->setMinimumHeight(38);
+    refresh->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(refresh, &QPushButton::clicked, this, &SettingsScreen::fetchLocalIpAddress);
-    addressRow->addWidget(refresh, 0, Qt::AlignVCenter);
-    inside->addLayout(addressRow);
+    m_addressRow->addWidget(refresh, 0, Qt::AlignVCenter | Qt::AlignLeading);
+    inside->addLayout(m_addressRow);
     inside->addWidget(separator(box));
 
     auto *sharingRow = new QHBoxLayout;

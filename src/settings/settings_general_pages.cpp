@@ -236,12 +236,7 @@ void SettingsScreen::updateCalendarTexts()
 QWidget *SettingsScreen::buildDesignSettings()
 {
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(heading("default_template_title", page));
-    column->addWidget(description("default_template_desc", page));
-    column->addSpacing(18);
+    QVBoxLayout *column = pageLayout(page, "default_template_title", "default_template_desc");
 
     auto *cards = new QWidget(page);
     cards->setObjectName(QStringLiteral("designCards"));

@@ -55,6 +55,17 @@ QLabel *description(const char *key, QWidget *parent)
     return label;
 }
 
+QVBoxLayout *pageLayout(QWidget *page, const char *headingKey, const char *descriptionKey)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(heading(headingKey, page));
+    column->addWidget(description(descriptionKey, page));
+    column->addSpacing(18);
+    return column;
+}
+
 QWidget *separator(QWidget *parent)
 {
     auto *line = new QWidget(parent);

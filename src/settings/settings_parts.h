@@ -9,6 +9,7 @@
 
 class QLabel;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace kavoru::ui {
 
@@ -23,6 +24,8 @@ QLabel *keyLabel(const char *key, const QString &style, QWidget *parent);
 QLabel *heading(const char *key, QWidget *parent, int points = 15);
 // A grey description under a heading, wrapped.
 QLabel *description(const char *key, QWidget *parent);
+// The column of a page that opens with a heading and its description.
+QVBoxLayout *pageLayout(QWidget *page, const char *headingKey, const char *descriptionKey);
 // A thin horizontal line in the card border colour.
 QWidget *separator(QWidget *parent);
 // A white card with the card border and rounded corners.

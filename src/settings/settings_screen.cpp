@@ -12,6 +12,7 @@
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -144,6 +145,7 @@ void SettingsScreen::showPages(const std::optional<DoctorProfile> &profile)
     m_pages->addWidget(scrollingPage(buildNetworkSharingSettings(), QStringLiteral("networkPage")));
     m_pages->addWidget(scrollingPage(buildSecuritySettings(), QStringLiteral("securityPage")));
     column->addWidget(m_pages, 1);
+    m_pages->installEventFilter(this);
 
     m_frame->addWidget(content);
     m_frame->setCurrentWidget(content);
@@ -186,13 +188,45 @@ QWidget *SettingsScreen::buildTabs()
         m_tabs->addTab(symbol, QString());
     }
     i18n::bind(m_tabs, [this] {
-        for (int index = 0; index < kTabCount; ++index)
-            m_tabs->setTabText(index, i18n::tr(kTabEntries[index].labelKey));
+        for (int index = 0; index < kTabCount; ++index) {
+            const QString label = i18n::tr(kTabEntries[index].labelKey);
+            m_tabs->setAccessibleTabName(index, label);
+            m_tabs->setTabToolTip(index, label);
+        }
         m_tabs->setAccessibleName(i18n::tr("nav_settings"));
+        fitTabTexts();
     });
     row->addWidget(m_tabs, 1, Qt::AlignBottom);
     connect(m_tabs, &QTabBar::currentChanged, this, &SettingsScreen::selectTab);
+    bar->installEventFilter(this);
     return bar;
+}
+
+void SettingsScreen::fitTabTexts()
+{
+    if (!m_tabs)
+        return;
+    // Labels where they all fit; in a narrow window symbols only (each keeps its name and
+    // tooltip), so no tab moves when another is chosen.
+    const int room = m_tabs->parentWidget()->contentsRect().width() - 32;
+    for (int index = 0; index < kTabCount; ++index)
+        m_tabs->setTabText(index, i18n::tr(kTabEntries[index].labelKey));
+    if (m_tabs->sizeHint().width() <= room)
+        return;
+    for (int index = 0; index < kTabCount; ++index)
+        m_tabs->setTabText(index, QString());
+}
+
+bool SettingsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && m_tabs && watched == m_tabs->parentWidget())
+        fitTabTexts();
+    // The refresh button goes under the address when the card is narrow.
+    if (event->type() == QEvent::Resize && m_addressRow && watched == m_pages)
+        m_addressRow->setDirection(static_cast<QResizeEvent *>(event)->size().width() < kNarrowPageWidth
+                                       ? QBoxLayout::TopToBottom
+                                       : QBoxLayout::LeftToRight);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsScreen::selectTab(int index)

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+class QBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,8 @@ public:
     enum Tab { GeneralTab, DesignTab, ProfileTab, NetworkTab, SecurityTab, kTabCount };
     static constexpr int kPortNumber = 8080;
     static constexpr int kPasswordBoxWidth = 480;
+    // In pages narrower than this the network card puts its refresh button under the address.
+    static constexpr int kNarrowPageWidth = 620;
 
     bool isLoading() const { return m_isLoading; }
     int selectedTab() const { return m_selectedTab; }
@@ -67,6 +70,8 @@ private:
     void showPages(const std::optional<DoctorProfile> &profile);
     QWidget *buildTabs();
     void updateTabs();
+    void fitTabTexts();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showMessage(const QString &title, const QString &message, bool isError = false);
 
     // General and design
@@ -134,6 +139,7 @@ private:
     ProgressRing *m_passwordRing = nullptr;
 
     QLabel *m_addressText = nullptr;
+    QBoxLayout *m_addressRow = nullptr;
     ToggleSwitch *m_sharingSwitch = nullptr;
 };
 

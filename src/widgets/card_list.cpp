@@ -356,7 +356,7 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     const QRectF cardRect = QRectF(g.card).adjusted(penWidth / 2, penWidth / 2, -penWidth / 2,
                                                     -penWidth / 2);
     painter->setPen(QPen(border, penWidth));
-    painter->setBrush(selected ? style.selectedFill : QColor(Qt::white));
+    painter->setBrush(selected ? style.selectedFill : colors::white);
     painter->drawRoundedRect(cardRect, kCardRadius, kCardRadius);
     if ((option.state & QStyle::State_HasFocus) && m_view->hasFocus()
         && m_view->showsKeyboardFocus()) {
@@ -375,10 +375,10 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
             painter->setBrush(colors::accent);
             painter->drawRoundedRect(box, 4, 4);
             painter->drawPixmap(g.checkbox.adjusted(2, 2, -2, -2),
-                                iconPixmap(QStringLiteral("check"), Qt::white, 16, dpr));
+                                iconPixmap(QStringLiteral("check"), colors::white, 16, dpr));
         } else {
-            painter->setPen(QPen(boxHovered ? colors::accent : QColor(0x94, 0xA3, 0xB8), 1.5));
-            painter->setBrush(Qt::white);
+            painter->setPen(QPen(boxHovered ? colors::accent : colors::faint, 1.5));
+            painter->setBrush(colors::white);
             painter->drawRoundedRect(box, 4, 4);
         }
     }
@@ -442,14 +442,14 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                            r.height());
             iconRect = QStyle::visualRect(direction, r, iconRect);
             textRect = QStyle::visualRect(direction, r, textRect);
-            painter->drawPixmap(iconRect, iconPixmap(b.icon, Qt::white, iconSize, dpr));
+            painter->drawPixmap(iconRect, iconPixmap(b.icon, colors::white, iconSize, dpr));
             painter->setFont(buttonFont(option.font));
-            painter->setPen(Qt::white);
+            painter->setPen(colors::white);
             painter->drawText(textRect, Qt::AlignCenter, i18n::tr(b.textKey));
         } else {
             if (over) {
                 painter->setPen(Qt::NoPen);
-                painter->setBrush(down ? colors::cardBorder : QColor(0xF1, 0xF5, 0xF9));
+                painter->setBrush(down ? colors::cardBorder : colors::subtle);
                 painter->drawRoundedRect(QRectF(r), 8, 8);
             }
             const int iconSize = 20;

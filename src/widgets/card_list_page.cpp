@@ -43,7 +43,7 @@ CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const Card
     m_header = new PageHeader(this);
     m_deleteSelected = new QPushButton(this);
     m_deleteSelected->setObjectName(QStringLiteral("deleteSelectedButton"));
-    m_deleteSelected->setIcon(icon(QStringLiteral("delete"), Qt::white, 18));
+    m_deleteSelected->setIcon(icon(QStringLiteral("delete"), colors::white, 18));
     setStyleClass(m_deleteSelected, "danger");
     m_deleteSelected->hide();
     m_header->addAction(m_deleteSelected);
@@ -236,17 +236,17 @@ void CardListPage::confirmBulkDelete()
     const int count = m_model->selectionCount();
     if (count == 0 || !m_texts.confirmTitle)
         return;
-    ConfirmDialog::ask(this, i18n::tr(m_texts.confirmTitle),
-                       i18n::tr(m_texts.confirmMessage) + QStringLiteral(" (%1)").arg(count),
-                       i18n::tr("cancel"), i18n::tr("delete_btn"),
-                       [this] { deleteRows(m_model->selection()); });
+    ConfirmDialog *dialog = ConfirmDialog::ask(
+        this, i18n::tr(m_texts.confirmTitle),
+        i18n::tr(m_texts.confirmMessage) + QStringLiteral(" (%1)").arg(count), i18n::tr("cancel"),
+        i18n::tr("delete_btn"), [this] { deleteRows(m_model->selection()); });
+    if (m_confirmTitleColor.isValid())
+        dialog->setTitleColor(m_confirmTitleColor);
 }
 
 void CardListPage::cardAction(const QString &, int) {}
 
-namespace {
-// Runs `work`; the failure's own text, or an empty text when it went well.
-QString failureOf(const std::function<void()> &work)
+QString CardListPage::failureOf(const std::function<void()> &work)
 {
     try {
         work();
@@ -257,7 +257,6 @@ QString failureOf(const std::function<void()> &work)
         return QString::fromUtf8(e.what());
     }
 }
-} // namespace
 
 void CardListPage::showFailure(QWidget *parent, const QString &error)
 {

@@ -73,6 +73,8 @@ protected:
     QLineEdit *searchBox() const { return m_search; }
     // Puts `widget` into the search bar after the boxes already there (before "clear").
     void addSearchWidget(QWidget *widget, int stretch);
+    // The colour of the delete confirmation's title (red unless set).
+    void setConfirmTitleColor(const QColor &color) { m_confirmTitleColor = color; }
     void setSearchBoxStretch(int stretch);
 
     // Loading: startLoading() sets the flag and returns the load's ticket; when the load ends,
@@ -118,6 +120,8 @@ protected:
     // all the same to show the file as it is now.
     void deleteAndReload(StoreWork remove, const QString &failurePrefix,
                          std::function<void()> afterDeleted = {});
+    // Runs `work` (a store call); the failure's own text, or an empty text when it went well.
+    static QString failureOf(const std::function<void()> &work);
     // The error message of a failed save or delete.
     void showFailure(QWidget *parent, const QString &error);
 
@@ -128,6 +132,7 @@ private:
 
     QString m_dbPath;
     Texts m_texts;
+    QColor m_confirmTitleColor;
     bool m_loading = true;
     int m_loadTicket = 0;
     CardListModel *m_model;

@@ -12,9 +12,22 @@ ElidedLabel::ElidedLabel(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+int ElidedLabel::lineHeight() const
+{
+    // The font's own line, not the text's: letters taken from a fallback font (Pashto ones
+    // among Latin text) would otherwise make the label taller.
+    const QMargins frame = contentsMargins();
+    return fontMetrics().height() + 2 * margin() + frame.top() + frame.bottom();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    return {QLabel::sizeHint().width(), lineHeight()};
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {0, QLabel::minimumSizeHint().height()};
+    return {0, lineHeight()};
 }
 
 QString ElidedLabel::shownText() const

@@ -111,7 +111,7 @@ void HoverCard::animateTo(qreal target)
 void HoverCard::applyProgress(qreal progress)
 {
     m_progress = progress;
-    QColor shadow(0x0F, 0x17, 0x2A);
+    QColor shadow = colors::shadow;
     shadow.setAlphaF(0.05 + 0.07 * progress);
     m_shadow->setColor(shadow);
     m_shadow->setBlurRadius(10 + 14 * progress);
@@ -127,7 +127,7 @@ void HoverCard::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
-    painter.fillPath(path, Qt::white);
+    painter.fillPath(path, colors::white);
     painter.setPen(QPen(borderColor(), width));
     painter.drawPath(path);
 }

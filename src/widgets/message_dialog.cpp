@@ -11,6 +11,8 @@
 namespace kavoru::ui {
 namespace {
 
+constexpr int kMessageMaxWidth = 368;
+
 QColor titleColor(MessageDialog::Kind kind)
 {
     switch (kind) {
@@ -78,8 +80,8 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
     layout->addWidget(m_message);
     layout->addSpacing(4);
     layout->addLayout(m_buttons);
-    setMinimumWidth(380);
-    setMaximumWidth(560);
+    setMinimumWidth(300);
+    setMaximumWidth(kMessageMaxWidth);
 }
 
 void MessageDialog::setColors(const QColor &title, const QColor &button)
@@ -123,7 +125,8 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(12);
-    layout->addWidget(makeTitle(title, colors::red, this));
+    m_title = makeTitle(title, colors::red, this);
+    layout->addWidget(m_title);
     layout->addWidget(makeMessage(message, this));
     m_no = new QPushButton(noText, this);
     m_no->setObjectName(QStringLiteral("confirmNo"));
@@ -141,6 +144,13 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     layout->addLayout(buttons);
     setMinimumWidth(qMin(300, maxWidth));
     setMaximumWidth(maxWidth);
+}
+
+QString ConfirmDialog::titleText() const { return m_title->text(); }
+
+void ConfirmDialog::setTitleColor(const QColor &color)
+{
+    m_title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(color)));
 }
 
 ConfirmDialog *ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &message,

@@ -11,8 +11,8 @@ class QPushButton;
 
 namespace kavoru::ui {
 
-// The program's message: a bold title (red for errors, green for success, accent for
-// information), the message, and one button that closes it. Opened with open(), so the
+// The program's message, at most 368 pixels wide: a bold title (red for errors, green for
+// success, accent for information), the message, and one button that closes it. Opened with open(), so the
 // caller's code goes on and tests find it by its object name "messageDialog".
 class MessageDialog : public QDialog
 {
@@ -60,12 +60,16 @@ public:
 
     QPushButton *noButton() const { return m_no; }
     QPushButton *yesButton() const { return m_yes; }
+    QString titleText() const;
+    // Another title colour than red (a removal that is not a loss speaks in green).
+    void setTitleColor(const QColor &color);
 
     static ConfirmDialog *ask(QWidget *parent, const QString &title, const QString &message,
                               const QString &noText, const QString &yesText,
                               std::function<void()> onConfirmed, int maxWidth = 368);
 
 private:
+    QLabel *m_title;
     QPushButton *m_no;
     QPushButton *m_yes;
 };

@@ -4,6 +4,7 @@
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +19,10 @@ PageHeader::PageHeader(QWidget *parent)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     setStyleClass(m_title, "heading");
-    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // One line of the heading font, however tall the letters of the title's script are.
+    m_title->ensurePolished();
+    m_title->setFixedHeight(qMax(m_title->fontMetrics().height(), kActionHeight));
     m_actions = new QWidget(this);
     m_actions->setObjectName(QStringLiteral("pageActions"));
     m_actionsLayout = new FlowLayout(m_actions, 10, Qt::AlignTrailing);
@@ -44,6 +48,7 @@ QToolButton *PageHeader::showBackButton(const QString &tooltip)
         setStyleClass(m_back, "icon");
         updateBackIcon();
         m_back->setIconSize(QSize(22, 22));
+        m_back->setFixedSize(kActionHeight, kActionHeight);
         connect(m_back, &QToolButton::clicked, this, &PageHeader::backClicked);
         m_layout->insertWidget(0, m_back, 0, Qt::AlignVCenter);
     }
@@ -71,10 +76,14 @@ void PageHeader::changeEvent(QEvent *event)
 void PageHeader::addAction(QWidget *action)
 {
     action->setParent(m_actions);
+    // Symbol buttons are square; buttons with text keep their width.
+    if (qobject_cast<QToolButton *>(action))
+        action->setFixedSize(kActionHeight, kActionHeight);
+    else if (qobject_cast<QAbstractButton *>(action))
+        action->setFixedHeight(kActionHeight);
     m_actionsLayout->addWidget(action);
-    // In a narrow window the title wraps: an action is never cut.
+    // In a narrow window the title gives way: an action is never cut.
     m_actions->setMinimumWidth(qMax(m_actions->minimumWidth(), action->sizeHint().width()));
-    m_title->setWordWrap(true);
 }
 
 } // namespace kavoru::ui

@@ -12,11 +12,15 @@ class FlowLayout;
 
 // The header of a content page: an optional back button, the title, and at the end a group
 // of actions that wraps onto further lines (aligned to the end, 10 pixels apart) when the
-// window is narrow.
+// window is narrow. Every page's header has the same height for one line of actions: the title
+// keeps to one line of its font and every action is kActionHeight high, so title and content
+// stay in place when the doctor goes from one page to another.
 class PageHeader : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kActionHeight = 38;
+
     explicit PageHeader(QWidget *parent = nullptr);
 
     void setTitle(const QString &title);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/theme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -13,7 +15,7 @@ class ProgressRing : public QWidget
     Q_OBJECT
 public:
     explicit ProgressRing(QWidget *parent = nullptr, int diameter = 32,
-                          QColor color = QColor(0x1F, 0xA4, 0x84), int strokeWidth = 3);
+                          QColor color = colors::accent, int strokeWidth = 3);
     QSize sizeHint() const override;
     void setColor(const QColor &color);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/theme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -21,8 +23,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    static inline const QColor kBaseColor{0xE5, 0xE7, 0xEB};
-    static inline const QColor kHighlightColor{0xF9, 0xFA, 0xFB};
+    static inline const QColor kBaseColor = colors::shimmerBase;
+    static inline const QColor kHighlightColor = colors::shimmerGlow;
     // One sweep across the window, in milliseconds.
     static constexpr int kPeriod = 1500;
 

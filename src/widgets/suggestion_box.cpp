@@ -29,7 +29,7 @@ QString popupStyle()
                "QListView#suggestionPopup::item:hover { background: %3; }"
                "QListView#suggestionPopup::item:selected { background: %4; color: %1; }")
         .arg(hex(colors::navy), hex(colors::fieldBorder), hex(colors::hover),
-             QStringLiteral("#DDF3EC"));
+             rgba(colors::accentTint));
 }
 } // namespace
 

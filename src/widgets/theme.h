@@ -4,23 +4,40 @@
 #include <QString>
 
 class QApplication;
+class QLabel;
 class QWidget;
 
 namespace kavoru::ui {
 
-// The one palette of the program.
+// The one palette of the program. Screens take their colours from here and never write a
+// colour of their own.
 namespace colors {
 inline const QColor accent{0x1F, 0xA4, 0x84};       // #1FA484 filled buttons, selection, focus
+inline const QColor accentHover{0x1A, 0x8F, 0x73};  // #1A8F73 a filled accent button under the pointer
+inline const QColor accentPale{0x8F, 0xD1, 0xC1};   // #8FD1C1 a disabled accent button
+inline const QColor accentTint{0x1F, 0xA4, 0x84, 26};  // the accent at 10 %: tinted boxes, chosen rows
+inline const QColor accentEdge{0x1F, 0xA4, 0x84, 60};  // the edge of a tinted box
 inline const QColor navy{0x11, 0x22, 0x40};         // #112240 headings, main text
 inline const QColor grey{0x64, 0x74, 0x8B};         // #64748B secondary text
+inline const QColor slate{0x47, 0x55, 0x69};        // #475569 the doctor's name in the sidebar
+inline const QColor faint{0x94, 0xA3, 0xB8};        // #94A3B8 placeholders, disabled text, empty boxes
 inline const QColor fieldBorder{0xCB, 0xD5, 0xE1};  // #CBD5E1
 inline const QColor cardBorder{0xE2, 0xE8, 0xF0};   // #E2E8F0
+inline const QColor subtle{0xF1, 0xF5, 0xF9};       // #F1F5F9 hovered icons, switches, disabled fields
 inline const QColor page{0xF8, 0xFA, 0xFC};         // #F8FAFC
 inline const QColor red{0xE1, 0x1D, 0x48};          // #E11D48 destructive, error titles
+inline const QColor redHover{0xBE, 0x12, 0x3C};     // #BE123C a filled red button under the pointer
+inline const QColor dangerBack{0xFE, 0xE2, 0xE2};   // #FEE2E2 error banners, destructive menu rows
+inline const QColor dangerEdge{0xEF, 0x44, 0x44};   // #EF4444 the edge of an error banner
+inline const QColor dangerText{0xDC, 0x26, 0x26};   // #DC2626 the message in an error banner
 inline const QColor green{0x10, 0xB9, 0x81};        // #10B981
 inline const QColor orange{0xF9, 0x73, 0x16};       // #F97316
-inline const QColor hover{0xF3, 0xF4, 0xF6};        // #F3F4F6
+inline const QColor hover{0xF3, 0xF4, 0xF6};        // #F3F4F6 a hovered sidebar entry
+inline const QColor shimmerBase{0xE5, 0xE7, 0xEB};  // #E5E7EB a loading placeholder
+inline const QColor shimmerGlow{0xF9, 0xFA, 0xFB};  // #F9FAFB the light passing over it
 inline const QColor white{0xFF, 0xFF, 0xFF};
+inline const QColor shadow{0x0F, 0x17, 0x2A, 28};   // soft shadows of cards, the sidebar, switches
+inline const QColor dim{0x00, 0x00, 0x00, 77};      // the veil over a screen behind a dialog
 } // namespace colors
 
 // Font families. "Bahij" is the local-script family of the sheets and the sidebar; where it
@@ -38,17 +55,27 @@ QString styleSheet();
 void applyTheme(QApplication &app);
 
 // Style classes understood by the style sheet, set as the dynamic property "kvClass":
-//   "primary"  filled accent button, white bold text
-//   "danger"   filled red button
-//   "dark"     filled navy button
-//   "plain"    white button with a border
-//   "flat"     text-only button
-//   "icon"     borderless icon button
-//   "card"     white frame with a card border and rounded corners
-//   "heading"  large bold navy text; "muted" small grey text
+//   buttons:  "primary" filled accent, "danger" filled red, "dark" filled navy, "plain" white
+//             with a border, "flat" text only, "icon" borderless symbol, "menuDanger" a red
+//             row in a menu, "segment" one part of a two-part switch (checkable)
+//   frames:   "card" white with a card border and rounded corners, "banner" a white strip with
+//             a bottom border (screen headers), "tint" a rounded box tinted with the accent,
+//             "tintEdged" the same with an accent edge, "tile" a rounded row that is tinted and
+//             edged while its property "current" is true, "danger" an error banner,
+//             "segments" the grey track of a two-part switch
+//   labels:   "heading" large bold navy, "title" a dialog's bold title, "muted" small grey,
+//             "dangerText" bold dark red (in an error banner)
+//   other:    "page" the page background
+// Every push button, framed or filled, has the same height for the same text.
 void setStyleClass(QWidget *widget, const char *styleClass);
 
 // "#RRGGBB" of a colour, for style sheets.
 QString hex(const QColor &color);
+// "rgba(r, g, b, a)" of a colour, keeping its transparency, for style sheets.
+QString rgba(const QColor &color);
+
+// Puts a label's text at the start edge of the reading direction, whatever script the text
+// begins with (a label would otherwise follow its text's own direction).
+void alignToStartEdge(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
 
 } // namespace kavoru::ui

@@ -252,6 +252,35 @@ private slots:
         QVERIFY(qobject_cast<ui::DoctorProfileScreen *>(m_frame->currentScreen()));
     }
 
+    // The about text begins with the program's Latin name; in Pashto and Dari it still reads
+    // right to left as a whole paragraph.
+    void aboutTextFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("en") << QStringLiteral("en") << false;
+        QTest::newRow("ps") << QStringLiteral("ps") << true;
+        QTest::newRow("fa") << QStringLiteral("fa") << true;
+    }
+    void aboutTextFollowsTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, rightToLeft);
+        ui::MyApp::setLanguage(language);
+        ui::WelcomeScreen *w = open();
+        w->findChild<QPushButton *>(QStringLiteral("aboutUsButton"))->click();
+        QDialog *about = test::findTopLevel<QDialog>(QStringLiteral("aboutUsDialog"));
+        QVERIFY(about);
+        QLabel *description = nullptr;
+        for (QLabel *label : about->findChildren<QLabel *>())
+            if (label->text().contains(QLatin1String("Kavoru System")))
+                description = label;
+        QVERIFY(description);
+        QCOMPARE(description->text().isRightToLeft(), rightToLeft);
+        QCOMPARE(about->layoutDirection() == Qt::RightToLeft, rightToLeft);
+        about->reject();
+    }
+
     // Screenshots for looking at the screen while working on it (not checked).
     void screenshots()
     {

@@ -176,7 +176,7 @@ private slots:
         auto *pages = child<QStackedWidget>("settingsPages");
         const char *const pageNames[] = {"generalPage", "designPage", "profilePage", "networkPage", "securityPage"};
         for (int i = SettingsScreen::kTabCount - 1; i >= 0; --i) {
-            QCOMPARE(tabs->tabText(i), i18n::tr(keys[i]));
+            QCOMPARE(tabs->accessibleTabName(i), i18n::tr(keys[i]));
             QVERIFY(!tabs->tabIcon(i).isNull());
             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
             QCOMPARE(s->selectedTab(), i);

@@ -1,11 +1,15 @@
 #include "support/ui_test_support.h"
 #include "widgets/blur_overlay.h"
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/message_dialog.h"
 #include "widgets/page_header.h"
 #include "widgets/suggestion_box.h"
+#include "widgets/theme.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QDirIterator>
@@ -127,6 +131,7 @@ private slots:
         auto *message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
         QVERIFY(message);
         QCOMPARE(message->messageText(), QStringLiteral("Could not save"));
+        QVERIFY(message->width() <= 368);
         QVERIFY(test::controlsWithoutAccessibleName(message).isEmpty());
         message->button()->click();
         QTRY_VERIFY(closed);
@@ -169,7 +174,46 @@ private slots:
             }
         }
         QVERIFY(found > 20);
+        // The check marks and arrows the style sheet draws.
+        static const QRegularExpression url(QStringLiteral(R"re(url\((:/icons/[a-z0-9_]+\.svg)\))re"));
+        auto urls = url.globalMatch(ui::styleSheet());
+        QVERIFY(urls.hasNext());
+        while (urls.hasNext()) {
+            const QString path = urls.next().captured(1);
+            if (!QFile::exists(path))
+                missing << path + QStringLiteral(" in the style sheet");
+        }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+    // Headers and one-line labels keep one height whatever script their text is in and
+    // whatever kind of button stands in the header, so switching pages moves nothing.
+    void headersAndLabelsKeepTheirHeight()
+    {
+        auto headerHeight = [](const QString &title, const char *styleClass) {
+            ui::PageHeader header;
+            header.setTitle(title);
+            auto *button = new QPushButton(title);
+            if (styleClass)
+                ui::setStyleClass(button, styleClass);
+            header.addAction(button);
+            header.resize(900, 100);
+            header.show();
+            header.layout()->activate();
+            return header.sizeHint().height();
+        };
+        const int reference = headerHeight(QStringLiteral("Medicines"), "plain");
+        QCOMPARE(headerHeight(QStringLiteral("کټګورۍ"), "primary"), reference);
+        QCOMPARE(headerHeight(QStringLiteral("د کارونې لارښوونې"), "danger"), reference);
+        QCOMPARE(headerHeight(QStringLiteral("Categories"), nullptr), reference);
+
+        ui::ElidedLabel latin;
+        latin.setText(QStringLiteral("Categories"));
+        ui::ElidedLabel pashto;
+        pashto.setText(QStringLiteral("کټګورۍ"));
+        latin.show();
+        pashto.show();
+        QCOMPARE(pashto.sizeHint().height(), latin.sizeHint().height());
     }
 
     void pageHeaderBackButton()

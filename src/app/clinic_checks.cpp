@@ -1,0 +1,68 @@
+#include "app/clinic_checks.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/seams.h"
+#include "core/translations.h"
+#include "data/clinic_backup.h"
+#include "data/clinic_health.h"
+#include "widgets/message_dialog.h"
+
+#include <QDir>
+#include <QWidget>
+
+namespace kavoru::ui {
+namespace {
+
+struct ChecksOutcome {
+    bool damaged = false;
+    QString newestBackup; // when damaged: the copy to restore, empty when there is none
+};
+
+// Runs off the UI thread. A damaged file is not copied: its copy would push a sound one out.
+ChecksOutcome runChecks(const QString &dbPath, const QString &folder, const QDate &today)
+{
+    ChecksOutcome outcome;
+    const data::HealthReport report = data::quickCheck(dbPath);
+    switch (report.status) {
+    case data::HealthReport::Status::Damaged: {
+        diagnostics::logError(QStringLiteral("Clinic file damaged: "),
+                              dbPath + QStringLiteral(": ") + report.text);
+        outcome.damaged = true;
+        const QStringList copies = data::backupsOf(dbPath, folder);
+        if (!copies.isEmpty())
+            outcome.newestBackup = copies.first();
+        return outcome;
+    }
+    case data::HealthReport::Status::Unknown:
+        diagnostics::logError(QStringLiteral("Clinic file check failed: "),
+                              dbPath + QStringLiteral(": ") + report.text);
+        break;
+    case data::HealthReport::Status::Ok:
+        break;
+    }
+    data::backupIfDue(dbPath, folder, today);
+    return outcome;
+}
+
+} // namespace
+
+void startClinicChecks(QWidget *owner, const QString &dbPath)
+{
+    const QString folder = data::backupsFolder();
+    const QDate today = seams::now().date();
+    runInBackground(
+        owner, [dbPath, folder, today] { return runChecks(dbPath, folder, today); },
+        [owner](const ChecksOutcome &outcome) {
+            if (!outcome.damaged)
+                return;
+            const QString backup = outcome.newestBackup.isEmpty()
+                                       ? i18n::tr("clinic_damaged_no_backup")
+                                       : i18n::tr("clinic_damaged_backup")
+                                             + QDir::toNativeSeparators(outcome.newestBackup);
+            MessageDialog::show(owner, MessageDialog::Kind::Error, i18n::tr("clinic_damaged_title"),
+                                i18n::tr("clinic_damaged_msg") + u'\n' + backup);
+        });
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "data/medicines_csv.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace kavoru::records {
+
+// The twelve columns that travel, in file order; they are the header record too.
+const QStringList &prescriptionCsvColumns();
+
+// Every prescription as a CSV file: the header, then one record per prescription in
+// ascending id, an absent value as an empty field. Medicine lines, ids and special entries
+// stay behind. UTF-8 without a byte-order mark, CR LF between records, none after the last.
+// Throws db::DbError. Runs off the UI thread.
+QByteArray exportPrescriptionsCsv(const QString &dbPath);
+
+using ImportOutcome = catalogue::ImportOutcome;
+
+// Adds the prescriptions of the CSV file at `filePath` to the clinic file at `dbPath`. The
+// first record is the header, whatever it holds; a later record with fewer than twelve fields
+// is skipped, and one with twelve or more gives a new prescription from its first twelve,
+// untrimmed, an empty field as empty text. Inserts run in one writer transaction: when a
+// record fails, the rows before it are committed and the outcome is Failed with their count.
+// A busy file rolls the attempt back and the whole import runs again (db::retryWhileBusy).
+// Fewer than two records (empty, blank, a header alone) is EmptyFile and leaves the database
+// untouched; a file that is not UTF-8 is Failed. Never throws. Runs off the UI thread.
+ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &filePath);
+
+} // namespace kavoru::records

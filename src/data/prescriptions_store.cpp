@@ -1,0 +1,92 @@
+#include "data/prescriptions_store.h"
+
+#include "data/database_helper.h"
+#include "data/schema.h"
+
+namespace kavoru {
+namespace {
+
+db::Connection openClinic(const QString &dbPath) { return DatabaseHelper::openDatabase(dbPath); }
+
+void createSpecialTable(db::Connection &connection)
+{
+    // A single statement commits by itself; while the file is busy it is simply tried again.
+    db::retryWhileBusy([&] { connection.exec(QString(schema::kCreateSpecialPrescriptions)); });
+}
+
+} // namespace
+
+QList<PrescriptionListRow> PrescriptionsStore::loadList(const QString &dbPath)
+{
+    db::Connection c = openClinic(dbPath);
+    QList<PrescriptionListRow> rows;
+    // Sized up front: a clinic keeps years of prescriptions.
+    rows.reserve(c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions")));
+    db::Statement s = c.prepare(QStringLiteral(
+        "SELECT id, patient_name, diagnosis, visit_date FROM prescriptions ORDER BY id DESC"));
+    while (s.step()) {
+        PrescriptionListRow row;
+        row.id = s.integer(0);
+        row.patientName = s.text(1);
+        row.diagnosis = s.text(2);
+        row.visitDate = s.text(3);
+        row.lowerPatientName = row.patientName.toLower();
+        row.lowerDiagnosis = row.diagnosis.toLower();
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+void PrescriptionsStore::ensureSpecialTable(const QString &dbPath)
+{
+    db::Connection c = openClinic(dbPath);
+    createSpecialTable(c);
+}
+
+QList<SpecialEntry> PrescriptionsStore::loadSpecialEntries(const QString &dbPath)
+{
+    db::Connection c = openClinic(dbPath);
+    try {
+        createSpecialTable(c);
+    } catch (const db::DbError &) {
+        // The query below tells whether the table is there.
+    }
+    QList<SpecialEntry> entries;
+    db::Statement s = c.prepare(QStringLiteral(
+        "SELECT s.id AS special_id, s.title, s.original_prescription_id, "
+        "p.patient_name, p.diagnosis, p.visit_date "
+        "FROM special_prescriptions s "
+        "LEFT OUTER JOIN prescriptions p ON s.original_prescription_id = p.id "
+        "ORDER BY s.id DESC"));
+    while (s.step())
+        entries.append({s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5)});
+    return entries;
+}
+
+qint64 PrescriptionsStore::addSpecial(const QString &dbPath, const QString &title,
+                                      qint64 prescriptionId)
+{
+    db::Connection c = openClinic(dbPath);
+    return db::writeTransaction(c, [&](db::Connection &connection) {
+        connection
+            .prepare(QStringLiteral(
+                "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES (?, ?)"))
+            .bind(1, title)
+            .bind(2, prescriptionId)
+            .run();
+        return connection.lastInsertRowId();
+    });
+}
+
+void PrescriptionsStore::renameSpecial(const QString &dbPath, qint64 specialId, const QString &title)
+{
+    db::Connection c = openClinic(dbPath);
+    db::writeTransaction(c, [&](db::Connection &connection) {
+        connection.prepare(QStringLiteral("UPDATE special_prescriptions SET title = ? WHERE id = ?"))
+            .bind(1, title)
+            .bind(2, specialId)
+            .run();
+    });
+}
+
+} // namespace kavoru

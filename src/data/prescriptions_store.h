@@ -1,0 +1,70 @@
+#pragma once
+
+#include "data/list_tables.h"
+
+#include <QList>
+#include <QString>
+
+namespace kavoru {
+
+// A saved prescription as the prescriptions list shows and searches it. Texts as read: a null
+// QString stands for NULL. The lower-cased copies are made once per load, for the search.
+struct PrescriptionListRow {
+    qint64 id = 0;
+    QString patientName;
+    QString diagnosis;
+    QString visitDate;
+    QString lowerPatientName;
+    QString lowerDiagnosis;
+};
+
+// A special prescription (a titled bookmark) with what it points to. `patientName`,
+// `diagnosis` and `visitDate` are null when the prescription is gone (or its value is NULL).
+struct SpecialEntry {
+    qint64 specialId = 0;
+    QString title; // null when the entry has none
+    qint64 originalPrescriptionId = 0;
+    QString patientName;
+    QString diagnosis;
+    QString visitDate;
+};
+
+// The saved prescriptions and their special entries, for the two record screens. Each call
+// opens the clinic file at `dbPath` (which must exist), runs its statements and closes it;
+// failures throw db::DbError. Writes are retried as a whole while another computer holds
+// the file. Safe from any thread.
+class PrescriptionsStore
+{
+public:
+    PrescriptionsStore() = delete;
+
+    // Every prescription, newest first (descending id).
+    static QList<PrescriptionListRow> loadList(const QString &dbPath);
+
+    // Creates `special_prescriptions` when the file lacks it.
+    static void ensureSpecialTable(const QString &dbPath);
+    // Every special entry, newest first, left-joined with its prescription. The table is
+    // created first when it is missing; a failure of that step is ignored.
+    static QList<SpecialEntry> loadSpecialEntries(const QString &dbPath);
+
+    // A new entry titled `title` pointing to `prescriptionId`; its id.
+    static qint64 addSpecial(const QString &dbPath, const QString &title, qint64 prescriptionId);
+    // An entry that no longer exists changes nothing and does not fail.
+    static void renameSpecial(const QString &dbPath, qint64 specialId, const QString &title);
+
+    // Only the `prescriptions` rows go: their medicine lines and the special entries that
+    // point to them stay.
+    static void deletePrescriptions(const QString &dbPath, const QList<qint64> &ids)
+    {
+        deleteRowsById(dbPath, ListTable::Prescriptions, ids);
+    }
+    static void removeSpecial(const QString &dbPath, qint64 specialId)
+    {
+        deleteRowsById(dbPath, ListTable::SpecialPrescriptions, {specialId});
+    }
+};
+
+} // namespace kavoru
+
+Q_DECLARE_TYPEINFO(kavoru::PrescriptionListRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kavoru::SpecialEntry, Q_RELOCATABLE_TYPE);

@@ -1,0 +1,304 @@
+#include "records/prescriptions_list_screen.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "data/prescriptions_csv.h"
+#include "records/record_parts.h"
+#include "widgets/card_edit_dialog.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/icons.h"
+#include "widgets/message_dialog.h"
+#include "widgets/theme.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace kavoru::ui {
+
+namespace {
+
+QList<CardButton> cardButtons()
+{
+    return {
+        {QString(PrescriptionsListScreen::kSpecialAction), QStringLiteral("star"), recordparts::kAmber,
+         KV_TR_KEY("add_to_special_tooltip"), nullptr, {Qt::Key_S}},
+        {QString(CardListPage::kEditAction), QStringLiteral("edit"), colors::accent,
+         KV_TR_KEY("view_print_tooltip"), nullptr, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}},
+        {QString(CardListPage::kDeleteAction), QStringLiteral("delete"), colors::red,
+         KV_TR_KEY("delete_tooltip"), nullptr, {Qt::Key_Delete}},
+    };
+}
+
+struct LoadResult {
+    QList<PrescriptionListRow> rows;
+    QString error;
+};
+
+QString orDash(const QString &value) { return value.isNull() ? QStringLiteral("-") : value; }
+
+} // namespace
+
+PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget *parent)
+    : CardListPage(dbPath,
+                   Texts{KV_TR_KEY("prescriptions_list_title"), KV_TR_KEY("delete_selected_presc"),
+                         KV_TR_KEY("search_patient_placeholder"),
+                         KV_TR_KEY("select_all_prescriptions"), KV_TR_KEY("no_prescriptions_found"),
+                         KV_TR_KEY("bulk_delete_presc_title"), KV_TR_KEY("bulk_delete_presc_msg")},
+                   CardStyle::catalogue(QStringLiteral("description"), true), cardButtons(), parent)
+{
+    setObjectName(QStringLiteral("prescriptionsListScreen"));
+    setConfirmTitleColor(recordparts::kRemoveGreen);
+
+    m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"),
+                               colors::accent, "plain", QStringLiteral("importButton"));
+    m_import->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }")
+                                .arg(hex(colors::accent)));
+    m_export = addHeaderButton(KV_TR_KEY("export_excel_btn"), QStringLiteral("file_download"),
+                               Qt::white, nullptr, QStringLiteral("exportButton"));
+    m_export->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; font-weight: bold; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(hex(recordparts::kExportBlue), hex(recordparts::kExportBlue.darker(115))));
+    connect(m_import, &QPushButton::clicked, this, [this] { importFromExcel(); });
+    connect(m_export, &QPushButton::clicked, this, [this] { exportToExcel(); });
+
+    // The shared search box searches the patient's name; the diagnosis box comes beside it.
+    searchBox()->setObjectName(QStringLiteral("patientSearchBox"));
+    QAction *patientSymbol = searchBox()->actions().value(0);
+    if (patientSymbol)
+        patientSymbol->setIcon(icon(QStringLiteral("person"), colors::grey, 20));
+    m_diagnosisSearch = new QLineEdit(this);
+    m_diagnosisSearch->setObjectName(QStringLiteral("diagnosisSearchBox"));
+    QAction *diagnosisSymbol = m_diagnosisSearch->addAction(
+        icon(QStringLiteral("search"), colors::grey, 20), QLineEdit::LeadingPosition);
+    addSearchWidget(m_diagnosisSearch, 1);
+    connect(m_diagnosisSearch, &QLineEdit::textChanged, this, [this] { applyFilters(); });
+    i18n::bind(m_diagnosisSearch, [this, diagnosisSymbol] {
+        const QString text = i18n::tr("search_diagnosis_placeholder");
+        m_diagnosisSearch->setPlaceholderText(text);
+        m_diagnosisSearch->setAccessibleName(text);
+        diagnosisSymbol->setText(text);
+    });
+
+    loadPrescriptions();
+}
+
+QString PrescriptionsListScreen::cardTitle(int row) const
+{
+    const QString &name = m_rows.at(row).patientName;
+    return name.isNull() ? i18n::tr("nameless_patient") : name;
+}
+
+QString PrescriptionsListScreen::cardSubtitle(int row) const
+{
+    const PrescriptionListRow &p = m_rows.at(row);
+    return i18n::tr("diagnosis_label_prefix") + QStringLiteral(": ") + orDash(p.diagnosis)
+           + QStringLiteral(" | ") + i18n::tr("date_label") + QStringLiteral(": ")
+           + orDash(p.visitDate);
+}
+
+std::function<bool(int)> PrescriptionsListScreen::makeFilter() const
+{
+    // Lower-cased, never trimmed: a trailing space only finds values holding that space.
+    const QString patient = searchBox()->text().toLower();
+    const QString diagnosis = m_diagnosisSearch->text().toLower();
+    if (patient.isEmpty() && diagnosis.isEmpty())
+        return {};
+    return [this, patient, diagnosis](int row) {
+        const PrescriptionListRow &p = m_rows.at(row);
+        return p.lowerPatientName.contains(patient) && p.lowerDiagnosis.contains(diagnosis);
+    };
+}
+
+void PrescriptionsListScreen::clearFilters()
+{
+    {
+        const QSignalBlocker blockPatient(searchBox());
+        const QSignalBlocker blockDiagnosis(m_diagnosisSearch);
+        searchBox()->clear();
+        m_diagnosisSearch->clear();
+    }
+    applyFilters();
+}
+
+void PrescriptionsListScreen::cardAction(const QString &action, int row)
+{
+    if (action == kSpecialAction) {
+        const PrescriptionListRow &p = m_rows.at(row);
+        addToSpecial(p.id, p.diagnosis.isNull() ? QString(QLatin1String("")) : p.diagnosis);
+    }
+}
+
+void PrescriptionsListScreen::loadPrescriptions()
+{
+    const int ticket = startLoading();
+    runInBackground(
+        this,
+        [path = dbPath()] {
+            LoadResult result;
+            try {
+                result.rows = PrescriptionsStore::loadList(path);
+            } catch (const db::DbError &e) {
+                result.error = e.message();
+            }
+            return result;
+        },
+        [this, ticket](const LoadResult &result) {
+            if (!isLatestLoad(ticket))
+                return; // a newer load is on its way
+            if (!result.error.isEmpty()) {
+                diagnostics::logError(QStringLiteral("Error loading prescriptions: "), result.error);
+                loadFailed();
+                return;
+            }
+            m_rows = result.rows;
+            rowsReplaced();
+        });
+}
+
+void PrescriptionsListScreen::deletePrescriptions(const QList<qint64> &ids)
+{
+    deleteAndReload([path = dbPath(), ids] { PrescriptionsStore::deletePrescriptions(path, ids); },
+                    QStringLiteral("Error deleting prescriptions: "));
+}
+
+void PrescriptionsListScreen::openPrescription(qint64 id)
+{
+    if (QWidget *page = recordparts::createDesignPage(dbPath(), id, this, [this] { loadPrescriptions(); }))
+        emit pageOpened(page);
+}
+
+void PrescriptionsListScreen::addToSpecial(qint64 id, const QString &proposedTitle)
+{
+    // The table is made first on a clinic that lacks it; a failure shows up at the insert.
+    runInBackground(
+        this,
+        [path = dbPath()] {
+            return failureOf([&] { PrescriptionsStore::ensureSpecialTable(path); });
+        },
+        [this, id, proposedTitle](const QString &) { showAddToSpecialDialog(id, proposedTitle); });
+}
+
+void PrescriptionsListScreen::showAddToSpecialDialog(qint64 id, const QString &proposedTitle)
+{
+    recordparts::openTitleDialog(
+        this, i18n::tr("add_to_special_dialog_title"), i18n::tr("add_to_special_prompt"),
+        i18n::tr("add_to_special_placeholder"), i18n::tr("add_to_special_action_btn"),
+        proposedTitle, 440, [this, id](CardEditDialog *dialog, const QString &title) {
+            dialog->setSaving(true);
+            QPointer<CardEditDialog> open(dialog);
+            runInBackground(
+                this,
+                [path = dbPath(), id, title] {
+                    return failureOf([&] { PrescriptionsStore::addSpecial(path, title, id); });
+                },
+                [this, open](const QString &error) {
+                    if (open)
+                        open->accept();
+                    if (error.isEmpty()) {
+                        showMessage(i18n::tr("success_title"), i18n::tr("added_to_special_success"));
+                        return;
+                    }
+                    diagnostics::logError(QStringLiteral("Error adding to special prescriptions: "),
+                                          error);
+                    showMessage(i18n::tr("error_title"),
+                                i18n::tr("error_prefix") + QStringLiteral(": ") + error, true);
+                });
+        });
+}
+
+void PrescriptionsListScreen::showMessage(const QString &title, const QString &message, bool isError)
+{
+    MessageDialog::show(this, isError ? MessageDialog::Kind::Error : MessageDialog::Kind::Success,
+                        title, message);
+}
+
+void PrescriptionsListScreen::exportToExcel()
+{
+    struct Exported {
+        QByteArray bytes;
+        QString error;
+    };
+    auto fail = [this](const QString &error) {
+        diagnostics::logError(QStringLiteral("Error exporting prescriptions: "), error);
+        showMessage(i18n::tr("error_title"),
+                    i18n::tr("export_presc_error_msg") + QStringLiteral(": ") + error, true);
+    };
+    runInBackground(
+        this,
+        [path = dbPath()]() -> Exported {
+            try {
+                return {records::exportPrescriptionsCsv(path), {}};
+            } catch (const db::DbError &e) {
+                return {{}, e.message()};
+            }
+        },
+        [this, fail](const Exported &exported) {
+            if (!exported.error.isEmpty()) {
+                fail(exported.error);
+                return;
+            }
+            filedialogs::saveFile(
+                this, i18n::tr("export_presc_dialog_title"),
+                QStringLiteral("prescriptions_export.csv"), {QStringLiteral("csv")},
+                [this, fail, bytes = exported.bytes](const QString &target) {
+                    if (target.isEmpty())
+                        return;
+                    runInBackground(
+                        this, [target, bytes] { return catalogue::writeExportFile(target, bytes); },
+                        [this, fail, target](const QString &error) {
+                            if (!error.isEmpty()) {
+                                fail(error);
+                                return;
+                            }
+                            showMessage(i18n::tr("success_title"),
+                                        i18n::tr("export_presc_success_msg") + QLatin1Char('\n')
+                                            + target);
+                        });
+                });
+        });
+}
+
+void PrescriptionsListScreen::importFromExcel()
+{
+    filedialogs::openFile(
+        this, i18n::tr("import_presc_dialog_title"), {QStringLiteral("csv")},
+        [this](const QString &source) {
+            if (source.isEmpty())
+                return;
+            runInBackground(
+                this,
+                [path = dbPath(), source] { return records::importPrescriptionsCsv(path, source); },
+                [this](const records::ImportOutcome &outcome) {
+                    using Kind = records::ImportOutcome::Kind;
+                    switch (outcome.kind) {
+                    case Kind::EmptyFile:
+                        showMessage(i18n::tr("error_title"), i18n::tr("import_empty_file_error"), true);
+                        break;
+                    case Kind::Failed:
+                        diagnostics::logError(QStringLiteral("Error importing prescriptions: "),
+                                              outcome.error);
+                        // Rows before a failing record were kept: show them.
+                        if (outcome.imported > 0)
+                            loadPrescriptions();
+                        showMessage(i18n::tr("error_title"),
+                                    i18n::tr("import_presc_error_msg") + QStringLiteral(": ")
+                                        + outcome.error,
+                                    true);
+                        break;
+                    case Kind::Imported:
+                        loadPrescriptions();
+                        showMessage(i18n::tr("success_title"),
+                                    i18n::tr("import_presc_success_msg")
+                                        + QStringLiteral(" (%1)").arg(outcome.imported));
+                        break;
+                    }
+                });
+        });
+}
+
+} // namespace kavoru::ui

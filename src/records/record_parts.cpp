@@ -1,0 +1,59 @@
+#include "records/record_parts.h"
+
+#include "prescription/design_registry.h"
+#include "prescription/prescription_design_screen.h"
+#include "widgets/card_edit_dialog.h"
+#include "widgets/theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kavoru::ui::recordparts {
+
+void setFocusColor(QLineEdit *box, const QColor &focusColor)
+{
+    box->setStyleSheet(QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: 4px 7px; }")
+                           .arg(hex(focusColor)));
+}
+
+CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QString &prompt,
+                                const QString &placeholder, const QString &saveText,
+                                const QString &text, int maxWidth,
+                                std::function<void(CardEditDialog *, const QString &)> save)
+{
+    auto *dialog = new CardEditDialog(parent, title, saveText, maxWidth);
+    if (auto *heading = dialog->findChild<QLabel *>(QStringLiteral("dialogTitle")))
+        heading->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
+                                   .arg(hex(kAmber)));
+    dialog->saveButton()->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; font-weight: bold; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(hex(kAmber), hex(kAmber.darker(115))));
+    auto *box = new QLineEdit(text);
+    box->setObjectName(QStringLiteral("titleBox"));
+    box->setPlaceholderText(placeholder);
+    setFocusColor(box, kAmber);
+    dialog->addField(prompt, box);
+    QObject::connect(dialog, &CardEditDialog::saveRequested, dialog,
+                     [dialog, box, save = std::move(save)] {
+                         const QString trimmed = box->text().trimmed();
+                         if (trimmed.isEmpty() || dialog->isSaving())
+                             return;
+                         save(dialog, trimmed);
+                     });
+    dialog->open();
+    box->setFocus();
+    return dialog;
+}
+
+QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
+                          std::function<void()> onClosed)
+{
+    PrescriptionDesignScreen *page = DesignRegistry::createChosen(dbPath, id);
+    if (page)
+        QObject::connect(page, &PrescriptionDesignScreen::closed, context, std::move(onClosed));
+    return page;
+}
+
+} // namespace kavoru::ui::recordparts

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+namespace kavoru::ui {
+
+class CardEditDialog;
+
+namespace recordparts {
+
+inline const QColor kAmber{0xD9, 0x77, 0x06};      // #D97706 special prescriptions
+inline const QColor kRemoveGreen{0x10, 0x7C, 0x10}; // #107C10 confirmations of removal
+inline const QColor kExportBlue{0x02, 0x84, 0xC7};  // #0284C7
+
+// A search box whose focus border is drawn in `focusColor`.
+void setFocusColor(QLineEdit *box, const QColor &focusColor);
+
+// The one-field dialog of a title (adding to or renaming a special prescription): the title
+// in bold amber, a small semibold prompt, the text box holding `text` with the keyboard
+// focus, "cancel" and a filled amber save button. `save` receives the trimmed text when it
+// is not empty; an empty text does nothing and the dialog stays open.
+CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QString &prompt,
+                                const QString &placeholder, const QString &saveText,
+                                const QString &text, int maxWidth,
+                                std::function<void(CardEditDialog *, const QString &)> save);
+
+// The page of the stored prescription `id` in the chosen design, or nullptr; `onClosed` runs
+// (while `context` exists) when the page is closed.
+QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
+                          std::function<void()> onClosed);
+
+} // namespace recordparts
+} // namespace kavoru::ui

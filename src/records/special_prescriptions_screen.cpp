@@ -1,0 +1,250 @@
+#include "records/special_prescriptions_screen.h"
+
+#include "core/async.h"
+#include "core/log.h"
+#include "core/translations.h"
+#include "records/record_parts.h"
+#include "widgets/card_edit_dialog.h"
+#include "widgets/icons.h"
+#include "widgets/message_dialog.h"
+#include "widgets/page_header.h"
+#include "widgets/theme.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+
+namespace kavoru::ui {
+
+namespace {
+
+QList<CardButton> cardButtons()
+{
+    return {
+        {QString(CardListPage::kEditAction), QStringLiteral("edit"), recordparts::kAmber,
+         KV_TR_KEY("rename_tooltip"), nullptr, {Qt::Key_F2}},
+        {QString(SpecialPrescriptionsScreen::kOpenAction), QStringLiteral("visibility"),
+         recordparts::kAmber, KV_TR_KEY("open_prescription_tooltip"), KV_TR_KEY("open_btn"),
+         {Qt::Key_Return, Qt::Key_Enter}},
+        {QString(SpecialPrescriptionsScreen::kRemoveAction), QStringLiteral("delete"),
+         recordparts::kRemoveGreen, KV_TR_KEY("remove_from_special_tooltip"), nullptr, {Qt::Key_Delete}},
+    };
+}
+
+CardStyle specialStyle()
+{
+    CardStyle style = CardStyle::catalogue(QStringLiteral("star"), true);
+    style.badgeColor = recordparts::kAmber;
+    style.titleColor = recordparts::kAmber;
+    style.checkable = false;
+    style.titlePointSizeDelta = 3;
+    return style;
+}
+
+struct LoadResult {
+    QList<SpecialEntry> rows;
+    QVector<QString> lowerTitles;
+    QVector<QString> lowerPatients;
+    QString error;
+};
+
+} // namespace
+
+SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QWidget *parent)
+    : CardListPage(dbPath,
+                   Texts{KV_TR_KEY("special_prescriptions_title"), nullptr,
+                         KV_TR_KEY("search_special_title_placeholder"), nullptr,
+                         KV_TR_KEY("no_special_prescriptions_found"), nullptr, nullptr},
+                   specialStyle(), cardButtons(), parent)
+{
+    setObjectName(QStringLiteral("specialPrescriptionsScreen"));
+    header()->titleLabel()->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: bold;").arg(hex(recordparts::kAmber)));
+
+    // The shared search box searches the titles; the patient box comes beside it.
+    searchBox()->setObjectName(QStringLiteral("titleSearchBox"));
+    if (QAction *titleSymbol = searchBox()->actions().value(0))
+        titleSymbol->setIcon(icon(QStringLiteral("search"), recordparts::kAmber, 20));
+    recordparts::setFocusColor(searchBox(), recordparts::kAmber);
+    m_patientSearch = new QLineEdit(this);
+    m_patientSearch->setObjectName(QStringLiteral("patientSearchBox"));
+    QAction *patientSymbol = m_patientSearch->addAction(
+        icon(QStringLiteral("person"), colors::grey, 20), QLineEdit::LeadingPosition);
+    recordparts::setFocusColor(m_patientSearch, recordparts::kAmber);
+    addSearchWidget(m_patientSearch, 1);
+    connect(m_patientSearch, &QLineEdit::textChanged, this, [this] { applyFilters(); });
+    i18n::bind(m_patientSearch, [this, patientSymbol] {
+        const QString text = i18n::tr("search_patient_name_placeholder");
+        m_patientSearch->setPlaceholderText(text);
+        m_patientSearch->setAccessibleName(text);
+        patientSymbol->setText(text);
+    });
+
+    // The error bar of a failed rename, above the search bar.
+    m_errorBar = new QLabel(this);
+    m_errorBar->setObjectName(QStringLiteral("errorBar"));
+    m_errorBar->setWordWrap(true);
+    m_errorBar->setStyleSheet(
+        QStringLiteral("QLabel { background: #FFF1F2; color: %1; border: 1px solid %1;"
+                       " border-radius: 8px; padding: 8px 12px; }")
+            .arg(hex(colors::red)));
+    m_errorBar->hide();
+    if (auto *column = qobject_cast<QBoxLayout *>(layout()))
+        column->insertWidget(1, m_errorBar);
+
+    loadSpecialPrescriptions();
+}
+
+QString SpecialPrescriptionsScreen::errorText() const
+{
+    return m_errorBar->isVisibleTo(this) ? m_errorBar->accessibleName() : QString();
+}
+
+QString SpecialPrescriptionsScreen::cardTitle(int row) const
+{
+    const QString &title = m_rows.at(row).title;
+    return title.isNull() ? i18n::tr("nameless_prescription") : title;
+}
+
+QString SpecialPrescriptionsScreen::cardSubtitle(int row) const
+{
+    const SpecialEntry &e = m_rows.at(row);
+    return i18n::tr("patient_name_label") + QStringLiteral(": ")
+           + (e.patientName.isNull() ? i18n::tr("original_deleted") : e.patientName)
+           + QStringLiteral(" | ") + i18n::tr("date_label") + QStringLiteral(": ")
+           + (e.visitDate.isNull() ? QStringLiteral("-") : e.visitDate);
+}
+
+std::function<bool(int)> SpecialPrescriptionsScreen::makeFilter() const
+{
+    const QString title = searchBox()->text().toLower();
+    const QString patient = m_patientSearch->text().toLower();
+    if (title.isEmpty() && patient.isEmpty())
+        return {};
+    return [this, title, patient](int row) {
+        return m_lowerTitles.at(row).contains(title) && m_lowerPatients.at(row).contains(patient);
+    };
+}
+
+void SpecialPrescriptionsScreen::clearFilters()
+{
+    {
+        const QSignalBlocker blockTitle(searchBox());
+        const QSignalBlocker blockPatient(m_patientSearch);
+        searchBox()->clear();
+        m_patientSearch->clear();
+    }
+    applyFilters();
+}
+
+void SpecialPrescriptionsScreen::editRow(int row)
+{
+    renameSpecial(m_rows.at(row).specialId, cardTitle(row));
+}
+
+void SpecialPrescriptionsScreen::cardAction(const QString &action, int row)
+{
+    if (action == kOpenAction)
+        openEntry(m_rows.at(row).originalPrescriptionId);
+    else if (action == kRemoveAction)
+        confirmDelete(m_rows.at(row).specialId);
+}
+
+void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
+{
+    const int ticket = startLoading();
+    runInBackground(
+        this,
+        [path = dbPath()] {
+            LoadResult result;
+            try {
+                result.rows = PrescriptionsStore::loadSpecialEntries(path);
+                result.lowerTitles.reserve(result.rows.size());
+                result.lowerPatients.reserve(result.rows.size());
+                for (const SpecialEntry &e : result.rows) {
+                    result.lowerTitles.append(e.title.toLower());
+                    result.lowerPatients.append(e.patientName.toLower());
+                }
+            } catch (const db::DbError &e) {
+                result.error = e.message();
+            }
+            return result;
+        },
+        [this, ticket](const LoadResult &result) {
+            if (!isLatestLoad(ticket))
+                return; // a newer load is on its way
+            if (!result.error.isEmpty()) {
+                diagnostics::logError(QStringLiteral("Error loading special prescriptions: "),
+                                      result.error);
+                loadFailed();
+                return;
+            }
+            m_rows = result.rows;
+            m_lowerTitles = result.lowerTitles;
+            m_lowerPatients = result.lowerPatients;
+            rowsReplaced();
+        });
+}
+
+void SpecialPrescriptionsScreen::renameSpecial(qint64 id, const QString &currentTitle)
+{
+    recordparts::openTitleDialog(
+        this, i18n::tr("rename_special_title"), i18n::tr("rename_special_prompt"),
+        i18n::tr("rename_placeholder"), i18n::tr("save_changes"), currentTitle, 368,
+        [this, id](CardEditDialog *dialog, const QString &title) {
+            dialog->setSaving(true);
+            QPointer<CardEditDialog> open(dialog);
+            runInBackground(
+                this,
+                [path = dbPath(), id, title] {
+                    return failureOf(
+                        [&] { PrescriptionsStore::renameSpecial(path, id, title); });
+                },
+                [this, open](const QString &error) {
+                    if (open)
+                        open->accept();
+                    if (error.isEmpty()) {
+                        m_errorBar->hide();
+                        loadSpecialPrescriptions();
+                        return;
+                    }
+                    diagnostics::logError(QStringLiteral("Error renaming special prescription: "),
+                                          error);
+                    showError(i18n::tr("error") + QStringLiteral(": ") + error);
+                });
+        });
+}
+
+void SpecialPrescriptionsScreen::showError(const QString &text)
+{
+    m_errorBar->setText(QStringLiteral("<b>%1</b><br>%2")
+                            .arg(i18n::tr("error_title").toHtmlEscaped(), text.toHtmlEscaped()));
+    m_errorBar->setAccessibleName(i18n::tr("error_title") + QStringLiteral(": ") + text);
+    m_errorBar->show();
+}
+
+void SpecialPrescriptionsScreen::confirmDelete(qint64 id)
+{
+    ConfirmDialog *dialog = ConfirmDialog::ask(
+        this, i18n::tr("remove_special_title"), i18n::tr("remove_special_msg"), i18n::tr("cancel"),
+        i18n::tr("delete_btn"), [this, id] { removeFromSpecial(id); });
+    dialog->setTitleColor(recordparts::kRemoveGreen);
+}
+
+void SpecialPrescriptionsScreen::removeFromSpecial(qint64 id)
+{
+    deleteAndReload([path = dbPath(), id] { PrescriptionsStore::removeSpecial(path, id); },
+                    QStringLiteral("Error removing special prescription: "));
+}
+
+void SpecialPrescriptionsScreen::openEntry(qint64 prescriptionId)
+{
+    if (QWidget *page = recordparts::createDesignPage(dbPath(), prescriptionId, this,
+                                                  [this] { loadSpecialPrescriptions(); }))
+        emit pageOpened(page);
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/prescriptions_store.h"
+#include "widgets/card_list_page.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace kavoru::ui {
+
+// The special prescriptions: titled bookmarks on saved prescriptions, newest first, searched
+// by title and patient, renamed, removed, and opened in the chosen design. An entry whose
+// prescription was deleted stays listed and is shown as lost.
+class SpecialPrescriptionsScreen : public CardListPage
+{
+    Q_OBJECT
+public:
+    explicit SpecialPrescriptionsScreen(const QString &dbPath, QWidget *parent = nullptr);
+
+    static constexpr QLatin1StringView kOpenAction{"open"};
+    static constexpr QLatin1StringView kRemoveAction{"remove"};
+
+    // The text of the error bar (empty while it is hidden).
+    QString errorText() const;
+
+signals:
+    // The entry's prescription was opened in its design page, to be shown over everything
+    // else. The list loads again when that page emits closed().
+    void pageOpened(QWidget *page);
+
+private:
+    int cardCount() const override { return int(m_rows.size()); }
+    qint64 cardId(int row) const override { return m_rows.at(row).specialId; }
+    QString cardTitle(int row) const override;
+    QString cardSubtitle(int row) const override;
+
+    std::function<bool(int)> makeFilter() const override;
+    void reload() override { loadSpecialPrescriptions(); }
+    void deleteRows(const QList<qint64> &) override {}
+    void editRow(int row) override;
+    void cardAction(const QString &action, int row) override;
+    void clearFilters() override;
+
+    void loadSpecialPrescriptions();
+    void renameSpecial(qint64 id, const QString &currentTitle);
+    void confirmDelete(qint64 id);
+    void removeFromSpecial(qint64 id);
+    void openEntry(qint64 prescriptionId);
+    void showError(const QString &text);
+
+    QList<SpecialEntry> m_rows;
+    QVector<QString> m_lowerTitles; // lower-cased once per load, for the search
+    QVector<QString> m_lowerPatients;
+    QLineEdit *m_patientSearch;
+    QLabel *m_errorBar;
+};
+
+} // namespace kavoru::ui

@@ -1,0 +1,270 @@
+// The saved prescriptions below the record screens: the list, the special entries with their
+// left join, and the CSV exchange, against real clinic files.
+#include "core/csv.h"
+#include "data/prescriptions_csv.h"
+#include "data/prescriptions_store.h"
+#include "data/sqlite_connection.h"
+#include "support/test_support.h"
+
+#include <QFile>
+#include <QtTest>
+
+using namespace kavoru;
+
+namespace {
+
+using Kind = records::ImportOutcome::Kind;
+
+db::Connection openDb(const QString &path)
+{
+    return db::Connection::open(path, db::Connection::Mode::OpenExisting);
+}
+
+// Every stored prescription as its twelve columns, NULL as "<null>", in id order.
+QList<QStringList> storedRows(const QString &path)
+{
+    db::Connection c = openDb(path);
+    db::Statement s = c.prepare(QStringLiteral("SELECT %1 FROM prescriptions ORDER BY id")
+                                    .arg(records::prescriptionCsvColumns().join(QStringLiteral(", "))));
+    QList<QStringList> rows;
+    while (s.step()) {
+        QStringList row;
+        for (int i = 0; i < 12; ++i)
+            row << (s.isNull(i) ? QStringLiteral("<null>") : s.text(i));
+        rows << row;
+    }
+    return rows;
+}
+
+QStringList twelve(const QString &first)
+{
+    QStringList fields{first};
+    for (int i = 2; i <= 12; ++i)
+        fields << QStringLiteral("v%1").arg(i);
+    return fields;
+}
+
+} // namespace
+
+class TestPrescriptionsStore : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    QString m_template;
+    QString m_db;
+    int m_files = 0;
+
+    QString file(const QByteArray &bytes)
+    {
+        const QString path = m_env.path(QStringLiteral("in%1.csv").arg(++m_files));
+        test::writeFile(path, bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_template = test::createClinic(m_env.path(QStringLiteral("template.db")),
+                                        QStringLiteral("doctor"), QStringLiteral("pw"));
+    }
+
+    void init()
+    {
+        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_files));
+        QVERIFY(QFile::copy(m_template, m_db));
+    }
+
+    void listIsNewestFirstWithNulls()
+    {
+        {
+            db::Connection c = openDb(m_db);
+            c.exec(QStringLiteral(
+                "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
+                "('Ahmad KHAN', 'Flu', '1403/01/02'), (NULL, NULL, NULL), ('زرمینه', 'Ağrı', '')"));
+        }
+        const QList<PrescriptionListRow> rows = PrescriptionsStore::loadList(m_db);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).id, qint64(3));
+        QCOMPARE(rows.at(0).visitDate, QString(""));
+        QVERIFY(!rows.at(0).visitDate.isNull()); // empty text is not absent
+        QVERIFY(rows.at(1).patientName.isNull());
+        QVERIFY(rows.at(1).diagnosis.isNull());
+        QCOMPARE(rows.at(2).lowerPatientName, QStringLiteral("ahmad khan"));
+        QCOMPARE(rows.at(2).lowerDiagnosis, QStringLiteral("flu"));
+    }
+
+    void specialEntriesOutliveTheirPrescription()
+    {
+        {
+            db::Connection c = openDb(m_db);
+            c.exec(QStringLiteral("DROP TABLE special_prescriptions;"
+                                  "INSERT INTO prescriptions (patient_name, visit_date) VALUES "
+                                  "('Ahmad', '1403/01/02'), ('Bibi', '1403/02/03');"
+                                  "INSERT INTO prescription_items (prescription_id, medicine_name) "
+                                  "VALUES (1, 'Amoxicillin')"));
+        }
+        // A clinic without the table: the load makes it and lists nothing.
+        QVERIFY(PrescriptionsStore::loadSpecialEntries(m_db).isEmpty());
+
+        const qint64 first = PrescriptionsStore::addSpecial(m_db, QStringLiteral("Flu plan"), 1);
+        const qint64 twin = PrescriptionsStore::addSpecial(m_db, QStringLiteral("Flu plan"), 1);
+        const qint64 other = PrescriptionsStore::addSpecial(m_db, QStringLiteral("Bibi"), 2);
+        QVERIFY(first != twin);
+        PrescriptionsStore::deletePrescriptions(m_db, {1});
+        PrescriptionsStore::renameSpecial(m_db, twin, QStringLiteral("Renamed"));
+
+        const QList<SpecialEntry> entries = PrescriptionsStore::loadSpecialEntries(m_db);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries.at(0).specialId, other);
+        QCOMPARE(entries.at(0).patientName, QStringLiteral("Bibi"));
+        QCOMPARE(entries.at(1).specialId, twin);
+        QCOMPARE(entries.at(1).title, QStringLiteral("Renamed"));
+        QCOMPARE(entries.at(2).title, QStringLiteral("Flu plan")); // its twin kept its title
+        for (int i : {1, 2}) {
+            QCOMPARE(entries.at(i).originalPrescriptionId, qint64(1));
+            QVERIFY(entries.at(i).patientName.isNull());
+            QVERIFY(entries.at(i).visitDate.isNull());
+        }
+        // The deleted prescription's lines stay; removing an entry leaves its prescription.
+        QCOMPARE(openDb(m_db).scalar(QStringLiteral("SELECT COUNT(*) FROM prescription_items")), qint64(1));
+        PrescriptionsStore::removeSpecial(m_db, other);
+        QCOMPARE(PrescriptionsStore::loadSpecialEntries(m_db).size(), 2);
+        QCOMPARE(PrescriptionsStore::loadList(m_db).size(), 1);
+    }
+
+    void exportOfEmptyTableIsTheHeaderAlone()
+    {
+        QCOMPARE(records::exportPrescriptionsCsv(m_db),
+                 QByteArray("patient_name,age,weight,visit_date,diagnosis,bp,temperature,br,rr,"
+                            "spo2,complaint,parhez"));
+        const records::ImportOutcome outcome = records::importPrescriptionsCsv(
+            m_db, file(records::exportPrescriptionsCsv(m_db)));
+        QCOMPARE(outcome.kind, Kind::EmptyFile);
+    }
+
+    void roundTripKeepsEveryText()
+    {
+        const QStringList tricky{QStringLiteral("Ali, son of \"Omar\""), QStringLiteral("07"),
+                                 QStringLiteral(" 12 "), QStringLiteral("1403/01/02"),
+                                 QStringLiteral("line one\r\nline two"), QString(""),
+                                 QStringLiteral("37.5"), QStringLiteral("80"),
+                                 QStringLiteral("18"), QStringLiteral("98%"),
+                                 QStringLiteral("ټوخی; تبه|درد"), QStringLiteral("\"salt\"")};
+        {
+            db::Connection c = openDb(m_db);
+            db::Statement s = c.prepare(
+                QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
+                    .arg(records::prescriptionCsvColumns().join(QStringLiteral(", "))));
+            for (int i = 0; i < 12; ++i)
+                s.bind(i + 1, tricky.at(i));
+            s.run();
+            // A row of NULLs travels as empty fields and comes back as empty text.
+            c.exec(QStringLiteral("INSERT INTO prescriptions (patient_name) VALUES ('Only name')"));
+            c.exec(QStringLiteral("INSERT INTO prescription_items (prescription_id, medicine_name) "
+                                  "VALUES (1, 'Amoxicillin')"));
+        }
+        const QByteArray bytes = records::exportPrescriptionsCsv(m_db);
+        QVERIFY(!bytes.endsWith("\r\n"));
+        QVERIFY(bytes.contains("\"Ali, son of \"\"Omar\"\"\",07,\" 12 \","));
+
+        const records::ImportOutcome outcome = records::importPrescriptionsCsv(m_db, file(bytes));
+        QCOMPARE(outcome.kind, Kind::Imported);
+        QCOMPARE(outcome.imported, 2);
+        const QList<QStringList> rows = storedRows(m_db);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(2), tricky);
+        QStringList onlyName(12, QString(""));
+        onlyName[0] = QStringLiteral("Only name");
+        QCOMPARE(rows.at(3), onlyName);
+        // Doubled without medicine lines; the age stays the text 07.
+        QCOMPARE(openDb(m_db).scalar(QStringLiteral("SELECT COUNT(*) FROM prescription_items")), qint64(1));
+        QCOMPARE(openDb(m_db).scalar(
+                     QStringLiteral("SELECT COUNT(*) FROM prescriptions WHERE typeof(age) = 'text' AND age = '07'")),
+                 qint64(2));
+    }
+
+    void importReadsWhatSpreadsheetsWrite_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<QStringList>("firstNames"); // patient names stored, in order
+
+        const QByteArray header = csv::encodeUtf8({records::prescriptionCsvColumns()});
+        auto rec = [](const QStringList &fields) { return csv::encodeUtf8({fields}); };
+        QStringList eleven = twelve(QStringLiteral("Eleven"));
+        eleven.removeLast();
+        QStringList fourteen = twelve(QStringLiteral("Fourteen"));
+        fourteen << QStringLiteral("x13") << QStringLiteral("x14");
+
+        QTest::newRow("first line is data, not a header")
+            << rec(twelve(QStringLiteral("Lost"))) + "\r\n" + rec(twelve(QStringLiteral("Kept")))
+            << 1 << QStringList{QStringLiteral("Kept")};
+        QTest::newRow("eleven fields skipped, fourteen cut to twelve")
+            << header + "\r\n" + rec(eleven) + "\r\n" + rec(fourteen) << 1
+            << QStringList{QStringLiteral("Fourteen")};
+        QTest::newRow("semicolons and a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF") + QByteArray(header).replace(',', ';') + "\r\n"
+                   + rec(twelve(QStringLiteral("Semi"))).replace(',', ';') + "\r\n"
+            << 1 << QStringList{QStringLiteral("Semi")};
+        QTest::newRow("blank records dropped, LF endings")
+            << header + "\n,,,,,,,,,,,\n\n" + rec(twelve(QStringLiteral("Lf"))) << 1
+            << QStringList{QStringLiteral("Lf")};
+    }
+    void importReadsWhatSpreadsheetsWrite()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, imported);
+        QFETCH(QStringList, firstNames);
+        const records::ImportOutcome outcome = records::importPrescriptionsCsv(m_db, file(bytes));
+        QCOMPARE(outcome.kind, Kind::Imported);
+        QCOMPARE(outcome.imported, imported);
+        const QList<QStringList> rows = storedRows(m_db);
+        QStringList names;
+        for (const QStringList &row : rows) {
+            names << row.first();
+            QCOMPARE(row.mid(1), twelve(row.first()).mid(1)); // the other eleven, in their places
+        }
+        QCOMPARE(names, firstNames);
+    }
+
+    void importFailures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("empty") << QByteArray() << int(Kind::EmptyFile);
+        QTest::newRow("blank lines") << QByteArray("\r\n ,\r\n") << int(Kind::EmptyFile);
+        QTest::newRow("header alone")
+            << csv::encodeUtf8({records::prescriptionCsvColumns()}) << int(Kind::EmptyFile);
+        QTest::newRow("not UTF-8")
+            << QByteArray("patient_name\r\nAhmad \xFF\xFE,1,2,3,4,5,6,7,8,9,10,11") << int(Kind::Failed);
+    }
+    void importFailures()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, kind);
+        const records::ImportOutcome outcome = records::importPrescriptionsCsv(m_db, file(bytes));
+        QCOMPARE(int(outcome.kind), kind);
+        QCOMPARE(outcome.imported, 0);
+        QVERIFY(storedRows(m_db).isEmpty());
+    }
+
+    void failingRecordKeepsTheRowsBeforeIt()
+    {
+        openDb(m_db).exec(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE INSERT ON prescriptions WHEN NEW.patient_name = 'Boom' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by the clinic'); END"));
+        const QByteArray bytes = csv::encodeUtf8({records::prescriptionCsvColumns(),
+                                                  twelve(QStringLiteral("One")),
+                                                  twelve(QStringLiteral("Two")),
+                                                  twelve(QStringLiteral("Boom")),
+                                                  twelve(QStringLiteral("After"))});
+        const records::ImportOutcome outcome = records::importPrescriptionsCsv(m_db, file(bytes));
+        QCOMPARE(outcome.kind, Kind::Failed);
+        QCOMPARE(outcome.imported, 2);
+        QVERIFY(outcome.error.contains(QStringLiteral("refused by the clinic")));
+        QCOMPARE(storedRows(m_db).size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrescriptionsStore)
+#include "test_prescriptions_store.moc"

@@ -40,6 +40,8 @@ double loginToCounts(ui::ApplicationFrame *frame, const QString &clinic)
 {
     auto *dialog = new ui::LoginDialog(QStringLiteral("Clinic"), clinic, frame->currentScreen());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // As the welcome screen opens it: a login shows the clinic.
+    QObject::connect(dialog, &ui::LoginDialog::loggedIn, frame, &ui::ApplicationFrame::openClinic);
     dialog->open();
     dialog->findChild<QLineEdit *>(QStringLiteral("usernameField"))->setText(kUser);
     dialog->findChild<QLineEdit *>(QStringLiteral("passwordField"))->setText(kPassword);

@@ -9,6 +9,7 @@
 #include "widgets/file_dialogs.h"
 #include "widgets/message_dialog.h"
 #include "widgets/suggestion_box.h"
+#include "widgets/csv_exchange.h"
 #include "widgets/theme.h"
 
 #include <QLineEdit>
@@ -21,7 +22,6 @@ namespace kavoru::ui {
 
 namespace {
 
-const QColor kExportBlue(0x02, 0x84, 0xC7);
 
 struct LoadResult {
     MedicineListing listing;
@@ -79,7 +79,7 @@ MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
     m_export->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; font-weight: bold; }"
                        "QPushButton:hover { background: %2; }")
-            .arg(hex(kExportBlue), hex(kExportBlue.darker(115))));
+            .arg(hex(colors::exportBlue), hex(colors::exportBlue.darker(115))));
     m_add = addHeaderButton(KV_TR_KEY("add_new_medicine_btn"), QStringLiteral("add"), Qt::white,
                             "primary", QStringLiteral("addButton"));
     connect(m_import, &QPushButton::clicked, this, [this] { importMedicinesFromExcel(); });
@@ -254,79 +254,33 @@ void MedicinesScreen::showMedicineDialog(const std::optional<Medicine> &existing
     name1->setFocus();
 }
 
+namespace {
+
+csvexchange::Texts csvTexts()
+{
+    csvexchange::Texts texts{KV_TR_KEY("export_dialog_title"), KV_TR_KEY("export_success_msg"),
+                             KV_TR_KEY("export_error_msg"),    KV_TR_KEY("import_dialog_title"),
+                             KV_TR_KEY("import_success_msg"),  KV_TR_KEY("import_error_msg"),
+                             QStringLiteral("medicines_export.csv"),
+                             QStringLiteral("Error exporting medicines: "),
+                             QStringLiteral("Error importing medicines: "),
+                             MessageDialog::Kind::Info};
+    return texts;
+}
+
+} // namespace
+
 void MedicinesScreen::exportMedicinesToExcel()
 {
-    struct Exported {
-        QByteArray bytes;
-        QString error;
-    };
-    auto fail = [this](const QString &error) {
-        diagnostics::logError(QStringLiteral("Error exporting medicines: "), error);
-        showMessage(i18n::tr("error_title"), i18n::tr("export_error_msg") + QStringLiteral(": ") + error,
-                    true);
-    };
-    runInBackground(
-        this,
-        [path = dbPath()]() -> Exported {
-            try {
-                return {catalogue::exportMedicinesCsv(path), {}};
-            } catch (const db::DbError &e) {
-                return {{}, e.message()};
-            }
-        },
-        [this, fail](const Exported &exported) {
-            if (!exported.error.isEmpty()) {
-                fail(exported.error);
-                return;
-            }
-            filedialogs::saveFile(
-                this, i18n::tr("export_dialog_title"), QStringLiteral("medicines_export.csv"),
-                {QStringLiteral("csv")}, [this, fail, bytes = exported.bytes](const QString &target) {
-                    if (target.isEmpty())
-                        return;
-                    runInBackground(
-                        this, [target, bytes] { return catalogue::writeExportFile(target, bytes); },
-                        [this, fail, target](const QString &error) {
-                            if (!error.isEmpty()) {
-                                fail(error);
-                                return;
-                            }
-                            showMessage(i18n::tr("success_title"),
-                                        i18n::tr("export_success_msg") + QLatin1Char('\n') + target);
-                        });
-                });
-        });
+    csvexchange::exportFile(this, [path = dbPath()] { return catalogue::exportMedicinesCsv(path); },
+                            csvTexts());
 }
 
 void MedicinesScreen::importMedicinesFromExcel()
 {
-    filedialogs::openFile(
-        this, i18n::tr("import_dialog_title"), {QStringLiteral("csv")}, [this](const QString &source) {
-            if (source.isEmpty())
-                return;
-            runInBackground(
-                this, [path = dbPath(), source] { return catalogue::importMedicinesCsv(path, source); },
-                [this](const catalogue::ImportOutcome &outcome) {
-                    switch (outcome.kind) {
-                    case catalogue::ImportOutcome::Kind::EmptyFile:
-                        showMessage(i18n::tr("error_title"), i18n::tr("import_empty_file_error"), true);
-                        break;
-                    case catalogue::ImportOutcome::Kind::Failed:
-                        diagnostics::logError(QStringLiteral("Error importing medicines: "),
-                                              outcome.error);
-                        showMessage(i18n::tr("error_title"),
-                                    i18n::tr("import_error_msg") + QStringLiteral(": ") + outcome.error,
-                                    true);
-                        break;
-                    case catalogue::ImportOutcome::Kind::Imported:
-                        loadData();
-                        showMessage(i18n::tr("success_title"),
-                                    i18n::tr("import_success_msg")
-                                        + QStringLiteral(" (%1)").arg(outcome.imported));
-                        break;
-                    }
-                });
-        });
+    csvexchange::importFile(
+        this, [path = dbPath()](const QString &source) { return catalogue::importMedicinesCsv(path, source); },
+        csvTexts(), [this] { loadData(); });
 }
 
 } // namespace kavoru::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/csv_import.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,16 +13,7 @@ namespace kavoru::catalogue {
 // db::DbError. Runs off the UI thread.
 QByteArray exportMedicinesCsv(const QString &dbPath);
 
-// Writes the exported bytes to `path`, replacing a file that is there. Returns the failure's
-// text, or an empty text when it went well.
-QString writeExportFile(const QString &path, const QByteArray &bytes);
-
-struct ImportOutcome {
-    enum class Kind { Imported, EmptyFile, Failed };
-    Kind kind = Kind::Failed;
-    int imported = 0;  // medicines inserted (and kept, also when a later row failed)
-    QString error;     // the failure's text when Failed
-};
+using ImportOutcome = kavoru::ImportOutcome;
 
 // Reads the CSV file at `filePath` into the clinic file at `dbPath`: the first non-blank row
 // is the header; every later row with at least three fields gives a medicine named by its

@@ -4,7 +4,7 @@
 #include "core/seams.h"
 #include "data/database_helper.h"
 
-#include <QFile>
+#include <memory>
 
 #include <optional>
 
@@ -39,80 +39,28 @@ QByteArray exportPrescriptionsCsv(const QString &dbPath)
     return csv::encodeUtf8(rows);
 }
 
-namespace {
-
-ImportOutcome failed(const QString &error, int imported = 0)
+ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &filePath)
 {
-    return {ImportOutcome::Kind::Failed, imported, error};
-}
-
-// One attempt, in one writer transaction. A busy file is thrown on after the rollback, so
-// that the caller runs the whole import again; any other failure commits the rows before it.
-ImportOutcome insertRecords(db::Connection &connection, const QList<csv::Row> &records)
-{
-    const QStringList &columns = prescriptionCsvColumns();
-    const auto fieldCount = columns.size();
-    int imported = 0;
-    db::Transaction transaction(connection);
-    try {
-        db::Statement insert = connection.prepare(
+    return importCsvRecords(dbPath, filePath, [](db::Connection &connection) -> RecordWriter {
+        const QStringList &columns = prescriptionCsvColumns();
+        const int fieldCount = int(columns.size());
+        auto insert = std::make_shared<db::Statement>(connection.prepare(
             QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?%2)")
                 .arg(columns.join(QStringLiteral(", ")),
-                     QStringLiteral(", ?").repeated(fieldCount - 1)));
-        for (qsizetype i = 1; i < records.size(); ++i) {
-            const csv::Row &record = records.at(i);
+                     QStringLiteral(", ?").repeated(fieldCount - 1))));
+        return [insert, fieldCount](const csv::Row &record) {
             if (record.size() < fieldCount)
-                continue;
+                return false;
             for (int f = 0; f < fieldCount; ++f) {
                 const QString &field = record.at(f);
                 // Empty text, never NULL.
-                insert.bind(f + 1, field.isNull() ? QString(QLatin1String("")) : field);
+                insert->bind(f + 1, field.isNull() ? QString(QLatin1String("")) : field);
             }
-            insert.run();
-            insert.reset();
-            ++imported;
-        }
-    } catch (const db::DbError &recordError) {
-        if (recordError.isBusy())
-            throw;
-        try {
-            transaction.commit();
-        } catch (const db::DbError &commitError) {
-            if (commitError.isBusy())
-                throw;
-            imported = 0; // the engine had rolled the transaction back already
-        }
-        return failed(recordError.message(), imported);
-    }
-    transaction.commit();
-    return {ImportOutcome::Kind::Imported, imported, {}};
-}
-
-} // namespace
-
-ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &filePath)
-{
-    QFile file(seams::toLocalPath(filePath));
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failed(file.errorString());
-    file.close();
-
-    const std::optional<QString> text = csv::fromUtf8(bytes);
-    if (!text)
-        return failed(QStringLiteral("The file is not valid UTF-8 text."));
-    const QList<csv::Row> records = csv::decode(*text);
-    if (records.size() < 2)
-        return {ImportOutcome::Kind::EmptyFile, 0, {}};
-
-    try {
-        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-        return db::retryWhileBusy([&] { return insertRecords(connection, records); });
-    } catch (const db::DbError &e) {
-        return failed(e.message());
-    }
+            insert->run();
+            insert->reset();
+            return true;
+        };
+    });
 }
 
 } // namespace kavoru::records

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/medicines_csv.h"
+#include "data/csv_import.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,7 +17,7 @@ const QStringList &prescriptionCsvColumns();
 // Throws db::DbError. Runs off the UI thread.
 QByteArray exportPrescriptionsCsv(const QString &dbPath);
 
-using ImportOutcome = catalogue::ImportOutcome;
+using ImportOutcome = kavoru::ImportOutcome;
 
 // Adds the prescriptions of the CSV file at `filePath` to the clinic file at `dbPath`. The
 // first record is the header, whatever it holds; a later record with fewer than twelve fields

@@ -4,11 +4,12 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/prescriptions_csv.h"
-#include "records/record_parts.h"
+#include "records/record_widgets.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
+#include "widgets/csv_exchange.h"
 #include "widgets/theme.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@ namespace {
 QList<CardButton> cardButtons()
 {
     return {
-        {QString(PrescriptionsListScreen::kSpecialAction), QStringLiteral("star"), recordparts::kAmber,
+        {QString(PrescriptionsListScreen::kSpecialAction), QStringLiteral("star"), colors::amber,
          KV_TR_KEY("add_to_special_tooltip"), nullptr, {Qt::Key_S}},
         {QString(CardListPage::kEditAction), QStringLiteral("edit"), colors::accent,
          KV_TR_KEY("view_print_tooltip"), nullptr, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}},
@@ -51,7 +52,7 @@ PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget 
                    CardStyle::catalogue(QStringLiteral("description"), true), cardButtons(), parent)
 {
     setObjectName(QStringLiteral("prescriptionsListScreen"));
-    setConfirmTitleColor(recordparts::kRemoveGreen);
+    setConfirmTitleColor(colors::removeGreen);
 
     m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"),
                                colors::accent, "plain", QStringLiteral("importButton"));
@@ -62,7 +63,7 @@ PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget 
     m_export->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; font-weight: bold; }"
                        "QPushButton:hover { background: %2; }")
-            .arg(hex(recordparts::kExportBlue), hex(recordparts::kExportBlue.darker(115))));
+            .arg(hex(colors::exportBlue), hex(colors::exportBlue.darker(115))));
     connect(m_import, &QPushButton::clicked, this, [this] { importFromExcel(); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportToExcel(); });
 
@@ -168,7 +169,7 @@ void PrescriptionsListScreen::deletePrescriptions(const QList<qint64> &ids)
 
 void PrescriptionsListScreen::openPrescription(qint64 id)
 {
-    if (QWidget *page = recordparts::createDesignPage(dbPath(), id, this, [this] { loadPrescriptions(); }))
+    if (QWidget *page = recordwidgets::createDesignPage(dbPath(), id, this, [this] { loadPrescriptions(); }))
         emit pageOpened(page);
 }
 
@@ -185,7 +186,7 @@ void PrescriptionsListScreen::addToSpecial(qint64 id, const QString &proposedTit
 
 void PrescriptionsListScreen::showAddToSpecialDialog(qint64 id, const QString &proposedTitle)
 {
-    recordparts::openTitleDialog(
+    recordwidgets::openTitleDialog(
         this, i18n::tr("add_to_special_dialog_title"), i18n::tr("add_to_special_prompt"),
         i18n::tr("add_to_special_placeholder"), i18n::tr("add_to_special_action_btn"),
         proposedTitle, 440, [this, id](CardEditDialog *dialog, const QString &title) {
@@ -217,88 +218,32 @@ void PrescriptionsListScreen::showMessage(const QString &title, const QString &m
                         title, message);
 }
 
+namespace {
+
+csvexchange::Texts csvTexts()
+{
+    csvexchange::Texts texts{KV_TR_KEY("export_presc_dialog_title"), KV_TR_KEY("export_presc_success_msg"),
+                             KV_TR_KEY("export_presc_error_msg"),    KV_TR_KEY("import_presc_dialog_title"),
+                             KV_TR_KEY("import_presc_success_msg"),  KV_TR_KEY("import_presc_error_msg"),
+                             QStringLiteral("prescriptions_export.csv"),
+                             QStringLiteral("Error exporting prescriptions: "),
+                             QStringLiteral("Error importing prescriptions: ")};
+    return texts;
+}
+
+} // namespace
+
 void PrescriptionsListScreen::exportToExcel()
 {
-    struct Exported {
-        QByteArray bytes;
-        QString error;
-    };
-    auto fail = [this](const QString &error) {
-        diagnostics::logError(QStringLiteral("Error exporting prescriptions: "), error);
-        showMessage(i18n::tr("error_title"),
-                    i18n::tr("export_presc_error_msg") + QStringLiteral(": ") + error, true);
-    };
-    runInBackground(
-        this,
-        [path = dbPath()]() -> Exported {
-            try {
-                return {records::exportPrescriptionsCsv(path), {}};
-            } catch (const db::DbError &e) {
-                return {{}, e.message()};
-            }
-        },
-        [this, fail](const Exported &exported) {
-            if (!exported.error.isEmpty()) {
-                fail(exported.error);
-                return;
-            }
-            filedialogs::saveFile(
-                this, i18n::tr("export_presc_dialog_title"),
-                QStringLiteral("prescriptions_export.csv"), {QStringLiteral("csv")},
-                [this, fail, bytes = exported.bytes](const QString &target) {
-                    if (target.isEmpty())
-                        return;
-                    runInBackground(
-                        this, [target, bytes] { return catalogue::writeExportFile(target, bytes); },
-                        [this, fail, target](const QString &error) {
-                            if (!error.isEmpty()) {
-                                fail(error);
-                                return;
-                            }
-                            showMessage(i18n::tr("success_title"),
-                                        i18n::tr("export_presc_success_msg") + QLatin1Char('\n')
-                                            + target);
-                        });
-                });
-        });
+    csvexchange::exportFile(this, [path = dbPath()] { return records::exportPrescriptionsCsv(path); },
+                            csvTexts());
 }
 
 void PrescriptionsListScreen::importFromExcel()
 {
-    filedialogs::openFile(
-        this, i18n::tr("import_presc_dialog_title"), {QStringLiteral("csv")},
-        [this](const QString &source) {
-            if (source.isEmpty())
-                return;
-            runInBackground(
-                this,
-                [path = dbPath(), source] { return records::importPrescriptionsCsv(path, source); },
-                [this](const records::ImportOutcome &outcome) {
-                    using Kind = records::ImportOutcome::Kind;
-                    switch (outcome.kind) {
-                    case Kind::EmptyFile:
-                        showMessage(i18n::tr("error_title"), i18n::tr("import_empty_file_error"), true);
-                        break;
-                    case Kind::Failed:
-                        diagnostics::logError(QStringLiteral("Error importing prescriptions: "),
-                                              outcome.error);
-                        // Rows before a failing record were kept: show them.
-                        if (outcome.imported > 0)
-                            loadPrescriptions();
-                        showMessage(i18n::tr("error_title"),
-                                    i18n::tr("import_presc_error_msg") + QStringLiteral(": ")
-                                        + outcome.error,
-                                    true);
-                        break;
-                    case Kind::Imported:
-                        loadPrescriptions();
-                        showMessage(i18n::tr("success_title"),
-                                    i18n::tr("import_presc_success_msg")
-                                        + QStringLiteral(" (%1)").arg(outcome.imported));
-                        break;
-                    }
-                });
-        });
+    csvexchange::importFile(
+        this, [path = dbPath()](const QString &source) { return records::importPrescriptionsCsv(path, source); },
+        csvTexts(), [this] { loadPrescriptions(); });
 }
 
 } // namespace kavoru::ui

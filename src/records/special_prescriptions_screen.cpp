@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "records/record_parts.h"
+#include "records/record_widgets.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
@@ -24,21 +24,21 @@ namespace {
 QList<CardButton> cardButtons()
 {
     return {
-        {QString(CardListPage::kEditAction), QStringLiteral("edit"), recordparts::kAmber,
+        {QString(CardListPage::kEditAction), QStringLiteral("edit"), colors::amber,
          KV_TR_KEY("rename_tooltip"), nullptr, {Qt::Key_F2}},
         {QString(SpecialPrescriptionsScreen::kOpenAction), QStringLiteral("visibility"),
-         recordparts::kAmber, KV_TR_KEY("open_prescription_tooltip"), KV_TR_KEY("open_btn"),
+         colors::amber, KV_TR_KEY("open_prescription_tooltip"), KV_TR_KEY("open_btn"),
          {Qt::Key_Return, Qt::Key_Enter}},
         {QString(SpecialPrescriptionsScreen::kRemoveAction), QStringLiteral("delete"),
-         recordparts::kRemoveGreen, KV_TR_KEY("remove_from_special_tooltip"), nullptr, {Qt::Key_Delete}},
+         colors::removeGreen, KV_TR_KEY("remove_from_special_tooltip"), nullptr, {Qt::Key_Delete}},
     };
 }
 
 CardStyle specialStyle()
 {
     CardStyle style = CardStyle::catalogue(QStringLiteral("star"), true);
-    style.badgeColor = recordparts::kAmber;
-    style.titleColor = recordparts::kAmber;
+    style.badgeColor = colors::amber;
+    style.titleColor = colors::amber;
     style.checkable = false;
     style.titlePointSizeDelta = 3;
     return style;
@@ -62,18 +62,18 @@ SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QW
 {
     setObjectName(QStringLiteral("specialPrescriptionsScreen"));
     header()->titleLabel()->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: bold;").arg(hex(recordparts::kAmber)));
+        QStringLiteral("color: %1; font-weight: bold;").arg(hex(colors::amber)));
 
     // The shared search box searches the titles; the patient box comes beside it.
     searchBox()->setObjectName(QStringLiteral("titleSearchBox"));
     if (QAction *titleSymbol = searchBox()->actions().value(0))
-        titleSymbol->setIcon(icon(QStringLiteral("search"), recordparts::kAmber, 20));
-    recordparts::setFocusColor(searchBox(), recordparts::kAmber);
+        titleSymbol->setIcon(icon(QStringLiteral("search"), colors::amber, 20));
+    recordwidgets::setFocusColor(searchBox(), colors::amber);
     m_patientSearch = new QLineEdit(this);
     m_patientSearch->setObjectName(QStringLiteral("patientSearchBox"));
     QAction *patientSymbol = m_patientSearch->addAction(
         icon(QStringLiteral("person"), colors::grey, 20), QLineEdit::LeadingPosition);
-    recordparts::setFocusColor(m_patientSearch, recordparts::kAmber);
+    recordwidgets::setFocusColor(m_patientSearch, colors::amber);
     addSearchWidget(m_patientSearch, 1);
     connect(m_patientSearch, &QLineEdit::textChanged, this, [this] { applyFilters(); });
     i18n::bind(m_patientSearch, [this, patientSymbol] {
@@ -88,9 +88,9 @@ SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QW
     m_errorBar->setObjectName(QStringLiteral("errorBar"));
     m_errorBar->setWordWrap(true);
     m_errorBar->setStyleSheet(
-        QStringLiteral("QLabel { background: #FFF1F2; color: %1; border: 1px solid %1;"
+        QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3;"
                        " border-radius: 8px; padding: 8px 12px; }")
-            .arg(hex(colors::red)));
+            .arg(hex(colors::dangerBack), hex(colors::dangerText), hex(colors::dangerEdge)));
     m_errorBar->hide();
     if (auto *column = qobject_cast<QBoxLayout *>(layout()))
         column->insertWidget(1, m_errorBar);
@@ -191,7 +191,7 @@ void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
 
 void SpecialPrescriptionsScreen::renameSpecial(qint64 id, const QString &currentTitle)
 {
-    recordparts::openTitleDialog(
+    recordwidgets::openTitleDialog(
         this, i18n::tr("rename_special_title"), i18n::tr("rename_special_prompt"),
         i18n::tr("rename_placeholder"), i18n::tr("save_changes"), currentTitle, 368,
         [this, id](CardEditDialog *dialog, const QString &title) {
@@ -231,7 +231,7 @@ void SpecialPrescriptionsScreen::confirmDelete(qint64 id)
     ConfirmDialog *dialog = ConfirmDialog::ask(
         this, i18n::tr("remove_special_title"), i18n::tr("remove_special_msg"), i18n::tr("cancel"),
         i18n::tr("delete_btn"), [this, id] { removeFromSpecial(id); });
-    dialog->setTitleColor(recordparts::kRemoveGreen);
+    dialog->setTitleColor(colors::removeGreen);
 }
 
 void SpecialPrescriptionsScreen::removeFromSpecial(qint64 id)
@@ -242,7 +242,7 @@ void SpecialPrescriptionsScreen::removeFromSpecial(qint64 id)
 
 void SpecialPrescriptionsScreen::openEntry(qint64 prescriptionId)
 {
-    if (QWidget *page = recordparts::createDesignPage(dbPath(), prescriptionId, this,
+    if (QWidget *page = recordwidgets::createDesignPage(dbPath(), prescriptionId, this,
                                                   [this] { loadSpecialPrescriptions(); }))
         emit pageOpened(page);
 }

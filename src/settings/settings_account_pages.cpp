@@ -8,7 +8,7 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/profile_store.h"
-#include "settings/settings_parts.h"
+#include "settings/settings_widgets.h"
 #include "widgets/icon_text_button.h"
 #include "widgets/icons.h"
 #include "widgets/password_reveal.h"
@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
-using namespace settingsparts;
+using namespace settingswidgets;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/preferences.h"
 #include "core/translations.h"
-#include "settings/settings_parts.h"
+#include "settings/settings_widgets.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_text_button.h"
@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
-using namespace settingsparts;
+using namespace settingswidgets;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/profile_store.h"
-#include "settings/settings_parts.h"
+#include "settings/settings_widgets.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
 #include "widgets/progress_ring.h"
@@ -102,7 +102,7 @@ void SettingsScreen::loadSavedSettings()
             SavedSettings saved;
             // A clinic file that cannot be read leaves the profile texts empty; the pages
             // still open so the preferences can be changed.
-            const QString failure = settingsparts::failureOf(
+            const QString failure = settingswidgets::failureOf(
                 [&] { saved.profile = ProfileStore::loadFirst(dbPath); });
             if (!failure.isEmpty())
                 diagnostics::logError(QStringLiteral("Error loading settings: "), failure);

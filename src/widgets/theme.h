@@ -32,6 +32,9 @@ inline const QColor dangerEdge{0xEF, 0x44, 0x44};   // #EF4444 the edge of an er
 inline const QColor dangerText{0xDC, 0x26, 0x26};   // #DC2626 the message in an error banner
 inline const QColor green{0x10, 0xB9, 0x81};        // #10B981
 inline const QColor orange{0xF9, 0x73, 0x16};       // #F97316
+inline const QColor amber{0xD9, 0x77, 0x06};        // #D97706 special prescriptions
+inline const QColor removeGreen{0x10, 0x7C, 0x10};  // #107C10 titles of removal confirmations
+inline const QColor exportBlue{0x02, 0x84, 0xC7};   // #0284C7 CSV export buttons
 inline const QColor hover{0xF3, 0xF4, 0xF6};        // #F3F4F6 a hovered sidebar entry
 inline const QColor shimmerBase{0xE5, 0xE7, 0xEB};  // #E5E7EB a loading placeholder
 inline const QColor shimmerGlow{0xF9, 0xFA, 0xFB};  // #F9FAFB the light passing over it

@@ -3,7 +3,7 @@
 #include "core/seams.h"
 #include "core/translations.h"
 #include "data/database_helper.h"
-#include "settings/settings_parts.h"
+#include "settings/settings_widgets.h"
 #include "settings/settings_screen.h"
 #include "support/ui_test_support.h"
 #include "widgets/file_dialogs.h"

@@ -12,11 +12,7 @@ namespace kavoru::ui {
 
 class CardEditDialog;
 
-namespace recordparts {
-
-inline const QColor kAmber{0xD9, 0x77, 0x06};      // #D97706 special prescriptions
-inline const QColor kRemoveGreen{0x10, 0x7C, 0x10}; // #107C10 confirmations of removal
-inline const QColor kExportBlue{0x02, 0x84, 0xC7};  // #0284C7
+namespace recordwidgets {
 
 // A search box whose focus border is drawn in `focusColor`.
 void setFocusColor(QLineEdit *box, const QColor &focusColor);
@@ -35,5 +31,5 @@ CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QSt
 QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
                           std::function<void()> onClosed);
 
-} // namespace recordparts
+} // namespace recordwidgets
 } // namespace kavoru::ui

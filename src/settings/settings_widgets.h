@@ -16,7 +16,7 @@ namespace kavoru::ui {
 class ElidedLabel;
 
 // Pieces the settings pages are built from. Texts given as keys follow the active language.
-namespace settingsparts {
+namespace settingswidgets {
 
 // A label showing the translation of `key`, styled with `style`.
 QLabel *keyLabel(const char *key, const QString &style, QWidget *parent);
@@ -33,7 +33,7 @@ QFrame *card(QWidget *parent, const QString &objectName);
 
 QString textStyle(const QColor &color, int points, bool bold);
 
-} // namespace settingsparts
+} // namespace settingswidgets
 
 // A framed white preview of an image file: the picture scaled to cover the frame and clipped
 // to it, or a placeholder symbol when no file is set. The picture is read and scaled on a
@@ -112,7 +112,7 @@ private:
 
 } // namespace kavoru::ui
 
-namespace kavoru::ui::settingsparts {
+namespace kavoru::ui::settingswidgets {
 // Runs `work` and returns the text of its failure, or an empty text when it succeeded.
 QString failureOf(const std::function<void()> &work);
-} // namespace kavoru::ui::settingsparts
+} // namespace kavoru::ui::settingswidgets

@@ -1,4 +1,4 @@
-#include "settings/settings_parts.h"
+#include "settings/settings_widgets.h"
 
 #include "core/async.h"
 #include "core/seams.h"
@@ -21,7 +21,7 @@
 #include <cmath>
 
 namespace kavoru::ui {
-namespace settingsparts {
+namespace settingswidgets {
 
 QString textStyle(const QColor &color, int points, bool bold)
 {
@@ -97,7 +97,7 @@ QString failureOf(const std::function<void()> &work)
     return {};
 }
 
-} // namespace settingsparts
+} // namespace settingswidgets
 
 // ---------------------------------------------------------------------------------------
 
@@ -266,7 +266,7 @@ void DesignCard::setChosen(bool chosen)
                                .arg(objectName(), hex(colors::fieldBorder)));
     m_symbol->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     m_symbol->setPixmap(iconPixmap(QStringLiteral("description"), ink, 56, devicePixelRatioF()));
-    m_name->setStyleSheet(settingsparts::textStyle(chosen ? colors::accent : QColor(Qt::black), 11, chosen));
+    m_name->setStyleSheet(settingswidgets::textStyle(chosen ? colors::accent : QColor(Qt::black), 11, chosen));
     // The screen's button group unchecks the others.
     if (chosen)
         m_radio->setChecked(true);

@@ -1,4 +1,4 @@
-#include "records/record_parts.h"
+#include "records/record_widgets.h"
 
 #include "prescription/design_registry.h"
 #include "prescription/prescription_design_screen.h"
@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace kavoru::ui::recordparts {
+namespace kavoru::ui::recordwidgets {
 
 void setFocusColor(QLineEdit *box, const QColor &focusColor)
 {
@@ -25,15 +25,15 @@ CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QSt
     auto *dialog = new CardEditDialog(parent, title, saveText, maxWidth);
     if (auto *heading = dialog->findChild<QLabel *>(QStringLiteral("dialogTitle")))
         heading->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                                   .arg(hex(kAmber)));
+                                   .arg(hex(colors::amber)));
     dialog->saveButton()->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: white; border: none; font-weight: bold; }"
                        "QPushButton:hover { background: %2; }")
-            .arg(hex(kAmber), hex(kAmber.darker(115))));
+            .arg(hex(colors::amber), hex(colors::amber.darker(115))));
     auto *box = new QLineEdit(text);
     box->setObjectName(QStringLiteral("titleBox"));
     box->setPlaceholderText(placeholder);
-    setFocusColor(box, kAmber);
+    setFocusColor(box, colors::amber);
     dialog->addField(prompt, box);
     QObject::connect(dialog, &CardEditDialog::saveRequested, dialog,
                      [dialog, box, save = std::move(save)] {
@@ -56,4 +56,4 @@ QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
     return page;
 }
 
-} // namespace kavoru::ui::recordparts
+} // namespace kavoru::ui::recordwidgets

@@ -1,0 +1,93 @@
+#include "data/csv_import.h"
+
+#include "core/seams.h"
+#include "data/database_helper.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace kavoru {
+namespace {
+
+ImportOutcome failed(const QString &error, int imported = 0)
+{
+    return {ImportOutcome::Kind::Failed, imported, error};
+}
+
+// One attempt, in one writer transaction. A busy file (at the start, at any record or at the
+// commit) is thrown on after the rollback, so that the caller runs the whole import again;
+// any other failure of a record commits the records before it.
+ImportOutcome storeRecords(db::Connection &connection, const QList<csv::Row> &records,
+                           const std::function<RecordWriter(db::Connection &)> &prepare)
+{
+    int imported = 0;
+    db::Transaction transaction(connection);
+    try {
+        const RecordWriter write = prepare(connection);
+        for (qsizetype i = 1; i < records.size(); ++i)
+            if (write(records.at(i)))
+                ++imported;
+    } catch (const db::DbError &recordError) {
+        if (recordError.isBusy())
+            throw;
+        try {
+            transaction.commit();
+        } catch (const db::DbError &commitError) {
+            if (commitError.isBusy())
+                throw;
+            imported = 0; // the engine had rolled the transaction back already
+        }
+        return failed(recordError.message(), imported);
+    }
+    transaction.commit();
+    return {ImportOutcome::Kind::Imported, imported, {}};
+}
+
+} // namespace
+
+QString writeExportFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(seams::toLocalPath(path));
+    // Some network shares refuse the rename of a finished temporary file.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath,
+                               const std::function<RecordWriter(db::Connection &)> &prepare)
+{
+    QFile file(seams::toLocalPath(filePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failed(file.errorString());
+    file.close();
+
+    const std::optional<QString> text = csv::fromUtf8(bytes);
+    if (!text)
+        return failed(QStringLiteral("The file is not valid UTF-8 text."));
+    const QList<csv::Row> records = csv::decode(*text);
+    if (records.size() < 2)
+        return {ImportOutcome::Kind::EmptyFile, 0, {}};
+
+    try {
+        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
+        return db::retryWhileBusy([&] { return storeRecords(connection, records, prepare); });
+    } catch (const db::DbError &e) {
+        return failed(e.message());
+    }
+}
+
+} // namespace kavoru

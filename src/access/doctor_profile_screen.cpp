@@ -8,6 +8,7 @@
 #include "data/profile_store.h"
 #include "widgets/fade_stack.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/form_fields.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
 #include "widgets/password_reveal.h"
@@ -92,44 +93,11 @@ SetupResult createClinic(const SetupInputs &in)
     return result;
 }
 
-QString textStyle(const QColor &color, int points, bool bold)
-{
-    return QStringLiteral("color: %1; font-size: %2pt; font-weight: %3; background: transparent; "
-                          "border: none;")
-        .arg(hex(color))
-        .arg(points)
-        .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
-}
-
 QLabel *boundLabel(const char *key, const QString &style, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setStyleSheet(style);
+    QLabel *label = translatedLabel(key, style, parent);
     label->setWordWrap(true);
-    const QString k = QString::fromLatin1(key);
-    i18n::bind(label, [label, k] { label->setText(i18n::tr(k)); });
     return label;
-}
-
-// A field under its label; the label names the field for screen readers.
-QWidget *labelledField(const char *labelKey, QWidget *input, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto *label = new QLabel(box);
-    label->setStyleSheet(textStyle(colors::navy, 10, true));
-    label->setBuddy(input);
-    input->setParent(box);
-    column->addWidget(label);
-    column->addWidget(input);
-    const QString k = QString::fromLatin1(labelKey);
-    i18n::bind(label, [label, input, k] {
-        label->setText(i18n::tr(k));
-        input->setAccessibleName(i18n::tr(k));
-    });
-    return box;
 }
 
 QPlainTextEdit *twoLineField(const QString &objectName)

@@ -5,6 +5,7 @@
 #include "app/application_frame.h"
 #include "app/my_app.h"
 #include "core/async.h"
+#include "core/local_address.h"
 #include "core/preferences.h"
 #include "core/recent_databases.h"
 #include "core/seams.h"
@@ -473,34 +474,15 @@ void WelcomeScreen::deleteDatabaseFile(const QString &name, const QString &path)
 
 void WelcomeScreen::fetchLocalIpAddress()
 {
-    struct Lookup {
-        bool failed = false;
-        QString address;
-    };
-    runInBackground(
-        this,
-        [] {
-            Lookup result;
-            try {
-                for (const seams::InterfaceAddress &a : seams::networkAddresses()) {
-                    if (a.address.protocol() == QAbstractSocket::IPv4Protocol && !a.address.isLoopback()) {
-                        result.address = a.address.toString();
-                        break;
-                    }
-                }
-            } catch (const std::exception &) {
-                result.failed = true;
-            }
-            return result;
-        },
-        [this](const Lookup &result) {
-            if (result.failed)
-                m_localIpAddress = i18n::tr("ip_not_found");
-            else if (!result.address.isEmpty())
-                m_localIpAddress = result.address;
-            updateSubtitle();
-            emit addressLookupFinished();
-        });
+    runInBackground(this, [] { return lookUpLocalAddress(); },
+                    [this](const LocalAddressLookup &result) {
+                        if (result.failed)
+                            m_localIpAddress = i18n::tr("ip_not_found");
+                        else if (!result.address.isEmpty())
+                            m_localIpAddress = result.address;
+                        updateSubtitle();
+                        emit addressLookupFinished();
+                    });
 }
 
 void WelcomeScreen::showNetworkInfoDialog()

@@ -6,7 +6,6 @@
 #include "data/prescriptions_csv.h"
 #include "records/record_widgets.h"
 #include "widgets/card_edit_dialog.h"
-#include "widgets/file_dialogs.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
 #include "widgets/csv_exchange.h"

@@ -28,28 +28,6 @@ using namespace settingswidgets;
 
 namespace {
 
-// A field under its label; the label names the field for screen readers.
-QWidget *labelledField(const char *labelKey, QWidget *input, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    auto *label = new QLabel(box);
-    label->setStyleSheet(textStyle(colors::navy, 10, true));
-    label->setWordWrap(true);
-    label->setBuddy(input);
-    input->setParent(box);
-    column->addWidget(label);
-    column->addWidget(input);
-    const QString k = QString::fromLatin1(labelKey);
-    i18n::bind(label, [label, input, k] {
-        label->setText(i18n::tr(k));
-        input->setAccessibleName(i18n::tr(k));
-    });
-    return box;
-}
-
 QLineEdit *lineField(const QString &objectName, const QString &text,
                      const QString &placeholder = {})
 {
@@ -216,7 +194,7 @@ QWidget *SettingsScreen::buildSecuritySettings()
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(badge(QStringLiteral("lock"), 40, false, box));
-    header->addWidget(keyLabel("change_password_title", textStyle(colors::navy, 12, true), box), 1);
+    header->addWidget(translatedLabel("change_password_title", textStyle(colors::navy, 12, true), box), 1);
     inside->addLayout(header);
     inside->addWidget(separator(box));
 
@@ -342,7 +320,7 @@ QWidget *SettingsScreen::buildNetworkSharingSettings()
     addressRow->addWidget(badge(QStringLiteral("lan"), 52, true, box), 0, Qt::AlignVCenter);
     auto *addressTexts = new QVBoxLayout;
     addressTexts->setSpacing(4);
-    addressTexts->addWidget(keyLabel("server_ip_label", textStyle(colors::navy, 11, true), box));
+    addressTexts->addWidget(translatedLabel("server_ip_label", textStyle(colors::navy, 11, true), box));
     m_addressText = new QLabel(box);
     m_addressText->setObjectName(QStringLiteral("serverAddress"));
     m_addressText->setStyleSheet(textStyle(colors::accent, 16, true));
@@ -364,8 +342,8 @@ QWidget *SettingsScreen::buildNetworkSharingSettings()
     sharingRow->setSpacing(16);
     auto *sharingTexts = new QVBoxLayout;
     sharingTexts->setSpacing(4);
-    QLabel *sharingTitle = keyLabel("enable_lan_label", textStyle(colors::navy, 11, true), box);
-    QLabel *sharingDescription = keyLabel("enable_lan_desc", textStyle(colors::grey, 9, false), box);
+    QLabel *sharingTitle = translatedLabel("enable_lan_label", textStyle(colors::navy, 11, true), box);
+    QLabel *sharingDescription = translatedLabel("enable_lan_desc", textStyle(colors::grey, 9, false), box);
     sharingDescription->setWordWrap(true);
     sharingTexts->addWidget(sharingTitle);
     sharingTexts->addWidget(sharingDescription);

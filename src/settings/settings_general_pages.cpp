@@ -132,7 +132,7 @@ QWidget *SettingsScreen::buildGeneralSettings()
     calendarRow->setSpacing(14);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel *calendarTitle = keyLabel("date_format_desc", textStyle(colors::navy, 11, true), calendar);
+    QLabel *calendarTitle = translatedLabel("date_format_desc", textStyle(colors::navy, 11, true), calendar);
     calendarTitle->setWordWrap(true);
     m_calendarState = new QLabel(calendar);
     m_calendarState->setObjectName(QStringLiteral("calendarState"));

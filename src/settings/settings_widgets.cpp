@@ -23,34 +23,17 @@
 namespace kavoru::ui {
 namespace settingswidgets {
 
-QString textStyle(const QColor &color, int points, bool bold)
-{
-    return QStringLiteral("color: %1; font-size: %2pt; font-weight: %3; background: transparent; "
-                          "border: none;")
-        .arg(hex(color))
-        .arg(points)
-        .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
-}
-
-QLabel *keyLabel(const char *key, const QString &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setStyleSheet(style);
-    const QString k = QString::fromLatin1(key);
-    i18n::bind(label, [label, k] { label->setText(i18n::tr(k)); });
-    return label;
-}
 
 QLabel *heading(const char *key, QWidget *parent, int points)
 {
-    QLabel *label = keyLabel(key, textStyle(colors::navy, points, true), parent);
+    QLabel *label = translatedLabel(key, textStyle(colors::navy, points, true), parent);
     label->setWordWrap(true);
     return label;
 }
 
 QLabel *description(const char *key, QWidget *parent)
 {
-    QLabel *label = keyLabel(key, textStyle(colors::grey, 10, false), parent);
+    QLabel *label = translatedLabel(key, textStyle(colors::grey, 10, false), parent);
     label->setWordWrap(true);
     return label;
 }
@@ -266,7 +249,7 @@ void DesignCard::setChosen(bool chosen)
                                .arg(objectName(), hex(colors::fieldBorder)));
     m_symbol->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     m_symbol->setPixmap(iconPixmap(QStringLiteral("description"), ink, 56, devicePixelRatioF()));
-    m_name->setStyleSheet(settingswidgets::textStyle(chosen ? colors::accent : QColor(Qt::black), 11, chosen));
+    m_name->setStyleSheet(textStyle(chosen ? colors::accent : QColor(Qt::black), 11, chosen));
     // The screen's button group unchecks the others.
     if (chosen)
         m_radio->setChecked(true);

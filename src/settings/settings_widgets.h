@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/form_fields.h"
+
 #include <QFrame>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -18,8 +20,6 @@ class ElidedLabel;
 // Pieces the settings pages are built from. Texts given as keys follow the active language.
 namespace settingswidgets {
 
-// A label showing the translation of `key`, styled with `style`.
-QLabel *keyLabel(const char *key, const QString &style, QWidget *parent);
 // A page or section heading: bold navy.
 QLabel *heading(const char *key, QWidget *parent, int points = 15);
 // A grey description under a heading, wrapped.
@@ -30,8 +30,6 @@ QVBoxLayout *pageLayout(QWidget *page, const char *headingKey, const char *descr
 QWidget *separator(QWidget *parent);
 // A white card with the card border and rounded corners.
 QFrame *card(QWidget *parent, const QString &objectName);
-
-QString textStyle(const QColor &color, int points, bool bold);
 
 } // namespace settingswidgets
 

@@ -151,8 +151,8 @@ AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits
         m_add->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: white; border: none;"
                            " border-radius: 8px; padding: 7px 18px; font-weight: bold; }"
-                           "QPushButton:disabled { background: #94A3B8; }")
-                .arg(hex(*t.addColor)));
+                           "QPushButton:disabled { background: %2; }")
+                .arg(hex(*t.addColor), hex(colors::faint)));
     else
         setStyleClass(m_add, "primary");
     auto *buttons = new QHBoxLayout;

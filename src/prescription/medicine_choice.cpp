@@ -17,6 +17,19 @@ void useScrollingList(QComboBox *box)
         box->setItemData(i, QSize(0, kRowHeight), Qt::SizeHintRole);
 }
 
+QComboBox *newCategoryBox(const Catalogue &catalogue, const QString &placeholder, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("newCategoryBox"));
+    box->setPlaceholderText(placeholder);
+    box->setAccessibleName(placeholder);
+    for (const Category &category : catalogue.categories)
+        box->addItem(category.name, category.id);
+    box->setCurrentIndex(-1);
+    useScrollingList(box);
+    return box;
+}
+
 MedicineChoice::MedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
                                QWidget *parent)
     : QWidget(parent)

@@ -54,4 +54,8 @@ protected:
 // menu as tall as its entries. Call after the entries are added.
 void useScrollingList(QComboBox *box);
 
+// The drop-down of the catalogue's categories for a new medicine, none chosen, named by its
+// placeholder (object name "newCategoryBox").
+QComboBox *newCategoryBox(const Catalogue &catalogue, const QString &placeholder, QWidget *parent);
+
 } // namespace kavoru::ui

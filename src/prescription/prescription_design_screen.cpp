@@ -46,9 +46,9 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const QString &dbPath,
         QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                        " padding: 9px 18px; font-weight: bold; }"
                        "QPushButton:hover { background: %2; }"
-                       "QPushButton:disabled { background: %3; color: #E2E8F0; }")
+                       "QPushButton:disabled { background: %3; color: %4; }")
             .arg(hex(traits.saveColor), hex(traits.saveColor.darker(115)),
-                 hex(traits.saveColor.lighter(160))));
+                 hex(traits.saveColor.lighter(160)), hex(colors::cardBorder)));
     m_header->addAction(m_save);
     connect(m_save, &QPushButton::clicked, m_workflow,
             &PrescriptionWorkflow::savePrescriptionDataAndExport);

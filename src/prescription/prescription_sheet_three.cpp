@@ -160,44 +160,24 @@ QWidget *PrescriptionSheetThree::buildHeader()
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("letterhead"));
 
-    QFont nameFont = latinFont(20, QFont::Bold);
-    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
-    m_nameEn = sheet::caption(QString(), nameFont, kDark, header);
-    m_nameEn->setObjectName(QStringLiteral("nameEn"));
-    m_specialtyEn = sheet::label(QString(), latinFont(11, QFont::DemiBold), kNearBlack, header);
-    m_specialtyEn->setObjectName(QStringLiteral("specialtyEn"));
-    m_nameLocal = sheet::caption(QString(), localFont(24, QFont::Bold), kDark, header);
-    m_nameLocal->setObjectName(QStringLiteral("nameLocal"));
-    m_specialtyLocal = sheet::label(QString(), localFont(11), kNearBlack, header);
-    m_specialtyLocal->setObjectName(QStringLiteral("specialtyLocal"));
-    for (QLabel *label : {m_specialtyEn, m_specialtyLocal})
-        label->setWordWrap(true);
-    m_nameEn->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-    m_specialtyEn->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-    for (QLabel *label : {m_nameLocal, m_specialtyLocal})
-        label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel *label : {m_nameEn, m_specialtyEn, m_nameLocal, m_specialtyLocal})
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-
-    auto *left = new QVBoxLayout;
-    left->setSpacing(4);
-    left->addStretch();
-    left->addWidget(m_nameEn);
-    left->addWidget(m_specialtyEn);
-    left->addStretch();
-    auto *right = new QVBoxLayout;
-    right->setSpacing(2);
-    right->addStretch();
-    right->addWidget(m_nameLocal);
-    right->addWidget(m_specialtyLocal);
-    right->addStretch();
+    sheet::DoctorNamesStyle style;
+    style.nameEn = latinFont(20, QFont::Bold);
+    style.nameEn.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    style.specialtyEn = latinFont(11, QFont::DemiBold);
+    style.nameLocal = localFont(24, QFont::Bold);
+    style.specialtyLocal = localFont(11);
+    style.nameColor = kDark;
+    style.specialtyColor = kNearBlack;
+    style.elideNames = true;
+    style.wrapSpecialties = true;
+    m_names = sheet::doctorNames(style, header);
 
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addLayout(left, 4);
+    row->addLayout(m_names.english, 4);
     row->addWidget(new Emblem(header), 2, Qt::AlignCenter);
-    row->addLayout(right, 4);
+    row->addLayout(m_names.local, 4);
     return header;
 }
 
@@ -352,10 +332,7 @@ QWidget *PrescriptionSheetThree::buildFooter()
 void PrescriptionSheetThree::showHeader()
 {
     const HeaderValues &h = workflow()->header();
-    m_nameEn->setText(h.nameEn);
-    m_specialtyEn->setText(h.specialtyEn);
-    m_nameLocal->setText(h.nameLocal);
-    m_specialtyLocal->setText(h.specialtyLocal);
+    m_names.show(h);
     m_phone->setText(QStringLiteral("Phone: ") + h.phone);
     m_address->setText(QStringLiteral("Address: ") + i18n::isolateRightToLeft(h.addressLocal));
 }

@@ -29,10 +29,7 @@ private:
     QWidget *buildFooter();
     void showHeader();
 
-    QLabel *m_nameEn;
-    QLabel *m_specialtyEn;
-    QLabel *m_nameLocal;
-    QLabel *m_specialtyLocal;
+    sheet::DoctorNames m_names;
     QLabel *m_phone;
     QLabel *m_address;
     sheet::RxArea *m_rx;

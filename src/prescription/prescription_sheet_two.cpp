@@ -74,40 +74,21 @@ QWidget *PrescriptionSheetTwo::buildLetterhead()
     band->setObjectName(QStringLiteral("letterhead"));
     band->setStyleSheet(QStringLiteral("QFrame#letterhead { background: %1; }").arg(kGreen.name()));
 
-    QFont nameFont = latinFont(22, QFont::Bold);
-    nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    m_nameEn = sheet::label(QString(), nameFont, Qt::white, band);
-    m_nameEn->setObjectName(QStringLiteral("nameEn"));
-    m_specialtyEn = sheet::label(QString(), latinFont(12), Qt::white, band);
-    m_specialtyEn->setObjectName(QStringLiteral("specialtyEn"));
-    m_nameLocal = sheet::label(QString(), localFont(24, QFont::Bold), Qt::white, band);
-    m_nameLocal->setObjectName(QStringLiteral("nameLocal"));
-    m_specialtyLocal = sheet::label(QString(), localFont(13), Qt::white, band);
-    m_specialtyLocal->setObjectName(QStringLiteral("specialtyLocal"));
-    for (QLabel *label : {m_nameLocal, m_specialtyLocal})
-        label->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel *label : {m_nameEn, m_specialtyEn, m_nameLocal, m_specialtyLocal})
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-
-    auto *left = new QVBoxLayout;
-    left->setSpacing(4);
-    left->addStretch();
-    left->addWidget(m_nameEn);
-    left->addWidget(m_specialtyEn);
-    left->addStretch();
-    auto *right = new QVBoxLayout;
-    right->setSpacing(2);
-    right->addStretch();
-    right->addWidget(m_nameLocal);
-    right->addWidget(m_specialtyLocal);
-    right->addStretch();
+    sheet::DoctorNamesStyle style;
+    style.nameEn = latinFont(22, QFont::Bold);
+    style.nameEn.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    style.specialtyEn = latinFont(12);
+    style.nameLocal = localFont(24, QFont::Bold);
+    style.specialtyLocal = localFont(13);
+    style.nameColor = style.specialtyColor = Qt::white;
+    m_names = sheet::doctorNames(style, band);
 
     auto *row = new QHBoxLayout(band);
     row->setContentsMargins(30, 22, 30, 22);
     row->setSpacing(24);
-    row->addLayout(left, 1);
+    row->addLayout(m_names.english, 1);
     row->addWidget(sheet::rule(Qt::Vertical, 1, QColor(255, 255, 255, 51), band));
-    row->addLayout(right, 1);
+    row->addLayout(m_names.local, 1);
     return band;
 }
 
@@ -312,10 +293,7 @@ QWidget *PrescriptionSheetTwo::buildFooter()
 void PrescriptionSheetTwo::showHeader()
 {
     const HeaderValues &h = workflow()->header();
-    m_nameEn->setText(h.nameEn);
-    m_specialtyEn->setText(h.specialtyEn);
-    m_nameLocal->setText(h.nameLocal);
-    m_specialtyLocal->setText(h.specialtyLocal);
+    m_names.show(h);
     m_phone->setText(h.phone);
     m_address->setText(h.addressLocal);
 }

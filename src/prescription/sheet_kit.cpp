@@ -89,6 +89,51 @@ QFrame *rule(Qt::Orientation orientation, int thickness, const QColor &color, QW
     return r;
 }
 
+// --- doctor's names ------------------------------------------------------------------------
+
+DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent)
+{
+    auto make = [&](const QFont &f, const QColor &color, bool isName, const char *name) {
+        QLabel *l = isName && style.elideNames ? caption(QString(), f, color, parent)
+                                               : label(QString(), f, color, parent);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        if (!isName && style.wrapSpecialties)
+            l->setWordWrap(true);
+        return l;
+    };
+    DoctorNames names;
+    names.nameEn = make(style.nameEn, style.nameColor, true, "nameEn");
+    names.specialtyEn = make(style.specialtyEn, style.specialtyColor, false, "specialtyEn");
+    names.nameLocal = make(style.nameLocal, style.nameColor, true, "nameLocal");
+    names.specialtyLocal = make(style.specialtyLocal, style.specialtyColor, false, "specialtyLocal");
+    for (QLabel *l : {names.nameEn, names.specialtyEn})
+        l->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLabel *l : {names.nameLocal, names.specialtyLocal})
+        l->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+
+    auto column = [](QLabel *top, QLabel *bottom, int spacing) {
+        auto *c = new QVBoxLayout;
+        c->setSpacing(spacing);
+        c->addStretch();
+        c->addWidget(top);
+        c->addWidget(bottom);
+        c->addStretch();
+        return c;
+    };
+    names.english = column(names.nameEn, names.specialtyEn, style.englishSpacing);
+    names.local = column(names.nameLocal, names.specialtyLocal, style.localSpacing);
+    return names;
+}
+
+void DoctorNames::show(const HeaderValues &header) const
+{
+    nameEn->setText(header.nameEn);
+    specialtyEn->setText(header.specialtyEn);
+    nameLocal->setText(header.nameLocal);
+    specialtyLocal->setText(header.specialtyLocal);
+}
+
 // --- dotted leader ---------------------------------------------------------------------------
 
 DottedLeader::DottedLeader(const QColor &color, QWidget *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/medicine_line.h"
+#include "core/prescription_design.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -50,6 +51,34 @@ protected:
 private:
     QColor m_color;
 };
+
+// The doctor's names on a letterhead: the English name over the English specialty (left,
+// left-aligned) and the local name over the local specialty (right, right-aligned), each pair
+// centred vertically in its column. The labels are named "nameEn", "specialtyEn",
+// "nameLocal" and "specialtyLocal".
+struct DoctorNamesStyle {
+    QFont nameEn;
+    QFont specialtyEn;
+    QFont nameLocal;
+    QFont specialtyLocal;
+    QColor nameColor;
+    QColor specialtyColor;
+    int englishSpacing = 4;
+    int localSpacing = 2;
+    bool elideNames = false;        // names end in an ellipsis instead of being clipped
+    bool wrapSpecialties = false;   // specialties may take two lines
+};
+struct DoctorNames {
+    QLabel *nameEn = nullptr;
+    QLabel *specialtyEn = nullptr;
+    QLabel *nameLocal = nullptr;
+    QLabel *specialtyLocal = nullptr;
+    QVBoxLayout *english = nullptr; // the left column, for the letterhead's row
+    QVBoxLayout *local = nullptr;   // the right column
+
+    void show(const HeaderValues &header) const;
+};
+DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent);
 
 // A one-line box of a sheet. While it is edited it behaves like any line edit; otherwise, and
 // always in the capture, it shows its text from the first character, drawn smaller when it is

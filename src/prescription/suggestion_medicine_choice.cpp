@@ -48,22 +48,15 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("newMedicinePanel"));
     m_panel->setStyleSheet(QStringLiteral(
-        "QFrame#newMedicinePanel { background: #F8FAFC; border: 1px solid %1; border-radius: 8px; }")
-                               .arg(hex(colors::fieldBorder)));
+        "QFrame#newMedicinePanel { background: %2; border: 1px solid %1; border-radius: 8px; }")
+                               .arg(hex(colors::fieldBorder), hex(colors::page)));
     auto *panelTitle = new QLabel(QStringLiteral("د نوې دوا معلومات بشپړ کړئ:"), m_panel);
     panelTitle->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(hex(colors::navy)));
     m_secondName = new QLineEdit(m_panel);
     m_secondName->setObjectName(QStringLiteral("secondNameBox"));
     m_secondName->setPlaceholderText(QStringLiteral("دویم نوم / برانډ (Name 2)"));
     m_secondName->setAccessibleName(m_secondName->placeholderText());
-    m_category = new QComboBox(m_panel);
-    m_category->setObjectName(QStringLiteral("newCategoryBox"));
-    m_category->setPlaceholderText(QStringLiteral("دوا کتګوري انتخاب کړئ..."));
-    m_category->setAccessibleName(m_category->placeholderText());
-    for (const Category &category : catalogue.categories)
-        m_category->addItem(category.name, category.id);
-    m_category->setCurrentIndex(-1);
-    useScrollingList(m_category);
+    m_category = newCategoryBox(catalogue, QStringLiteral("دوا کتګوري انتخاب کړئ..."), m_panel);
     auto *panelLayout = new QVBoxLayout(m_panel);
     panelLayout->setContentsMargins(12, 10, 12, 12);
     panelLayout->setSpacing(8);

@@ -46,14 +46,7 @@ SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTrai
                           QStringLiteral("firstNameBox"), m_newFields);
     m_secondName = textBox(QStringLiteral("د نوې دوا دویم نوم (Name 2 - اختیاري)..."),
                            QStringLiteral("secondNameBox"), m_newFields);
-    m_category = new QComboBox(m_newFields);
-    m_category->setObjectName(QStringLiteral("newCategoryBox"));
-    m_category->setPlaceholderText(QStringLiteral("کتګوري وټاکئ..."));
-    m_category->setAccessibleName(m_category->placeholderText());
-    for (const Category &category : catalogue.categories)
-        m_category->addItem(category.name, category.id);
-    m_category->setCurrentIndex(-1);
-    useScrollingList(m_category);
+    m_category = newCategoryBox(catalogue, QStringLiteral("کتګوري وټاکئ..."), m_newFields);
     auto *fields = new QVBoxLayout(m_newFields);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(10);

@@ -4,6 +4,7 @@
 #include "prescription/add_medicine_dialog.h"
 #include "prescription/design_registry.h"
 #include "prescription/pdf_facts.h"
+#include "prescription/prescription_test_support.h"
 #include "prescription/prescription_form_screenthree.h"
 #include "prescription/prescription_sheet_three.h"
 #include "prescription/prescription_workflow.h"
@@ -31,38 +32,13 @@
 using namespace kavoru;
 using ui::PrescriptionFormScreenThree;
 
+using test::currentMessage;
+using test::medicine;
+using test::scalar;
+using test::storedText;
+using test::text;
+
 namespace {
-
-MedicineLine medicine(const QString &name, const QString &dose)
-{
-    MedicineLine line;
-    line.name = name;
-    line.name2 = QStringLiteral("Brand");
-    line.mg = QStringLiteral("250mg");
-    line.qty = QStringLiteral("2");
-    line.dose = dose;
-    line.timing = QStringLiteral("پیش از غذا");
-    return line;
-}
-
-QString text(QWidget *root, const char *objectName)
-{
-    if (auto *label = root->findChild<QLabel *>(QString::fromLatin1(objectName)))
-        return label->text();
-    return root->findChild<QLineEdit *>(QString::fromLatin1(objectName))->text();
-}
-
-QString storedText(const QString &dbPath, const QString &sql)
-{
-    db::Connection c = DatabaseHelper::openDatabase(dbPath);
-    db::Statement s = c.prepare(sql);
-    return s.step() ? (s.isNull(0) ? QStringLiteral("<null>") : s.text(0)) : QStringLiteral("<no row>");
-}
-
-ui::MessageDialog *currentMessage()
-{
-    return test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
-}
 
 // The horizontal centre of `w` in `reference`'s coordinates.
 int centreIn(QWidget *w, QWidget *reference)

@@ -4,6 +4,7 @@
 #include "data/database_helper.h"
 #include "prescription/page_printer.h"
 #include "prescription/pdf_facts.h"
+#include "prescription/prescription_test_support.h"
 #include "prescription/prescription_form_screentwo.h"
 #include "prescription/prescription_sheet_two.h"
 #include "prescription/prescription_workflow.h"
@@ -27,47 +28,15 @@
 using namespace kavoru;
 using ui::PrescriptionFormScreenTwo;
 
+using test::currentMessage;
+using test::medicine;
+using test::scalar;
+using test::storedText;
+using test::text;
+
 namespace {
 
 const QString kSaveError = QStringLiteral("ستونزه په ثبت کې: ");
-
-MedicineLine medicine(const QString &name, const QString &dose, const QString &category = {})
-{
-    MedicineLine line;
-    line.name = name;
-    line.name2 = QStringLiteral("Brand");
-    line.category = category;
-    line.mg = QStringLiteral("250mg");
-    line.qty = QStringLiteral("2");
-    line.dose = dose;
-    line.timing = QStringLiteral("پیش از غذا");
-    return line;
-}
-
-QString text(QWidget *root, const char *objectName)
-{
-    if (auto *label = root->findChild<QLabel *>(QString::fromLatin1(objectName)))
-        return label->text();
-    return root->findChild<QLineEdit *>(QString::fromLatin1(objectName))->text();
-}
-
-qint64 scalar(const QString &dbPath, const QString &sql)
-{
-    db::Connection c = DatabaseHelper::openDatabase(dbPath);
-    return c.scalar(sql);
-}
-
-QString storedText(const QString &dbPath, const QString &sql)
-{
-    db::Connection c = DatabaseHelper::openDatabase(dbPath);
-    db::Statement s = c.prepare(sql);
-    return s.step() ? (s.isNull(0) ? QStringLiteral("<null>") : s.text(0)) : QStringLiteral("<no row>");
-}
-
-ui::MessageDialog *currentMessage()
-{
-    return test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
-}
 
 // Waits for the message dialog and names it `var`.
 #define WAIT_FOR_MESSAGE(var)                                                                      \

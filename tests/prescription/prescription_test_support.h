@@ -1,0 +1,57 @@
+#pragma once
+
+// Small helpers shared by the prescription design tests.
+
+#include "core/medicine_line.h"
+#include "data/database_helper.h"
+#include "support/ui_test_support.h"
+#include "widgets/message_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace kavoru::test {
+
+// A medicine line with a second name, strength, quantity and timing.
+inline MedicineLine medicine(const QString &name, const QString &dose, const QString &category = {})
+{
+    MedicineLine line;
+    line.name = name;
+    line.name2 = QStringLiteral("Brand");
+    line.category = category;
+    line.mg = QStringLiteral("250mg");
+    line.qty = QStringLiteral("2");
+    line.dose = dose;
+    line.timing = QStringLiteral("پیش از غذا");
+    return line;
+}
+
+// The text of the label or box named `objectName` under `root`.
+inline QString text(QWidget *root, const char *objectName)
+{
+    if (auto *label = root->findChild<QLabel *>(QString::fromLatin1(objectName)))
+        return label->text();
+    return root->findChild<QLineEdit *>(QString::fromLatin1(objectName))->text();
+}
+
+inline qint64 scalar(const QString &dbPath, const QString &sql)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    return c.scalar(sql);
+}
+
+// The first column of the first row, "<null>" or "<no row>".
+inline QString storedText(const QString &dbPath, const QString &sql)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    db::Statement s = c.prepare(sql);
+    return s.step() ? (s.isNull(0) ? QStringLiteral("<null>") : s.text(0)) : QStringLiteral("<no row>");
+}
+
+// The message dialog on screen, or nullptr.
+inline ui::MessageDialog *currentMessage()
+{
+    return findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
+}
+
+} // namespace kavoru::test

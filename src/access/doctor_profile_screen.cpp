@@ -13,6 +13,7 @@
 #include "widgets/message_dialog.h"
 #include "widgets/password_reveal.h"
 #include "widgets/progress_ring.h"
+#include "widgets/text_box.h"
 #include "widgets/theme.h"
 
 #include <QDir>
@@ -25,8 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextDocument>
-#include <QTextOption>
 #include <QTimer>
 
 namespace kavoru::ui {
@@ -102,9 +101,8 @@ QLabel *boundLabel(const char *key, const QString &style, QWidget *parent)
 
 QPlainTextEdit *twoLineField(const QString &objectName)
 {
-    auto *field = new QPlainTextEdit;
+    auto *field = new TextBox;
     field->setObjectName(objectName);
-    field->setTabChangesFocus(true);
     field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -329,15 +327,6 @@ QWidget *DoctorProfileScreen::buildProfileFields(QWidget *parent)
         m_nameLocal->setPlaceholderText(i18n::tr("doc_name_local_placeholder"));
         m_specialtyLocal->setPlaceholderText(i18n::tr("doc_spec_local_placeholder"));
         m_address->setPlaceholderText(i18n::tr("address_placeholder"));
-        for (QPlainTextEdit *field : {m_specialtyLocal, m_specialtyEn}) {
-            // A text box's paragraphs start on the left whatever their script unless told
-            // which edge is theirs.
-            const bool rightToLeft = field->layoutDirection() == Qt::RightToLeft;
-            QTextOption option = field->document()->defaultTextOption();
-            option.setTextDirection(field->layoutDirection());
-            option.setAlignment(Qt::AlignAbsolute | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-            field->document()->setDefaultTextOption(option);
-        }
     });
 
     grid->addWidget(labelledField("doc_name_local_label", m_nameLocal, box), 0, 0);

@@ -2,6 +2,7 @@
 
 #include "core/translations.h"
 #include "prescription/prescription_workflow.h"
+#include "widgets/text_box.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,14 +233,12 @@ QWidget *PrescriptionSheetTwo::buildClinicalRecord()
     column->addSpacing(6);
     const QString adviceCaption = QStringLiteral("Special Advice:");
     column->addWidget(sheet::label(adviceCaption, latinFont(13, QFont::Bold), kGreen, columnWidget));
-    auto *advice = new QPlainTextEdit(columnWidget);
+    auto *advice = new TextBox(columnWidget, TextBox::Paragraphs::FollowScript);
     advice->setObjectName(QStringLiteral("record_parhez"));
     advice->setPlaceholderText(QStringLiteral("..."));
     advice->setAccessibleName(adviceCaption);
     advice->setFont(latinFont(13));
     advice->setFrameShape(QFrame::NoFrame);
-    // Tab moves on to the next box, as everywhere on the sheet; it is never typed into the advice.
-    advice->setTabChangesFocus(true);
     advice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     advice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     advice->viewport()->setAutoFillBackground(false);

@@ -163,10 +163,9 @@ void ImagePreview::paintEvent(QPaintEvent *)
 // ---------------------------------------------------------------------------------------
 
 GrowingTextBox::GrowingTextBox(int maxLines, QWidget *parent)
-    : QPlainTextEdit(parent)
+    : TextBox(parent)
     , m_maxLines(maxLines)
 {
-    setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -178,7 +177,7 @@ GrowingTextBox::GrowingTextBox(int maxLines, QWidget *parent)
 
 void GrowingTextBox::resizeEvent(QResizeEvent *event)
 {
-    QPlainTextEdit::resizeEvent(event);
+    TextBox::resizeEvent(event);
     fitHeight();
 }
 

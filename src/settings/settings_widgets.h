@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/form_fields.h"
+#include "widgets/text_box.h"
 
 #include <QFrame>
 #include <QImage>
@@ -64,7 +65,7 @@ private:
 };
 
 // A text box that grows with its text from one line up to `maxLines`, then scrolls.
-class GrowingTextBox : public QPlainTextEdit
+class GrowingTextBox : public TextBox
 {
     Q_OBJECT
 public:

@@ -39,6 +39,9 @@ QString ElidedLabel::shownText() const
 void ElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // A painter starts with the application's direction; a label on a left-to-right sheet
+    // inside a right-to-left screen must put "Name:"'s colon after the word.
+    painter.setLayoutDirection(layoutDirection());
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     style()->drawItemText(&painter, area, static_cast<int>(align | Qt::TextSingleLine), palette(),

@@ -5,6 +5,7 @@
 #include "widgets/message_dialog.h"
 #include "widgets/page_header.h"
 #include "widgets/suggestion_box.h"
+#include "widgets/text_box.h"
 #include "widgets/theme.h"
 
 #include <QAbstractItemView>
@@ -225,6 +226,86 @@ private slots:
         QCOMPARE(back.count(), 1);
         header.show();
         QVERIFY(test::controlsWithoutAccessibleName(&header).isEmpty());
+    }
+
+    // A left-to-right label (a printed sheet's "Name:") on a right-to-left screen keeps its
+    // colon after the word: "Name:" starts with exactly the pixels of "Name".
+    void elidedLabelKeepsItsOwnDirection()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        QWidget sheet;
+        sheet.setLayoutDirection(Qt::LeftToRight);
+        auto *caption = new ui::ElidedLabel(&sheet);
+        auto *word = new ui::ElidedLabel(&sheet);
+        caption->setText(QStringLiteral("Name:"));
+        word->setText(QStringLiteral("Name"));
+        caption->setGeometry(0, 0, 120, 30);
+        word->setGeometry(0, 40, 120, 30);
+        sheet.resize(120, 70);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        const QImage withColon = caption->grab().toImage();
+        const QImage bare = word->grab().toImage();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        const int wordWidth = caption->fontMetrics().horizontalAdvance(QStringLiteral("Name"));
+        QCOMPARE(withColon.copy(0, 0, wordWidth, 30), bare.copy(0, 0, wordWidth, 30));
+        QVERIFY(withColon != bare);
+    }
+
+    // An English box on a right-to-left screen and a Pashto box on a left-to-right one: the
+    // placeholder and the typed paragraphs start at the box's own edge, not the screen's.
+    void textBoxKeepsToItsOwnEdge_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("screen");
+        QTest::addColumn<Qt::LayoutDirection>("box");
+        QTest::addColumn<bool>("byScript");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("atLeft");
+        const Qt::LayoutDirection ltr = Qt::LeftToRight, rtl = Qt::RightToLeft;
+        const QString pashto = QStringLiteral("د زړه متخصص");
+        QTest::newRow("English box, Pashto screen") << rtl << ltr << false << QString() << true;
+        QTest::newRow("English text, Pashto screen") << rtl << ltr << false << QStringLiteral("CARDIOLOGY") << true;
+        QTest::newRow("Pashto box, English screen") << ltr << rtl << false << QString() << false;
+        QTest::newRow("Pashto text, English screen") << ltr << rtl << false << pashto << false;
+        // A box for any script (the sheet's advice): its hint at its own edge, a Pashto
+        // paragraph at the right even on a left-to-right sheet.
+        QTest::newRow("advice hint, Pashto screen") << rtl << ltr << true << QString() << true;
+        QTest::newRow("Pashto advice, left-to-right sheet") << rtl << ltr << true << pashto << false;
+    }
+
+    void textBoxKeepsToItsOwnEdge()
+    {
+        QFETCH(Qt::LayoutDirection, screen);
+        QFETCH(Qt::LayoutDirection, box);
+        QFETCH(bool, byScript);
+        QFETCH(QString, typed);
+        QFETCH(bool, atLeft);
+        QGuiApplication::setLayoutDirection(screen);
+        QWidget page;
+        auto *field = new ui::TextBox(&page, byScript ? ui::TextBox::Paragraphs::FollowScript
+                                                      : ui::TextBox::Paragraphs::FollowBox);
+        field->setLayoutDirection(box);
+        field->setPlaceholderText(box == Qt::LeftToRight ? QStringLiteral("INTERNAL MEDICINE")
+                                                         : QStringLiteral("د داخله متخصص"));
+        field->setPlainText(typed);
+        field->setGeometry(0, 0, 400, 60);
+        page.resize(400, 60);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QImage image = field->viewport()->grab().toImage();
+        int first = image.width(), last = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 225) {
+                    first = qMin(first, x);
+                    last = qMax(last, x);
+                }
+        QVERIFY2(last >= 0, "nothing drawn");
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        if (atLeft)
+            QVERIFY2(first < 20 && last < image.width() / 2, qPrintable(QString::number(first)));
+        else
+            QVERIFY2(last > image.width() - 20 && first > image.width() / 2, qPrintable(QString::number(last)));
     }
 };
 

@@ -255,9 +255,15 @@ QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &captionText,
                      const DottedInputStyle &style, QWidget *parent)
 {
     auto *input = new QWidget(parent);
-    auto *row = new QHBoxLayout(input);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *lines = new QVBoxLayout(input);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto *row = new QHBoxLayout;
     row->setSpacing(style.spacing);
+    auto *below = new QHBoxLayout;
+    below->setSpacing(style.spacing);
+    lines->addLayout(row);
+    lines->addLayout(below);
     QLabel *captionLabel = label(captionText, style.captionFont, style.captionColor, input);
     row->addWidget(captionLabel, 0, Qt::AlignBottom);
     row->addWidget(new DottedLeader(style.leaderColor, input), 1, Qt::AlignBottom);
@@ -271,20 +277,33 @@ QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &captionText,
     box->setAccessibleName(captionText);
     workflow->bindField(box, column);
     row->addWidget(box, 0, Qt::AlignBottom);
-    // A longer value than the usual few characters ("120/80") widens the box over the leader.
-    const int widest = availableWidth - captionLabel->sizeHint().width() - style.unitWidth
-                       - 3 * style.spacing;
-    const int narrowest = style.boxWidth;
-    auto fit = [box, widest, narrowest](const QString &text) {
-        const int needed = box->fontMetrics().horizontalAdvance(text) + 12;
-        box->setFixedWidth(qBound(narrowest, needed, qMax(narrowest, widest)));
-    };
-    QObject::connect(box, &QLineEdit::textChanged, box, fit);
-    fit(box->text());
-
     QLabel *unitLabel = label(unit, style.unitFont, style.captionColor, input);
     unitLabel->setFixedWidth(style.unitWidth);
     row->addWidget(unitLabel, 0, Qt::AlignBottom);
+
+    // A longer value than the usual few characters ("120/80") widens the box over the leader;
+    // one too long for that (a diagnosis) gets a line of its own under the caption, the whole
+    // width, so it prints whole instead of small or cut.
+    const int widest = availableWidth - captionLabel->sizeHint().width() - style.unitWidth
+                       - 3 * style.spacing;
+    const int narrowest = style.boxWidth;
+    const int ownLine = availableWidth - style.unitWidth - style.spacing;
+    auto fit = [=](const QString &text) {
+        const int needed = box->fontMetrics().horizontalAdvance(text) + 12;
+        const bool wrap = needed > qMax(narrowest, widest) && ownLine > widest;
+        QBoxLayout *home = wrap ? below : row;
+        if (home->indexOf(box) < 0) {
+            row->removeWidget(box);
+            row->removeWidget(unitLabel);
+            below->removeWidget(box);
+            below->removeWidget(unitLabel);
+            home->addWidget(box, 0, Qt::AlignBottom);
+            home->addWidget(unitLabel, 0, Qt::AlignBottom);
+        }
+        box->setFixedWidth(wrap ? ownLine : qBound(narrowest, needed, qMax(narrowest, widest)));
+    };
+    QObject::connect(box, &QLineEdit::textChanged, box, fit);
+    fit(box->text());
     return input;
 }
 

@@ -500,6 +500,8 @@ private slots:
         QTest::newRow("pashto name") << "strip_patient_name" << "ښاغلی محمد ولي خان";
         QTest::newRow("long name") << "strip_patient_name" << "Mohammad Wali Khan Ahmadzai";
         QTest::newRow("diagnosis") << "record_diagnosis" << "Acute bronchitis";
+        // Too long for the box beside its caption: it takes a line of its own.
+        QTest::newRow("long diagnosis") << "record_diagnosis" << "Acute bronchitis with wheeze";
     }
     void longValuesPrintFromTheirStart()
     {

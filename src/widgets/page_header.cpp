@@ -1,5 +1,6 @@
 #include "widgets/page_header.h"
 
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
@@ -16,7 +17,10 @@ PageHeader::PageHeader(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("pageHeader"));
-    m_title = new QLabel(this);
+    // In a narrow window the title gives way (cut with an ellipsis) rather than running under
+    // the buttons beside it.
+    m_title = new ElidedLabel(this);
+    m_title->setMinimumWidth(120);
     m_title->setObjectName(QStringLiteral("pageTitle"));
     setStyleClass(m_title, "heading");
     m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -8,6 +8,9 @@
 #include <optional>
 
 class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
 
 namespace kavoru::ui {
 
@@ -57,5 +60,17 @@ void useScrollingList(QComboBox *box);
 // The drop-down of the catalogue's categories for a new medicine, none chosen, named by its
 // placeholder (object name "newCategoryBox").
 QComboBox *newCategoryBox(const Catalogue &catalogue, const QString &placeholder, QWidget *parent);
+
+// The framed panel under a medicine choice that completes a new medicine: a title, the
+// second-name box ("secondNameBox") and the category drop-down, one under the other. Hidden
+// at first; the caller gives the frame ("newMedicinePanel") and the title their look.
+struct NewMedicinePanel {
+    QFrame *frame = nullptr;
+    QLabel *title = nullptr;
+    QLineEdit *secondName = nullptr;
+    QComboBox *category = nullptr;
+};
+NewMedicinePanel newMedicinePanel(const Catalogue &catalogue, const QString &title,
+                                  const QString &categoryHint, QWidget *parent);
 
 } // namespace kavoru::ui

@@ -1,5 +1,6 @@
 #include "prescription/sheet_kit.h"
 
+#include "core/translations.h"
 #include "prescription/prescription_workflow.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
@@ -12,6 +13,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kavoru::ui {
 namespace sheet {
@@ -89,6 +92,53 @@ QFrame *rule(Qt::Orientation orientation, int thickness, const QColor &color, QW
     return r;
 }
 
+namespace {
+
+class FineRule : public QWidget
+{
+public:
+    FineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent)
+        : QWidget(parent)
+        , m_orientation(orientation)
+        , m_thickness(thickness)
+        , m_color(color)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (m_orientation == Qt::Horizontal)
+            painter.fillRect(QRectF(0, (height() - m_thickness) / 2, width(), m_thickness), m_color);
+        else
+            painter.fillRect(QRectF((width() - m_thickness) / 2, 0, m_thickness, height()), m_color);
+    }
+
+private:
+    Qt::Orientation m_orientation;
+    qreal m_thickness;
+    QColor m_color;
+};
+
+} // namespace
+
+QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent,
+                  int length)
+{
+    auto *r = new FineRule(orientation, thickness, color, parent);
+    const int across = int(std::ceil(thickness));
+    if (orientation == Qt::Horizontal) {
+        r->setFixedHeight(across);
+        r->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        r->setFixedWidth(across);
+        if (length > 0)
+            r->setFixedHeight(length);
+    }
+    return r;
+}
+
 // --- doctor's names ------------------------------------------------------------------------
 
 DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent)
@@ -136,9 +186,10 @@ void DoctorNames::show(const HeaderValues &header) const
 
 // --- dotted leader ---------------------------------------------------------------------------
 
-DottedLeader::DottedLeader(const QColor &color, QWidget *parent)
+DottedLeader::DottedLeader(const QColor &color, QWidget *parent, qreal letterSpacing)
     : QWidget(parent)
     , m_color(color)
+    , m_letterSpacing(letterSpacing)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(16);
@@ -148,7 +199,10 @@ void DottedLeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setClipRect(rect());
-    painter.setFont(latinFont(12));
+    QFont font = latinFont(12);
+    if (m_letterSpacing > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, m_letterSpacing);
+    painter.setFont(font);
     painter.setPen(m_color);
     static const QString dots(160, QLatin1Char('.'));
     painter.drawText(rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, dots);
@@ -260,7 +314,7 @@ QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &captionText,
     row->setSpacing(style.spacing);
     QLabel *captionLabel = label(captionText, style.captionFont, style.captionColor, input);
     row->addWidget(captionLabel, 0, Qt::AlignBottom);
-    row->addWidget(new DottedLeader(style.leaderColor, input), 1, Qt::AlignBottom);
+    row->addWidget(new DottedLeader(style.leaderColor, input, style.leaderSpacing), 1, Qt::AlignBottom);
 
     auto *box = new SheetField(input);
     box->setObjectName(QStringLiteral("record_") + column);
@@ -478,6 +532,111 @@ void RxArea::paintEvent(QPaintEvent *)
     painter.drawPixmap(QRect((width() - m_watermarkSize) / 2, (height() - m_watermarkSize) / 2,
                              m_watermarkSize, m_watermarkSize),
                        iconPixmap(m_watermark, m_watermarkColor, m_watermarkSize, 1.0));
+}
+
+// --- Rx table --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kNameShare = 5;
+constexpr int kQtyShare = 1;
+constexpr int kDoseShare = 2;
+constexpr int kCellSpacing = 8;
+
+QLabel *tableCell(const QString &text, const QFont &font, const QColor &color, int share,
+                  QWidget *parent)
+{
+    QLabel *l = label(text, font, color, parent);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(share);
+    l->setSizePolicy(policy);
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignTop);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+QWidget *rxTableHead(const RxTableStyle &style, QWidget *parent)
+{
+    auto *head = new QWidget(parent);
+    head->setObjectName(QStringLiteral("rxHead"));
+    auto *column = new QVBoxLayout(head);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(style.markSpacing);
+    QLabel *mark = label(QStringLiteral("Rx"), latinFont(36, QFont::Bold, true), style.ink, head);
+    mark->setAlignment(Qt::AlignCenter);
+    column->addWidget(mark);
+    auto *captions = new QHBoxLayout;
+    captions->setSpacing(kCellSpacing);
+    const QFont font = latinFont(12, QFont::Bold);
+    QLabel *drug = tableCell(QStringLiteral("Drug Name"), font, style.ink, kNameShare, head);
+    drug->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+    captions->addWidget(drug);
+    captions->addWidget(tableCell(QStringLiteral("Qty"), font, style.ink, kQtyShare, head));
+    captions->addWidget(tableCell(style.doseCaption, font, style.ink, kDoseShare, head));
+    column->addLayout(captions);
+    return head;
+}
+
+MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionWorkflow *workflow,
+                          const RxTableStyle &style, QWidget *parent)
+{
+    auto *item = new MedicineItem(index, workflow, parent);
+    item->setToolTip(QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)"));
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(0, style.linePadding, 0, style.linePadding);
+    row->setSpacing(kCellSpacing);
+
+    // Drug name: number, name, second name and strength in one run; under it the usage.
+    auto *nameCell = new QWidget(item);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(kNameShare);
+    nameCell->setSizePolicy(policy);
+    auto *nameColumn = new QVBoxLayout(nameCell);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->setSpacing(3);
+    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>")
+                      .arg(style.ink.name())
+                      .arg(index + 1);
+    run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>")
+               .arg(line.name.toHtmlEscaped());
+    if (!line.name2.isEmpty())
+        run += QStringLiteral(" <span style='color:%1; font-style:italic; font-size:12px;'>(%2)</span>")
+                   .arg(style.name2Color.name(), line.name2.toHtmlEscaped());
+    if (!line.mg.isEmpty())
+        run += QStringLiteral(" <span style='font-size:12px;'>(%1)</span>").arg(line.mg.toHtmlEscaped());
+    auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), nameCell);
+    names->setObjectName(QStringLiteral("lineNames"));
+    names->setTextFormat(Qt::RichText);
+    names->setWordWrap(true);
+    names->setFont(latinFont(14));
+    names->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                             .arg(style.textColor.name(QColor::HexArgb)));
+    nameColumn->addWidget(names);
+
+    QString usage = line.instruction;
+    if (!line.instruction.isEmpty() && !line.timing.isEmpty())
+        usage += QStringLiteral(" - ");
+    usage += line.timing;
+    if (!usage.isEmpty()) {
+        QLabel *usageLabel = label(i18n::isolateRightToLeft(usage), localFont(12), style.textColor, nameCell);
+        usageLabel->setObjectName(QStringLiteral("lineUsage"));
+        usageLabel->setWordWrap(true);
+        usageLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+        usageLabel->setContentsMargins(16, 0, 0, 0);
+        nameColumn->addWidget(usageLabel);
+    }
+    row->addWidget(nameCell, kNameShare);
+
+    const QFont countFont = latinFont(14, QFont::Bold);
+    QLabel *qty = tableCell(line.qty, countFont, Qt::black, kQtyShare, item);
+    qty->setObjectName(QStringLiteral("lineQty"));
+    row->addWidget(qty, kQtyShare);
+    QLabel *dose = tableCell(line.dose, countFont, Qt::black, kDoseShare, item);
+    dose->setObjectName(QStringLiteral("lineDose"));
+    row->addWidget(dose, kDoseShare);
+    return item;
 }
 
 int naturalHeight(QWidget *line, int width)

@@ -39,17 +39,24 @@ QLabel *icon(const QString &name, const QColor &color, int size, QWidget *parent
 // A horizontal or vertical rule of `thickness` pixels.
 QFrame *rule(Qt::Orientation orientation, int thickness, const QColor &color, QWidget *parent);
 
+// A rule of a fractional thickness (1.5), sharp at the capture's three device pixels per
+// pixel: a horizontal one fills its width, a vertical one is `length` high (or fills its
+// height when no length is given).
+QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent,
+                  int length = 0);
+
 // A line of dots filling whatever width it gets, cut at its end.
 class DottedLeader : public QWidget
 {
 public:
-    DottedLeader(const QColor &color, QWidget *parent);
+    DottedLeader(const QColor &color, QWidget *parent, qreal letterSpacing = 0);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor m_color;
+    qreal m_letterSpacing;
 };
 
 // The doctor's names on a letterhead: the English name over the English specialty (left,
@@ -123,6 +130,7 @@ struct DottedInputStyle {
     QColor captionColor;
     QFont boxFont;
     QColor leaderColor;
+    qreal leaderSpacing = 0;    // between the dots
     QFont unitFont;
     int boxWidth = 40;
     int boxHeight = 24;
@@ -222,6 +230,24 @@ private:
     int m_watermarkSize = 0;
     qreal m_watermarkOpacity = 0;
 };
+
+// The Rx table of the letterhead designs: "Rx" centred over the column captions "Drug Name",
+// "Qty" and the dose column (shares 5 : 1 : 2), and one row per medicine line: the number,
+// name, second name and strength in one run with the usage under it, then the quantity and
+// the dose, each centred under its caption. The head's captions are its labels in that order.
+struct RxTableStyle {
+    QColor ink;             // "Rx", the captions and the line numbers
+    QColor name2Color;      // the second name in brackets
+    QColor textColor;       // strength and usage
+    QString doseCaption;
+    int markSpacing = 8;    // between "Rx" and the captions
+    int linePadding = 7;    // above and below each line
+};
+QWidget *rxTableHead(const RxTableStyle &style, QWidget *parent);
+// The line at `index`; its labels are named "lineNames", "lineUsage" (only when the line has
+// an instruction or timing), "lineQty" and "lineDose". A double click removes it.
+MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionWorkflow *workflow,
+                          const RxTableStyle &style, QWidget *parent);
 
 // The natural height of a line laid out at `width`.
 int naturalHeight(QWidget *line, int width);

@@ -22,6 +22,9 @@ constexpr int kBandTop = 115;
 constexpr int kBandHeight = 35;
 constexpr int kMargin = 40;
 constexpr int kLeftColumnWidth = 230;
+// The patient line's frame: inner margin at each end, and the space on each side of a bar.
+constexpr int kFrameMargin = 20;
+constexpr int kBarSpace = 10;
 
 const QColor kTeal(0x00, 0x83, 0x9C);
 const QColor kRed(0xE5, 0x4A, 0x4F);
@@ -222,8 +225,8 @@ QWidget *PrescriptionSheetFour::buildLetterhead()
 QWidget *PrescriptionSheetFour::buildPatientLine()
 {
     auto *frame = new RoundFrame(this);
-    auto *row = new QHBoxLayout(frame);
-    row->setContentsMargins(20, 8, 20, 8);
+    auto *row = m_patientRow = new QHBoxLayout(frame);
+    row->setContentsMargins(kFrameMargin, 8, kFrameMargin, 8);
     row->setSpacing(0);
     struct Input {
         const char *caption;
@@ -235,15 +238,25 @@ QWidget *PrescriptionSheetFour::buildPatientLine()
     bool first = true;
     for (const Input &input : kInputs) {
         if (!first) {
-            row->addSpacing(10);
+            row->addSpacing(kBarSpace);
             row->addWidget(sheet::fineRule(Qt::Vertical, 1.5, kSlate, frame, 20), 0, Qt::AlignVCenter);
-            row->addSpacing(10);
+            row->addSpacing(kBarSpace);
         }
         first = false;
-        row->addWidget(buildPatientInput(QString::fromUtf8(input.caption), QString::fromLatin1(input.column)),
-                       input.share);
+        m_patientInputs << buildPatientInput(QString::fromUtf8(input.caption), QString::fromLatin1(input.column));
+        row->addWidget(m_patientInputs.last(), input.share);
     }
+    sharePatientLine();
+    connect(workflow(), &PrescriptionWorkflow::fieldChanged, this, &PrescriptionSheetFour::sharePatientLine);
     return frame;
+}
+
+// The inputs share the line 3 : 2 : 2 : 2, a long value taking the room others leave.
+void PrescriptionSheetFour::sharePatientLine()
+{
+    const int bars = int(m_patientInputs.size()) - 1;
+    const int available = kWidth - 2 * kMargin - 2 * kFrameMargin - bars * (2 * kBarSpace + 2);
+    sheet::shareRow(m_patientRow, m_patientInputs, {3, 2, 2, 2}, available);
 }
 
 QWidget *PrescriptionSheetFour::buildPatientInput(const QString &caption, const QString &column)

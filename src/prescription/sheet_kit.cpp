@@ -342,6 +342,49 @@ QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &captionText,
     return input;
 }
 
+// --- shared row ------------------------------------------------------------------------------
+
+void shareRow(QBoxLayout *row, const QList<QWidget *> &inputs, const QList<int> &shares, int available)
+{
+    const int count = int(inputs.size());
+    int totalShares = 0;
+    for (int share : shares)
+        totalShares += share;
+    QList<int> widths(count);
+    QList<int> needs(count);
+    int slack = 0;
+    int deficit = 0;
+    for (int i = 0; i < count; ++i) {
+        widths[i] = available * shares.value(i) / qMax(1, totalShares);
+        int need = 0;
+        const QLayout *inner = inputs[i]->layout();
+        for (int item = 0; item < inner->count(); ++item) {
+            QWidget *w = inner->itemAt(item)->widget();
+            if (auto *box = qobject_cast<QLineEdit *>(w))
+                need += box->fontMetrics().horizontalAdvance(box->text()) + 12;
+            else if (w)
+                need += w->sizeHint().width();
+        }
+        needs[i] = need + (inner->count() - 1) * inner->spacing();
+        if (needs[i] > widths[i])
+            deficit += needs[i] - widths[i];
+        else
+            slack += widths[i] - needs[i];
+    }
+    if (deficit > 0 && slack > 0) {
+        // Room is taken from the inputs with room to spare, in proportion to what they spare.
+        const int moved = qMin(deficit, slack);
+        for (int i = 0; i < count; ++i) {
+            if (needs[i] > widths[i])
+                widths[i] += (needs[i] - widths[i]) * moved / deficit;
+            else
+                widths[i] -= (widths[i] - needs[i]) * moved / slack;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        row->setStretch(row->indexOf(inputs[i]), qMax(1, widths[i]));
+}
+
 // --- add control -----------------------------------------------------------------------------
 
 AddControl::AddControl(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
@@ -490,8 +533,12 @@ int RxArea::linesCapacity() const
 {
     const QMargins m = m_column->contentsMargins();
     int used = m.top() + m.bottom();
+    // A header with wrapping captions is as high as it is at the area's width, not as its
+    // size hint guesses.
     if (m_header)
-        used += m_header->sizeHint().height() + m_column->spacing();
+        used += (m_header->hasHeightForWidth() ? m_header->heightForWidth(linesWidth())
+                                               : m_header->sizeHint().height())
+                + m_column->spacing();
     used += m_add->sizeHint().height() + m_column->spacing();
     return qMax(0, height() - used);
 }

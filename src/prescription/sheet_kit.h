@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -121,6 +122,13 @@ public:
     CaptureScope &operator=(const CaptureScope &) = delete;
     static bool active();
 };
+
+// Shares `available` pixels among `inputs`, widgets of `row` each holding a row of caption,
+// box and unit, in proportion to `shares`. A value that needs more than its share (a long
+// patient name) takes the room another input leaves unused, so it prints at full size instead
+// of being drawn small or cut while the date box stands half empty. Call again when a value
+// changes.
+void shareRow(QBoxLayout *row, const QList<QWidget *> &inputs, const QList<int> &shares, int available);
 
 // A caption, a dotted leader and a small framed box for one held field, with an optional
 // unit after the box. The box is `boxWidth` wide for the usual few characters and widens over

@@ -3,6 +3,7 @@
 #include "prescription/suggestion_detecting_new_choice.h"
 #include "prescription/suggestion_medicine_choice.h"
 #include "prescription/suggestion_or_new_medicine_choice.h"
+#include "widgets/suggestion_box.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -65,6 +66,20 @@ MedicineChoice::MedicineChoice(const AddDialogTraits &traits, const Catalogue &c
     , m_traits(traits)
     , m_catalogue(catalogue)
 {
+}
+
+SuggestionBox *MedicineChoice::medicineSuggestionBox(const std::function<QString(const Medicine &)> &label)
+{
+    auto *box = new SuggestionBox(this);
+    box->setObjectName(QStringLiteral("medicineNameBox"));
+    box->setPlaceholderText(m_traits.choiceHint);
+    box->setAccessibleName(m_traits.choiceHint);
+    QList<SuggestionBox::Entry> entries;
+    entries.reserve(m_catalogue.medicines.size());
+    for (const Medicine &medicine : m_catalogue.medicines)
+        entries << SuggestionBox::Entry{label(medicine), medicine.id, medicine.name1};
+    box->setEntries(entries);
+    return box;
 }
 
 MedicineChoice *MedicineChoice::create(const AddDialogTraits &traits, const Catalogue &catalogue,

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -13,6 +14,8 @@ class QLabel;
 class QLineEdit;
 
 namespace kavoru::ui {
+
+class SuggestionBox;
 
 // The top of the add-medicine dialog, where the medicine is chosen or typed. Each design
 // kind (MedicineChoiceKind) is one subclass; the rest of the dialog is shared.
@@ -48,6 +51,11 @@ public:
 
 protected:
     MedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent);
+
+    // The suggestion box of a choice ("medicineNameBox", hinted by the traits): one entry per
+    // catalogue medicine in catalogue order, listed as `label` makes it, valued by its id,
+    // putting its name_1 into the box when chosen.
+    SuggestionBox *medicineSuggestionBox(const std::function<QString(const Medicine &)> &label);
 
     const AddDialogTraits &m_traits;
     const Catalogue &m_catalogue;

@@ -316,20 +316,11 @@ QWidget *PrescriptionSheetFour::buildLeftColumn()
 
     const QString othersCaption = QStringLiteral("Others:");
     column->addWidget(sheet::label(othersCaption, latinFont(14, QFont::Bold), kSlate, columnWidget));
-    auto *others = new QPlainTextEdit(columnWidget);
-    others->setObjectName(QStringLiteral("record_diagnosis"));
+    QPlainTextEdit *others = sheet::noteBox(workflow(), QStringLiteral("diagnosis"), othersCaption, latinFont(13),
+                                            columnWidget);
     others->setProperty("sheetRole", QStringLiteral("note"));
-    others->setAccessibleName(othersCaption);
-    others->setFont(latinFont(13));
-    others->setFrameShape(QFrame::NoFrame);
-    // Tab moves on to the next box, as everywhere on the sheet.
-    others->setTabChangesFocus(true);
-    others->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    others->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    others->viewport()->setAutoFillBackground(false);
     others->document()->setDocumentMargin(0);
     others->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    workflow()->bindField(others, QStringLiteral("diagnosis"));
     column->addWidget(others, 1);
     return columnWidget;
 }

@@ -228,19 +228,9 @@ QWidget *PrescriptionSheetThree::buildLeftColumn()
 
     const QString othersCaption = QStringLiteral("Others:");
     column->addWidget(sheet::label(othersCaption, latinFont(14, QFont::Bold), kDark, columnWidget));
-    auto *others = new QPlainTextEdit(columnWidget);
-    others->setObjectName(QStringLiteral("record_diagnosis"));
-    others->setAccessibleName(othersCaption);
-    others->setFont(latinFont(13));
-    others->setFrameShape(QFrame::NoFrame);
-    // Tab moves on to the next box, as everywhere on the sheet.
-    others->setTabChangesFocus(true);
-    others->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    others->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    others->viewport()->setAutoFillBackground(false);
-    others->document()->setDocumentMargin(2);
+    QPlainTextEdit *others = sheet::noteBox(workflow(), QStringLiteral("diagnosis"), othersCaption, latinFont(13),
+                                            columnWidget);
     others->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    workflow()->bindField(others, QStringLiteral("diagnosis"));
     column->addWidget(others, 1);
     return columnWidget;
 }

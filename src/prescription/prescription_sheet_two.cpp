@@ -197,20 +197,10 @@ QWidget *PrescriptionSheetTwo::buildClinicalRecord()
     column->addSpacing(6);
     const QString adviceCaption = QStringLiteral("Special Advice:");
     column->addWidget(sheet::label(adviceCaption, latinFont(13, QFont::Bold), kGreen, columnWidget));
-    auto *advice = new QPlainTextEdit(columnWidget);
-    advice->setObjectName(QStringLiteral("record_parhez"));
+    QPlainTextEdit *advice = sheet::noteBox(workflow(), QStringLiteral("parhez"), adviceCaption, latinFont(13),
+                                            columnWidget);
     advice->setPlaceholderText(QStringLiteral("..."));
-    advice->setAccessibleName(adviceCaption);
-    advice->setFont(latinFont(13));
-    advice->setFrameShape(QFrame::NoFrame);
-    // Tab moves on to the next box, as everywhere on the sheet; it is never typed into the advice.
-    advice->setTabChangesFocus(true);
-    advice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    advice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    advice->viewport()->setAutoFillBackground(false);
-    advice->document()->setDocumentMargin(2);
     advice->setFixedHeight(QFontMetrics(advice->font()).lineSpacing() * 4 + 8);
-    workflow()->bindField(advice, QStringLiteral("parhez"));
     column->addWidget(advice);
     column->addStretch(1);
     return columnWidget;

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
@@ -340,6 +341,25 @@ QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &captionText,
     unitLabel->setFixedWidth(style.unitWidth);
     row->addWidget(unitLabel, 0, Qt::AlignBottom);
     return input;
+}
+
+// --- note box --------------------------------------------------------------------------------
+
+QPlainTextEdit *noteBox(PrescriptionWorkflow *workflow, const QString &column, const QString &caption,
+                        const QFont &font, QWidget *parent)
+{
+    auto *box = new QPlainTextEdit(parent);
+    box->setObjectName(QStringLiteral("record_") + column);
+    box->setAccessibleName(caption);
+    box->setFont(font);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setTabChangesFocus(true);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->viewport()->setAutoFillBackground(false);
+    box->document()->setDocumentMargin(2);
+    workflow->bindField(box, column);
+    return box;
 }
 
 // --- shared row ------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace kavoru::ui {
@@ -148,6 +149,12 @@ struct DottedInputStyle {
 QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &caption, const QString &column,
                      const QString &unit, int availableWidth, const DottedInputStyle &style,
                      QWidget *parent);
+
+// A box of several lines for a held field ("record_" + column, named by `caption`), printed
+// as it stands: no frame, no scroll bars, a transparent page behind it; Tab moves on to the
+// next box instead of being typed.
+QPlainTextEdit *noteBox(PrescriptionWorkflow *workflow, const QString &column, const QString &caption,
+                        const QFont &font, QWidget *parent);
 
 // The add control of the Rx area: an add icon and a hint, on a background that turns light
 // grey under the mouse. It paints itself left to right whatever direction the interface has.

@@ -21,16 +21,8 @@ SuggestionDetectingNewChoice::SuggestionDetectingNewChoice(const AddDialogTraits
                                                            QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
-    m_box = new SuggestionBox(this);
-    m_box->setObjectName(QStringLiteral("medicineNameBox"));
-    m_box->setPlaceholderText(traits.choiceHint);
-    m_box->setAccessibleName(traits.choiceHint);
-    QList<SuggestionBox::Entry> entries;
-    entries.reserve(catalogue.medicines.size());
-    for (const Medicine &medicine : catalogue.medicines)
-        entries << SuggestionBox::Entry{SuggestionOrNewMedicineChoice::label(medicine), medicine.id,
-                                        medicine.name1};
-    m_box->setEntries(entries);
+    // Entries read "name_1 (name_2)", as in the suggestion-or-new choice.
+    m_box = medicineSuggestionBox(&SuggestionOrNewMedicineChoice::label);
 
     const NewMedicinePanel panel = kavoru::ui::newMedicinePanel(
         catalogue, QStringLiteral("⚠️ دا نوې دوا ده! معلومات یې بشپړ کړئ ترڅو ډیټابیس کې ثبت شي:"),

@@ -20,15 +20,8 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
                                                    const Catalogue &catalogue, QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
-    m_box = new SuggestionBox(this);
-    m_box->setObjectName(QStringLiteral("medicineNameBox"));
-    m_box->setPlaceholderText(traits.choiceHint);
-    m_box->setAccessibleName(traits.choiceHint);
-    QList<SuggestionBox::Entry> entries;
-    entries.reserve(catalogue.medicines.size());
-    for (const Medicine &medicine : catalogue.medicines)
-        entries << SuggestionBox::Entry{label(medicine, catalogue), medicine.id, medicine.name1};
-    m_box->setEntries(entries);
+    m_box = medicineSuggestionBox(
+        [&catalogue](const Medicine &medicine) { return label(medicine, catalogue); });
 
     m_newMedicine = new QCheckBox(QStringLiteral("نوې دوا؟"), this);
     m_newMedicine->setObjectName(QStringLiteral("newMedicineCheck"));

@@ -33,6 +33,7 @@ using namespace kavoru;
 using ui::PrescriptionFormScreenFour;
 
 using test::currentMessage;
+using test::saveAndConfirm;
 using test::medicine;
 using test::storedText;
 using test::text;
@@ -65,23 +66,6 @@ class TestPrescriptionFormFour : public QObject
 
     QString home() const { return m_env.path(QStringLiteral("home")); }
 
-    void waitLoaded(PrescriptionFormScreenFour &screen)
-    {
-        screen.resize(1100, 900);
-        screen.show();
-        QTRY_VERIFY(!screen.workflow()->isLoading());
-    }
-
-    // Saves and waits for the success message; returns the PDF's path.
-    QString saveAndConfirm(PrescriptionFormScreenFour &screen)
-    {
-        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
-        screen.saveButton()->click();
-        if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && currentMessage(); }, 20000))
-            return {};
-        currentMessage()->button()->click();
-        return succeeded.first().first().toString();
-    }
 
 private slots:
     void initTestCase()
@@ -99,12 +83,7 @@ private slots:
                "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1),"
                " ('Paracetamol', NULL, NULL);");
     }
-    void cleanup()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w) && w->isVisible())
-                w->close();
-    }
+    void cleanup() { test::closeOpenDialogs(); }
 
     // Header values: the samples without a profile; a profile's English name upper-cased and
     // its English specialty nowhere on the sheet. The three qualification lines stay whatever
@@ -134,7 +113,7 @@ private slots:
         prefs::setIsShamsi(false);
         seams::setNow([] { return QDateTime(QDate(2024, 3, 24), QTime(10, 0)); });
         PrescriptionFormScreenFour screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         seams::setNow({});
         QCOMPARE((QStringList{text(&screen, "emblemNameLocal"), text(&screen, "nameEn"), text(&screen, "nameLocal"),
                               text(&screen, "specialtyLocal"), text(&screen, "phone"), text(&screen, "addressLocal")}),
@@ -166,7 +145,7 @@ private slots:
         }
         auto *screen = new PrescriptionFormScreenFour(m_db, 1);
         std::unique_ptr<PrescriptionFormScreenFour> owner(screen);
-        waitLoaded(*screen);
+        QVERIFY(test::waitLoaded(*screen));
         QVERIFY(screen->pageHeader()->backButton());
         QCOMPARE(text(screen, "record_complaint"), QStringLiteral("fever"));
         QCOMPARE(text(screen, "patient_weight"), QStringLiteral("21"));
@@ -194,7 +173,7 @@ private slots:
     void addDialog()
     {
         PrescriptionFormScreenFour screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
         auto *dialog = test::findTopLevel<ui::AddMedicineDialog>(QStringLiteral("addMedicineDialog"));
         QVERIFY(dialog);
@@ -228,7 +207,7 @@ private slots:
     void longListsContinueOnFurtherSheets()
     {
         PrescriptionFormScreenFour screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("patient_patient_name")->setText("Wali Khan");
         for (int i = 0; i < 20; ++i) {
             MedicineLine line = medicine(i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)

@@ -176,6 +176,35 @@ DesignTraits designThree()
     return t;
 }
 
+DesignTraits designFour()
+{
+    DesignTraits t = designThree();
+    t.design = 4;
+    t.storage.loadedDose = LoadedDose::JoinedCounts;
+    t.storage.loadedDoseDefault.clear();
+    t.storage.doseDefaults = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                              QStringLiteral("0")};
+    // No English specialty on this sheet.
+    t.sampleHeader = {
+        QStringLiteral("DR. SAMIM ROSHAN"),
+        QStringLiteral("داکتر صمیم روشان"),
+        QString(),
+        QStringLiteral("متخصص امراض داخله عمومی - اطفال"),
+        QStringLiteral("0700000000"),
+        QStringLiteral("شفاخانه ستوری"),
+    };
+    t.dateStyle = VisitDateStyle::ShamsiDashed;
+
+    t.addDialog = sharedAddDialog();
+    t.addDialog.choice = MedicineChoiceKind::SuggestionDetectingNew;
+    t.addDialog.choiceHint = QStringLiteral("دوا ولټوئ یا نوی نوم ولیکئ...");
+    t.addDialog.doseHints = {QStringLiteral("صبح"), QStringLiteral("چاشت"), QStringLiteral("دیگر"),
+                             QStringLiteral("شب")};
+    t.addDialog.addColor = QColor(0x1E, 0x29, 0x3B);
+    t.addDialog.emptyNameError = kEmptyMedicineName;
+    return t;
+}
+
 } // namespace
 
 const QStringList &prescriptionFieldColumns()
@@ -191,7 +220,8 @@ const QStringList &prescriptionFieldColumns()
 
 const DesignTraits &designTraits(int design)
 {
-    static const std::array<DesignTraits, 3> table = {designOne(), designTwo(), designThree()};
+    static const std::array<DesignTraits, 4> table = {designOne(), designTwo(), designThree(),
+                                                      designFour()};
     if (design >= 1 && design <= static_cast<int>(table.size()))
         return table[static_cast<size_t>(design - 1)];
     return table[1];

@@ -5,11 +5,17 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
 
 namespace kavoru::ui {
+
+class SuggestionBox;
 
 // The top of the add-medicine dialog, where the medicine is chosen or typed. Each design
 // kind (MedicineChoiceKind) is one subclass; the rest of the dialog is shared.
@@ -46,6 +52,11 @@ public:
 protected:
     MedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent);
 
+    // The suggestion box of a choice ("medicineNameBox", hinted by the traits): one entry per
+    // catalogue medicine in catalogue order, listed as `label` makes it, valued by its id,
+    // putting its name_1 into the box when chosen.
+    SuggestionBox *medicineSuggestionBox(const std::function<QString(const Medicine &)> &label);
+
     const AddDialogTraits &m_traits;
     const Catalogue &m_catalogue;
 };
@@ -57,5 +68,17 @@ void useScrollingList(QComboBox *box);
 // The drop-down of the catalogue's categories for a new medicine, none chosen, named by its
 // placeholder (object name "newCategoryBox").
 QComboBox *newCategoryBox(const Catalogue &catalogue, const QString &placeholder, QWidget *parent);
+
+// The framed panel under a medicine choice that completes a new medicine: a title, the
+// second-name box ("secondNameBox") and the category drop-down, one under the other. Hidden
+// at first; the caller gives the frame ("newMedicinePanel") and the title their look.
+struct NewMedicinePanel {
+    QFrame *frame = nullptr;
+    QLabel *title = nullptr;
+    QLineEdit *secondName = nullptr;
+    QComboBox *category = nullptr;
+};
+NewMedicinePanel newMedicinePanel(const Catalogue &catalogue, const QString &title,
+                                  const QString &categoryHint, QWidget *parent);
 
 } // namespace kavoru::ui

@@ -18,11 +18,6 @@ using sheet::localFont;
 
 constexpr int kMargin = 40;
 constexpr int kLeftColumnWidth = 230;
-// The Rx table's columns: drug name, quantity, dose.
-constexpr int kNameShare = 5;
-constexpr int kQtyShare = 1;
-constexpr int kDoseShare = 2;
-constexpr int kCellSpacing = 8;
 
 const QColor kDark(0x1E, 0x29, 0x3B);
 const QColor kNearBlack(0x21, 0x21, 0x21);
@@ -30,30 +25,19 @@ const QColor kGrey(0x6B, 0x72, 0x80);
 const QColor kLightLine(0xE5, 0xE7, 0xEB);
 const QColor kLeader(0xBD, 0xBD, 0xBD);
 
-const QString kDeleteHint = QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)");
+sheet::RxTableStyle rxTable()
+{
+    sheet::RxTableStyle style;
+    style.ink = kDark;
+    style.name2Color = kGrey;
+    style.textColor = kNearBlack;
+    style.doseCaption = QStringLiteral("Dose");
+    return style;
+}
 
 // Starts a caption left to right, so the colon of a local-script caption stands next to its
 // box on the left-to-right sheet.
 QString leftToRight(const QString &text) { return QChar(0x200E) + text; }
-
-// A dark rule 1.5 pixels thick (sharp at the capture's three device pixels per pixel).
-class ThinRule : public QWidget
-{
-public:
-    explicit ThinRule(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(2);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRectF(0, 0.25, width(), 1.5), kDark);
-    }
-};
 
 // The letterhead's emblem: a short line, a ringed pharmacy icon and another short line.
 class Emblem : public QWidget
@@ -89,28 +73,8 @@ private:
     static constexpr int kCircle = 46;
 };
 
-QWidget *cell(QWidget *parent, int share)
-{
-    auto *w = new QWidget(parent);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHorizontalStretch(share);
-    w->setSizePolicy(policy);
-    return w;
-}
 
-QLabel *centredCell(const QString &text, const QFont &font, const QColor &color, int share,
-                    QWidget *parent)
-{
-    QLabel *l = sheet::label(text, font, color, parent);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHorizontalStretch(share);
-    l->setSizePolicy(policy);
-    l->setAlignment(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignTop);
-    l->setWordWrap(true);
-    return l;
-}
 
-QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
@@ -132,7 +96,7 @@ PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, i
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
     layout->addSpacing(12);
-    layout->addWidget(new ThinRule(this));
+    layout->addWidget(sheet::fineRule(Qt::Horizontal, 1.5, kDark, this));
     layout->addSpacing(14);
     layout->addWidget(buildPatientLine());
     layout->addSpacing(10);
@@ -147,7 +111,7 @@ PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, i
     layout->addLayout(body, 1);
 
     layout->addSpacing(8);
-    layout->addWidget(new ThinRule(this));
+    layout->addWidget(sheet::fineRule(Qt::Horizontal, 1.5, kDark, this));
     layout->addSpacing(10);
     layout->addWidget(buildFooter());
 
@@ -264,43 +228,16 @@ QWidget *PrescriptionSheetThree::buildLeftColumn()
 
     const QString othersCaption = QStringLiteral("Others:");
     column->addWidget(sheet::label(othersCaption, latinFont(14, QFont::Bold), kDark, columnWidget));
-    auto *others = new QPlainTextEdit(columnWidget);
-    others->setObjectName(QStringLiteral("record_diagnosis"));
-    others->setAccessibleName(othersCaption);
-    others->setFont(latinFont(13));
-    others->setFrameShape(QFrame::NoFrame);
-    // Tab moves on to the next box, as everywhere on the sheet.
-    others->setTabChangesFocus(true);
-    others->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    others->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    others->viewport()->setAutoFillBackground(false);
-    others->document()->setDocumentMargin(2);
+    QPlainTextEdit *others = sheet::noteBox(workflow(), QStringLiteral("diagnosis"), othersCaption, latinFont(13),
+                                            columnWidget);
     others->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    workflow()->bindField(others, QStringLiteral("diagnosis"));
     column->addWidget(others, 1);
     return columnWidget;
 }
 
 QWidget *PrescriptionSheetThree::buildRxArea()
 {
-    auto *head = new QWidget(this);
-    head->setObjectName(QStringLiteral("rxHead"));
-    auto *headColumn = new QVBoxLayout(head);
-    headColumn->setContentsMargins(0, 0, 0, 0);
-    headColumn->setSpacing(8);
-    QLabel *mark = sheet::label(QStringLiteral("Rx"), latinFont(36, QFont::Bold, true), kDark, head);
-    mark->setAlignment(Qt::AlignCenter);
-    headColumn->addWidget(mark);
-    auto *columns = new QHBoxLayout;
-    columns->setSpacing(kCellSpacing);
-    const QFont headFont = latinFont(12, QFont::Bold);
-    QLabel *drug = centredCell(QStringLiteral("Drug Name"), headFont, kDark, kNameShare, head);
-    drug->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
-    columns->addWidget(drug);
-    columns->addWidget(centredCell(QStringLiteral("Qty"), headFont, kDark, kQtyShare, head));
-    columns->addWidget(centredCell(QStringLiteral("Dose"), headFont, kDark, kDoseShare, head));
-    headColumn->addLayout(columns);
-
+    QWidget *head = sheet::rxTableHead(rxTable(), this);
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(11, QFont::Bold), kDark, this);
     add->setHoverColor(QColor(0, 0, 0, 10));
     connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
@@ -339,56 +276,7 @@ void PrescriptionSheetThree::showHeader()
 
 QWidget *PrescriptionSheetThree::buildLine(int index, const MedicineLine &line)
 {
-    auto *item = new sheet::MedicineItem(index, workflow(), m_rx->linesBox());
-    item->setToolTip(kDeleteHint);
-    auto *row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 7, 0, 7);
-    row->setSpacing(kCellSpacing);
-
-    // Drug name: number, name, second name and strength in one run; under it the usage.
-    QWidget *nameCell = cell(item, kNameShare);
-    auto *nameColumn = new QVBoxLayout(nameCell);
-    nameColumn->setContentsMargins(0, 0, 0, 0);
-    nameColumn->setSpacing(3);
-    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>")
-                      .arg(kDark.name())
-                      .arg(index + 1);
-    run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>").arg(escaped(line.name));
-    if (!line.name2.isEmpty())
-        run += QStringLiteral(" <span style='color:%1; font-style:italic; font-size:12px;'>(%2)</span>")
-                   .arg(kGrey.name(), escaped(line.name2));
-    if (!line.mg.isEmpty())
-        run += QStringLiteral(" <span style='font-size:12px;'>(%1)</span>").arg(escaped(line.mg));
-    auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), nameCell);
-    names->setObjectName(QStringLiteral("lineNames"));
-    names->setTextFormat(Qt::RichText);
-    names->setWordWrap(true);
-    names->setFont(latinFont(14));
-    names->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kNearBlack.name()));
-    nameColumn->addWidget(names);
-
-    QString usage = line.instruction;
-    if (!line.instruction.isEmpty() && !line.timing.isEmpty())
-        usage += QStringLiteral(" - ");
-    usage += line.timing;
-    if (!usage.isEmpty()) {
-        QLabel *usageLabel = sheet::label(i18n::isolateRightToLeft(usage), localFont(12), kNearBlack, nameCell);
-        usageLabel->setObjectName(QStringLiteral("lineUsage"));
-        usageLabel->setWordWrap(true);
-        usageLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
-        usageLabel->setContentsMargins(16, 0, 0, 0);
-        nameColumn->addWidget(usageLabel);
-    }
-    row->addWidget(nameCell, kNameShare);
-
-    const QFont countFont = latinFont(14, QFont::Bold);
-    QLabel *qty = centredCell(line.qty, countFont, Qt::black, kQtyShare, item);
-    qty->setObjectName(QStringLiteral("lineQty"));
-    row->addWidget(qty, kQtyShare);
-    QLabel *dose = centredCell(line.dose, countFont, Qt::black, kDoseShare, item);
-    dose->setObjectName(QStringLiteral("lineDose"));
-    row->addWidget(dose, kDoseShare);
-    return item;
+    return sheet::rxTableLine(index, line, workflow(), rxTable(), m_rx->linesBox());
 }
 
 } // namespace kavoru::ui

@@ -2,7 +2,6 @@
 
 #include "core/translations.h"
 #include "prescription/prescription_workflow.h"
-#include "widgets/text_box.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,48 +112,13 @@ QWidget *PrescriptionSheetTwo::buildPatientStrip()
     return strip;
 }
 
-// The strip's inputs share its width 3 : 2 : 2 : 5. A value that needs more than its share
-// (a long patient name) takes the room another input leaves unused, so it prints at full size
-// instead of being drawn small or cut while the date box stands half empty.
+// The strip's inputs share its width 3 : 2 : 2 : 5, a long value taking the room others leave.
 void PrescriptionSheetTwo::shareStrip()
 {
-    static constexpr int kShares[] = {3, 2, 2, 5};
     const int count = int(m_stripInputs.size());
     const QMargins margins = m_strip->contentsMargins();
     const int available = kWidth - margins.left() - margins.right() - (count - 1) * m_strip->spacing();
-    QList<int> widths(count);
-    QList<int> needs(count);
-    int slack = 0;
-    int deficit = 0;
-    for (int i = 0; i < count; ++i) {
-        widths[i] = available * kShares[i] / 12;
-        int need = 0;
-        const auto *row = static_cast<QHBoxLayout *>(m_stripInputs[i]->layout());
-        for (int item = 0; item < row->count(); ++item) {
-            QWidget *w = row->itemAt(item)->widget();
-            if (auto *box = qobject_cast<QLineEdit *>(w))
-                need += box->fontMetrics().horizontalAdvance(box->text()) + 12;
-            else if (w)
-                need += w->sizeHint().width();
-        }
-        needs[i] = need + (row->count() - 1) * row->spacing();
-        if (needs[i] > widths[i])
-            deficit += needs[i] - widths[i];
-        else
-            slack += widths[i] - needs[i];
-    }
-    if (deficit > 0 && slack > 0) {
-        // Room is taken from the inputs with room to spare, in proportion to what they spare.
-        const int moved = qMin(deficit, slack);
-        for (int i = 0; i < count; ++i) {
-            if (needs[i] > widths[i])
-                widths[i] += (needs[i] - widths[i]) * moved / deficit;
-            else
-                widths[i] -= (widths[i] - needs[i]) * moved / slack;
-        }
-    }
-    for (int i = 0; i < count; ++i)
-        m_strip->setStretch(i, qMax(1, widths[i]));
+    sheet::shareRow(m_strip, m_stripInputs, {3, 2, 2, 5}, available);
 }
 
 QWidget *PrescriptionSheetTwo::buildStripInput(const QString &caption, const QString &column,
@@ -233,18 +197,10 @@ QWidget *PrescriptionSheetTwo::buildClinicalRecord()
     column->addSpacing(6);
     const QString adviceCaption = QStringLiteral("Special Advice:");
     column->addWidget(sheet::label(adviceCaption, latinFont(13, QFont::Bold), kGreen, columnWidget));
-    auto *advice = new TextBox(columnWidget, TextBox::Paragraphs::FollowScript);
-    advice->setObjectName(QStringLiteral("record_parhez"));
+    QPlainTextEdit *advice = sheet::noteBox(workflow(), QStringLiteral("parhez"), adviceCaption, latinFont(13),
+                                            columnWidget);
     advice->setPlaceholderText(QStringLiteral("..."));
-    advice->setAccessibleName(adviceCaption);
-    advice->setFont(latinFont(13));
-    advice->setFrameShape(QFrame::NoFrame);
-    advice->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    advice->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    advice->viewport()->setAutoFillBackground(false);
-    advice->document()->setDocumentMargin(2);
     advice->setFixedHeight(QFontMetrics(advice->font()).lineSpacing() * 4 + 8);
-    workflow()->bindField(advice, QStringLiteral("parhez"));
     column->addWidget(advice);
     column->addStretch(1);
     return columnWidget;

@@ -1,17 +1,23 @@
 #include "prescription/sheet_kit.h"
 
+#include "core/translations.h"
 #include "prescription/prescription_workflow.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
+#include "widgets/text_box.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace kavoru::ui {
 namespace sheet {
@@ -89,6 +95,53 @@ QFrame *rule(Qt::Orientation orientation, int thickness, const QColor &color, QW
     return r;
 }
 
+namespace {
+
+class FineRule : public QWidget
+{
+public:
+    FineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent)
+        : QWidget(parent)
+        , m_orientation(orientation)
+        , m_thickness(thickness)
+        , m_color(color)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (m_orientation == Qt::Horizontal)
+            painter.fillRect(QRectF(0, (height() - m_thickness) / 2, width(), m_thickness), m_color);
+        else
+            painter.fillRect(QRectF((width() - m_thickness) / 2, 0, m_thickness, height()), m_color);
+    }
+
+private:
+    Qt::Orientation m_orientation;
+    qreal m_thickness;
+    QColor m_color;
+};
+
+} // namespace
+
+QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent,
+                  int length)
+{
+    auto *r = new FineRule(orientation, thickness, color, parent);
+    const int across = int(std::ceil(thickness));
+    if (orientation == Qt::Horizontal) {
+        r->setFixedHeight(across);
+        r->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        r->setFixedWidth(across);
+        if (length > 0)
+            r->setFixedHeight(length);
+    }
+    return r;
+}
+
 // --- doctor's names ------------------------------------------------------------------------
 
 DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent)
@@ -136,9 +189,10 @@ void DoctorNames::show(const HeaderValues &header) const
 
 // --- dotted leader ---------------------------------------------------------------------------
 
-DottedLeader::DottedLeader(const QColor &color, QWidget *parent)
+DottedLeader::DottedLeader(const QColor &color, QWidget *parent, qreal letterSpacing)
     : QWidget(parent)
     , m_color(color)
+    , m_letterSpacing(letterSpacing)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFixedHeight(16);
@@ -148,7 +202,10 @@ void DottedLeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setClipRect(rect());
-    painter.setFont(latinFont(12));
+    QFont font = latinFont(12);
+    if (m_letterSpacing > 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, m_letterSpacing);
+    painter.setFont(font);
     painter.setPen(m_color);
     static const QString dots(160, QLatin1Char('.'));
     painter.drawText(rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, dots);
@@ -266,7 +323,7 @@ QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &captionText,
     lines->addLayout(below);
     QLabel *captionLabel = label(captionText, style.captionFont, style.captionColor, input);
     row->addWidget(captionLabel, 0, Qt::AlignBottom);
-    row->addWidget(new DottedLeader(style.leaderColor, input), 1, Qt::AlignBottom);
+    row->addWidget(new DottedLeader(style.leaderColor, input, style.leaderSpacing), 1, Qt::AlignBottom);
 
     auto *box = new SheetField(input);
     box->setObjectName(QStringLiteral("record_") + column);
@@ -305,6 +362,68 @@ QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &captionText,
     QObject::connect(box, &QLineEdit::textChanged, box, fit);
     fit(box->text());
     return input;
+}
+
+// --- note box --------------------------------------------------------------------------------
+
+QPlainTextEdit *noteBox(PrescriptionWorkflow *workflow, const QString &column, const QString &caption,
+                        const QFont &font, QWidget *parent)
+{
+    // Its hint at the sheet's edge whatever the screen's direction; a Pashto note at the right.
+    auto *box = new TextBox(parent, TextBox::Paragraphs::FollowScript);
+    box->setObjectName(QStringLiteral("record_") + column);
+    box->setAccessibleName(caption);
+    box->setFont(font);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->viewport()->setAutoFillBackground(false);
+    box->document()->setDocumentMargin(2);
+    workflow->bindField(box, column);
+    return box;
+}
+
+// --- shared row ------------------------------------------------------------------------------
+
+void shareRow(QBoxLayout *row, const QList<QWidget *> &inputs, const QList<int> &shares, int available)
+{
+    const int count = int(inputs.size());
+    int totalShares = 0;
+    for (int share : shares)
+        totalShares += share;
+    QList<int> widths(count);
+    QList<int> needs(count);
+    int slack = 0;
+    int deficit = 0;
+    for (int i = 0; i < count; ++i) {
+        widths[i] = available * shares.value(i) / qMax(1, totalShares);
+        int need = 0;
+        const QLayout *inner = inputs[i]->layout();
+        for (int item = 0; item < inner->count(); ++item) {
+            QWidget *w = inner->itemAt(item)->widget();
+            if (auto *box = qobject_cast<QLineEdit *>(w))
+                need += box->fontMetrics().horizontalAdvance(box->text()) + 12;
+            else if (w)
+                need += w->sizeHint().width();
+        }
+        needs[i] = need + (inner->count() - 1) * inner->spacing();
+        if (needs[i] > widths[i])
+            deficit += needs[i] - widths[i];
+        else
+            slack += widths[i] - needs[i];
+    }
+    if (deficit > 0 && slack > 0) {
+        // Room is taken from the inputs with room to spare, in proportion to what they spare.
+        const int moved = qMin(deficit, slack);
+        for (int i = 0; i < count; ++i) {
+            if (needs[i] > widths[i])
+                widths[i] += (needs[i] - widths[i]) * moved / deficit;
+            else
+                widths[i] -= (widths[i] - needs[i]) * moved / slack;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        row->setStretch(row->indexOf(inputs[i]), qMax(1, widths[i]));
 }
 
 // --- add control -----------------------------------------------------------------------------
@@ -455,8 +574,12 @@ int RxArea::linesCapacity() const
 {
     const QMargins m = m_column->contentsMargins();
     int used = m.top() + m.bottom();
+    // A header with wrapping captions is as high as it is at the area's width, not as its
+    // size hint guesses.
     if (m_header)
-        used += m_header->sizeHint().height() + m_column->spacing();
+        used += (m_header->hasHeightForWidth() ? m_header->heightForWidth(linesWidth())
+                                               : m_header->sizeHint().height())
+                + m_column->spacing();
     used += m_add->sizeHint().height() + m_column->spacing();
     return qMax(0, height() - used);
 }
@@ -497,6 +620,111 @@ void RxArea::paintEvent(QPaintEvent *)
     painter.drawPixmap(QRect((width() - m_watermarkSize) / 2, (height() - m_watermarkSize) / 2,
                              m_watermarkSize, m_watermarkSize),
                        iconPixmap(m_watermark, m_watermarkColor, m_watermarkSize, 1.0));
+}
+
+// --- Rx table --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kNameShare = 5;
+constexpr int kQtyShare = 1;
+constexpr int kDoseShare = 2;
+constexpr int kCellSpacing = 8;
+
+QLabel *tableCell(const QString &text, const QFont &font, const QColor &color, int share,
+                  QWidget *parent)
+{
+    QLabel *l = label(text, font, color, parent);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(share);
+    l->setSizePolicy(policy);
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignTop);
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace
+
+QWidget *rxTableHead(const RxTableStyle &style, QWidget *parent)
+{
+    auto *head = new QWidget(parent);
+    head->setObjectName(QStringLiteral("rxHead"));
+    auto *column = new QVBoxLayout(head);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(style.markSpacing);
+    QLabel *mark = label(QStringLiteral("Rx"), latinFont(36, QFont::Bold, true), style.ink, head);
+    mark->setAlignment(Qt::AlignCenter);
+    column->addWidget(mark);
+    auto *captions = new QHBoxLayout;
+    captions->setSpacing(kCellSpacing);
+    const QFont font = latinFont(12, QFont::Bold);
+    QLabel *drug = tableCell(QStringLiteral("Drug Name"), font, style.ink, kNameShare, head);
+    drug->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+    captions->addWidget(drug);
+    captions->addWidget(tableCell(QStringLiteral("Qty"), font, style.ink, kQtyShare, head));
+    captions->addWidget(tableCell(style.doseCaption, font, style.ink, kDoseShare, head));
+    column->addLayout(captions);
+    return head;
+}
+
+MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionWorkflow *workflow,
+                          const RxTableStyle &style, QWidget *parent)
+{
+    auto *item = new MedicineItem(index, workflow, parent);
+    item->setToolTip(QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)"));
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(0, style.linePadding, 0, style.linePadding);
+    row->setSpacing(kCellSpacing);
+
+    // Drug name: number, name, second name and strength in one run; under it the usage.
+    auto *nameCell = new QWidget(item);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(kNameShare);
+    nameCell->setSizePolicy(policy);
+    auto *nameColumn = new QVBoxLayout(nameCell);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->setSpacing(3);
+    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>")
+                      .arg(style.ink.name())
+                      .arg(index + 1);
+    run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>")
+               .arg(line.name.toHtmlEscaped());
+    if (!line.name2.isEmpty())
+        run += QStringLiteral(" <span style='color:%1; font-style:italic; font-size:12px;'>(%2)</span>")
+                   .arg(style.name2Color.name(), line.name2.toHtmlEscaped());
+    if (!line.mg.isEmpty())
+        run += QStringLiteral(" <span style='font-size:12px;'>(%1)</span>").arg(line.mg.toHtmlEscaped());
+    auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), nameCell);
+    names->setObjectName(QStringLiteral("lineNames"));
+    names->setTextFormat(Qt::RichText);
+    names->setWordWrap(true);
+    names->setFont(latinFont(14));
+    names->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                             .arg(style.textColor.name(QColor::HexArgb)));
+    nameColumn->addWidget(names);
+
+    QString usage = line.instruction;
+    if (!line.instruction.isEmpty() && !line.timing.isEmpty())
+        usage += QStringLiteral(" - ");
+    usage += line.timing;
+    if (!usage.isEmpty()) {
+        QLabel *usageLabel = label(i18n::isolateRightToLeft(usage), localFont(12), style.textColor, nameCell);
+        usageLabel->setObjectName(QStringLiteral("lineUsage"));
+        usageLabel->setWordWrap(true);
+        usageLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+        usageLabel->setContentsMargins(16, 0, 0, 0);
+        nameColumn->addWidget(usageLabel);
+    }
+    row->addWidget(nameCell, kNameShare);
+
+    const QFont countFont = latinFont(14, QFont::Bold);
+    QLabel *qty = tableCell(line.qty, countFont, Qt::black, kQtyShare, item);
+    qty->setObjectName(QStringLiteral("lineQty"));
+    row->addWidget(qty, kQtyShare);
+    QLabel *dose = tableCell(line.dose, countFont, Qt::black, kDoseShare, item);
+    dose->setObjectName(QStringLiteral("lineDose"));
+    row->addWidget(dose, kDoseShare);
+    return item;
 }
 
 int naturalHeight(QWidget *line, int width)

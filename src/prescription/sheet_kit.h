@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
+class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace kavoru::ui {
@@ -39,17 +41,24 @@ QLabel *icon(const QString &name, const QColor &color, int size, QWidget *parent
 // A horizontal or vertical rule of `thickness` pixels.
 QFrame *rule(Qt::Orientation orientation, int thickness, const QColor &color, QWidget *parent);
 
+// A rule of a fractional thickness (1.5), sharp at the capture's three device pixels per
+// pixel: a horizontal one fills its width, a vertical one is `length` high (or fills its
+// height when no length is given).
+QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent,
+                  int length = 0);
+
 // A line of dots filling whatever width it gets, cut at its end.
 class DottedLeader : public QWidget
 {
 public:
-    DottedLeader(const QColor &color, QWidget *parent);
+    DottedLeader(const QColor &color, QWidget *parent, qreal letterSpacing = 0);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor m_color;
+    qreal m_letterSpacing;
 };
 
 // The doctor's names on a letterhead: the English name over the English specialty (left,
@@ -115,6 +124,13 @@ public:
     static bool active();
 };
 
+// Shares `available` pixels among `inputs`, widgets of `row` each holding a row of caption,
+// box and unit, in proportion to `shares`. A value that needs more than its share (a long
+// patient name) takes the room another input leaves unused, so it prints at full size instead
+// of being drawn small or cut while the date box stands half empty. Call again when a value
+// changes.
+void shareRow(QBoxLayout *row, const QList<QWidget *> &inputs, const QList<int> &shares, int available);
+
 // A caption, a dotted leader and a small framed box for one held field, with an optional
 // unit after the box. The box is `boxWidth` wide for the usual few characters and widens over
 // the leader for a longer value, up to `widest`; beyond that the box draws it smaller.
@@ -123,6 +139,7 @@ struct DottedInputStyle {
     QColor captionColor;
     QFont boxFont;
     QColor leaderColor;
+    qreal leaderSpacing = 0;    // between the dots
     QFont unitFont;
     int boxWidth = 40;
     int boxHeight = 24;
@@ -132,6 +149,13 @@ struct DottedInputStyle {
 QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &caption, const QString &column,
                      const QString &unit, int availableWidth, const DottedInputStyle &style,
                      QWidget *parent);
+
+// A box of several lines for a held field ("record_" + column, named by `caption`), printed
+// as it stands: no frame, no scroll bars, a transparent page behind it; Tab moves on to the
+// next box instead of being typed. Its hint stays at the sheet's start edge on a right-to-left
+// screen, and a note that begins in a right-to-left script is laid out from the right.
+QPlainTextEdit *noteBox(PrescriptionWorkflow *workflow, const QString &column, const QString &caption,
+                        const QFont &font, QWidget *parent);
 
 // The add control of the Rx area: an add icon and a hint, on a background that turns light
 // grey under the mouse. It paints itself left to right whatever direction the interface has.
@@ -222,6 +246,24 @@ private:
     int m_watermarkSize = 0;
     qreal m_watermarkOpacity = 0;
 };
+
+// The Rx table of the letterhead designs: "Rx" centred over the column captions "Drug Name",
+// "Qty" and the dose column (shares 5 : 1 : 2), and one row per medicine line: the number,
+// name, second name and strength in one run with the usage under it, then the quantity and
+// the dose, each centred under its caption. The head's captions are its labels in that order.
+struct RxTableStyle {
+    QColor ink;             // "Rx", the captions and the line numbers
+    QColor name2Color;      // the second name in brackets
+    QColor textColor;       // strength and usage
+    QString doseCaption;
+    int markSpacing = 8;    // between "Rx" and the captions
+    int linePadding = 7;    // above and below each line
+};
+QWidget *rxTableHead(const RxTableStyle &style, QWidget *parent);
+// The line at `index`; its labels are named "lineNames", "lineUsage" (only when the line has
+// an instruction or timing), "lineQty" and "lineDose". A double click removes it.
+MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionWorkflow *workflow,
+                          const RxTableStyle &style, QWidget *parent);
 
 // The natural height of a line laid out at `width`.
 int naturalHeight(QWidget *line, int width);

@@ -20,15 +20,8 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
                                                    const Catalogue &catalogue, QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
-    m_box = new SuggestionBox(this);
-    m_box->setObjectName(QStringLiteral("medicineNameBox"));
-    m_box->setPlaceholderText(traits.choiceHint);
-    m_box->setAccessibleName(traits.choiceHint);
-    QList<SuggestionBox::Entry> entries;
-    entries.reserve(catalogue.medicines.size());
-    for (const Medicine &medicine : catalogue.medicines)
-        entries << SuggestionBox::Entry{label(medicine, catalogue), medicine.id, medicine.name1};
-    m_box->setEntries(entries);
+    m_box = medicineSuggestionBox(
+        [&catalogue](const Medicine &medicine) { return label(medicine, catalogue); });
 
     m_newMedicine = new QCheckBox(QStringLiteral("نوې دوا؟"), this);
     m_newMedicine->setObjectName(QStringLiteral("newMedicineCheck"));
@@ -45,25 +38,16 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
             .arg(hex(kDisabledText), hex(colors::grey), hex(colors::accent),
                  hex(colors::cardBorder), hex(kDisabledText)));
 
-    m_panel = new QFrame(this);
-    m_panel->setObjectName(QStringLiteral("newMedicinePanel"));
+    const NewMedicinePanel panel =
+        newMedicinePanel(catalogue, QStringLiteral("د نوې دوا معلومات بشپړ کړئ:"),
+                         QStringLiteral("دوا کتګوري انتخاب کړئ..."), this);
+    m_panel = panel.frame;
+    m_secondName = panel.secondName;
+    m_category = panel.category;
     m_panel->setStyleSheet(QStringLiteral(
         "QFrame#newMedicinePanel { background: %2; border: 1px solid %1; border-radius: 8px; }")
                                .arg(hex(colors::fieldBorder), hex(colors::page)));
-    auto *panelTitle = new QLabel(QStringLiteral("د نوې دوا معلومات بشپړ کړئ:"), m_panel);
-    panelTitle->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(hex(colors::navy)));
-    m_secondName = new QLineEdit(m_panel);
-    m_secondName->setObjectName(QStringLiteral("secondNameBox"));
-    m_secondName->setPlaceholderText(QStringLiteral("دویم نوم / برانډ (Name 2)"));
-    m_secondName->setAccessibleName(m_secondName->placeholderText());
-    m_category = newCategoryBox(catalogue, QStringLiteral("دوا کتګوري انتخاب کړئ..."), m_panel);
-    auto *panelLayout = new QVBoxLayout(m_panel);
-    panelLayout->setContentsMargins(12, 10, 12, 12);
-    panelLayout->setSpacing(8);
-    panelLayout->addWidget(panelTitle);
-    panelLayout->addWidget(m_secondName);
-    panelLayout->addWidget(m_category);
-    m_panel->setVisible(false);
+    panel.title->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(hex(colors::navy)));
 
     auto *row = new QHBoxLayout;
     row->setSpacing(10);

@@ -26,15 +26,7 @@ SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTrai
                                                              QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
-    m_box = new SuggestionBox(this);
-    m_box->setObjectName(QStringLiteral("medicineNameBox"));
-    m_box->setPlaceholderText(traits.choiceHint);
-    m_box->setAccessibleName(traits.choiceHint);
-    QList<SuggestionBox::Entry> entries;
-    entries.reserve(catalogue.medicines.size());
-    for (const Medicine &medicine : catalogue.medicines)
-        entries << SuggestionBox::Entry{label(medicine), medicine.id, medicine.name1};
-    m_box->setEntries(entries);
+    m_box = medicineSuggestionBox(&SuggestionOrNewMedicineChoice::label);
 
     m_newMedicine = new QCheckBox(QStringLiteral("دوا په لېست کې نشته؟ "), this);
     m_newMedicine->setObjectName(QStringLiteral("newMedicineCheck"));

@@ -118,6 +118,7 @@ private slots:
         QTest::newRow("two: empty count") << 2 << "1--0-1" << "1||0|1";
         QTest::newRow("three: short dose") << 3 << "1-1" << "1|0|0|1";
         QTest::newRow("three: extra parts") << 3 << "1-1-1-1-1" << "1|1|1|1";
+        QTest::newRow("four: short dose") << 4 << "1-1" << "0|0|0|0";
     }
     void storedCounts()
     {
@@ -138,6 +139,7 @@ private slots:
         QTest::addColumn<QStringList>("kept");
         QTest::newRow("two keeps the complaint") << 2 << QStringList{"complaint"};
         QTest::newRow("three keeps diet advice and spo2") << 3 << QStringList{"parhez", "spo2"};
+        QTest::newRow("four keeps diet advice and spo2") << 4 << QStringList{"parhez", "spo2"};
     }
     void editKeepsColumnsTheDesignLacks()
     {
@@ -225,6 +227,10 @@ private slots:
             "Amoxicillin|Amoxil||500mg|3|,,,|1-0-0-1|t|i",
             "Deleted|||||,,,|1-0-0-1||",
             "ORS||||7|,,,|x||"};
+        QTest::newRow("four: dose from the counts, no category") << 4 << QStringList{
+            "Amoxicillin|Amoxil||500mg|3|,,,|1-0-0-1|t|i",
+            "Deleted|||||,,,|0-2-0-0||",
+            "ORS||||7|,,,|0-0-0-0||"};
     }
     void loadLines()
     {

@@ -5,10 +5,17 @@
 #include "core/medicine_line.h"
 #include "data/database_helper.h"
 #include "support/ui_test_support.h"
+#include "prescription/prescription_design_screen.h"
+#include "prescription/prescription_workflow.h"
 #include "widgets/message_dialog.h"
 
 #include <QLabel>
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace kavoru::test {
 
@@ -52,6 +59,33 @@ inline QString storedText(const QString &dbPath, const QString &sql)
 inline ui::MessageDialog *currentMessage()
 {
     return findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
+}
+
+// Shows a design screen at a usual window size; false when its master data never loaded.
+inline bool waitLoaded(ui::PrescriptionDesignScreen &screen)
+{
+    screen.resize(1100, 900);
+    screen.show();
+    return QTest::qWaitFor([&screen] { return !screen.workflow()->isLoading(); });
+}
+
+// Saves and closes the success message; the PDF's path, or empty when the save did not succeed.
+inline QString saveAndConfirm(ui::PrescriptionDesignScreen &screen)
+{
+    QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+    screen.saveButton()->click();
+    if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && currentMessage(); }, 20000))
+        return {};
+    currentMessage()->button()->click();
+    return succeeded.first().first().toString();
+}
+
+// Closes the dialogs a failed test left open.
+inline void closeOpenDialogs()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog *>(w) && w->isVisible())
+            w->close();
 }
 
 } // namespace kavoru::test

@@ -3,6 +3,7 @@
 #include "prescription/add_medicine_dialog.h"
 #include "prescription/prescription_form_screentwo.h"
 #include "prescription/prescription_workflow.h"
+#include "prescription/suggestion_detecting_new_choice.h"
 #include "prescription/suggestion_medicine_choice.h"
 #include "support/ui_test_support.h"
 #include "widgets/message_dialog.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kavoru;
@@ -334,6 +336,72 @@ private slots:
         QTRY_VERIFY(!test::findTopLevel<AddMedicineDialog>("addMedicineDialog"));
         QVERIFY(lines().isEmpty());
         QCOMPARE(medicinesInFile(m_db).size(), 4);
+    }
+
+    // Design Four tells a new name by itself as it is typed: new when no first name equals the
+    // text ignoring case, the text untrimmed. A known name is used as typed, with the second
+    // name of the medicine spelt exactly so (or of the very entry chosen); a new one is stored
+    // in the catalogue as typed, trailing blank and all.
+    void detectsNewName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");     // a suggestion chosen after typing
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("secondName"); // typed into the new-medicine panel
+        QTest::addColumn<int>("category");       // chosen in the panel, -1 none
+        QTest::addColumn<QString>("name2");
+        QTest::addColumn<QString>("stored");     // the catalogue's new last row, empty: none
+        QTest::newRow("other letter case") << "amoxiCILLIN" << "" << false << "" << -1 << "" << "";
+        QTest::newRow("same spelling") << "Amoxicillin" << "" << false << "" << -1 << "Amoxil" << "";
+        QTest::newRow("null second name") << "Paracetamol" << "" << false << "" << -1 << "" << "";
+        QTest::newRow("trailing blank") << "Amoxicillin " << "" << true << "" << -1 << ""
+                                        << "Amoxicillin ||<null>";
+        QTest::newRow("leading blank") << " ors" << "" << true << " Rehydrate " << -1 << "Rehydrate"
+                                       << " ors|Rehydrate|<null>";
+        QTest::newRow("part of a name") << "Amox" << "" << true << "" << -1 << "" << "Amox||<null>";
+        QTest::newRow("new with category") << "Cetirizine" << "" << true << "Zyrtec" << 1 << "Zyrtec"
+                                           << "Cetirizine|Zyrtec|2";
+        QTest::newRow("chosen namesake") << "moxat" << "Amoxicillin (Moxatag)" << false << "" << -1
+                                         << "Moxatag" << "";
+    }
+    void detectsNewName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QFETCH(bool, isNew);
+        QFETCH(QString, secondName);
+        QFETCH(int, category);
+        QFETCH(QString, name2);
+        QFETCH(QString, stored);
+        AddMedicineDialog dialog(m_screen.get(), designTraits(4), m_db, m_screen->workflow()->catalogue());
+        auto *c = qobject_cast<ui::SuggestionDetectingNewChoice *>(dialog.choice());
+        QVERIFY(c);
+        QList<MedicineLine> accepted;
+        connect(&dialog, &AddMedicineDialog::lineAccepted, this, [&](const MedicineLine &l) { accepted << l; });
+        QSignalSpy added(&dialog, &AddMedicineDialog::medicineAdded);
+
+        c->nameBox()->insert(typed);
+        if (!chosen.isEmpty()) {
+            QVERIFY(c->isNewMedicine());
+            QVERIFY(c->nameBox()->chooseLabel(chosen));
+        }
+        QCOMPARE(c->isNewMedicine(), isNew);
+        QCOMPARE(c->newMedicinePanel()->isVisibleTo(c), isNew);
+        if (isNew) {
+            c->secondNameBox()->insert(secondName);
+            c->categoryBox()->setCurrentIndex(category);
+        }
+        dialog.addButton()->click();
+        QTRY_COMPARE(accepted.size(), 1);
+        const QString name = chosen.isEmpty() ? typed : chosen.section(" (", 0, 0);
+        QCOMPARE(accepted.first().name, name);
+        QCOMPARE(accepted.first().name2, name2);
+        QCOMPARE(accepted.first().category, QString());
+        QCOMPARE(added.size(), stored.isEmpty() ? 0 : 1);
+        const QStringList catalogue = medicinesInFile(m_db);
+        QCOMPARE(catalogue.size(), stored.isEmpty() ? 4 : 5);
+        if (!stored.isEmpty())
+            QCOMPARE(catalogue.last(), stored);
     }
 
     // The catalogue file cannot take the new medicine: the dialog stays open, nothing is added.

@@ -33,6 +33,7 @@ using namespace kavoru;
 using ui::PrescriptionFormScreenThree;
 
 using test::currentMessage;
+using test::saveAndConfirm;
 using test::medicine;
 using test::scalar;
 using test::storedText;
@@ -57,23 +58,6 @@ class TestPrescriptionFormThree : public QObject
 
     QString home() const { return m_env.path(QStringLiteral("home")); }
 
-    void waitLoaded(PrescriptionFormScreenThree &screen)
-    {
-        screen.resize(1100, 900);
-        screen.show();
-        QTRY_VERIFY(!screen.workflow()->isLoading());
-    }
-
-    // Saves and waits for the success message; returns the PDF's path.
-    QString saveAndConfirm(PrescriptionFormScreenThree &screen)
-    {
-        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
-        screen.saveButton()->click();
-        if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && currentMessage(); }, 20000))
-            return {};
-        currentMessage()->button()->click();
-        return succeeded.first().first().toString();
-    }
 
     ui::AddMedicineDialog *openDialog(PrescriptionFormScreenThree &screen)
     {
@@ -97,12 +81,7 @@ private slots:
                "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1),"
                " ('Paracetamol', NULL, NULL);");
     }
-    void cleanup()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w) && w->isVisible())
-                w->close();
-    }
+    void cleanup() { test::closeOpenDialogs(); }
 
     // Header values: the samples without a profile; a profile's English name upper-cased and
     // its specialty as stored. A new prescription gets today's date; the weight has no box.
@@ -129,7 +108,7 @@ private slots:
         }
         seams::setNow([] { return QDateTime(QDate(2024, 3, 24), QTime(10, 0)); });
         PrescriptionFormScreenThree screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         seams::setNow({});
         QCOMPARE((QStringList{text(&screen, "nameEn"), text(&screen, "specialtyEn"), text(&screen, "nameLocal"),
                               text(&screen, "specialtyLocal"), text(&screen, "phone"), text(&screen, "addressLocal")}),
@@ -157,7 +136,7 @@ private slots:
         }
         auto *screen = new PrescriptionFormScreenThree(m_db, 1);
         std::unique_ptr<PrescriptionFormScreenThree> owner(screen);
-        waitLoaded(*screen);
+        QVERIFY(test::waitLoaded(*screen));
         QVERIFY(screen->pageHeader()->backButton());
         QCOMPARE(text(screen, "record_complaint"), QStringLiteral("fever"));
         const QList<MedicineLine> &lines = screen->workflow()->lines();
@@ -197,7 +176,7 @@ private slots:
         QFETCH(QString, dose);
         QFETCH(QString, counts);
         PrescriptionFormScreenThree screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("paper_patient_name")->setText("Wali");
         screen.workflow()->addLine(medicine("Amoxicillin", dose));
         QVERIFY(!saveAndConfirm(screen).isEmpty());
@@ -215,7 +194,7 @@ private slots:
     void addStep()
     {
         PrescriptionFormScreenThree screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         const QList<MedicineLine> &lines = screen.workflow()->lines();
 
         ui::AddMedicineDialog *dialog = openDialog(screen);
@@ -281,7 +260,7 @@ private slots:
     void longListsContinueOnFurtherSheets()
     {
         PrescriptionFormScreenThree screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("paper_patient_name")->setText("Wali Khan");
         for (int i = 0; i < 20; ++i) {
             MedicineLine line = medicine(i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)

@@ -1,11 +1,20 @@
 #include "prescription/medicine_choice.h"
 
+#include "prescription/catalogue_drop_down_choice.h"
 #include "prescription/suggestion_medicine_choice.h"
 #include "prescription/suggestion_or_new_medicine_choice.h"
 
 #include <QComboBox>
 
 namespace kavoru::ui {
+
+QString nameWithSecondName(const Medicine &medicine)
+{
+    QString text = medicine.name1;
+    if (medicine.name2 && !medicine.name2->isEmpty())
+        text += QStringLiteral(" (") + *medicine.name2 + QLatin1Char(')');
+    return text;
+}
 
 void useScrollingList(QComboBox *box)
 {
@@ -46,9 +55,10 @@ MedicineChoice *MedicineChoice::create(const AddDialogTraits &traits, const Cata
         return new SuggestionMedicineChoice(traits, catalogue, parent);
     case MedicineChoiceKind::SuggestionOrNewFields:
         return new SuggestionOrNewMedicineChoice(traits, catalogue, parent);
+    case MedicineChoiceKind::CatalogueDropDown:
+        return new CatalogueDropDownChoice(traits, catalogue, parent);
     case MedicineChoiceKind::SearchWithNewCheckbox:
     case MedicineChoiceKind::SuggestionDetectingNew:
-    case MedicineChoiceKind::CatalogueDropDown:
         break;
     }
     return nullptr;

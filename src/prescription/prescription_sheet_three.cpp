@@ -7,12 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
 namespace {
 
+using sheet::centredCell;
 using sheet::latinFont;
 using sheet::localFont;
 
@@ -31,29 +31,6 @@ const QColor kLightLine(0xE5, 0xE7, 0xEB);
 const QColor kLeader(0xBD, 0xBD, 0xBD);
 
 const QString kDeleteHint = QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)");
-
-// Starts a caption left to right, so the colon of a local-script caption stands next to its
-// box on the left-to-right sheet.
-QString leftToRight(const QString &text) { return QChar(0x200E) + text; }
-
-// A dark rule 1.5 pixels thick (sharp at the capture's three device pixels per pixel).
-class ThinRule : public QWidget
-{
-public:
-    explicit ThinRule(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(2);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRectF(0, 0.25, width(), 1.5), kDark);
-    }
-};
 
 // The letterhead's emblem: a short line, a ringed pharmacy icon and another short line.
 class Emblem : public QWidget
@@ -89,27 +66,6 @@ private:
     static constexpr int kCircle = 46;
 };
 
-QWidget *cell(QWidget *parent, int share)
-{
-    auto *w = new QWidget(parent);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHorizontalStretch(share);
-    w->setSizePolicy(policy);
-    return w;
-}
-
-QLabel *centredCell(const QString &text, const QFont &font, const QColor &color, int share,
-                    QWidget *parent)
-{
-    QLabel *l = sheet::label(text, font, color, parent);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHorizontalStretch(share);
-    l->setSizePolicy(policy);
-    l->setAlignment(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignTop);
-    l->setWordWrap(true);
-    return l;
-}
-
 QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
@@ -119,20 +75,14 @@ PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, i
     : PrescriptionSheet(workflow, page, parent)
 {
     // The boxes are part of the printed page: no frames or fills of their own.
-    setStyleSheet(QStringLiteral(
-        "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
-        " color: %1; selection-background-color: #CBD5E1; selection-color: %1; }"
-        "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
-        "QLineEdit[sheetRole=\"paper\"], QLineEdit[sheetRole=\"paper\"]:focus {"
-        " border-bottom: 1px solid %1; padding: 0 2px 1px 2px; }")
-                      .arg(kNearBlack.name()));
+    setStyleSheet(sheet::paperStyleSheet(kNearBlack, kNearBlack));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
     layout->addSpacing(12);
-    layout->addWidget(new ThinRule(this));
+    layout->addWidget(new sheet::FineRule(kDark, this));
     layout->addSpacing(14);
     layout->addWidget(buildPatientLine());
     layout->addSpacing(10);
@@ -147,9 +97,10 @@ PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, i
     layout->addLayout(body, 1);
 
     layout->addSpacing(8);
-    layout->addWidget(new ThinRule(this));
+    layout->addWidget(new sheet::FineRule(kDark, this));
     layout->addSpacing(10);
-    layout->addWidget(buildFooter());
+    m_footer = sheet::contactFooter(latinFont(12, QFont::Bold), localFont(12, QFont::Bold), kDark, this);
+    layout->addWidget(m_footer.widget);
 
     showHeader();
     connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetThree::showHeader);
@@ -183,123 +134,50 @@ QWidget *PrescriptionSheetThree::buildHeader()
 
 QWidget *PrescriptionSheetThree::buildPatientLine()
 {
-    auto *line = new QWidget(this);
+    // Shares 3 : 2 : 2, a long value (a name, the date in both calendars) taking the room
+    // another input leaves unused.
+    auto *line = new sheet::SharedRow(workflow(), QMargins(), 20, this);
     line->setObjectName(QStringLiteral("patientLine"));
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(20);
-    row->addWidget(buildPaperInput(QStringLiteral("اسم مریض:"), QStringLiteral("patient_name")), 3);
-    row->addWidget(buildPaperInput(QStringLiteral("سن / Year:"), QStringLiteral("age")), 2);
-    row->addWidget(buildPaperInput(QStringLiteral("تاریخ / Date:"), QStringLiteral("visit_date")), 2);
+    sheet::PaperInputStyle style;
+    style.captionFont = localFont(13, QFont::Bold);
+    style.captionColor = kNearBlack;
+    style.boxFont = latinFont(14, QFont::Bold);
+    line->addInput(sheet::paperInput(workflow(), QStringLiteral("اسم مریض:"), QStringLiteral("patient_name"), style, line), 3);
+    line->addInput(sheet::paperInput(workflow(), QStringLiteral("سن / Year:"), QStringLiteral("age"), style, line), 2);
+    line->addInput(sheet::paperInput(workflow(), QStringLiteral("تاریخ / Date:"), QStringLiteral("visit_date"), style, line), 2);
     return line;
-}
-
-QWidget *PrescriptionSheetThree::buildPaperInput(const QString &caption, const QString &column)
-{
-    auto *input = new QWidget(this);
-    input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *row = new QHBoxLayout(input);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(sheet::caption(leftToRight(caption), localFont(13, QFont::Bold), kNearBlack, input), 0,
-                   Qt::AlignBottom);
-
-    auto *box = new sheet::SheetField(input);
-    box->setObjectName(QStringLiteral("paper_") + column);
-    box->setProperty("sheetRole", QStringLiteral("paper"));
-    box->setFont(latinFont(14, QFont::Bold));
-    box->setAccessibleName(caption);
-    box->setMinimumWidth(24);
-    workflow()->bindField(box, column);
-    row->addWidget(box, 1, Qt::AlignBottom);
-    return input;
 }
 
 QWidget *PrescriptionSheetThree::buildLeftColumn()
 {
-    auto *columnWidget = new QWidget(this);
-    columnWidget->setObjectName(QStringLiteral("leftColumn"));
-    columnWidget->setFixedWidth(kLeftColumnWidth);
-    // A continuation sheet keeps the column's room, empty.
-    if (isContinuation())
-        return columnWidget;
-
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 14, 0, 0);
-    column->setSpacing(8);
-
-    QFont headingFont = latinFont(14, QFont::Bold);
-    headingFont.setUnderline(true);
-
-    column->addWidget(sheet::label(QStringLiteral("Chief Complaint"), headingFont, kDark, columnWidget));
-    auto *complaint = new sheet::SheetField(columnWidget);
-    complaint->setObjectName(QStringLiteral("record_complaint"));
-    complaint->setFont(latinFont(13));
-    complaint->setAccessibleName(QStringLiteral("Chief Complaint"));
-    workflow()->bindField(complaint, QStringLiteral("complaint"));
-    column->addWidget(complaint);
-    column->addSpacing(14);
-
-    column->addWidget(sheet::label(QStringLiteral("Clinical Records"), headingFont, kDark, columnWidget));
-    sheet::DottedInputStyle style;
-    style.captionFont = latinFont(13, QFont::Bold);
-    style.captionColor = kNearBlack;
-    style.boxFont = latinFont(13, QFont::Bold);
-    style.leaderColor = kLeader;
-    style.unitFont = latinFont(11);
-    style.boxWidth = 50;
-    style.boxHeight = 22;
-    style.unitWidth = 0;
-    struct Reading {
-        const char *caption;
-        const char *column;
-    };
-    static constexpr Reading kReadings[] = {
-        {"Bp:", "bp"}, {"PR:", "br"}, {"RR:", "rr"}, {"T:", "temperature"}};
-    for (const Reading &r : kReadings)
-        column->addWidget(sheet::dottedInput(workflow(), QString::fromLatin1(r.caption),
-                                             QString::fromLatin1(r.column), QString(),
-                                             kLeftColumnWidth, style, columnWidget));
-    column->addSpacing(14);
-
-    const QString othersCaption = QStringLiteral("Others:");
-    column->addWidget(sheet::label(othersCaption, latinFont(14, QFont::Bold), kDark, columnWidget));
-    auto *others = new QPlainTextEdit(columnWidget);
-    others->setObjectName(QStringLiteral("record_diagnosis"));
-    others->setAccessibleName(othersCaption);
-    others->setFont(latinFont(13));
-    others->setFrameShape(QFrame::NoFrame);
-    // Tab moves on to the next box, as everywhere on the sheet.
-    others->setTabChangesFocus(true);
-    others->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    others->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    others->viewport()->setAutoFillBackground(false);
-    others->document()->setDocumentMargin(2);
-    others->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    workflow()->bindField(others, QStringLiteral("diagnosis"));
-    column->addWidget(others, 1);
-    return columnWidget;
+    sheet::RecordsColumnStyle style;
+    style.headingFont = latinFont(14, QFont::Bold);
+    style.headingColor = kDark;
+    style.boxFont = latinFont(13);
+    style.boxColor = kNearBlack;
+    style.reading.captionFont = latinFont(13, QFont::Bold);
+    style.reading.captionColor = kNearBlack;
+    style.reading.boxFont = latinFont(13, QFont::Bold);
+    style.reading.leaderColor = kLeader;
+    style.reading.unitFont = latinFont(11);
+    style.reading.boxWidth = 50;
+    style.reading.boxHeight = 22;
+    style.reading.unitWidth = 0;
+    style.top = 14;
+    return sheet::recordsColumn(workflow(), isContinuation(), kLeftColumnWidth, style, this);
 }
 
 QWidget *PrescriptionSheetThree::buildRxArea()
 {
-    auto *head = new QWidget(this);
-    head->setObjectName(QStringLiteral("rxHead"));
-    auto *headColumn = new QVBoxLayout(head);
-    headColumn->setContentsMargins(0, 0, 0, 0);
-    headColumn->setSpacing(8);
-    QLabel *mark = sheet::label(QStringLiteral("Rx"), latinFont(36, QFont::Bold, true), kDark, head);
-    mark->setAlignment(Qt::AlignCenter);
-    headColumn->addWidget(mark);
-    auto *columns = new QHBoxLayout;
-    columns->setSpacing(kCellSpacing);
-    const QFont headFont = latinFont(12, QFont::Bold);
-    QLabel *drug = centredCell(QStringLiteral("Drug Name"), headFont, kDark, kNameShare, head);
-    drug->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
-    columns->addWidget(drug);
-    columns->addWidget(centredCell(QStringLiteral("Qty"), headFont, kDark, kQtyShare, head));
-    columns->addWidget(centredCell(QStringLiteral("Dose"), headFont, kDark, kDoseShare, head));
-    headColumn->addLayout(columns);
+    sheet::TableHeadStyle headStyle;
+    headStyle.markFont = latinFont(36, QFont::Bold, true);
+    headStyle.titleFont = latinFont(12, QFont::Bold);
+    headStyle.color = kDark;
+    headStyle.cellSpacing = kCellSpacing;
+    QWidget *head = sheet::rxTableHead({{QStringLiteral("Drug Name"), kNameShare},
+                                        {QStringLiteral("Qty"), kQtyShare},
+                                        {QStringLiteral("Dose"), kDoseShare}},
+                                       headStyle, this);
 
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(11, QFont::Bold), kDark, this);
     add->setHoverColor(QColor(0, 0, 0, 10));
@@ -309,32 +187,11 @@ QWidget *PrescriptionSheetThree::buildRxArea()
     return m_rx;
 }
 
-QWidget *PrescriptionSheetThree::buildFooter()
-{
-    auto *footer = new QWidget(this);
-    footer->setObjectName(QStringLiteral("footer"));
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(20);
-    m_phone = sheet::caption(QString(), latinFont(12, QFont::Bold), kDark, footer);
-    m_phone->setObjectName(QStringLiteral("phone"));
-    m_phone->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-    m_address = sheet::caption(QString(), localFont(12, QFont::Bold), kDark, footer);
-    m_address->setObjectName(QStringLiteral("addressLocal"));
-    m_address->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel *label : {m_phone, m_address})
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(m_phone, 1);
-    row->addWidget(m_address, 1);
-    return footer;
-}
-
 void PrescriptionSheetThree::showHeader()
 {
     const HeaderValues &h = workflow()->header();
     m_names.show(h);
-    m_phone->setText(QStringLiteral("Phone: ") + h.phone);
-    m_address->setText(QStringLiteral("Address: ") + i18n::isolateRightToLeft(h.addressLocal));
+    m_footer.show(h);
 }
 
 QWidget *PrescriptionSheetThree::buildLine(int index, const MedicineLine &line)
@@ -346,7 +203,7 @@ QWidget *PrescriptionSheetThree::buildLine(int index, const MedicineLine &line)
     row->setSpacing(kCellSpacing);
 
     // Drug name: number, name, second name and strength in one run; under it the usage.
-    QWidget *nameCell = cell(item, kNameShare);
+    QWidget *nameCell = sheet::shareCell(kNameShare, item);
     auto *nameColumn = new QVBoxLayout(nameCell);
     nameColumn->setContentsMargins(0, 0, 0, 0);
     nameColumn->setSpacing(3);

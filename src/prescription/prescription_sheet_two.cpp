@@ -94,66 +94,14 @@ QWidget *PrescriptionSheetTwo::buildLetterhead()
 
 QWidget *PrescriptionSheetTwo::buildPatientStrip()
 {
-    auto *strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("patientStrip"));
-    m_strip = new QHBoxLayout(strip);
-    m_strip->setContentsMargins(28, 12, 28, 12);
-    m_strip->setSpacing(18);
-    m_stripInputs = {
-        buildStripInput(QStringLiteral("Name:"), QStringLiteral("patient_name"), QString()),
-        buildStripInput(QStringLiteral("Age/Sex:"), QStringLiteral("age"), QString()),
-        buildStripInput(QStringLiteral("Weight:"), QStringLiteral("weight"), QStringLiteral("kg")),
-        buildStripInput(QStringLiteral("Date:"), QStringLiteral("visit_date"), QString()),
-    };
-    for (QWidget *input : m_stripInputs)
-        m_strip->addWidget(input);
-    shareStrip();
-    connect(workflow(), &PrescriptionWorkflow::fieldChanged, this, &PrescriptionSheetTwo::shareStrip);
-    return strip;
-}
-
-// The strip's inputs share its width 3 : 2 : 2 : 5. A value that needs more than its share
-// (a long patient name) takes the room another input leaves unused, so it prints at full size
-// instead of being drawn small or cut while the date box stands half empty.
-void PrescriptionSheetTwo::shareStrip()
-{
-    static constexpr int kShares[] = {3, 2, 2, 5};
-    const int count = int(m_stripInputs.size());
-    const QMargins margins = m_strip->contentsMargins();
-    const int available = kWidth - margins.left() - margins.right() - (count - 1) * m_strip->spacing();
-    QList<int> widths(count);
-    QList<int> needs(count);
-    int slack = 0;
-    int deficit = 0;
-    for (int i = 0; i < count; ++i) {
-        widths[i] = available * kShares[i] / 12;
-        int need = 0;
-        const auto *row = static_cast<QHBoxLayout *>(m_stripInputs[i]->layout());
-        for (int item = 0; item < row->count(); ++item) {
-            QWidget *w = row->itemAt(item)->widget();
-            if (auto *box = qobject_cast<QLineEdit *>(w))
-                need += box->fontMetrics().horizontalAdvance(box->text()) + 12;
-            else if (w)
-                need += w->sizeHint().width();
-        }
-        needs[i] = need + (row->count() - 1) * row->spacing();
-        if (needs[i] > widths[i])
-            deficit += needs[i] - widths[i];
-        else
-            slack += widths[i] - needs[i];
-    }
-    if (deficit > 0 && slack > 0) {
-        // Room is taken from the inputs with room to spare, in proportion to what they spare.
-        const int moved = qMin(deficit, slack);
-        for (int i = 0; i < count; ++i) {
-            if (needs[i] > widths[i])
-                widths[i] += (needs[i] - widths[i]) * moved / deficit;
-            else
-                widths[i] -= (widths[i] - needs[i]) * moved / slack;
-        }
-    }
-    for (int i = 0; i < count; ++i)
-        m_strip->setStretch(i, qMax(1, widths[i]));
+    // The inputs share the strip 3 : 2 : 2 : 5, a long value taking what another leaves unused.
+    m_strip = new sheet::SharedRow(workflow(), QMargins(28, 12, 28, 12), 18, this);
+    m_strip->setObjectName(QStringLiteral("patientStrip"));
+    m_strip->addInput(buildStripInput(QStringLiteral("Name:"), QStringLiteral("patient_name"), QString()), 3);
+    m_strip->addInput(buildStripInput(QStringLiteral("Age/Sex:"), QStringLiteral("age"), QString()), 2);
+    m_strip->addInput(buildStripInput(QStringLiteral("Weight:"), QStringLiteral("weight"), QStringLiteral("kg")), 2);
+    m_strip->addInput(buildStripInput(QStringLiteral("Date:"), QStringLiteral("visit_date"), QString()), 5);
+    return m_strip;
 }
 
 QWidget *PrescriptionSheetTwo::buildStripInput(const QString &caption, const QString &column,

@@ -33,7 +33,7 @@ SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTrai
     QList<SuggestionBox::Entry> entries;
     entries.reserve(catalogue.medicines.size());
     for (const Medicine &medicine : catalogue.medicines)
-        entries << SuggestionBox::Entry{label(medicine), medicine.id, medicine.name1};
+        entries << SuggestionBox::Entry{nameWithSecondName(medicine), medicine.id, medicine.name1};
     m_box->setEntries(entries);
 
     m_newMedicine = new QCheckBox(QStringLiteral("دوا په لېست کې نشته؟ "), this);
@@ -69,14 +69,6 @@ SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTrai
             m_selectedName.clear();
     });
     connect(m_newMedicine, &QCheckBox::toggled, this, &SuggestionOrNewMedicineChoice::showNewFields);
-}
-
-QString SuggestionOrNewMedicineChoice::label(const Medicine &medicine)
-{
-    QString text = medicine.name1;
-    if (medicine.name2 && !medicine.name2->isEmpty())
-        text += QStringLiteral(" (") + *medicine.name2 + QLatin1Char(')');
-    return text;
 }
 
 bool SuggestionOrNewMedicineChoice::isNewMedicine() const { return m_newMedicine->isChecked(); }

@@ -29,6 +29,8 @@ private slots:
         QTest::newRow("three: too few parts") << 3 << "1-1" << usual;
         QTest::newRow("three: free text") << 3 << "twice daily" << usual;
         QTest::newRow("three: four parts") << 3 << "0-0-1-0" << QStringList{"0", "0", "1", "0"};
+        QTest::newRow("six: too few parts") << 6 << "1-1" << zeros;
+        QTest::newRow("six: four parts") << 6 << "0-1-0-1" << QStringList{"0", "1", "0", "1"};
     }
     void splitDose()
     {
@@ -49,6 +51,8 @@ private slots:
         QTest::newRow("two, preference absent") << 2 << QVariant() << "1403/1/5 (2024-3-24)";
         QTest::newRow("three, gregorian") << 3 << QVariant(false) << "2024-3-24 (1403/1/5)";
         QTest::newRow("one ignores the preference") << 1 << QVariant(false) << "1403-1-5";
+        QTest::newRow("six ignores the preference") << 6 << QVariant(false) << "1403/1/5";
+        QTest::newRow("six, preference absent") << 6 << QVariant() << "1403/1/5";
     }
     void todayDate()
     {

@@ -202,14 +202,16 @@ QWidget *PrescriptionSheetSix::buildLine(int index, const MedicineLine &line)
 
     // Number, name and second name in one run; the strength indented on a line of its own,
     // kept (empty) when there is none, so every line takes two text lines.
-    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>")
+    // The marks (U+200E) keep the number before a local-script name and the strength's
+    // digits before their unit: both are laid out left to right.
+    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>&#x200E;")
                       .arg(kSlate.name())
                       .arg(index + 1);
     run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>").arg(escaped(line.name));
     if (!line.name2.isEmpty())
         run += QStringLiteral(" <span style='color:%1; font-style:italic; font-size:12px;'>(%2)</span>")
                    .arg(kGrey.name(), escaped(line.name2));
-    run += QStringLiteral("<br/><span style='color:%1; font-size:12px;'>&nbsp;&nbsp;&nbsp;&nbsp;%2</span>")
+    run += QStringLiteral("<br/>&#x200E;<span style='color:%1; font-size:12px;'>&nbsp;&nbsp;&nbsp;&nbsp;%2</span>")
                .arg(kSoftBlack.name(), escaped(line.mg));
     auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), item);
     names->setObjectName(QStringLiteral("lineNames"));
@@ -220,6 +222,7 @@ QWidget *PrescriptionSheetSix::buildLine(int index, const MedicineLine &line)
     names->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kSoftBlack.name()));
     QSizePolicy namePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     namePolicy.setHorizontalStretch(kNameShare);
+    namePolicy.setHeightForWidth(true);
     names->setSizePolicy(namePolicy);
     row->addWidget(names, kNameShare);
 
@@ -239,8 +242,10 @@ QWidget *PrescriptionSheetSix::buildLine(int index, const MedicineLine &line)
     timing->setObjectName(QStringLiteral("lineTiming"));
     for (QLabel *l : {dose, timing}) {
         l->setAlignment(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignTop);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        l->setSizePolicy(policy);
         l->setWordWrap(true);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         doseColumn->addWidget(l);
     }
     doseColumn->addStretch(1);

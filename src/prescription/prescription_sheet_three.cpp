@@ -207,7 +207,8 @@ QWidget *PrescriptionSheetThree::buildLine(int index, const MedicineLine &line)
     auto *nameColumn = new QVBoxLayout(nameCell);
     nameColumn->setContentsMargins(0, 0, 0, 0);
     nameColumn->setSpacing(3);
-    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>")
+    // The mark (U+200E) keeps the number before a local-script name.
+    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>&#x200E;")
                       .arg(kDark.name())
                       .arg(index + 1);
     run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>").arg(escaped(line.name));

@@ -122,6 +122,7 @@ QLabel *centredCell(const QString &text, const QFont &font, const QColor &color,
     QLabel *l = label(text, font, color, parent);
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHorizontalStretch(share);
+    policy.setHeightForWidth(true);
     l->setSizePolicy(policy);
     l->setAlignment(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignTop);
     l->setWordWrap(true);

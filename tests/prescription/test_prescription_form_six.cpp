@@ -320,7 +320,11 @@ private slots:
                 QVERIFY(r.height() >= line->minimumSizeHint().height());
                 QVERIFY(!previous.isValid() || previous.bottom() < r.top());
                 previous = r;
-                QVERIFY(line->findChild<QLabel *>("lineNames")->text().contains(QStringLiteral(">%1. <").arg(++numbered)));
+                auto *names = line->findChild<QLabel *>("lineNames");
+                QVERIFY(names->text().contains(QStringLiteral(">%1. <").arg(++numbered)));
+                // No room left empty under a wrapped name: the line is as tall as its text.
+                QVERIFY2(line->height() - 24 - names->heightForWidth(names->width()) <= 16,
+                         qPrintable(QStringLiteral("line %1").arg(numbered)));
                 // Quantity and dose stand under their heads.
                 QVERIFY(qAbs(centreIn(line->findChild<QLabel *>("lineQty"), sheet) - centreIn(heads.at(2), sheet)) <= 1);
                 QVERIFY(qAbs(centreIn(line->findChild<QLabel *>("lineDose"), sheet) - centreIn(heads.at(3), sheet)) <= 1);

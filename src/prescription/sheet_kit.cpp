@@ -376,14 +376,6 @@ void SharedRow::addInput(QWidget *input, int share)
     m_row->addWidget(input, share);
 }
 
-QList<int> SharedRow::widths() const
-{
-    QList<int> widths;
-    for (QWidget *input : m_inputs)
-        widths << input->width();
-    return widths;
-}
-
 void SharedRow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

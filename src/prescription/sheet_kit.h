@@ -179,8 +179,6 @@ class SharedRow : public QWidget
 public:
     SharedRow(PrescriptionWorkflow *workflow, const QMargins &margins, int spacing, QWidget *parent);
     void addInput(QWidget *input, int share);
-    // The width each input gets now, in the order added.
-    QList<int> widths() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -205,6 +205,26 @@ DesignTraits designFour()
     return t;
 }
 
+DesignTraits designSix()
+{
+    DesignTraits t = designThree();
+    t.design = 6;
+    t.storage.readsCategories = false;
+    t.storage.loadedDose = LoadedDose::JoinedCounts;
+    t.storage.loadedDoseDefault.clear();
+    t.storage.doseDefaults = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                              QStringLiteral("0")};
+    t.dateStyle = VisitDateStyle::ShamsiSlashed;
+
+    t.addDialog = sharedAddDialog();
+    t.addDialog.choice = MedicineChoiceKind::CatalogueDropDown;
+    t.addDialog.choiceHint = QStringLiteral("دوا انتخاب کړئ...");
+    t.addDialog.doseHints = {QStringLiteral("صبح"), QStringLiteral("چاشت"), QStringLiteral("دیگر"),
+                             QStringLiteral("شب")};
+    t.addDialog.addColor = QColor(0x1E, 0x29, 0x3B);
+    return t;
+}
+
 } // namespace
 
 const QStringList &prescriptionFieldColumns()
@@ -220,10 +240,11 @@ const QStringList &prescriptionFieldColumns()
 
 const DesignTraits &designTraits(int design)
 {
-    static const std::array<DesignTraits, 4> table = {designOne(), designTwo(), designThree(),
-                                                      designFour()};
-    if (design >= 1 && design <= static_cast<int>(table.size()))
-        return table[static_cast<size_t>(design - 1)];
+    static const std::array<DesignTraits, 5> table = {designOne(), designTwo(), designThree(),
+                                                      designFour(), designSix()};
+    for (const DesignTraits &traits : table)
+        if (traits.design == design)
+            return traits;
     return table[1];
 }
 

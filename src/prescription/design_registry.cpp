@@ -2,6 +2,7 @@
 
 #include "core/preferences.h"
 #include "prescription/prescription_form_screenfour.h"
+#include "prescription/prescription_form_screensix.h"
 #include "prescription/prescription_form_screenthree.h"
 #include "prescription/prescription_form_screentwo.h"
 
@@ -20,12 +21,13 @@ DesignRegistry::Factory factory()
 }
 
 // One line per design that is built.
-const std::array<DesignRegistry::Entry, 3> &table()
+const std::array<DesignRegistry::Entry, 4> &table()
 {
-    static const std::array<DesignRegistry::Entry, 3> entries = {{
+    static const std::array<DesignRegistry::Entry, 4> entries = {{
         {2, &designTraits(2), factory<PrescriptionFormScreenTwo>()},
         {3, &designTraits(3), factory<PrescriptionFormScreenThree>()},
         {4, &designTraits(4), factory<PrescriptionFormScreenFour>()},
+        {6, &designTraits(6), factory<PrescriptionFormScreenSix>()},
     }};
     return entries;
 }

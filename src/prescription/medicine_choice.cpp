@@ -1,5 +1,6 @@
 #include "prescription/medicine_choice.h"
 
+#include "prescription/catalogue_drop_down_choice.h"
 #include "prescription/suggestion_detecting_new_choice.h"
 #include "prescription/suggestion_medicine_choice.h"
 #include "prescription/suggestion_or_new_medicine_choice.h"
@@ -12,6 +13,14 @@
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
+
+QString nameWithSecondName(const Medicine &medicine)
+{
+    QString text = medicine.name1;
+    if (medicine.name2 && !medicine.name2->isEmpty())
+        text += QStringLiteral(" (") + *medicine.name2 + QLatin1Char(')');
+    return text;
+}
 
 void useScrollingList(QComboBox *box)
 {
@@ -92,8 +101,9 @@ MedicineChoice *MedicineChoice::create(const AddDialogTraits &traits, const Cata
         return new SuggestionOrNewMedicineChoice(traits, catalogue, parent);
     case MedicineChoiceKind::SuggestionDetectingNew:
         return new SuggestionDetectingNewChoice(traits, catalogue, parent);
-    case MedicineChoiceKind::SearchWithNewCheckbox:
     case MedicineChoiceKind::CatalogueDropDown:
+        return new CatalogueDropDownChoice(traits, catalogue, parent);
+    case MedicineChoiceKind::SearchWithNewCheckbox:
         break;
     }
     return nullptr;

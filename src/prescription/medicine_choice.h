@@ -61,6 +61,9 @@ protected:
     const Catalogue &m_catalogue;
 };
 
+// A medicine as the catalogue choices list it: name_1, then " (name_2)" when it has one.
+QString nameWithSecondName(const Medicine &medicine);
+
 // Makes the drop-down list of `box` a handful of comfortable rows that scrolls, instead of a
 // menu as tall as its entries. Call after the entries are added.
 void useScrollingList(QComboBox *box);

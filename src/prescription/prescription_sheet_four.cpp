@@ -225,9 +225,12 @@ QWidget *PrescriptionSheetFour::buildLetterhead()
 QWidget *PrescriptionSheetFour::buildPatientLine()
 {
     auto *frame = new RoundFrame(this);
-    auto *row = m_patientRow = new QHBoxLayout(frame);
-    row->setContentsMargins(kFrameMargin, 8, kFrameMargin, 8);
-    row->setSpacing(0);
+    auto *frameLayout = new QHBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    // The inputs share the line 3 : 2 : 2 : 2, a long value taking the room others leave.
+    auto *row = new sheet::SharedRow(workflow(), QMargins(kFrameMargin, 8, kFrameMargin, 8), 0, frame);
+    row->setObjectName(QStringLiteral("patientLine"));
+    frameLayout->addWidget(row);
     struct Input {
         const char *caption;
         const char *column;
@@ -237,26 +240,13 @@ QWidget *PrescriptionSheetFour::buildPatientLine()
         {"محترم/محترمه:", "patient_name", 3}, {"سن:", "age", 2}, {"وزن:", "weight", 2}, {"تاریخ:", "visit_date", 2}};
     bool first = true;
     for (const Input &input : kInputs) {
-        if (!first) {
-            row->addSpacing(kBarSpace);
-            row->addWidget(sheet::fineRule(Qt::Vertical, 1.5, kSlate, frame, 20), 0, Qt::AlignVCenter);
-            row->addSpacing(kBarSpace);
-        }
+        if (!first)
+            row->addSeparator(sheet::fineRule(Qt::Vertical, 1.5, kSlate, row, 20), kBarSpace);
         first = false;
-        m_patientInputs << buildPatientInput(QString::fromUtf8(input.caption), QString::fromLatin1(input.column));
-        row->addWidget(m_patientInputs.last(), input.share);
+        row->addInput(buildPatientInput(QString::fromUtf8(input.caption), QString::fromLatin1(input.column)),
+                      input.share);
     }
-    sharePatientLine();
-    connect(workflow(), &PrescriptionWorkflow::fieldChanged, this, &PrescriptionSheetFour::sharePatientLine);
     return frame;
-}
-
-// The inputs share the line 3 : 2 : 2 : 2, a long value taking the room others leave.
-void PrescriptionSheetFour::sharePatientLine()
-{
-    const int bars = int(m_patientInputs.size()) - 1;
-    const int available = kWidth - 2 * kMargin - 2 * kFrameMargin - bars * (2 * kBarSpace + 2);
-    sheet::shareRow(m_patientRow, m_patientInputs, {3, 2, 2, 2}, available);
 }
 
 QWidget *PrescriptionSheetFour::buildPatientInput(const QString &caption, const QString &column)

@@ -31,7 +31,6 @@ private:
     QWidget *buildRxArea();
     QWidget *buildFooter();
     void showHeader();
-    void sharePatientLine();
 
     QLabel *m_emblemNameLocal;
     QLabel *m_emblemNameEn;
@@ -40,8 +39,6 @@ private:
     QLabel *m_phone;
     QLabel *m_address;
     sheet::RxArea *m_rx;
-    class QHBoxLayout *m_patientRow = nullptr;
-    QList<QWidget *> m_patientInputs;
 };
 
 } // namespace kavoru::ui

@@ -7,17 +7,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
 namespace {
 
+using sheet::centredCell;
 using sheet::latinFont;
 using sheet::localFont;
 
 constexpr int kMargin = 40;
 constexpr int kLeftColumnWidth = 230;
+// The Rx table's columns: drug name, quantity, dose.
+constexpr int kNameShare = 5;
+constexpr int kQtyShare = 1;
+constexpr int kDoseShare = 2;
+constexpr int kCellSpacing = 8;
 
 const QColor kDark(0x1E, 0x29, 0x3B);
 const QColor kNearBlack(0x21, 0x21, 0x21);
@@ -25,19 +30,7 @@ const QColor kGrey(0x6B, 0x72, 0x80);
 const QColor kLightLine(0xE5, 0xE7, 0xEB);
 const QColor kLeader(0xBD, 0xBD, 0xBD);
 
-sheet::RxTableStyle rxTable()
-{
-    sheet::RxTableStyle style;
-    style.ink = kDark;
-    style.name2Color = kGrey;
-    style.textColor = kNearBlack;
-    style.doseCaption = QStringLiteral("Dose");
-    return style;
-}
-
-// Starts a caption left to right, so the colon of a local-script caption stands next to its
-// box on the left-to-right sheet.
-QString leftToRight(const QString &text) { return QChar(0x200E) + text; }
+const QString kDeleteHint = QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)");
 
 // The letterhead's emblem: a short line, a ringed pharmacy icon and another short line.
 class Emblem : public QWidget
@@ -73,8 +66,7 @@ private:
     static constexpr int kCircle = 46;
 };
 
-
-
+QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
@@ -83,20 +75,14 @@ PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, i
     : PrescriptionSheet(workflow, page, parent)
 {
     // The boxes are part of the printed page: no frames or fills of their own.
-    setStyleSheet(QStringLiteral(
-        "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
-        " color: %1; selection-background-color: #CBD5E1; selection-color: %1; }"
-        "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
-        "QLineEdit[sheetRole=\"paper\"], QLineEdit[sheetRole=\"paper\"]:focus {"
-        " border-bottom: 1px solid %1; padding: 0 2px 1px 2px; }")
-                      .arg(kNearBlack.name()));
+    setStyleSheet(sheet::paperStyleSheet(kNearBlack, kNearBlack));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
     layout->addSpacing(12);
-    layout->addWidget(sheet::fineRule(Qt::Horizontal, 1.5, kDark, this));
+    layout->addWidget(new sheet::FineRule(kDark, this));
     layout->addSpacing(14);
     layout->addWidget(buildPatientLine());
     layout->addSpacing(10);
@@ -111,9 +97,10 @@ PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, i
     layout->addLayout(body, 1);
 
     layout->addSpacing(8);
-    layout->addWidget(sheet::fineRule(Qt::Horizontal, 1.5, kDark, this));
+    layout->addWidget(new sheet::FineRule(kDark, this));
     layout->addSpacing(10);
-    layout->addWidget(buildFooter());
+    m_footer = sheet::contactFooter(latinFont(12, QFont::Bold), localFont(12, QFont::Bold), kDark, this);
+    layout->addWidget(m_footer.widget);
 
     showHeader();
     connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetThree::showHeader);
@@ -147,97 +134,51 @@ QWidget *PrescriptionSheetThree::buildHeader()
 
 QWidget *PrescriptionSheetThree::buildPatientLine()
 {
-    auto *line = new QWidget(this);
+    // Shares 3 : 2 : 2, a long value (a name, the date in both calendars) taking the room
+    // another input leaves unused.
+    auto *line = new sheet::SharedRow(workflow(), QMargins(), 20, this);
     line->setObjectName(QStringLiteral("patientLine"));
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(20);
-    row->addWidget(buildPaperInput(QStringLiteral("اسم مریض:"), QStringLiteral("patient_name")), 3);
-    row->addWidget(buildPaperInput(QStringLiteral("سن / Year:"), QStringLiteral("age")), 2);
-    row->addWidget(buildPaperInput(QStringLiteral("تاریخ / Date:"), QStringLiteral("visit_date")), 2);
+    sheet::PaperInputStyle style;
+    style.captionFont = localFont(13, QFont::Bold);
+    style.captionColor = kNearBlack;
+    style.boxFont = latinFont(14, QFont::Bold);
+    line->addInput(sheet::paperInput(workflow(), QStringLiteral("اسم مریض:"), QStringLiteral("patient_name"), style, line), 3);
+    line->addInput(sheet::paperInput(workflow(), QStringLiteral("سن / Year:"), QStringLiteral("age"), style, line), 2);
+    line->addInput(sheet::paperInput(workflow(), QStringLiteral("تاریخ / Date:"), QStringLiteral("visit_date"), style, line), 2);
     return line;
-}
-
-QWidget *PrescriptionSheetThree::buildPaperInput(const QString &caption, const QString &column)
-{
-    auto *input = new QWidget(this);
-    input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *row = new QHBoxLayout(input);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(sheet::caption(leftToRight(caption), localFont(13, QFont::Bold), kNearBlack, input), 0,
-                   Qt::AlignBottom);
-
-    auto *box = new sheet::SheetField(input);
-    box->setObjectName(QStringLiteral("paper_") + column);
-    box->setProperty("sheetRole", QStringLiteral("paper"));
-    box->setFont(latinFont(14, QFont::Bold));
-    box->setAccessibleName(caption);
-    box->setMinimumWidth(24);
-    workflow()->bindField(box, column);
-    row->addWidget(box, 1, Qt::AlignBottom);
-    return input;
 }
 
 QWidget *PrescriptionSheetThree::buildLeftColumn()
 {
-    auto *columnWidget = new QWidget(this);
-    columnWidget->setObjectName(QStringLiteral("leftColumn"));
-    columnWidget->setFixedWidth(kLeftColumnWidth);
-    // A continuation sheet keeps the column's room, empty.
-    if (isContinuation())
-        return columnWidget;
-
-    auto *column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(0, 14, 0, 0);
-    column->setSpacing(8);
-
-    QFont headingFont = latinFont(14, QFont::Bold);
-    headingFont.setUnderline(true);
-
-    column->addWidget(sheet::label(QStringLiteral("Chief Complaint"), headingFont, kDark, columnWidget));
-    auto *complaint = new sheet::SheetField(columnWidget);
-    complaint->setObjectName(QStringLiteral("record_complaint"));
-    complaint->setFont(latinFont(13));
-    complaint->setAccessibleName(QStringLiteral("Chief Complaint"));
-    workflow()->bindField(complaint, QStringLiteral("complaint"));
-    column->addWidget(complaint);
-    column->addSpacing(14);
-
-    column->addWidget(sheet::label(QStringLiteral("Clinical Records"), headingFont, kDark, columnWidget));
-    sheet::DottedInputStyle style;
-    style.captionFont = latinFont(13, QFont::Bold);
-    style.captionColor = kNearBlack;
-    style.boxFont = latinFont(13, QFont::Bold);
-    style.leaderColor = kLeader;
-    style.unitFont = latinFont(11);
-    style.boxWidth = 50;
-    style.boxHeight = 22;
-    style.unitWidth = 0;
-    struct Reading {
-        const char *caption;
-        const char *column;
-    };
-    static constexpr Reading kReadings[] = {
-        {"Bp:", "bp"}, {"PR:", "br"}, {"RR:", "rr"}, {"T:", "temperature"}};
-    for (const Reading &r : kReadings)
-        column->addWidget(sheet::dottedInput(workflow(), QString::fromLatin1(r.caption),
-                                             QString::fromLatin1(r.column), QString(),
-                                             kLeftColumnWidth, style, columnWidget));
-    column->addSpacing(14);
-
-    const QString othersCaption = QStringLiteral("Others:");
-    column->addWidget(sheet::label(othersCaption, latinFont(14, QFont::Bold), kDark, columnWidget));
-    QPlainTextEdit *others = sheet::noteBox(workflow(), QStringLiteral("diagnosis"), othersCaption, latinFont(13),
-                                            columnWidget);
-    others->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    column->addWidget(others, 1);
-    return columnWidget;
+    sheet::RecordsColumnStyle style;
+    style.headingFont = latinFont(14, QFont::Bold);
+    style.headingColor = kDark;
+    style.boxFont = latinFont(13);
+    style.boxColor = kNearBlack;
+    style.reading.captionFont = latinFont(13, QFont::Bold);
+    style.reading.captionColor = kNearBlack;
+    style.reading.boxFont = latinFont(13, QFont::Bold);
+    style.reading.leaderColor = kLeader;
+    style.reading.unitFont = latinFont(11);
+    style.reading.boxWidth = 50;
+    style.reading.boxHeight = 22;
+    style.reading.unitWidth = 0;
+    style.top = 14;
+    return sheet::recordsColumn(workflow(), isContinuation(), kLeftColumnWidth, style, this);
 }
 
 QWidget *PrescriptionSheetThree::buildRxArea()
 {
-    QWidget *head = sheet::rxTableHead(rxTable(), this);
+    sheet::TableHeadStyle headStyle;
+    headStyle.markFont = latinFont(36, QFont::Bold, true);
+    headStyle.titleFont = latinFont(12, QFont::Bold);
+    headStyle.color = kDark;
+    headStyle.cellSpacing = kCellSpacing;
+    QWidget *head = sheet::rxTableHead({{QStringLiteral("Drug Name"), kNameShare},
+                                        {QStringLiteral("Qty"), kQtyShare},
+                                        {QStringLiteral("Dose"), kDoseShare}},
+                                       headStyle, this);
+
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(11, QFont::Bold), kDark, this);
     add->setHoverColor(QColor(0, 0, 0, 10));
     connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
@@ -246,37 +187,66 @@ QWidget *PrescriptionSheetThree::buildRxArea()
     return m_rx;
 }
 
-QWidget *PrescriptionSheetThree::buildFooter()
-{
-    auto *footer = new QWidget(this);
-    footer->setObjectName(QStringLiteral("footer"));
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(20);
-    m_phone = sheet::caption(QString(), latinFont(12, QFont::Bold), kDark, footer);
-    m_phone->setObjectName(QStringLiteral("phone"));
-    m_phone->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-    m_address = sheet::caption(QString(), localFont(12, QFont::Bold), kDark, footer);
-    m_address->setObjectName(QStringLiteral("addressLocal"));
-    m_address->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel *label : {m_phone, m_address})
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(m_phone, 1);
-    row->addWidget(m_address, 1);
-    return footer;
-}
-
 void PrescriptionSheetThree::showHeader()
 {
     const HeaderValues &h = workflow()->header();
     m_names.show(h);
-    m_phone->setText(QStringLiteral("Phone: ") + h.phone);
-    m_address->setText(QStringLiteral("Address: ") + i18n::isolateRightToLeft(h.addressLocal));
+    m_footer.show(h);
 }
 
 QWidget *PrescriptionSheetThree::buildLine(int index, const MedicineLine &line)
 {
-    return sheet::rxTableLine(index, line, workflow(), rxTable(), m_rx->linesBox());
+    auto *item = new sheet::MedicineItem(index, workflow(), m_rx->linesBox());
+    item->setToolTip(kDeleteHint);
+    auto *row = new QHBoxLayout(item);
+    row->setContentsMargins(0, 7, 0, 7);
+    row->setSpacing(kCellSpacing);
+
+    // Drug name: number, name, second name and strength in one run; under it the usage.
+    QWidget *nameCell = sheet::shareCell(kNameShare, item);
+    auto *nameColumn = new QVBoxLayout(nameCell);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->setSpacing(3);
+    // The mark (U+200E) keeps the number before a local-script name.
+    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>&#x200E;")
+                      .arg(kDark.name())
+                      .arg(index + 1);
+    run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>").arg(escaped(line.name));
+    if (!line.name2.isEmpty())
+        run += QStringLiteral(" <span style='color:%1; font-style:italic; font-size:12px;'>(%2)</span>")
+                   .arg(kGrey.name(), escaped(line.name2));
+    if (!line.mg.isEmpty())
+        run += QStringLiteral(" <span style='font-size:12px;'>(%1)</span>").arg(escaped(line.mg));
+    auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), nameCell);
+    names->setObjectName(QStringLiteral("lineNames"));
+    names->setTextFormat(Qt::RichText);
+    names->setWordWrap(true);
+    names->setFont(latinFont(14));
+    names->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kNearBlack.name()));
+    nameColumn->addWidget(names);
+
+    QString usage = line.instruction;
+    if (!line.instruction.isEmpty() && !line.timing.isEmpty())
+        usage += QStringLiteral(" - ");
+    usage += line.timing;
+    if (!usage.isEmpty()) {
+        QLabel *usageLabel = sheet::label(i18n::isolateRightToLeft(usage), localFont(12), kNearBlack, nameCell);
+        usageLabel->setObjectName(QStringLiteral("lineUsage"));
+        usageLabel->setWordWrap(true);
+        usageLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+        usageLabel->setContentsMargins(16, 0, 0, 0);
+        nameColumn->addWidget(usageLabel);
+    }
+    row->addWidget(nameCell, kNameShare);
+
+    const QFont countFont = latinFont(14, QFont::Bold);
+    QLabel *qty = centredCell(line.qty, countFont, Qt::black, kQtyShare, item);
+    qty->setObjectName(QStringLiteral("lineQty"));
+    row->addWidget(qty, kQtyShare);
+    QLabel *dose = centredCell(line.dose, countFont, Qt::black, kDoseShare, item);
+    dose->setObjectName(QStringLiteral("lineDose"));
+    row->addWidget(dose, kDoseShare);
+    return item;
 }
 
 } // namespace kavoru::ui

@@ -2,8 +2,6 @@
 
 #include "prescription/sheet_kit.h"
 
-class QLabel;
-
 namespace kavoru::ui {
 
 // Design Three's printable sheet, black on white inside a 40 margin: the letterhead with the
@@ -23,15 +21,12 @@ public:
 private:
     QWidget *buildHeader();
     QWidget *buildPatientLine();
-    QWidget *buildPaperInput(const QString &caption, const QString &column);
     QWidget *buildLeftColumn();
     QWidget *buildRxArea();
-    QWidget *buildFooter();
     void showHeader();
 
     sheet::DoctorNames m_names;
-    QLabel *m_phone;
-    QLabel *m_address;
+    sheet::ContactFooter m_footer;
     sheet::RxArea *m_rx;
 };
 

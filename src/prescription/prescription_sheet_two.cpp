@@ -94,31 +94,14 @@ QWidget *PrescriptionSheetTwo::buildLetterhead()
 
 QWidget *PrescriptionSheetTwo::buildPatientStrip()
 {
-    auto *strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("patientStrip"));
-    m_strip = new QHBoxLayout(strip);
-    m_strip->setContentsMargins(28, 12, 28, 12);
-    m_strip->setSpacing(18);
-    m_stripInputs = {
-        buildStripInput(QStringLiteral("Name:"), QStringLiteral("patient_name"), QString()),
-        buildStripInput(QStringLiteral("Age/Sex:"), QStringLiteral("age"), QString()),
-        buildStripInput(QStringLiteral("Weight:"), QStringLiteral("weight"), QStringLiteral("kg")),
-        buildStripInput(QStringLiteral("Date:"), QStringLiteral("visit_date"), QString()),
-    };
-    for (QWidget *input : m_stripInputs)
-        m_strip->addWidget(input);
-    shareStrip();
-    connect(workflow(), &PrescriptionWorkflow::fieldChanged, this, &PrescriptionSheetTwo::shareStrip);
-    return strip;
-}
-
-// The strip's inputs share its width 3 : 2 : 2 : 5, a long value taking the room others leave.
-void PrescriptionSheetTwo::shareStrip()
-{
-    const int count = int(m_stripInputs.size());
-    const QMargins margins = m_strip->contentsMargins();
-    const int available = kWidth - margins.left() - margins.right() - (count - 1) * m_strip->spacing();
-    sheet::shareRow(m_strip, m_stripInputs, {3, 2, 2, 5}, available);
+    // The inputs share the strip 3 : 2 : 2 : 5, a long value taking what another leaves unused.
+    m_strip = new sheet::SharedRow(workflow(), QMargins(28, 12, 28, 12), 18, this);
+    m_strip->setObjectName(QStringLiteral("patientStrip"));
+    m_strip->addInput(buildStripInput(QStringLiteral("Name:"), QStringLiteral("patient_name"), QString()), 3);
+    m_strip->addInput(buildStripInput(QStringLiteral("Age/Sex:"), QStringLiteral("age"), QString()), 2);
+    m_strip->addInput(buildStripInput(QStringLiteral("Weight:"), QStringLiteral("weight"), QStringLiteral("kg")), 2);
+    m_strip->addInput(buildStripInput(QStringLiteral("Date:"), QStringLiteral("visit_date"), QString()), 5);
+    return m_strip;
 }
 
 QWidget *PrescriptionSheetTwo::buildStripInput(const QString &caption, const QString &column,

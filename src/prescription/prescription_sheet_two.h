@@ -27,14 +27,12 @@ private:
     QWidget *buildRxArea();
     QWidget *buildFooter();
     void showHeader();
-    void shareStrip();
 
     sheet::DoctorNames m_names;
     QLabel *m_phone;
     QLabel *m_address;
     sheet::RxArea *m_rx;
-    class QHBoxLayout *m_strip = nullptr;
-    QList<QWidget *> m_stripInputs;
+    sheet::SharedRow *m_strip = nullptr;
 };
 
 } // namespace kavoru::ui

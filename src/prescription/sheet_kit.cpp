@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
@@ -95,60 +97,86 @@ QFrame *rule(Qt::Orientation orientation, int thickness, const QColor &color, QW
     return r;
 }
 
-namespace {
-
-class FineRule : public QWidget
+FineRule::FineRule(const QColor &color, QWidget *parent, Qt::Orientation orientation, qreal thickness)
+    : QWidget(parent)
+    , m_color(color)
+    , m_orientation(orientation)
+    , m_thickness(thickness)
 {
-public:
-    FineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent)
-        : QWidget(parent)
-        , m_orientation(orientation)
-        , m_thickness(thickness)
-        , m_color(color)
-    {
+    const int across = int(std::ceil(thickness));
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(across);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(across);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     }
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        if (m_orientation == Qt::Horizontal)
-            painter.fillRect(QRectF(0, (height() - m_thickness) / 2, width(), m_thickness), m_color);
-        else
-            painter.fillRect(QRectF((width() - m_thickness) / 2, 0, m_thickness, height()), m_color);
-    }
-
-private:
-    Qt::Orientation m_orientation;
-    qreal m_thickness;
-    QColor m_color;
-};
-
-} // namespace
+void FineRule::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (m_orientation == Qt::Horizontal)
+        painter.fillRect(QRectF(0, (height() - m_thickness) / 2, width(), m_thickness), m_color);
+    else
+        painter.fillRect(QRectF((width() - m_thickness) / 2, 0, m_thickness, height()), m_color);
+}
 
 QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent,
                   int length)
 {
-    auto *r = new FineRule(orientation, thickness, color, parent);
-    const int across = int(std::ceil(thickness));
-    if (orientation == Qt::Horizontal) {
-        r->setFixedHeight(across);
-        r->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    } else {
-        r->setFixedWidth(across);
-        if (length > 0)
-            r->setFixedHeight(length);
-    }
+    auto *r = new FineRule(color, parent, orientation, thickness);
+    if (orientation == Qt::Vertical && length > 0)
+        r->setFixedHeight(length);
     return r;
+}
+
+QWidget *shareCell(int share, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(share);
+    w->setSizePolicy(policy);
+    return w;
+}
+
+QLabel *centredCell(const QString &text, const QFont &font, const QColor &color, int share,
+                    QWidget *parent)
+{
+    QLabel *l = label(text, font, color, parent);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHorizontalStretch(share);
+    policy.setHeightForWidth(true);
+    l->setSizePolicy(policy);
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignTop);
+    l->setWordWrap(true);
+    return l;
 }
 
 // --- doctor's names ------------------------------------------------------------------------
 
 DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent)
 {
+    DoctorNames names = doctorNameLabels(style, parent);
+    auto column = [](QLabel *top, QLabel *bottom, int spacing) {
+        auto *c = new QVBoxLayout;
+        c->setSpacing(spacing);
+        c->addStretch();
+        c->addWidget(top);
+        c->addWidget(bottom);
+        c->addStretch();
+        return c;
+    };
+    names.english = column(names.nameEn, names.specialtyEn, style.englishSpacing);
+    names.local = column(names.nameLocal, names.specialtyLocal, style.localSpacing);
+    return names;
+}
+
+DoctorNames doctorNameLabels(const DoctorNamesStyle &style, QWidget *parent)
+{
     auto make = [&](const QFont &f, const QColor &color, bool isName, const char *name) {
-        QLabel *l = isName && style.elideNames ? caption(QString(), f, color, parent)
-                                               : label(QString(), f, color, parent);
+        const bool elided = style.elideNames && (isName || !style.wrapSpecialties);
+        QLabel *l = elided ? caption(QString(), f, color, parent) : label(QString(), f, color, parent);
         l->setObjectName(QString::fromLatin1(name));
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         if (!isName && style.wrapSpecialties)
@@ -164,18 +192,6 @@ DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent)
         l->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     for (QLabel *l : {names.nameLocal, names.specialtyLocal})
         l->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
-
-    auto column = [](QLabel *top, QLabel *bottom, int spacing) {
-        auto *c = new QVBoxLayout;
-        c->setSpacing(spacing);
-        c->addStretch();
-        c->addWidget(top);
-        c->addWidget(bottom);
-        c->addStretch();
-        return c;
-    };
-    names.english = column(names.nameEn, names.specialtyEn, style.englishSpacing);
-    names.local = column(names.nameLocal, names.specialtyLocal, style.localSpacing);
     return names;
 }
 
@@ -185,6 +201,36 @@ void DoctorNames::show(const HeaderValues &header) const
     specialtyEn->setText(header.specialtyEn);
     nameLocal->setText(header.nameLocal);
     specialtyLocal->setText(header.specialtyLocal);
+}
+
+// --- contact footer --------------------------------------------------------------------------
+
+ContactFooter contactFooter(const QFont &phoneFont, const QFont &addressFont, const QColor &color,
+                            QWidget *parent)
+{
+    ContactFooter footer;
+    footer.widget = new QWidget(parent);
+    footer.widget->setObjectName(QStringLiteral("footer"));
+    auto *row = new QHBoxLayout(footer.widget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(20);
+    footer.phone = caption(QString(), phoneFont, color, footer.widget);
+    footer.phone->setObjectName(QStringLiteral("phone"));
+    footer.phone->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    footer.address = caption(QString(), addressFont, color, footer.widget);
+    footer.address->setObjectName(QStringLiteral("addressLocal"));
+    footer.address->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *l : {footer.phone, footer.address}) {
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(l, 1);
+    }
+    return footer;
+}
+
+void ContactFooter::show(const HeaderValues &header) const
+{
+    phone->setText(QStringLiteral("Phone: ") + header.phone);
+    address->setText(QStringLiteral("Address: ") + i18n::isolateRightToLeft(header.addressLocal));
 }
 
 // --- dotted leader ---------------------------------------------------------------------------
@@ -305,6 +351,124 @@ void SheetField::paintEvent(QPaintEvent *event)
                      shown);
 }
 
+// --- paper inputs ----------------------------------------------------------------------------
+
+QString paperStyleSheet(const QColor &ink, const QColor &underline)
+{
+    return QStringLiteral(
+               "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
+               " color: %1; selection-background-color: #CBD5E1; selection-color: %1; }"
+               "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
+               "QLineEdit[sheetRole=\"paper\"], QLineEdit[sheetRole=\"paper\"]:focus {"
+               " border-bottom: 1px solid %2; padding: 0 2px 1px 2px; }")
+        .arg(ink.name(QColor::HexArgb), underline.name(QColor::HexArgb));
+}
+
+QWidget *paperInput(PrescriptionWorkflow *workflow, const QString &captionText, const QString &column,
+                    const PaperInputStyle &style, QWidget *parent)
+{
+    auto *input = new QWidget(parent);
+    input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout(input);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(style.spacing);
+    // Started left to right, so the colon of a local-script caption stands next to its box on
+    // the left-to-right sheet.
+    row->addWidget(caption(QChar(0x200E) + captionText, style.captionFont, style.captionColor, input), 0,
+                   Qt::AlignBottom);
+
+    auto *box = new SheetField(input);
+    box->setObjectName(QStringLiteral("paper_") + column);
+    box->setProperty("sheetRole", QStringLiteral("paper"));
+    box->setFont(style.boxFont);
+    box->setAccessibleName(captionText);
+    box->setMinimumWidth(24);
+    workflow->bindField(box, column);
+    row->addWidget(box, 1, Qt::AlignBottom);
+    return input;
+}
+
+SharedRow::SharedRow(PrescriptionWorkflow *workflow, const QMargins &margins, int spacing, QWidget *parent)
+    : QWidget(parent)
+{
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(margins);
+    m_row->setSpacing(spacing);
+    connect(workflow, &PrescriptionWorkflow::fieldChanged, this, &SharedRow::share);
+}
+
+void SharedRow::addInput(QWidget *input, int share)
+{
+    m_inputs << input;
+    m_shares << share;
+    m_row->addWidget(input, share);
+}
+
+void SharedRow::addSeparator(QWidget *separator, int space)
+{
+    m_row->addSpacing(space);
+    m_row->addWidget(separator, 0, Qt::AlignVCenter);
+    m_row->addSpacing(space);
+    m_separators += 2 * space + qMax(separator->sizeHint().width(), separator->minimumWidth())
+                    + 2 * m_row->spacing();
+}
+
+void SharedRow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        share();
+}
+
+void SharedRow::share()
+{
+    const int count = int(m_inputs.size());
+    const QMargins margins = m_row->contentsMargins();
+    const int available = width() - margins.left() - margins.right() - (count - 1) * m_row->spacing()
+                          - m_separators;
+    if (count == 0 || available <= 0)
+        return;
+    int totalShares = 0;
+    for (int share : m_shares)
+        totalShares += share;
+    QList<int> widths(count);
+    QList<int> needs(count);
+    int slack = 0;
+    int deficit = 0;
+    for (int i = 0; i < count; ++i) {
+        widths[i] = available * m_shares[i] / totalShares;
+        int need = 0;
+        const QLayout *inputRow = m_inputs[i]->layout();
+        for (int item = 0; inputRow && item < inputRow->count(); ++item) {
+            QWidget *w = inputRow->itemAt(item)->widget();
+            if (auto *box = qobject_cast<QLineEdit *>(w)) {
+                const QMargins text = box->textMargins();
+                need += box->fontMetrics().horizontalAdvance(box->text()) + 12 + text.left() + text.right();
+            } else if (w) {
+                need += w->sizeHint().width();
+            }
+        }
+        if (inputRow)
+            needs[i] = need + (inputRow->count() - 1) * inputRow->spacing();
+        if (needs[i] > widths[i])
+            deficit += needs[i] - widths[i];
+        else
+            slack += widths[i] - needs[i];
+    }
+    if (deficit > 0 && slack > 0) {
+        // Room is taken from the inputs with room to spare, in proportion to what they spare.
+        const int moved = qMin(deficit, slack);
+        for (int i = 0; i < count; ++i) {
+            if (needs[i] > widths[i])
+                widths[i] += (needs[i] - widths[i]) * moved / deficit;
+            else
+                widths[i] -= (widths[i] - needs[i]) * moved / slack;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        m_row->setStretch(i, qMax(1, widths[i]));
+}
+
 // --- dotted input ----------------------------------------------------------------------------
 
 QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &captionText,
@@ -383,47 +547,88 @@ QPlainTextEdit *noteBox(PrescriptionWorkflow *workflow, const QString &column, c
     return box;
 }
 
-// --- shared row ------------------------------------------------------------------------------
+// --- records column --------------------------------------------------------------------------
 
-void shareRow(QBoxLayout *row, const QList<QWidget *> &inputs, const QList<int> &shares, int available)
+QWidget *recordsColumn(PrescriptionWorkflow *workflow, bool empty, int width,
+                       const RecordsColumnStyle &style, QWidget *parent)
 {
-    const int count = int(inputs.size());
-    int totalShares = 0;
-    for (int share : shares)
-        totalShares += share;
-    QList<int> widths(count);
-    QList<int> needs(count);
-    int slack = 0;
-    int deficit = 0;
-    for (int i = 0; i < count; ++i) {
-        widths[i] = available * shares.value(i) / qMax(1, totalShares);
-        int need = 0;
-        const QLayout *inner = inputs[i]->layout();
-        for (int item = 0; item < inner->count(); ++item) {
-            QWidget *w = inner->itemAt(item)->widget();
-            if (auto *box = qobject_cast<QLineEdit *>(w))
-                need += box->fontMetrics().horizontalAdvance(box->text()) + 12;
-            else if (w)
-                need += w->sizeHint().width();
-        }
-        needs[i] = need + (inner->count() - 1) * inner->spacing();
-        if (needs[i] > widths[i])
-            deficit += needs[i] - widths[i];
-        else
-            slack += widths[i] - needs[i];
+    auto *columnWidget = new QWidget(parent);
+    columnWidget->setObjectName(QStringLiteral("leftColumn"));
+    columnWidget->setFixedWidth(width);
+    if (empty)
+        return columnWidget;
+
+    auto *column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(0, style.top, 0, 0);
+    column->setSpacing(0);
+    QFont underlined = style.headingFont;
+    underlined.setUnderline(true);
+    auto heading = [&](const QString &text, const QFont &font) {
+        column->addWidget(label(text, font, style.headingColor, columnWidget));
+        column->addSpacing(style.headingGap);
+    };
+
+    const QString complaintCaption = QStringLiteral("Chief Complaint");
+    heading(complaintCaption, underlined);
+    auto *complaint = new SheetField(columnWidget);
+    complaint->setObjectName(QStringLiteral("record_complaint"));
+    complaint->setFont(style.boxFont);
+    // Over the sheet's own colour for its boxes.
+    const QString boxColor = QStringLiteral("color: %1;").arg(style.boxColor.name(QColor::HexArgb));
+    complaint->setStyleSheet(boxColor);
+    complaint->setTextMargins(style.boxMargins);
+    complaint->setAccessibleName(complaintCaption);
+    workflow->bindField(complaint, QStringLiteral("complaint"));
+    column->addWidget(complaint);
+    column->addSpacing(style.groupGap);
+
+    heading(QStringLiteral("Clinical Records"), underlined);
+    struct Reading {
+        const char *caption;
+        const char *column;
+    };
+    static constexpr Reading kReadings[] = {
+        {"Bp:", "bp"}, {"PR:", "br"}, {"RR:", "rr"}, {"T:", "temperature"}};
+    for (const Reading &r : kReadings) {
+        if (&r != kReadings)
+            column->addSpacing(style.readingGap);
+        column->addWidget(dottedInput(workflow, QString::fromLatin1(r.caption), QString::fromLatin1(r.column),
+                                      QString(), width, style.reading, columnWidget));
     }
-    if (deficit > 0 && slack > 0) {
-        // Room is taken from the inputs with room to spare, in proportion to what they spare.
-        const int moved = qMin(deficit, slack);
-        for (int i = 0; i < count; ++i) {
-            if (needs[i] > widths[i])
-                widths[i] += (needs[i] - widths[i]) * moved / deficit;
-            else
-                widths[i] -= (widths[i] - needs[i]) * moved / slack;
-        }
+    column->addSpacing(style.readingsEndGap);
+
+    const QString othersCaption = QStringLiteral("Others:");
+    heading(othersCaption, style.headingFont);
+    QPlainTextEdit *others = noteBox(workflow, QStringLiteral("diagnosis"), othersCaption, style.boxFont,
+                                     columnWidget);
+    const QMargins &m = style.boxMargins;
+    others->setStyleSheet(boxColor + QStringLiteral(" padding: %1px %2px %3px %4px;")
+                                         .arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left()));
+    others->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    column->addWidget(others, 1);
+    return columnWidget;
+}
+
+QWidget *rxTableHead(const QList<TableColumn> &columns, const TableHeadStyle &style, QWidget *parent)
+{
+    auto *head = new QWidget(parent);
+    head->setObjectName(QStringLiteral("rxHead"));
+    auto *headColumn = new QVBoxLayout(head);
+    headColumn->setContentsMargins(0, 0, 0, 0);
+    headColumn->setSpacing(style.markGap);
+    QLabel *mark = label(QStringLiteral("Rx"), style.markFont, style.color, head);
+    mark->setAlignment(Qt::AlignCenter);
+    headColumn->addWidget(mark);
+    auto *titles = new QHBoxLayout;
+    titles->setSpacing(style.cellSpacing);
+    for (const TableColumn &c : columns) {
+        QLabel *title = centredCell(c.title, style.titleFont, style.color, c.share, head);
+        if (&c == &columns.first())
+            title->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+        titles->addWidget(title, c.share);
     }
-    for (int i = 0; i < count; ++i)
-        row->setStretch(row->indexOf(inputs[i]), qMax(1, widths[i]));
+    headColumn->addLayout(titles);
+    return head;
 }
 
 // --- add control -----------------------------------------------------------------------------
@@ -442,10 +647,17 @@ AddControl::AddControl(const QString &text, const QFont &font, const QColor &col
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void AddControl::setInnerMargins(int horizontal, int vertical)
+{
+    m_padding = horizontal;
+    m_vertical = vertical;
+    updateGeometry();
+}
+
 QSize AddControl::sizeHint() const
 {
-    return {kPadding + kIcon + kGap + fontMetrics().horizontalAdvance(text()) + kPadding,
-            qMax(kIcon, fontMetrics().height()) + 2 * 9};
+    return {m_padding + kIcon + kGap + fontMetrics().horizontalAdvance(text()) + m_padding,
+            qMax(kIcon, fontMetrics().height()) + 2 * m_vertical};
 }
 
 bool AddControl::event(QEvent *event)
@@ -463,13 +675,13 @@ void AddControl::paintEvent(QPaintEvent *)
     if (underMouse() && !CaptureScope::active()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_hover);
-        painter.drawRoundedRect(QRect(QPoint(0, 0), size), 6, 6);
+        painter.drawRoundedRect(QRect(QPoint(0, 0), size), m_radius, m_radius);
     }
     const int y = (size.height() - kIcon) / 2;
-    painter.drawPixmap(QRect(kPadding, y, kIcon, kIcon),
+    painter.drawPixmap(QRect(m_padding, y, kIcon, kIcon),
                        iconPixmap(QStringLiteral("add"), m_color, kIcon, kIconRatio));
     painter.setPen(m_color);
-    const QRect textRect(kPadding + kIcon + kGap, 0, size.width() - kPadding - kIcon - kGap, size.height());
+    const QRect textRect(m_padding + kIcon + kGap, 0, size.width() - m_padding - kIcon - kGap, size.height());
     painter.drawText(textRect,
                      Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine
                          | Qt::TextForceLeftToRight,
@@ -550,6 +762,9 @@ RxArea::RxArea(QWidget *header, AddControl *add, const QMargins &margins, int sp
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(0);
     m_column->addWidget(m_linesBox);
+    // Empty: the area's spacing alone stands between the lines and the add control.
+    m_addGap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_column->addItem(m_addGap);
     add->setParent(this);
     m_column->addWidget(add, 0, Qt::AlignLeft);
     m_column->addStretch(1);
@@ -562,6 +777,12 @@ void RxArea::setWatermark(const QString &iconName, const QColor &color, int size
     m_watermarkSize = size;
     m_watermarkOpacity = opacity;
     update();
+}
+
+void RxArea::setAddSpacing(int spacing)
+{
+    m_addGap->changeSize(0, qMax(0, spacing - m_column->spacing()), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_column->invalidate();
 }
 
 int RxArea::linesWidth() const
@@ -580,7 +801,7 @@ int RxArea::linesCapacity() const
         used += (m_header->hasHeightForWidth() ? m_header->heightForWidth(linesWidth())
                                                : m_header->sizeHint().height())
                 + m_column->spacing();
-    used += m_add->sizeHint().height() + m_column->spacing();
+    used += m_addGap->sizeHint().height() + m_add->sizeHint().height() + m_column->spacing();
     return qMax(0, height() - used);
 }
 

@@ -11,8 +11,10 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace kavoru::ui {
@@ -41,11 +43,32 @@ QLabel *icon(const QString &name, const QColor &color, int size, QWidget *parent
 // A horizontal or vertical rule of `thickness` pixels.
 QFrame *rule(Qt::Orientation orientation, int thickness, const QColor &color, QWidget *parent);
 
-// A rule of a fractional thickness (1.5), sharp at the capture's three device pixels per
-// pixel: a horizontal one fills its width, a vertical one is `length` high (or fills its
-// height when no length is given).
+// A rule of a fractional thickness (1.5 unless told), centred in a box of whole pixels, so it
+// stays sharp at the capture's three device pixels per pixel. A horizontal one fills its width,
+// a vertical one its height.
+class FineRule : public QWidget
+{
+public:
+    FineRule(const QColor &color, QWidget *parent, Qt::Orientation orientation = Qt::Horizontal,
+             qreal thickness = 1.5);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_color;
+    Qt::Orientation m_orientation;
+    qreal m_thickness;
+};
+// The same, a vertical one `length` high when a length is given.
 QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent,
                   int length = 0);
+
+// A widget of `share` parts of its row's width, whatever its content asks for.
+QWidget *shareCell(int share, QWidget *parent);
+// A word-wrapping label of `share` parts of its row's width, its text centred at the top.
+QLabel *centredCell(const QString &text, const QFont &font, const QColor &color, int share,
+                    QWidget *parent);
 
 // A line of dots filling whatever width it gets, cut at its end.
 class DottedLeader : public QWidget
@@ -74,7 +97,8 @@ struct DoctorNamesStyle {
     QColor specialtyColor;
     int englishSpacing = 4;
     int localSpacing = 2;
-    bool elideNames = false;        // names end in an ellipsis instead of being clipped
+    bool elideNames = false;        // names, and specialties that do not wrap, end in an
+                                    // ellipsis instead of being clipped
     bool wrapSpecialties = false;   // specialties may take two lines
 };
 struct DoctorNames {
@@ -88,6 +112,22 @@ struct DoctorNames {
     void show(const HeaderValues &header) const;
 };
 DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent);
+// The four labels alone, aligned as above, for a letterhead that arranges them its own way
+// (`english` and `local` stay empty).
+DoctorNames doctorNameLabels(const DoctorNamesStyle &style, QWidget *parent);
+
+// The phone and the local address in a footer row of two equal halves pushed apart: "Phone: "
+// and the phone on the left, "Address: " and the address on the right, each cut with an
+// ellipsis when too long. The labels are named "phone" and "addressLocal".
+struct ContactFooter {
+    QWidget *widget = nullptr;
+    QLabel *phone = nullptr;
+    QLabel *address = nullptr;
+
+    void show(const HeaderValues &header) const;
+};
+ContactFooter contactFooter(const QFont &phoneFont, const QFont &addressFont, const QColor &color,
+                            QWidget *parent);
 
 // A one-line box of a sheet. While it is edited it behaves like any line edit; otherwise, and
 // always in the capture, it shows its text from the first character, drawn smaller when it is
@@ -124,12 +164,46 @@ public:
     static bool active();
 };
 
-// Shares `available` pixels among `inputs`, widgets of `row` each holding a row of caption,
-// box and unit, in proportion to `shares`. A value that needs more than its share (a long
-// patient name) takes the room another input leaves unused, so it prints at full size instead
-// of being drawn small or cut while the date box stands half empty. Call again when a value
-// changes.
-void shareRow(QBoxLayout *row, const QList<QWidget *> &inputs, const QList<int> &shares, int available);
+
+// The style sheet of a black-on-white sheet's boxes: no frames or fills of their own, text in
+// `ink`; a paper input's box (sheetRole "paper") has a thin `underline` under it.
+QString paperStyleSheet(const QColor &ink, const QColor &underline);
+
+// A paper input: its caption, then a one-line box (object name "paper_" + column) filling the
+// rest, with a thin line under it in place of a frame.
+struct PaperInputStyle {
+    QFont captionFont;
+    QColor captionColor;
+    QFont boxFont;
+    int spacing = 6;
+};
+QWidget *paperInput(PrescriptionWorkflow *workflow, const QString &caption, const QString &column,
+                    const PaperInputStyle &style, QWidget *parent);
+
+// A row of inputs (each a widget whose layout holds its caption, box and unit) sharing the
+// row's width by fixed shares. An input whose value needs more than its share (a long patient
+// name, a long date) takes room the others leave unused, so its value prints at full size
+// instead of being drawn small or cut while a neighbour stands half empty. The row shares its
+// width out again whenever a field of the prescription changes.
+class SharedRow : public QWidget
+{
+public:
+    SharedRow(PrescriptionWorkflow *workflow, const QMargins &margins, int spacing, QWidget *parent);
+    void addInput(QWidget *input, int share);
+    // A separator (a bar) between two inputs, `space` on either side of it.
+    void addSeparator(QWidget *separator, int space);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void share();
+
+    QHBoxLayout *m_row;
+    QList<QWidget *> m_inputs;
+    QList<int> m_shares;
+    int m_separators = 0;   // the width the separators and their spaces take
+};
 
 // A caption, a dotted leader and a small framed box for one held field, with an optional
 // unit after the box. The box is `boxWidth` wide for the usual few characters and widens over
@@ -157,6 +231,42 @@ QWidget *dottedInput(PrescriptionWorkflow *workflow, const QString &caption, con
 QPlainTextEdit *noteBox(PrescriptionWorkflow *workflow, const QString &column, const QString &caption,
                         const QFont &font, QWidget *parent);
 
+// The left column of the black-on-white designs, `width` wide: "Chief Complaint" (underlined)
+// over a one-line box for the complaint; "Clinical Records" (underlined) over the dotted
+// inputs "Bp:", "PR:", "RR:" and "T:"; "Others:" over a box for the diagnosis of any number of
+// lines that fills the rest of the column. A continuation sheet keeps the column's room,
+// empty (`empty`).
+struct RecordsColumnStyle {
+    QFont headingFont;              // the first two headings are drawn underlined
+    QColor headingColor;
+    QFont boxFont;                  // the complaint and diagnosis boxes
+    QColor boxColor;
+    QMargins boxMargins;            // inner margins of those two boxes
+    DottedInputStyle reading;
+    int top = 0;                    // above the first heading
+    int headingGap = 8;             // between a heading and what it heads
+    int readingGap = 8;             // between two dotted inputs
+    int groupGap = 22;              // between the complaint and the readings
+    int readingsEndGap = 22;        // between the readings and "Others:"
+};
+QWidget *recordsColumn(PrescriptionWorkflow *workflow, bool empty, int width,
+                       const RecordsColumnStyle &style, QWidget *parent);
+
+// The head of an Rx table: the "Rx" mark centred, `markGap` below it the column titles, the
+// first at the start of its share and the others centred in theirs. Object name "rxHead".
+struct TableColumn {
+    QString title;
+    int share = 1;
+};
+struct TableHeadStyle {
+    QFont markFont;
+    QFont titleFont;
+    QColor color;
+    int markGap = 8;
+    int cellSpacing = 8;            // between two cells, as in the lines
+};
+QWidget *rxTableHead(const QList<TableColumn> &columns, const TableHeadStyle &style, QWidget *parent);
+
 // The add control of the Rx area: an add icon and a hint, on a background that turns light
 // grey under the mouse. It paints itself left to right whatever direction the interface has.
 class AddControl : public QAbstractButton
@@ -166,17 +276,22 @@ public:
     QSize sizeHint() const override;
     // The background under the mouse (light grey unless told otherwise).
     void setHoverColor(const QColor &color) { m_hover = color; }
+    // Room around the icon and text, and the corners of the background under the mouse.
+    void setInnerMargins(int horizontal, int vertical);
+    void setCornerRadius(int radius) { m_radius = radius; }
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static constexpr int kPadding = 10;
     static constexpr int kIcon = 18;
     static constexpr int kGap = 8;
     QColor m_color;
     QColor m_hover{0xF3, 0xF4, 0xF6};
+    int m_padding = 10;
+    int m_vertical = 9;
+    int m_radius = 6;
 };
 
 // One medicine line of the Rx area: a double click removes it from the prescription.
@@ -221,6 +336,8 @@ public:
 
     // A faint picture drawn in the middle of the area, under the lines.
     void setWatermark(const QString &iconName, const QColor &color, int size, qreal opacity);
+    // The room between the last line and the add control (the area's spacing unless told).
+    void setAddSpacing(int spacing);
 
     QWidget *linesBox() const { return m_linesBox; }
     AddControl *addControl() const { return m_add; }
@@ -240,6 +357,7 @@ private:
     QWidget *m_header;
     QWidget *m_linesBox;
     QVBoxLayout *m_lines;
+    QSpacerItem *m_addGap;
     AddControl *m_add;
     QString m_watermark;
     QColor m_watermarkColor;

@@ -22,7 +22,7 @@ SuggestionDetectingNewChoice::SuggestionDetectingNewChoice(const AddDialogTraits
     : MedicineChoice(traits, catalogue, parent)
 {
     // Entries read "name_1 (name_2)", as in the suggestion-or-new choice.
-    m_box = medicineSuggestionBox(&SuggestionOrNewMedicineChoice::label);
+    m_box = medicineSuggestionBox(&nameWithSecondName);
 
     const NewMedicinePanel panel = kavoru::ui::newMedicinePanel(
         catalogue, QStringLiteral("⚠️ دا نوې دوا ده! معلومات یې بشپړ کړئ ترڅو ډیټابیس کې ثبت شي:"),

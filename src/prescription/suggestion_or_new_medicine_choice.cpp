@@ -26,7 +26,7 @@ SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTrai
                                                              QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
-    m_box = medicineSuggestionBox(&SuggestionOrNewMedicineChoice::label);
+    m_box = medicineSuggestionBox(&nameWithSecondName);
 
     m_newMedicine = new QCheckBox(QStringLiteral("دوا په لېست کې نشته؟ "), this);
     m_newMedicine->setObjectName(QStringLiteral("newMedicineCheck"));
@@ -61,14 +61,6 @@ SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTrai
             m_selectedName.clear();
     });
     connect(m_newMedicine, &QCheckBox::toggled, this, &SuggestionOrNewMedicineChoice::showNewFields);
-}
-
-QString SuggestionOrNewMedicineChoice::label(const Medicine &medicine)
-{
-    QString text = medicine.name1;
-    if (medicine.name2 && !medicine.name2->isEmpty())
-        text += QStringLiteral(" (") + *medicine.name2 + QLatin1Char(')');
-    return text;
 }
 
 bool SuggestionOrNewMedicineChoice::isNewMedicine() const { return m_newMedicine->isChecked(); }

@@ -23,9 +23,6 @@ public:
 
     Decision decide() const override;
 
-    // The label of a medicine in the suggestion list.
-    static QString label(const Medicine &medicine);
-
     // name_1 of the suggestion last chosen, while the box still shows it.
     QString selectedName() const { return m_selectedName; }
     bool isNewMedicine() const;

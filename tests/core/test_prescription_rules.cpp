@@ -30,6 +30,8 @@ private slots:
         QTest::newRow("three: free text") << 3 << "twice daily" << usual;
         QTest::newRow("three: four parts") << 3 << "0-0-1-0" << QStringList{"0", "0", "1", "0"};
         QTest::newRow("four: too few parts") << 4 << "1-1" << zeros;
+        QTest::newRow("six: too few parts") << 6 << "1-1" << zeros;
+        QTest::newRow("six: four parts") << 6 << "0-1-0-1" << QStringList{"0", "1", "0", "1"};
     }
     void splitDose()
     {
@@ -51,6 +53,8 @@ private slots:
         QTest::newRow("three, gregorian") << 3 << QVariant(false) << "2024-3-24 (1403/1/5)";
         QTest::newRow("one ignores the preference") << 1 << QVariant(false) << "1403-1-5";
         QTest::newRow("four ignores the preference") << 4 << QVariant(false) << "1403-1-5";
+        QTest::newRow("six ignores the preference") << 6 << QVariant(false) << "1403/1/5";
+        QTest::newRow("six, preference absent") << 6 << QVariant() << "1403/1/5";
     }
     void todayDate()
     {

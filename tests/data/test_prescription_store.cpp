@@ -119,6 +119,8 @@ private slots:
         QTest::newRow("three: short dose") << 3 << "1-1" << "1|0|0|1";
         QTest::newRow("three: extra parts") << 3 << "1-1-1-1-1" << "1|1|1|1";
         QTest::newRow("four: short dose") << 4 << "1-1" << "0|0|0|0";
+        QTest::newRow("six: short dose") << 6 << "1-1" << "0|0|0|0";
+        QTest::newRow("six: full dose") << 6 << "1-0-1-0" << "1|0|1|0";
     }
     void storedCounts()
     {
@@ -140,6 +142,7 @@ private slots:
         QTest::newRow("two keeps the complaint") << 2 << QStringList{"complaint"};
         QTest::newRow("three keeps diet advice and spo2") << 3 << QStringList{"parhez", "spo2"};
         QTest::newRow("four keeps diet advice and spo2") << 4 << QStringList{"parhez", "spo2"};
+        QTest::newRow("six keeps diet advice and spo2") << 6 << QStringList{"parhez", "spo2"};
     }
     void editKeepsColumnsTheDesignLacks()
     {
@@ -231,6 +234,10 @@ private slots:
             "Amoxicillin|Amoxil||500mg|3|,,,|1-0-0-1|t|i",
             "Deleted|||||,,,|0-2-0-0||",
             "ORS||||7|,,,|0-0-0-0||"};
+        QTest::newRow("six: dose from the counts, no category") << 6 << QStringList{
+            "Amoxicillin|Amoxil||500mg|3|,,,|1-0-0-1|t|i",
+            "Deleted|||||,,,|0-2-0-0||",
+            "ORS||||7|,,,|0-0-0-0||"};
     }
     void loadLines()
     {
@@ -284,6 +291,14 @@ private slots:
         QCOMPARE(PrescriptionStore::load(m_db, designTraits(3).storage).header->specialtyEn,
                  QStringLiteral("Child health"));
         QVERIFY(!PrescriptionStore::load(m_db, designTraits(1).storage).header);
+
+        // Design Six reads no categories; its header as Design Three's.
+        const PrescriptionData six = PrescriptionStore::load(m_db, designTraits(6).storage);
+        QVERIFY(six.catalogue.categories.isEmpty());
+        QCOMPARE(six.catalogue.medicines.size(), 3);
+        QCOMPARE(six.catalogue.instructions.size(), 2);
+        QCOMPARE(six.header->nameEn, QStringLiteral("DR. ZAHRA"));
+        QCOMPARE(six.header->specialtyEn, QStringLiteral("Child health"));
     }
 
     void addMedicine()

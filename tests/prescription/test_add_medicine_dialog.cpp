@@ -1,6 +1,7 @@
 #include "core/log.h"
 #include "data/database_helper.h"
 #include "prescription/add_medicine_dialog.h"
+#include "prescription/catalogue_drop_down_choice.h"
 #include "prescription/prescription_form_screentwo.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/suggestion_detecting_new_choice.h"
@@ -402,6 +403,69 @@ private slots:
         QCOMPARE(catalogue.size(), stored.isEmpty() ? 4 : 5);
         if (!stored.isEmpty())
             QCOMPARE(catalogue.last(), stored);
+    }
+
+    // The catalogue drop-down (Design Six; its texts come from the design's traits): entries
+    // "name_1 (name_2)" in catalogue order, nothing typed or chosen at first; Add without a
+    // choice does nothing; a chosen entry becomes the line with that very medicine's second
+    // name (not its namesake's), and the catalogue is never written.
+    void catalogueDropDown()
+    {
+        DesignTraits traits = designTraits(6);
+        QCOMPARE(traits.addDialog.choice, MedicineChoiceKind::CatalogueDropDown);
+        const Catalogue catalogue = m_screen->workflow()->catalogue();
+        AddMedicineDialog dialog(m_screen.get(), traits, m_db, catalogue);
+        dialog.show();
+        auto *choice = qobject_cast<ui::CatalogueDropDownChoice *>(dialog.choice());
+        QVERIFY(choice);
+        QComboBox *box = choice->medicineBox();
+        QVERIFY(!box->isEditable());
+        QCOMPARE(box->placeholderText(), QStringLiteral("دوا انتخاب کړئ..."));
+        QCOMPARE(box->currentIndex(), -1);
+        QStringList entries;
+        for (int i = 0; i < box->count(); ++i)
+            entries << box->itemText(i);
+        QCOMPARE(entries, (QStringList{"Amoxicillin (Amoxil)", "Paracetamol", "ORS", "Amoxicillin (Moxatag)"}));
+        QStringList doses;
+        for (QLineEdit *dose : dialog.doseBoxes())
+            doses << dose->text() + ":" + dose->placeholderText();
+        QCOMPARE(doses, (QStringList{"1:صبح", "0:چاشت", "0:دیگر", "1:شب"}));
+        QVERIFY2(test::controlsWithoutAccessibleName(&dialog).isEmpty(),
+                 qPrintable(test::controlsWithoutAccessibleName(&dialog).join(", ")));
+
+        QSignalSpy accepted(&dialog, &AddMedicineDialog::lineAccepted);
+        dialog.addButton()->click();
+        QTest::qWait(50);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!test::findTopLevel<ui::MessageDialog>("messageDialog"));
+        QCOMPARE(accepted.count(), 0);
+
+        box->setCurrentIndex(3);
+        dialog.mgBox()->setText("250mg");
+        dialog.doseBoxes()[2]->setText("2");
+        dialog.timingBox()->setCurrentIndex(1);
+        dialog.addButton()->click();
+        QCOMPARE(accepted.count(), 1);
+        MedicineLine expected;
+        expected.name = "Amoxicillin";
+        expected.name2 = "Moxatag";
+        expected.mg = "250mg";
+        expected.qty = "3";
+        expected.dose = "1-0-2-1";
+        expected.timing = "پیش از غذا";
+        QCOMPARE(accepted.first().first().value<MedicineLine>(), expected);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(medicinesInFile(m_db).size(), 4);
+
+        // Another design's texts; an empty catalogue offers nothing and Add does nothing.
+        traits.addDialog.choiceHint = QStringLiteral("Select Medicine...");
+        AddMedicineDialog empty(m_screen.get(), traits, m_db, Catalogue{});
+        QSignalSpy none(&empty, &AddMedicineDialog::lineAccepted);
+        auto *emptyChoice = qobject_cast<ui::CatalogueDropDownChoice *>(empty.choice());
+        QCOMPARE(emptyChoice->medicineBox()->placeholderText(), QStringLiteral("Select Medicine..."));
+        QCOMPARE(emptyChoice->medicineBox()->count(), 0);
+        empty.addButton()->click();
+        QCOMPARE(none.count(), 0);
     }
 
     // The catalogue file cannot take the new medicine: the dialog stays open, nothing is added.

@@ -122,6 +122,23 @@ private slots:
                  qPrintable(test::controlsWithoutAccessibleName(&screen).join(", ")));
     }
 
+    // The patient line gives its boxes room by need: today's date in both calendars prints
+    // whole at its size beside a usual name, taking room the age box does not use.
+    void patientLineRoomByNeed()
+    {
+        PrescriptionFormScreenThree screen(m_db);
+        QVERIFY(test::waitLoaded(screen));
+        screen.workflow()->setField("visit_date", "1403/12/29 (2025-3-19)");
+        screen.workflow()->setField("patient_name", "Wali Khan Ahmadzai");
+        screen.workflow()->setField("age", "34");
+        QCoreApplication::processEvents();
+        for (const char *column : {"paper_patient_name", "paper_age", "paper_visit_date"}) {
+            auto *box = screen.sheet()->findChild<ui::sheet::SheetField *>(column);
+            QCOMPARE(box->shownText(), box->text());
+            QCOMPARE(box->shownFont().pixelSize(), 14);
+        }
+    }
+
     // Opening a saved prescription: the dose comes from `frequency` ("1-0-0-1" when null);
     // saving it again keeps the weight, diet advice and oxygen saturation the sheet does not show.
     void editKeepsWhatTheSheetDoesNotShow()

@@ -176,6 +176,51 @@ DesignTraits designThree()
     return t;
 }
 
+
+DesignTraits designFive()
+{
+    DesignTraits t = designThree();
+    t.design = 5;
+    t.storage.readsCategories = false;
+    t.storage.loadedDose = LoadedDose::JoinedCounts;
+    t.storage.loadedDoseDefault.clear();
+    t.storage.doseDefaults = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                              QStringLiteral("0")};
+    t.sampleHeader = {
+        QStringLiteral("DR. SAMIM ROSHAN"),
+        QStringLiteral("داکتر صمیم روشان"),
+        QStringLiteral("Internal Medicine & Pediatric Specialist"),
+        QStringLiteral("متخصص امراض داخله عمومی - اطفال"),
+        QStringLiteral("0700 123 456"),
+        QStringLiteral("شفاخانه حوزوی ستوری، مزارشریف"),
+    };
+    t.dateStyle = VisitDateStyle::ShamsiSlashed;
+    const QColor darkBlue(0x1E, 0x3A, 0x8A);
+    t.newTitle = t.editTitle = QStringLiteral("د نسخې عصري ټمپلیټ");
+    t.saveText = QStringLiteral("ثبت او چاپ (Print)");
+    t.saveIcon = QStringLiteral("print");
+    t.saveColor = darkBlue;
+    t.savingText = QStringLiteral("Saving the prescription and creating the PDF...");
+    t.savingTextColor = darkBlue;
+    t.overlayBlur = 5;
+    t.overlayTint = QColor(0, 0, 0, 102);
+
+    t.addDialog = sharedAddDialog();
+    t.addDialog.choice = MedicineChoiceKind::CatalogueDropDown;
+    t.addDialog.title = QStringLiteral("Add New Medicine");
+    t.addDialog.titleColor = darkBlue;
+    t.addDialog.choiceHint = QStringLiteral("Select Medicine...");
+    t.addDialog.mgHint = QStringLiteral("Milligram (e.g. 500mg)");
+    t.addDialog.qtyHint = QStringLiteral("Quantity (Qty)");
+    t.addDialog.doseLabel = QStringLiteral("Dose (Morning - Noon - Afternoon - Night):");
+    t.addDialog.timingHint = QStringLiteral("Timing...");
+    t.addDialog.instructionHint = QStringLiteral("Instruction...");
+    t.addDialog.cancelText = QStringLiteral("Cancel");
+    t.addDialog.addText = QStringLiteral("Add to Rx");
+    t.addDialog.addColor = darkBlue;
+    return t;
+}
+
 } // namespace
 
 const QStringList &prescriptionFieldColumns()
@@ -191,9 +236,10 @@ const QStringList &prescriptionFieldColumns()
 
 const DesignTraits &designTraits(int design)
 {
-    static const std::array<DesignTraits, 3> table = {designOne(), designTwo(), designThree()};
-    if (design >= 1 && design <= static_cast<int>(table.size()))
-        return table[static_cast<size_t>(design - 1)];
+    static const std::array table = {designOne(), designTwo(), designThree(), designFive()};
+    for (const DesignTraits &traits : table)
+        if (traits.design == design)
+            return traits;
     return table[1];
 }
 

@@ -9,9 +9,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace kavoru::ui {
 namespace sheet {
@@ -94,8 +97,8 @@ QFrame *rule(Qt::Orientation orientation, int thickness, const QColor &color, QW
 DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent)
 {
     auto make = [&](const QFont &f, const QColor &color, bool isName, const char *name) {
-        QLabel *l = isName && style.elideNames ? caption(QString(), f, color, parent)
-                                               : label(QString(), f, color, parent);
+        const bool elide = isName ? style.elideNames : style.elideSpecialties;
+        QLabel *l = elide ? caption(QString(), f, color, parent) : label(QString(), f, color, parent);
         l->setObjectName(QString::fromLatin1(name));
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         if (!isName && style.wrapSpecialties)
@@ -426,6 +429,36 @@ void RxArea::setWatermark(const QString &iconName, const QColor &color, int size
     update();
 }
 
+void RxArea::setLinesList(bool holdsEveryLine)
+{
+    m_holdsEveryLine = holdsEveryLine;
+    auto *list = new QScrollArea(this);
+    list->setObjectName(QStringLiteral("medicineList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(holdsEveryLine ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QScrollArea#medicineList { background: transparent; }"));
+    list->viewport()->setAutoFillBackground(false);
+    list->setAccessibleName(QStringLiteral("Medicines"));
+    const int at = m_column->indexOf(m_linesBox);
+    m_column->removeWidget(m_linesBox);
+    m_column->insertWidget(at, list, 1);
+    // The lines keep their natural height at the top of the list.
+    auto *content = new QWidget(list);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_linesBox);
+    column->addStretch(1);
+    list->setWidget(content);
+    content->setAutoFillBackground(false);
+    // The list takes the free height: no stretch after the add control.
+    QLayoutItem *last = m_column->itemAt(m_column->count() - 1);
+    if (last && last->spacerItem())
+        delete m_column->takeAt(m_column->count() - 1);
+}
+
 int RxArea::linesWidth() const
 {
     const QMargins m = m_column->contentsMargins();
@@ -434,6 +467,8 @@ int RxArea::linesWidth() const
 
 int RxArea::linesCapacity() const
 {
+    if (m_holdsEveryLine)
+        return std::numeric_limits<int>::max();
     const QMargins m = m_column->contentsMargins();
     int used = m.top() + m.bottom();
     if (m_header)

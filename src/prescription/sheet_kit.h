@@ -66,6 +66,7 @@ struct DoctorNamesStyle {
     int englishSpacing = 4;
     int localSpacing = 2;
     bool elideNames = false;        // names end in an ellipsis instead of being clipped
+    bool elideSpecialties = false;  // so do the specialties
     bool wrapSpecialties = false;   // specialties may take two lines
 };
 struct DoctorNames {
@@ -197,6 +198,10 @@ public:
 
     // A faint picture drawn in the middle of the area, under the lines.
     void setWatermark(const QString &iconName, const QColor &color, int size, qreal opacity);
+    // Puts the lines in a list that fills the area's free height, with the add control at the
+    // area's foot. With `holdsEveryLine` the list takes every line and scrolls when they need
+    // more room (a sheet on screen); otherwise it takes the lines that fit, like any Rx area.
+    void setLinesList(bool holdsEveryLine);
 
     QWidget *linesBox() const { return m_linesBox; }
     AddControl *addControl() const { return m_add; }
@@ -216,6 +221,7 @@ private:
     QWidget *m_header;
     QWidget *m_linesBox;
     QVBoxLayout *m_lines;
+    bool m_holdsEveryLine = false;
     AddControl *m_add;
     QString m_watermark;
     QColor m_watermarkColor;

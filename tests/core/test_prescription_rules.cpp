@@ -29,6 +29,7 @@ private slots:
         QTest::newRow("three: too few parts") << 3 << "1-1" << usual;
         QTest::newRow("three: free text") << 3 << "twice daily" << usual;
         QTest::newRow("three: four parts") << 3 << "0-0-1-0" << QStringList{"0", "0", "1", "0"};
+        QTest::newRow("five: too few parts") << 5 << "1-1" << zeros;
     }
     void splitDose()
     {
@@ -49,6 +50,7 @@ private slots:
         QTest::newRow("two, preference absent") << 2 << QVariant() << "1403/1/5 (2024-3-24)";
         QTest::newRow("three, gregorian") << 3 << QVariant(false) << "2024-3-24 (1403/1/5)";
         QTest::newRow("one ignores the preference") << 1 << QVariant(false) << "1403-1-5";
+        QTest::newRow("five ignores the preference") << 5 << QVariant(false) << "1403/1/5";
     }
     void todayDate()
     {

@@ -731,6 +731,9 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
                                          "QToolButton:hover { background: #FDE8EA; border-radius: 4px; }"));
     connect(remove, &QToolButton::clicked, workflow(), [flow = workflow(), index] { flow->removeLine(index); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
+    // As high as its text needs at the list's width: a wrapping label's own size hint would
+    // make the card, and the list, taller than what it shows.
+    item->setFixedHeight(sheet::naturalHeight(item, m_rx->linesWidth()));
     return item;
 }
 

@@ -68,8 +68,11 @@ std::unique_ptr<SheetHost> PrescriptionFormScreenFive::printedSheets() const
 QList<QImage> PrescriptionFormScreenFive::capturePages() const
 {
     constexpr qreal kRatio = 3.0;
-    return printedSheets()->capture(
-        kRatio, Qt::white, PrescriptionSheetFive::capturedPixelHeight(m_sheetSize.width(), kRatio));
+    const int pixelHeight = PrescriptionSheetFive::capturedPixelHeight(m_sheetSize.width(), kRatio);
+    // A sheet on screen whose list shows every card is the printed sheet itself.
+    if (sheet()->isVisible() && sheet()->showsEveryCard())
+        return sheetHost()->capture(kRatio, Qt::white, pixelHeight);
+    return printedSheets()->capture(kRatio, Qt::white, pixelHeight);
 }
 
 } // namespace kavoru::ui

@@ -737,6 +737,19 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
     return item;
 }
 
+bool PrescriptionSheetFive::showsEveryCard() const
+{
+    const auto *list = m_rx->findChild<QScrollArea *>(QStringLiteral("medicineList"));
+    if (!list)
+        return false;
+    // The cards' heights are fixed when they are made, whether or not the list has been laid
+    // out since.
+    int needed = 0;
+    for (const QWidget *card : m_rx->lines())
+        needed += card->minimumHeight();
+    return list->verticalScrollBar()->value() == 0 && needed <= list->viewport()->height();
+}
+
 // A card added on screen stands at the end of the list: scroll it into view.
 void PrescriptionSheetFive::revealNewCard()
 {

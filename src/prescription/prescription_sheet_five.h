@@ -36,6 +36,9 @@ public:
     // width, to the nearest device pixel.
     static int capturedPixelHeight(int width, qreal devicePixelRatio);
 
+    // Whether the card list shows every card whole, without scrolling.
+    bool showsEveryCard() const;
+
     sheet::RxArea *rxArea() const override { return m_rx; }
     QWidget *buildLine(int index, const MedicineLine &line) override;
 

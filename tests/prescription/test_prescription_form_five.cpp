@@ -139,6 +139,13 @@ private slots:
         QCOMPARE(screen.sheet()->findChild<QLineEdit *>("card_patient_name")->text(), QStringLiteral("Wali Khan"));
         QCOMPARE(screen.sheet()->findChild<QLineEdit *>("vital_bp")->text(), QStringLiteral("120/80"));
 
+        // The sheet on screen shows every card: it is captured itself, exactly as a sheet laid
+        // out for printing.
+        QVERIFY(screen.sheet()->showsEveryCard());
+        const QImage captured = screen.capturePages().value(0);
+        QCOMPARE(captured.size(), image);
+        QVERIFY(captured == screen.printedSheets()->capture(3.0, Qt::white, image.height()).value(0));
+
         const test::PdfFacts facts = test::readPdfFacts(saveAndConfirm(screen));
         QCOMPARE(facts.pageCount, 1);
         QCOMPARE(facts.mediaBox, QByteArray("0 0 595.2756 841.8898"));
@@ -177,6 +184,7 @@ private slots:
         QCOMPARE(rx->lines().size(), 21);
         auto *list = rx->findChild<QScrollArea *>("medicineList");
         QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!screen.sheet()->showsEveryCard());
 
         QList<QToolButton *> buttons = deleteButtons(rx);
         QCOMPARE(buttons.size(), 21);

@@ -10,7 +10,6 @@
 #include "prescription/design_registry.h"
 #include "prescription/prescription_design_screen.h"
 #include "prescription/prescription_workflow.h"
-#include "prescription/sheet_host.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -78,11 +77,12 @@ Result measureDesign(int design, const QString &dbPath, const QString &pdfPath, 
         return {};
     }
     fill(screen->workflow(), lines);
-    ui::SheetHost *host = screen->sheetHost();
-    auto exportOnce = [&] { pdf::writeImagePages(host->capture(3.0), pdfPath); };
-
     Result result;
-    result.pages = host->sheetCount();
+    auto exportOnce = [&] {
+        const QList<QImage> pages = screen->capturePages();
+        result.pages = int(pages.size());
+        pdf::writeImagePages(pages, pdfPath);
+    };
     if (reportMemory) {
         // Peak memory of the first export of the screen, above what the program held before it.
         resetPeakMemory();
@@ -92,9 +92,11 @@ Result measureDesign(int design, const QString &dbPath, const QString &pdfPath, 
         exportOnce();
         std::printf("first export: %lld ms, added peak memory: %.1f MiB (goal <= 200 MB)\n",
                     static_cast<long long>(first.elapsed()), bench::peakMemoryMiB() - before);
-        const bench::Timing captureOnly = bench::measure([&] { host->capture(3.0); }, 15, 2);
+        const bench::Timing captureOnly = bench::measure([&] { screen->capturePages(); }, 15, 2);
         bench::report(QStringLiteral("design %1: capture of %2 sheet(s) at 3x").arg(design).arg(result.pages),
                       captureOnly);
+    } else {
+        exportOnce(); // the page count, for the report
     }
     const bench::Timing timing = bench::measure(exportOnce, 15, 2);
     bench::report(QStringLiteral("design %1: capture + PDF write (%2 lines, %3 page(s))")

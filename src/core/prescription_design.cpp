@@ -225,6 +225,50 @@ DesignTraits designSix()
     return t;
 }
 
+DesignTraits designFive()
+{
+    DesignTraits t = designThree();
+    t.design = 5;
+    t.storage.readsCategories = false;
+    t.storage.loadedDose = LoadedDose::JoinedCounts;
+    t.storage.loadedDoseDefault.clear();
+    t.storage.doseDefaults = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                              QStringLiteral("0")};
+    t.sampleHeader = {
+        QStringLiteral("DR. SAMIM ROSHAN"),
+        QStringLiteral("داکتر صمیم روشان"),
+        QStringLiteral("Internal Medicine & Pediatric Specialist"),
+        QStringLiteral("متخصص امراض داخله عمومی - اطفال"),
+        QStringLiteral("0700 123 456"),
+        QStringLiteral("شفاخانه حوزوی ستوری، مزارشریف"),
+    };
+    t.dateStyle = VisitDateStyle::ShamsiSlashed;
+    const QColor darkBlue(0x1E, 0x3A, 0x8A);
+    t.newTitle = t.editTitle = QStringLiteral("د نسخې عصري ټمپلیټ");
+    t.saveText = QStringLiteral("ثبت او چاپ (Print)");
+    t.saveIcon = QStringLiteral("print");
+    t.saveColor = darkBlue;
+    t.savingText = QStringLiteral("Saving the prescription and creating the PDF...");
+    t.savingTextColor = darkBlue;
+    t.overlayBlur = 5;
+    t.overlayTint = QColor(0, 0, 0, 102);
+
+    t.addDialog = sharedAddDialog();
+    t.addDialog.choice = MedicineChoiceKind::CatalogueDropDown;
+    t.addDialog.title = QStringLiteral("Add New Medicine");
+    t.addDialog.titleColor = darkBlue;
+    t.addDialog.choiceHint = QStringLiteral("Select Medicine...");
+    t.addDialog.mgHint = QStringLiteral("Milligram (e.g. 500mg)");
+    t.addDialog.qtyHint = QStringLiteral("Quantity (Qty)");
+    t.addDialog.doseLabel = QStringLiteral("Dose (Morning - Noon - Afternoon - Night):");
+    t.addDialog.timingHint = QStringLiteral("Timing...");
+    t.addDialog.instructionHint = QStringLiteral("Instruction...");
+    t.addDialog.cancelText = QStringLiteral("Cancel");
+    t.addDialog.addText = QStringLiteral("Add to Rx");
+    t.addDialog.addColor = darkBlue;
+    return t;
+}
+
 } // namespace
 
 const QStringList &prescriptionFieldColumns()
@@ -240,8 +284,8 @@ const QStringList &prescriptionFieldColumns()
 
 const DesignTraits &designTraits(int design)
 {
-    static const std::array<DesignTraits, 5> table = {designOne(), designTwo(), designThree(),
-                                                      designFour(), designSix()};
+    static const std::array<DesignTraits, 6> table = {designOne(), designTwo(), designThree(),
+                                                      designFour(), designFive(), designSix()};
     for (const DesignTraits &traits : table)
         if (traits.design == design)
             return traits;

@@ -72,6 +72,7 @@ enum class MedicineChoiceKind {
 struct AddDialogTraits {
     MedicineChoiceKind choice = MedicineChoiceKind::SuggestionWithNewCheckbox;
     QString title;
+    std::optional<QColor> titleColor;  // the house's navy when absent
     int contentWidth = 450;
     QString choiceHint;
     QString mgHint;

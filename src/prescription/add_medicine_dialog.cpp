@@ -61,7 +61,7 @@ AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits
     auto *title = new QLabel(t.title, this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                             .arg(hex(colors::navy)));
+                             .arg(hex(t.titleColor.value_or(colors::navy))));
     alignToStart(title);
 
     auto *content = new QWidget(this);

@@ -1,6 +1,7 @@
 #include "prescription/design_registry.h"
 
 #include "core/preferences.h"
+#include "prescription/prescription_form_screenfive.h"
 #include "prescription/prescription_form_screenfour.h"
 #include "prescription/prescription_form_screensix.h"
 #include "prescription/prescription_form_screenthree.h"
@@ -21,12 +22,13 @@ DesignRegistry::Factory factory()
 }
 
 // One line per design that is built.
-const std::array<DesignRegistry::Entry, 4> &table()
+const std::array<DesignRegistry::Entry, 5> &table()
 {
-    static const std::array<DesignRegistry::Entry, 4> entries = {{
+    static const std::array<DesignRegistry::Entry, 5> entries = {{
         {2, &designTraits(2), factory<PrescriptionFormScreenTwo>()},
         {3, &designTraits(3), factory<PrescriptionFormScreenThree>()},
         {4, &designTraits(4), factory<PrescriptionFormScreenFour>()},
+        {5, &designTraits(5), factory<PrescriptionFormScreenFive>()},
         {6, &designTraits(6), factory<PrescriptionFormScreenSix>()},
     }};
     return entries;

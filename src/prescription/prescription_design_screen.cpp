@@ -117,8 +117,20 @@ void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int st
     column->addWidget(m_host);
     column->addStretch();
     m_scroll->setWidget(content);
-    m_workflow->setCapture([host = m_host] { return host->capture(3.0); });
+    m_workflow->setCapture([this] { return capturePages(); });
     m_workflow->start();
+}
+
+QList<QImage> PrescriptionDesignScreen::capturePages() const
+{
+    return m_host ? m_host->capture(3.0) : QList<QImage>();
+}
+
+void PrescriptionDesignScreen::setFullWidthPage()
+{
+    const QMargins page = m_page->layout()->contentsMargins();
+    m_page->layout()->setContentsMargins(0, page.top(), 0, page.bottom());
+    m_header->setContentsMargins(page.left(), 0, page.right(), 0);
 }
 
 int PrescriptionDesignScreen::design() const

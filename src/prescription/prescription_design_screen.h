@@ -33,6 +33,10 @@ public:
     SheetHost *sheetHost() const { return m_host; }
     BlurOverlay *savingOverlay() const { return m_overlay; }
 
+    // The pages of the PDF: every captured region rendered at three device pixels per logical
+    // pixel, in page order.
+    virtual QList<QImage> capturePages() const;
+
 signals:
     // The page of an opened prescription was closed (back, or OK after a successful save).
     void closed();
@@ -45,6 +49,8 @@ protected:
     // need them); each captured region is a sheet with the given empty strips above and below
     // it. Then starts the workflow.
     void setSheets(SheetHost::SheetFactory factory, int stripAbove = 0, int stripBelow = 0);
+    // The scrolling page spans the screen's whole width (the header keeps its margins).
+    void setFullWidthPage();
 
 private:
     void closePage();

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kShadowPad = 30;   // room for the blur around the sheet
 constexpr int kShadowOffset = 5; // downwards
-constexpr int kMargin = 24;      // page space left and right of the sheet
 
 // The blurred shadow of a sheet of `size`, kShadowPad larger on every side.
 const QImage &shadowImage(const QSize &size)
@@ -48,8 +47,13 @@ public:
         , sheet(sheet)
     {
         setObjectName(QStringLiteral("capturedRegion"));
-        setFixedSize(sheet->width(), stripAbove + sheet->height() + stripBelow);
         sheet->setParent(this);
+        fit(stripAbove, stripBelow);
+    }
+    // Takes the sheet's size, with the strips above and below it.
+    void fit(int stripAbove, int stripBelow)
+    {
+        setFixedSize(sheet->width(), stripAbove + sheet->height() + stripBelow);
         sheet->move(0, stripAbove);
     }
     PrescriptionSheet *sheet;
@@ -88,6 +92,22 @@ PrescriptionSheet *SheetHost::sheet(int page) const
 QWidget *SheetHost::capturedRegion(int page) const
 {
     return page >= 0 && page < m_regions.size() ? m_regions[page] : nullptr;
+}
+
+void SheetHost::setSheetSize(const QSize &size)
+{
+    for (Region *region : std::as_const(m_regions)) {
+        region->sheet->setFixedSize(size);
+        region->fit(m_stripAbove, m_stripBelow);
+    }
+    place();
+    layoutLines();
+}
+
+void SheetHost::setSideMargin(int margin)
+{
+    m_sideMargin = margin;
+    place();
 }
 
 SheetHost::Region *SheetHost::addRegion()
@@ -159,8 +179,8 @@ void SheetHost::place()
     const int height = count * regionSize.height() + (count - 1) * kPageGap;
     // Room for the shadow below a sheet without a strip.
     const int extraBelow = qMax(0, kShadowPad - m_stripBelow);
-    setMinimumSize(regionSize.width() + 2 * kMargin, height + extraBelow);
-    const int x = qMax(kMargin, (width() - regionSize.width()) / 2);
+    setMinimumSize(regionSize.width() + 2 * m_sideMargin, height + extraBelow);
+    const int x = qMax(m_sideMargin, (width() - regionSize.width()) / 2);
     for (int i = 0; i < count; ++i)
         m_regions[i]->move(x, i * (regionSize.height() + kPageGap));
     updateGeometry();
@@ -191,15 +211,18 @@ void SheetHost::paintEvent(QPaintEvent *)
         paintShadow(painter, region->sheet->geometry().translated(region->pos()));
 }
 
-QList<QImage> SheetHost::capture(qreal devicePixelRatio) const
+QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &background,
+                                 int pixelHeight) const
 {
     sheet::CaptureScope printing;
     QList<QImage> pages;
     for (const Region *region : m_regions) {
-        const QSize size = region->size() * devicePixelRatio;
+        QSize size = region->size() * devicePixelRatio;
+        if (pixelHeight > 0)
+            size.setHeight(pixelHeight);
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(devicePixelRatio);
-        image.fill(Qt::transparent);
+        image.fill(background);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setLayoutDirection(Qt::LeftToRight);

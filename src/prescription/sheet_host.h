@@ -34,13 +34,21 @@ public:
     QWidget *capturedRegion(int page = 0) const;
 
     // Every captured region rendered at `devicePixelRatio` device pixels per logical pixel,
-    // in page order.
-    QList<QImage> capture(qreal devicePixelRatio = 3.0) const;
+    // in page order, over `background`. With `pixelHeight` each image is that many device
+    // pixels high, the region's foot cut off (a sheet of a fractional height).
+    QList<QImage> capture(qreal devicePixelRatio = 3.0, const QColor &background = Qt::transparent,
+                          int pixelHeight = 0) const;
 
     // Shares the workflow's medicine lines out over the sheets: each sheet takes the lines
     // that fit at their natural height, the rest go on the next sheet; sheets no longer
     // needed are removed. The add control shows on the last sheet only.
     void layoutLines();
+
+    // Gives every sheet, and the sheets made from now on, `size` (a design whose sheet follows
+    // the window's width), then shares the lines out again.
+    void setSheetSize(const QSize &size);
+    // The least page space left and right of the sheets (24 unless told).
+    void setSideMargin(int margin);
 
     // Paints the sheet's shadow for a sheet at `sheetRect` (in the painter's coordinates).
     static void paintShadow(QPainter &painter, const QRect &sheetRect);
@@ -63,6 +71,7 @@ private:
     SheetFactory m_factory;
     int m_stripAbove;
     int m_stripBelow;
+    int m_sideMargin = 24;
     QList<Region *> m_regions;
 };
 

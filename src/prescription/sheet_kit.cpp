@@ -15,11 +15,13 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QSpacerItem>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace kavoru::ui {
 namespace sheet {
@@ -175,7 +177,8 @@ DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent)
 DoctorNames doctorNameLabels(const DoctorNamesStyle &style, QWidget *parent)
 {
     auto make = [&](const QFont &f, const QColor &color, bool isName, const char *name) {
-        const bool elided = style.elideNames && (isName || !style.wrapSpecialties);
+        const bool elided = isName ? style.elideNames
+                                   : style.elideSpecialties || (style.elideNames && !style.wrapSpecialties);
         QLabel *l = elided ? caption(QString(), f, color, parent) : label(QString(), f, color, parent);
         l->setObjectName(QString::fromLatin1(name));
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -785,6 +788,36 @@ void RxArea::setAddSpacing(int spacing)
     m_column->invalidate();
 }
 
+void RxArea::setLinesList(bool holdsEveryLine)
+{
+    m_holdsEveryLine = holdsEveryLine;
+    auto *list = new QScrollArea(this);
+    list->setObjectName(QStringLiteral("medicineList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(holdsEveryLine ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QScrollArea#medicineList { background: transparent; }"));
+    list->viewport()->setAutoFillBackground(false);
+    list->setAccessibleName(QStringLiteral("Medicines"));
+    const int at = m_column->indexOf(m_linesBox);
+    m_column->removeWidget(m_linesBox);
+    m_column->insertWidget(at, list, 1);
+    // The lines keep their natural height at the top of the list.
+    auto *content = new QWidget(list);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_linesBox);
+    column->addStretch(1);
+    list->setWidget(content);
+    content->setAutoFillBackground(false);
+    // The list takes the free height: no stretch after the add control.
+    QLayoutItem *last = m_column->itemAt(m_column->count() - 1);
+    if (last && last->spacerItem())
+        delete m_column->takeAt(m_column->count() - 1);
+}
+
 int RxArea::linesWidth() const
 {
     const QMargins m = m_column->contentsMargins();
@@ -793,6 +826,8 @@ int RxArea::linesWidth() const
 
 int RxArea::linesCapacity() const
 {
+    if (m_holdsEveryLine)
+        return std::numeric_limits<int>::max();
     const QMargins m = m_column->contentsMargins();
     int used = m.top() + m.bottom();
     // A header with wrapping captions is as high as it is at the area's width, not as its

@@ -99,6 +99,7 @@ struct DoctorNamesStyle {
     int localSpacing = 2;
     bool elideNames = false;        // names, and specialties that do not wrap, end in an
                                     // ellipsis instead of being clipped
+    bool elideSpecialties = false;  // the specialties end in an ellipsis whatever the names do
     bool wrapSpecialties = false;   // specialties may take two lines
 };
 struct DoctorNames {
@@ -338,6 +339,10 @@ public:
     void setWatermark(const QString &iconName, const QColor &color, int size, qreal opacity);
     // The room between the last line and the add control (the area's spacing unless told).
     void setAddSpacing(int spacing);
+    // Puts the lines in a list that fills the area's free height, with the add control at the
+    // area's foot. With `holdsEveryLine` the list takes every line and scrolls when they need
+    // more room (a sheet on screen); otherwise it takes the lines that fit, like any Rx area.
+    void setLinesList(bool holdsEveryLine);
 
     QWidget *linesBox() const { return m_linesBox; }
     AddControl *addControl() const { return m_add; }
@@ -358,6 +363,7 @@ private:
     QWidget *m_linesBox;
     QVBoxLayout *m_lines;
     QSpacerItem *m_addGap;
+    bool m_holdsEveryLine = false;
     AddControl *m_add;
     QString m_watermark;
     QColor m_watermarkColor;

@@ -32,6 +32,7 @@ private slots:
         QTest::newRow("four: too few parts") << 4 << "1-1" << zeros;
         QTest::newRow("six: too few parts") << 6 << "1-1" << zeros;
         QTest::newRow("six: four parts") << 6 << "0-1-0-1" << QStringList{"0", "1", "0", "1"};
+        QTest::newRow("five: too few parts") << 5 << "1-1" << zeros;
     }
     void splitDose()
     {
@@ -55,6 +56,7 @@ private slots:
         QTest::newRow("four ignores the preference") << 4 << QVariant(false) << "1403-1-5";
         QTest::newRow("six ignores the preference") << 6 << QVariant(false) << "1403/1/5";
         QTest::newRow("six, preference absent") << 6 << QVariant() << "1403/1/5";
+        QTest::newRow("five ignores the preference") << 5 << QVariant(false) << "1403/1/5";
     }
     void todayDate()
     {

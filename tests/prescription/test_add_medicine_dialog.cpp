@@ -457,8 +457,10 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(medicinesInFile(m_db).size(), 4);
 
-        // Another design's texts; an empty catalogue offers nothing and Add does nothing.
-        traits.addDialog.choiceHint = QStringLiteral("Select Medicine...");
+        // Design Five's drop-down with its English texts; an empty catalogue offers nothing and
+        // Add does nothing.
+        traits = designTraits(5);
+        QCOMPARE(traits.addDialog.choice, MedicineChoiceKind::CatalogueDropDown);
         AddMedicineDialog empty(m_screen.get(), traits, m_db, Catalogue{});
         QSignalSpy none(&empty, &AddMedicineDialog::lineAccepted);
         auto *emptyChoice = qobject_cast<ui::CatalogueDropDownChoice *>(empty.choice());

@@ -1,0 +1,267 @@
+#include "core/medicine_line.h"
+#include "core/seams.h"
+#include "data/database_helper.h"
+#include "prescription/design_registry.h"
+#include "prescription/pdf_facts.h"
+#include "prescription/prescription_test_support.h"
+#include "prescription/prescription_form_screenfive.h"
+#include "prescription/prescription_sheet_five.h"
+#include "prescription/prescription_workflow.h"
+#include "prescription/sheet_host.h"
+#include "prescription/sheet_kit.h"
+#include "support/ui_test_support.h"
+#include "widgets/message_dialog.h"
+#include "widgets/page_header.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kavoru;
+using ui::PrescriptionFormScreenFive;
+using ui::PrescriptionSheetFive;
+
+using test::currentMessage;
+using test::medicine;
+using test::storedText;
+using test::text;
+
+class TestPrescriptionFormFive : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    QString m_db;
+    int m_clinic = 0;
+
+    QString home() const { return m_env.path(QStringLiteral("home")); }
+
+    void waitLoaded(PrescriptionFormScreenFive &screen, int width = 1100)
+    {
+        screen.resize(width, 900);
+        screen.show();
+        QTRY_VERIFY(!screen.workflow()->isLoading());
+    }
+
+    // Saves and waits for the success message; returns the PDF's path.
+    QString saveAndConfirm(PrescriptionFormScreenFive &screen)
+    {
+        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        screen.saveButton()->click();
+        if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && currentMessage(); }, 20000))
+            return {};
+        currentMessage()->button()->click();
+        return succeeded.first().first().toString();
+    }
+
+    static QList<QToolButton *> deleteButtons(QWidget *root)
+    {
+        return root->findChildren<QToolButton *>(QStringLiteral("deleteLine"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        test::initUiTests();
+        qputenv("USERPROFILE", QFile::encodeName(home()));
+    }
+    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
+
+    void init() { m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic)); DatabaseHelper::openClinicDatabase(m_db).close(); }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && w->isVisible())
+                w->close();
+    }
+
+    // Without a profile: the sample values, today's Solar Hijri date alone (the preference is
+    // not read), the English captions; every control named.
+    void sampleValuesAndDate()
+    {
+        seams::setNow([] { return QDateTime(QDate(2024, 3, 24), QTime(10, 0)); });
+        PrescriptionFormScreenFive screen(m_db);
+        waitLoaded(screen);
+        seams::setNow({});
+        QCOMPARE((QStringList{text(&screen, "nameEn"), text(&screen, "specialtyEn"), text(&screen, "nameLocal"),
+                              text(&screen, "specialtyLocal"), text(&screen, "phone")}),
+                 (QStringList{"DR. SAMIM ROSHAN", "Internal Medicine & Pediatric Specialist", "داکتر صمیم روشان",
+                              "متخصص امراض داخله عمومی - اطفال", "0700 123 456"}));
+        QVERIFY(text(&screen, "addressLocal").contains(QStringLiteral("شفاخانه حوزوی ستوری، مزارشریف")));
+        QCOMPARE(text(&screen, "card_visit_date"), QStringLiteral("1403/1/5"));
+        QStringList titles;
+        for (QLabel *title : screen.sheet()->findChildren<QLabel *>(QStringLiteral("sectionTitle")))
+            titles << title->text();
+        QCOMPARE(titles, (QStringList{"CHIEF COMPLAINT", "VITALS & SIGNS", "DIAGNOSIS / NOTES"}));
+        QCOMPARE(screen.saveButton()->text(), QStringLiteral("ثبت او چاپ (Print)"));
+        QVERIFY(!screen.pageHeader()->backButton());
+        QVERIFY2(test::controlsWithoutAccessibleName(&screen).isEmpty(),
+                 qPrintable(test::controlsWithoutAccessibleName(&screen).join(", ")));
+    }
+
+    // The sheet follows the screen's width: 794 wide above 794, else 20 less, always 1.414 as
+    // high; it fits beside the page's scroll bar, without a horizontal one. The PDF's page is A4 and holds the sheet
+    // at that size (three device pixels a pixel, 1.414 times as high as wide), opaque, filling
+    // the page's width; typed text stays when the window is resized.
+    void sheetFollowsTheWidth_data()
+    {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<QSize>("sheet");
+        QTest::addColumn<QSize>("image");
+        QTest::newRow("900") << 900 << QSize(794, 1123) << QSize(2382, 3368);
+        QTest::newRow("700") << 700 << QSize(680, 962) << QSize(2040, 2885);
+        QTest::newRow("794") << 794 << QSize(774, 1095) << QSize(2322, 3283);
+        // The full width does not fit beside the page's scroll bar: the narrow rule.
+        QTest::newRow("796") << 796 << QSize(774, 1095) << QSize(2322, 3283);
+    }
+    void sheetFollowsTheWidth()
+    {
+        QFETCH(int, screenWidth);
+        QFETCH(QSize, sheet);
+        QFETCH(QSize, image);
+        PrescriptionFormScreenFive screen(m_db);
+        waitLoaded(screen, 1100);
+        screen.findChild<QLineEdit *>("card_patient_name")->setText("Wali Khan");
+        screen.findChild<QLineEdit *>("vital_bp")->setText("120/80");
+        screen.workflow()->addLine(medicine("Amoxicillin", "1-0-0-1"));
+        screen.resize(screenWidth, 900);
+        QTRY_COMPARE(screen.sheet()->size(), sheet);
+        QCOMPARE(screen.sheetHost()->capturedRegion(0)->size(), sheet);
+        auto *scroll = screen.findChild<QScrollArea *>("sheetScroll");
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QCOMPARE(screen.sheet()->findChild<QLineEdit *>("card_patient_name")->text(), QStringLiteral("Wali Khan"));
+        QCOMPARE(screen.sheet()->findChild<QLineEdit *>("vital_bp")->text(), QStringLiteral("120/80"));
+
+        // The sheet on screen shows every card: it is captured itself, exactly as a sheet laid
+        // out for printing.
+        QVERIFY(screen.sheet()->showsEveryCard());
+        const QImage captured = screen.capturePages().value(0);
+        QCOMPARE(captured.size(), image);
+        QVERIFY(captured == screen.printedSheets()->capture(3.0, Qt::white, image.height()).value(0));
+
+        const test::PdfFacts facts = test::readPdfFacts(saveAndConfirm(screen));
+        QCOMPARE(facts.pageCount, 1);
+        QCOMPARE(facts.mediaBox, QByteArray("0 0 595.2756 841.8898"));
+        QCOMPARE(facts.images.size(), 1); // no soft mask: what the sheet leaves unpainted is white
+        QCOMPARE(QSize(facts.images[0].width, facts.images[0].height), image);
+        const QRectF drawn = facts.drawnImages.value(0);
+        QVERIFY2(qAbs(drawn.width() - 595.2756) < 0.01 && qAbs(drawn.center().y() - 841.8898 / 2) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2 at %3").arg(drawn.width()).arg(drawn.height()).arg(drawn.top())));
+    }
+
+    // Twenty cards: on screen the one sheet lists them all and scrolls; one click on a card's
+    // delete button removes its line. The PDF prints every card: the printed sheets share them
+    // out, numbered on, the add control on the last, each an A4 page of the sheet's size.
+    void manyCardsScrollOnScreenAndContinueInThePdf_data()
+    {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<QSize>("image");
+        QTest::newRow("900") << 900 << QSize(2382, 3368);
+        QTest::newRow("700") << 700 << QSize(2040, 2885);
+    }
+    void manyCardsScrollOnScreenAndContinueInThePdf()
+    {
+        QFETCH(int, screenWidth);
+        QFETCH(QSize, image);
+        PrescriptionFormScreenFive screen(m_db);
+        waitLoaded(screen, screenWidth);
+        screen.findChild<QLineEdit *>("card_patient_name")->setText("Wali Khan");
+        for (int i = 0; i < 21; ++i) {
+            MedicineLine line = medicine(QStringLiteral("Medicine %1").arg(i), QStringLiteral("1-0-%1-1").arg(i % 3));
+            line.instruction = QStringLiteral("له اوبو سره وخورئ");
+            screen.workflow()->addLine(line);
+        }
+        ui::SheetHost *host = screen.sheetHost();
+        QCOMPARE(host->sheetCount(), 1);
+        ui::sheet::RxArea *rx = screen.sheet()->rxArea();
+        QCOMPARE(rx->lines().size(), 21);
+        auto *list = rx->findChild<QScrollArea *>("medicineList");
+        QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!screen.sheet()->showsEveryCard());
+
+        QList<QToolButton *> buttons = deleteButtons(rx);
+        QCOMPARE(buttons.size(), 21);
+        buttons.at(2)->click();
+        QTRY_COMPARE(screen.workflow()->lines().size(), 20);
+        QCOMPARE(screen.workflow()->lines().at(2).name, QStringLiteral("Medicine 3"));
+        QTRY_COMPARE(rx->lines().size(), 20);
+
+        std::unique_ptr<ui::SheetHost> printed = screen.printedSheets();
+        QVERIFY(printed->sheetCount() >= 2);
+        int numbered = 0;
+        for (int page = 0; page < printed->sheetCount(); ++page) {
+            ui::PrescriptionSheet *sheet = printed->sheet(page);
+            QCOMPARE(sheet->size(), screen.sheet()->size());
+            ui::sheet::RxArea *printedRx = sheet->rxArea();
+            QVERIFY(!printedRx->lines().isEmpty());
+            // Every card whole in the part of the list the sheet shows.
+            QWidget *shown = printedRx->findChild<QScrollArea *>("medicineList")->viewport();
+            for (QWidget *card : printedRx->lines()) {
+                const QRect r(card->mapTo(shown, QPoint(0, 0)), card->size());
+                QVERIFY2(shown->rect().contains(r), qPrintable(QStringLiteral("page %1 card %2").arg(page).arg(numbered + 1)));
+                QVERIFY(card->findChild<QLabel *>("lineNames")->text().contains(QStringLiteral(">%1. <").arg(++numbered)));
+                QCOMPARE(deleteButtons(card).size(), 1); // printed as shown
+            }
+            QCOMPARE(printedRx->addControl()->isVisibleTo(sheet), page == printed->sheetCount() - 1);
+            QCOMPARE(sheet->findChild<QLineEdit *>("card_patient_name")->text(), QStringLiteral("Wali Khan"));
+            QCOMPARE(sheet->findChild<QPlainTextEdit *>("record_diagnosis") != nullptr, page == 0);
+        }
+        QCOMPARE(numbered, 20);
+
+        const int pages = printed->sheetCount();
+        printed.reset();
+        const test::PdfFacts facts = test::readPdfFacts(saveAndConfirm(screen));
+        QCOMPARE(facts.pageCount, pages);
+        QCOMPARE(facts.mediaBoxes, QList<QByteArray>(pages, "0 0 595.2756 841.8898"));
+        for (const test::PdfImage &pageImage : facts.images)
+            QCOMPARE(QSize(pageImage.width, pageImage.height), image);
+        QTRY_VERIFY(screen.workflow()->lines().isEmpty());
+    }
+
+    // Opening a saved prescription: the dose is the four count columns joined; saving keeps the
+    // diet advice and oxygen saturation the sheet does not hold, and OK closes the page.
+    void editingKeepsWhatTheSheetDoesNotHold()
+    {
+        {
+            db::Connection c = DatabaseHelper::openDatabase(m_db);
+            c.exec("INSERT INTO prescriptions (patient_name, complaint, parhez, spo2) "
+                   "VALUES ('Zarmina', 'fever', 'No salt', '97');"
+                   "INSERT INTO prescription_items (prescription_id, medicine_name, morning, noon, afternoon, night, frequency) "
+                   "VALUES (1, 'Amoxicillin', '1', NULL, '1', '2', 'x');");
+        }
+        auto *screen = new PrescriptionFormScreenFive(m_db, 1);
+        std::unique_ptr<PrescriptionFormScreenFive> owner(screen);
+        waitLoaded(*screen);
+        QVERIFY(screen->pageHeader()->backButton());
+        QCOMPARE(screen->findChild<QPlainTextEdit *>("record_complaint")->toPlainText(), QStringLiteral("fever"));
+        QCOMPARE(screen->workflow()->lines().value(0).dose, QStringLiteral("1-0-1-2"));
+        QCOMPARE(screen->sheet()->rxArea()->lines().value(0)->findChild<QLabel *>("lineDose")->text(),
+                 QStringLiteral("1-0-1-2"));
+
+        screen->findChild<QLineEdit *>("card_age")->setText("7");
+        QSignalSpy closed(screen, &ui::PrescriptionDesignScreen::closed);
+        QVERIFY(!saveAndConfirm(*screen).isEmpty());
+        QTRY_COMPARE(closed.count(), 1);
+        QCOMPARE(storedText(m_db, "SELECT parhez || '|' || spo2 || '|' || age FROM prescriptions"),
+                 QStringLiteral("No salt|97|7"));
+        QCOMPARE(storedText(m_db, "SELECT frequency || ':' || morning || noon || afternoon || night FROM prescription_items"),
+                 QStringLiteral("1-0-1-2:1012"));
+    }
+
+    void reachableThroughTheRegistry()
+    {
+        QCOMPARE(ui::DesignRegistry::chosenDesign(5), 5);
+        std::unique_ptr<ui::PrescriptionDesignScreen> page(ui::DesignRegistry::create(5, m_db, std::nullopt));
+        QVERIFY(qobject_cast<PrescriptionFormScreenFive *>(page.get()));
+    }
+};
+
+QTEST_MAIN(TestPrescriptionFormFive)
+#include "test_prescription_form_five.moc"

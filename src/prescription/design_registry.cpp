@@ -1,6 +1,7 @@
 #include "prescription/design_registry.h"
 
 #include "core/preferences.h"
+#include "prescription/prescription_form_screen.h"
 #include "prescription/prescription_form_screenthree.h"
 #include "prescription/prescription_form_screentwo.h"
 
@@ -19,9 +20,10 @@ DesignRegistry::Factory factory()
 }
 
 // One line per design that is built.
-const std::array<DesignRegistry::Entry, 2> &table()
+const std::array<DesignRegistry::Entry, 3> &table()
 {
-    static const std::array<DesignRegistry::Entry, 2> entries = {{
+    static const std::array<DesignRegistry::Entry, 3> entries = {{
+        {1, &designTraits(1), factory<PrescriptionFormScreen>()},
         {2, &designTraits(2), factory<PrescriptionFormScreenTwo>()},
         {3, &designTraits(3), factory<PrescriptionFormScreenThree>()},
     }};

@@ -1,5 +1,6 @@
 #include "prescription/medicine_choice.h"
 
+#include "prescription/search_with_new_checkbox_choice.h"
 #include "prescription/suggestion_medicine_choice.h"
 #include "prescription/suggestion_or_new_medicine_choice.h"
 
@@ -47,6 +48,7 @@ MedicineChoice *MedicineChoice::create(const AddDialogTraits &traits, const Cata
     case MedicineChoiceKind::SuggestionOrNewFields:
         return new SuggestionOrNewMedicineChoice(traits, catalogue, parent);
     case MedicineChoiceKind::SearchWithNewCheckbox:
+        return new SearchWithNewCheckboxChoice(traits, catalogue, parent);
     case MedicineChoiceKind::SuggestionDetectingNew:
     case MedicineChoiceKind::CatalogueDropDown:
         break;

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -45,6 +46,9 @@ protected:
     // need them); each captured region is a sheet with the given empty strips above and below
     // it. Then starts the workflow.
     void setSheets(SheetHost::SheetFactory factory, int stripAbove = 0, int stripBelow = 0);
+    // Puts `panel` beside the scrolling sheets, at the end of the row.
+    void addSidePanel(QWidget *panel);
+    QScrollArea *sheetScroll() const { return m_scroll; }
 
 private:
     void closePage();
@@ -56,6 +60,7 @@ private:
     QStackedWidget *m_stack;
     QWidget *m_page;
     QScrollArea *m_scroll;
+    QHBoxLayout *m_body;
     SheetHost *m_host = nullptr;
     BlurOverlay *m_overlay;
 };

@@ -39,8 +39,13 @@ public:
 
     // Shares the workflow's medicine lines out over the sheets: each sheet takes the lines
     // that fit at their natural height, the rest go on the next sheet; sheets no longer
-    // needed are removed. The add control shows on the last sheet only.
+    // needed are removed. The add control shows on the last sheet only. A first sheet without
+    // an Rx area (rxArea() is null) holds no lines and has no continuation.
     void layoutLines();
+
+    // The soft shadow on screen (shown unless told otherwise; a design drops it while it
+    // captures).
+    void setShadowVisible(bool visible);
 
     // Paints the sheet's shadow for a sheet at `sheetRect` (in the painter's coordinates).
     static void paintShadow(QPainter &painter, const QRect &sheetRect);
@@ -64,6 +69,7 @@ private:
     int m_stripAbove;
     int m_stripBelow;
     QList<Region *> m_regions;
+    bool m_shadowVisible = true;
 };
 
 } // namespace kavoru::ui

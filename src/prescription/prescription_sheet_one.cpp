@@ -147,6 +147,15 @@ QWidget *PrescriptionSheetOne::buildContent(const CanvasItem &item)
     return row;
 }
 
+void PrescriptionSheetOne::discard(CanvasItemWidget *widget)
+{
+    // Removed from a click on its own button: deleted once that click is over.
+    if (m_rx && widget->isAncestorOf(m_rx))
+        m_rx = nullptr;
+    widget->hide();
+    widget->deleteLater();
+}
+
 void PrescriptionSheetOne::showItems(const QList<CanvasItem> &items)
 {
     QSet<QString> ids;
@@ -157,7 +166,7 @@ void PrescriptionSheetOne::showItems(const QList<CanvasItem> &items)
             ++it;
             continue;
         }
-        delete it.value();
+        discard(it.value());
         it = m_items.erase(it);
     }
     for (const CanvasItem &item : items) {
@@ -166,7 +175,7 @@ void PrescriptionSheetOne::showItems(const QList<CanvasItem> &items)
             // A stored element whose kind changed is made anew.
             if (widget->item().type != item.type || widget->item().maxLines != item.maxLines
                 || widget->item().label != item.label) {
-                delete widget;
+                discard(widget);
                 widget = nullptr;
             } else {
                 widget->setItem(item);

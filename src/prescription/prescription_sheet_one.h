@@ -55,6 +55,7 @@ private:
     QWidget *buildContent(const CanvasItem &item);
     sheet::RxArea *buildRxArea(QWidget *parent);
     void applyState();
+    void discard(CanvasItemWidget *widget);
 
     QHash<QString, CanvasItemWidget *> m_items;
     QPointer<sheet::RxArea> m_rx;

@@ -5,6 +5,7 @@
 #include "data/sqlite_connection.h"
 #include "prescription/design_message.h"
 #include "prescription/medicine_choice.h"
+#include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
@@ -188,8 +189,7 @@ void AddMedicineDialog::addStep()
         return;
     }
 
-    m_isAdding = true;
-    m_add->setEnabled(false);
+    setAdding(true);
     runInBackground(
         this,
         [dbPath = m_dbPath, d] {
@@ -209,8 +209,7 @@ void AddMedicineDialog::addStep()
             return outcome;
         },
         [this, d](const AddOutcome &outcome) {
-            m_isAdding = false;
-            m_add->setEnabled(true);
+            setAdding(false);
             if (!outcome.ok) {
                 diagnostics::logError(QStringLiteral("Error adding medicine: "), outcome.error);
                 const AddDialogTraits &t = m_traits.addDialog;
@@ -225,6 +224,32 @@ void AddMedicineDialog::addStep()
                 emit medicinesReloaded(*outcome.reloaded);
             appendLine(d.name, d.name2, d.category);
         });
+}
+
+void AddMedicineDialog::setAdding(bool adding)
+{
+    m_isAdding = adding;
+    m_add->setEnabled(!adding);
+    if (adding) {
+        // The caption gives way to a small ring; the button keeps its size.
+        const QSize size = m_add->size();
+        m_add->setProperty("caption", m_add->text());
+        m_add->setText(QString());
+        m_add->setFixedSize(size);
+        auto *ring = new ProgressRing(m_add, 18, Qt::white, 2);
+        ring->setObjectName(QStringLiteral("addingRing"));
+        ring->move((size.width() - ring->sizeHint().width()) / 2,
+                   (size.height() - ring->sizeHint().height()) / 2);
+        ring->resize(ring->sizeHint());
+        ring->show();
+        m_addingRing = ring;
+    } else {
+        delete m_addingRing;
+        m_addingRing = nullptr;
+        m_add->setText(m_add->property("caption").toString());
+        m_add->setMinimumSize(0, 0);
+        m_add->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
 }
 
 void AddMedicineDialog::appendLine(const QString &name, const QString &name2,

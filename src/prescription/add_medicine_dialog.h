@@ -36,6 +36,8 @@ public:
     QComboBox *instructionBox() const { return m_instruction; }
     QPushButton *addButton() const { return m_add; }
     QPushButton *cancelButton() const { return m_cancel; }
+    // While a new medicine is being stored: the Add button shows a small ring and is disabled.
+    bool isAdding() const { return m_isAdding; }
 
 signals:
     void lineAccepted(const kavoru::MedicineLine &line);
@@ -45,6 +47,7 @@ signals:
 private:
     void addStep();
     void appendLine(const QString &name, const QString &name2, const QString &category);
+    void setAdding(bool adding);
 
     const DesignTraits &m_traits;
     QString m_dbPath;
@@ -58,6 +61,7 @@ private:
     QPushButton *m_cancel;
     QPushButton *m_add;
     bool m_isAdding = false;
+    QWidget *m_addingRing = nullptr;
 };
 
 } // namespace kavoru::ui

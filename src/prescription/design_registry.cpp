@@ -1,6 +1,7 @@
 #include "prescription/design_registry.h"
 
 #include "core/preferences.h"
+#include "prescription/prescription_form_screen.h"
 #include "prescription/prescription_form_screenfive.h"
 #include "prescription/prescription_form_screenfour.h"
 #include "prescription/prescription_form_screensix.h"
@@ -22,9 +23,10 @@ DesignRegistry::Factory factory()
 }
 
 // One line per design that is built.
-const std::array<DesignRegistry::Entry, 5> &table()
+const std::array<DesignRegistry::Entry, 6> &table()
 {
-    static const std::array<DesignRegistry::Entry, 5> entries = {{
+    static const std::array<DesignRegistry::Entry, 6> entries = {{
+        {1, &designTraits(1), factory<PrescriptionFormScreen>()},
         {2, &designTraits(2), factory<PrescriptionFormScreenTwo>()},
         {3, &designTraits(3), factory<PrescriptionFormScreenThree>()},
         {4, &designTraits(4), factory<PrescriptionFormScreenFour>()},

@@ -2,6 +2,7 @@
 
 #include "prescription/catalogue_drop_down_choice.h"
 #include "prescription/suggestion_detecting_new_choice.h"
+#include "prescription/search_with_new_checkbox_choice.h"
 #include "prescription/suggestion_medicine_choice.h"
 #include "prescription/suggestion_or_new_medicine_choice.h"
 #include "widgets/suggestion_box.h"
@@ -99,12 +100,12 @@ MedicineChoice *MedicineChoice::create(const AddDialogTraits &traits, const Cata
         return new SuggestionMedicineChoice(traits, catalogue, parent);
     case MedicineChoiceKind::SuggestionOrNewFields:
         return new SuggestionOrNewMedicineChoice(traits, catalogue, parent);
+    case MedicineChoiceKind::SearchWithNewCheckbox:
+        return new SearchWithNewCheckboxChoice(traits, catalogue, parent);
     case MedicineChoiceKind::SuggestionDetectingNew:
         return new SuggestionDetectingNewChoice(traits, catalogue, parent);
     case MedicineChoiceKind::CatalogueDropDown:
         return new CatalogueDropDownChoice(traits, catalogue, parent);
-    case MedicineChoiceKind::SearchWithNewCheckbox:
-        break;
     }
     return nullptr;
 }

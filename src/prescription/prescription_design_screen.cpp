@@ -9,6 +9,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -64,7 +65,10 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const QString &dbPath,
     pageLayout->setContentsMargins(24, 18, 24, 0);
     pageLayout->setSpacing(12);
     pageLayout->addWidget(m_header);
-    pageLayout->addWidget(m_scroll, 1);
+    m_body = new QHBoxLayout;
+    m_body->setSpacing(0);
+    m_body->addWidget(m_scroll, 1);
+    pageLayout->addLayout(m_body, 1);
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(loading);
@@ -131,6 +135,12 @@ void PrescriptionDesignScreen::setFullWidthPage()
     const QMargins page = m_page->layout()->contentsMargins();
     m_page->layout()->setContentsMargins(0, page.top(), 0, page.bottom());
     m_header->setContentsMargins(page.left(), 0, page.right(), 0);
+}
+
+void PrescriptionDesignScreen::addSidePanel(QWidget *panel)
+{
+    panel->setParent(m_page);
+    m_body->addWidget(panel);
 }
 
 int PrescriptionDesignScreen::design() const

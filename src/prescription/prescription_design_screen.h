@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -51,6 +52,9 @@ protected:
     void setSheets(SheetHost::SheetFactory factory, int stripAbove = 0, int stripBelow = 0);
     // The scrolling page spans the screen's whole width (the header keeps its margins).
     void setFullWidthPage();
+    // Puts `panel` beside the scrolling sheets, at the end of the row.
+    void addSidePanel(QWidget *panel);
+    QScrollArea *sheetScroll() const { return m_scroll; }
 
 private:
     void closePage();
@@ -62,6 +66,7 @@ private:
     QStackedWidget *m_stack;
     QWidget *m_page;
     QScrollArea *m_scroll;
+    QHBoxLayout *m_body;
     SheetHost *m_host = nullptr;
     BlurOverlay *m_overlay;
 };

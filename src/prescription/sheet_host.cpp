@@ -57,10 +57,13 @@ public:
         sheet->move(0, stripAbove);
     }
     PrescriptionSheet *sheet;
+    bool shadow = true;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (!shadow)
+            return;
         QPainter painter(this);
         painter.setClipRegion(QRegion(rect()).subtracted(QRegion(sheet->geometry())));
         paintShadow(painter, sheet->geometry());
@@ -114,6 +117,7 @@ SheetHost::Region *SheetHost::addRegion()
 {
     PrescriptionSheet *sheet = m_factory(int(m_regions.size()));
     auto *region = new Region(sheet, m_stripAbove, m_stripBelow, this);
+    region->shadow = m_shadowVisible;
     m_regions << region;
     region->show();
     return region;
@@ -137,6 +141,8 @@ void SheetHost::layoutLines()
             addRegion();
         PrescriptionSheet *current = m_regions[page]->sheet;
         sheet::RxArea *rx = current->rxArea();
+        if (!rx)
+            break;
         rx->clearLines();
         rx->addControl()->hide();
         if (QLayout *layout = current->layout())
@@ -163,7 +169,8 @@ void SheetHost::layoutLines()
     }
     while (m_regions.size() > page + 1)
         removeLastRegion();
-    m_regions.last()->sheet->rxArea()->addControl()->show();
+    if (sheet::RxArea *rx = m_regions.last()->sheet->rxArea())
+        rx->addControl()->show();
     if (sheetCount() != countBefore) {
         place();
         emit sheetCountChanged(sheetCount());
@@ -199,8 +206,22 @@ void SheetHost::paintShadow(QPainter &painter, const QRect &sheetRect)
     painter.drawImage(sheetRect.topLeft() + QPoint(-kShadowPad, kShadowOffset - kShadowPad), shadow);
 }
 
+void SheetHost::setShadowVisible(bool visible)
+{
+    if (m_shadowVisible == visible)
+        return;
+    m_shadowVisible = visible;
+    for (Region *region : std::as_const(m_regions)) {
+        region->shadow = visible;
+        region->update();
+    }
+    update();
+}
+
 void SheetHost::paintEvent(QPaintEvent *)
 {
+    if (!m_shadowVisible)
+        return;
     // The shadows outside the captured regions; each region paints its own part.
     QPainter painter(this);
     QRegion outside(rect());

@@ -41,7 +41,8 @@ public:
 
     // Shares the workflow's medicine lines out over the sheets: each sheet takes the lines
     // that fit at their natural height, the rest go on the next sheet; sheets no longer
-    // needed are removed. The add control shows on the last sheet only.
+    // needed are removed. The add control shows on the last sheet only. A first sheet without
+    // an Rx area (rxArea() is null) holds no lines and has no continuation.
     void layoutLines();
 
     // Gives every sheet, and the sheets made from now on, `size` (a design whose sheet follows
@@ -49,6 +50,9 @@ public:
     void setSheetSize(const QSize &size);
     // The least page space left and right of the sheets (24 unless told).
     void setSideMargin(int margin);
+    // The soft shadow on screen (shown unless told otherwise; a design drops it while it
+    // captures).
+    void setShadowVisible(bool visible);
 
     // Paints the sheet's shadow for a sheet at `sheetRect` (in the painter's coordinates).
     static void paintShadow(QPainter &painter, const QRect &sheetRect);
@@ -73,6 +77,7 @@ private:
     int m_stripBelow;
     int m_sideMargin = 24;
     QList<Region *> m_regions;
+    bool m_shadowVisible = true;
 };
 
 } // namespace kavoru::ui

@@ -14,11 +14,11 @@
 
 namespace kavoru::ui {
 namespace {
-constexpr int kPopupMaxHeight = 380;
 constexpr int kRowHeight = 32;
 constexpr int kPopupGap = 2;
 constexpr int kValueRole = Qt::UserRole + 1;
 constexpr int kTextRole = Qt::UserRole + 2;
+constexpr int kMatchRole = Qt::UserRole + 3;
 
 QString popupStyle()
 {
@@ -41,6 +41,7 @@ SuggestionBox::SuggestionBox(QWidget *parent)
 {
     m_matches->setSourceModel(m_model);
     m_matches->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_matches->setFilterRole(kMatchRole);
 
     // A window of its own that never takes the keyboard or activation, so the box keeps the
     // focus while the list is open and a click elsewhere lands where it was aimed.
@@ -89,6 +90,7 @@ void SuggestionBox::setEntries(const QList<Entry> &entries)
         auto *item = new QStandardItem(entry.label);
         item->setData(entry.value, kValueRole);
         item->setData(entry.text.isEmpty() ? entry.label : entry.text, kTextRole);
+        item->setData(entry.match.isEmpty() ? entry.label : entry.match, kMatchRole);
         item->setData(QSize(0, kRowHeight), Qt::SizeHintRole);
         item->setEditable(false);
         m_model->appendRow(item);
@@ -102,7 +104,8 @@ int SuggestionBox::entryCount() const { return m_model->rowCount(); }
 SuggestionBox::Entry SuggestionBox::entryAt(int row) const
 {
     const QStandardItem *item = m_model->item(row);
-    return item ? Entry{item->text(), item->data(kValueRole), item->data(kTextRole).toString()}
+    return item ? Entry{item->text(), item->data(kValueRole), item->data(kTextRole).toString(),
+                        item->data(kMatchRole).toString()}
                 : Entry{};
 }
 
@@ -111,9 +114,9 @@ QStringList SuggestionBox::matchingLabels() const
     QStringList labels;
     const QString typed = text();
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QString label = m_model->item(row)->text();
-        if (label.contains(typed, Qt::CaseInsensitive))
-            labels << label;
+        const QStandardItem *item = m_model->item(row);
+        if (item->data(kMatchRole).toString().contains(typed, Qt::CaseInsensitive))
+            labels << item->text();
     }
     return labels;
 }
@@ -156,7 +159,8 @@ bool SuggestionBox::suggestionsVisible() const { return m_popup->isVisible(); }
 void SuggestionBox::showSuggestions()
 {
     filter(text());
-    if (!isVisible() || !isEnabled() || m_matches->rowCount() == 0) {
+    if (!isVisible() || !isEnabled() || m_matches->rowCount() == 0
+        || (!m_listsWhenEmpty && text().isEmpty())) {
         hideSuggestions();
         return;
     }
@@ -186,7 +190,7 @@ void SuggestionBox::placePopup()
 {
     const int frame = m_popup->frameWidth();
     const int rowHeight = qMax(m_popup->sizeHintForRow(0), 1);
-    const int height = qMin(int(m_matches->rowCount()) * rowHeight + 2 * frame, kPopupMaxHeight);
+    const int height = qMin(int(m_matches->rowCount()) * rowHeight + 2 * frame, m_maxListHeight);
     QPoint topLeft = mapToGlobal(QPoint(0, this->height() + kPopupGap));
     if (const QScreen *s = screen()) {
         const QRect area = s->availableGeometry();

@@ -29,6 +29,7 @@ public:
         QString label;      // listed and matched against the typed text
         QVariant value;     // handed back when the entry is chosen
         QString text = {};  // put into the box when chosen; the label when empty
+        QString match = {}; // matched against the typed text instead of the label when not empty
     };
 
     explicit SuggestionBox(QWidget *parent = nullptr);
@@ -37,6 +38,11 @@ public:
     void setEntries(const QList<Entry> &entries);
     int entryCount() const;
     Entry entryAt(int row) const;
+
+    // The list's greatest height in pixels (380 unless told otherwise).
+    void setMaxListHeight(int pixels) { m_maxListHeight = pixels; }
+    // Whether an empty box lists every entry (it does unless told otherwise) or none.
+    void setListsWhenEmpty(bool lists) { m_listsWhenEmpty = lists; }
 
     // Labels the list shows for the current text, in entry order.
     QStringList matchingLabels() const;
@@ -80,6 +86,8 @@ private:
     QString m_chosenText;
     QVariant m_chosenValue;
     bool m_hasChoice = false;
+    int m_maxListHeight = 380;
+    bool m_listsWhenEmpty = true;
 };
 
 } // namespace kavoru::ui

@@ -2,8 +2,10 @@
 #include "data/database_helper.h"
 #include "prescription/add_medicine_dialog.h"
 #include "prescription/catalogue_drop_down_choice.h"
+#include "prescription/prescription_form_screen.h"
 #include "prescription/prescription_form_screentwo.h"
 #include "prescription/prescription_workflow.h"
+#include "prescription/search_with_new_checkbox_choice.h"
 #include "prescription/suggestion_detecting_new_choice.h"
 #include "prescription/suggestion_medicine_choice.h"
 #include "support/ui_test_support.h"
@@ -486,6 +488,156 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(lines().isEmpty());
         QCOMPARE(m_screen->workflow()->catalogue().medicines.size(), 4);
+    }
+
+    // Design One: a search box whose list matches the first or second name (not the category),
+    // entries "[category] name_1 (name_2)", no list for an empty box; the checkbox empties the
+    // box and shows the panel of a new medicine.
+    void designOneSearch()
+    {
+        ui::PrescriptionFormScreen one(m_db);
+        one.show();
+        QTRY_VERIFY(!one.workflow()->isLoading());
+        one.findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
+        auto *dialog = test::findTopLevel<AddMedicineDialog>(QStringLiteral("addMedicineDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("دوا اضافه کول"));
+        QCOMPARE(dialog->mgBox()->placeholderText(), QStringLiteral("ملیگرام"));
+        auto *c = qobject_cast<ui::SearchWithNewCheckboxChoice *>(dialog->choice());
+        QVERIFY(c);
+        ui::SuggestionBox *box = c->nameBox();
+        QCOMPARE(box->placeholderText(), QStringLiteral("دوا ولټوئ (Auto Suggest)..."));
+        QStringList labels;
+        for (int i = 0; i < box->entryCount(); ++i)
+            labels << box->entryAt(i).label;
+        QCOMPARE(labels, (QStringList{"[Antibiotics] Amoxicillin (Amoxil)", "[مسکن] Paracetamol", "ORS",
+                                      "[مسکن] Amoxicillin (Moxatag)"}));
+        box->setText("MOX");
+        QCOMPARE(box->matchingLabels(), (QStringList{"[Antibiotics] Amoxicillin (Amoxil)", "[مسکن] Amoxicillin (Moxatag)"}));
+        box->setText("amoxil");
+        QCOMPARE(box->matchingLabels(), QStringList{"[Antibiotics] Amoxicillin (Amoxil)"});
+        box->setText("antibiotics");
+        QCOMPARE(box->matchingLabels(), QStringList());
+        // Typed with the keyboard in the box: the list opens, at most 180 high; choosing an
+        // entry puts its first name into the box and leaves the box.
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        box->clear();
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!box->suggestionsVisible()); // nothing listed for an empty box
+        QTest::keyClicks(box, "a");
+        QTRY_VERIFY(box->suggestionsVisible());
+        QVERIFY(box->suggestionList()->height() <= ui::SearchWithNewCheckboxChoice::kListMaxHeight);
+        QVERIFY(box->chooseLabel("[مسکن] Paracetamol"));
+        QCOMPARE(box->text(), QStringLiteral("Paracetamol"));
+        QVERIFY(!box->hasFocus());
+        QVERIFY(!box->suggestionsVisible());
+
+        c->newMedicineBox()->setChecked(true);
+        QCOMPARE(box->text(), QString());
+        QCOMPARE(box->placeholderText(), QStringLiteral("د نوې دوا اصلي نوم (Name 1)..."));
+        QVERIFY(c->newMedicinePanel()->isVisible());
+        QCOMPARE(c->categoryBox()->placeholderText(), QStringLiteral("دوا کتګوري..."));
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(box, "a");
+        QTest::qWait(20);
+        QVERIFY(!box->suggestionsVisible()); // a new name is not searched
+        c->newMedicineBox()->setChecked(false);
+        QCOMPARE(box->text(), QString());
+        QVERIFY(!c->newMedicinePanel()->isVisible());
+        QVERIFY2(test::controlsWithoutAccessibleName(dialog).isEmpty(),
+                 qPrintable(test::controlsWithoutAccessibleName(dialog).join(", ")));
+        dialog->reject();
+    }
+
+    // Design One's Add step: a catalogue name in any letter case takes the catalogue's
+    // medicine; another name is added to the catalogue once (not when a medicine of exactly
+    // that name is already stored), with the panel's second name and category when ticked.
+    // The line keeps the four counts.
+    void designOneAddStep_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("withPanel");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("added");
+        QTest::newRow("catalogue name") << " amoxiCILLIN " << false << "Amoxicillin|Amoxil|Antibiotics" << QStringList();
+        QTest::newRow("new, checkbox off") << " Cetirizine " << false << "Cetirizine||" << QStringList{"Cetirizine||<null>"};
+        QTest::newRow("new, checkbox on") << "Cetirizine" << true << "Cetirizine|Zyrtec|مسکن"
+                                          << QStringList{"Cetirizine|Zyrtec|2"};
+        QTest::newRow("stored since the screen opened") << "Zinc" << false << "Zinc||" << QStringList{"Zinc|<null>|<null>"};
+    }
+    void designOneAddStep()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, withPanel);
+        QFETCH(QString, line);
+        QFETCH(QStringList, added);
+        ui::PrescriptionFormScreen one(m_db);
+        one.show();
+        QTRY_VERIFY(!one.workflow()->isLoading());
+        const QStringList before = medicinesInFile(m_db);
+        if (typed == QLatin1String("Zinc")) {
+            // Another computer stored it after this screen read the catalogue.
+            db::Connection c = DatabaseHelper::openDatabase(m_db);
+            c.exec("INSERT INTO medicines (name_1) VALUES ('Zinc')");
+        }
+        one.findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
+        auto *dialog = test::findTopLevel<AddMedicineDialog>(QStringLiteral("addMedicineDialog"));
+        QVERIFY(dialog);
+        auto *c = qobject_cast<ui::SearchWithNewCheckboxChoice *>(dialog->choice());
+        if (withPanel) {
+            c->newMedicineBox()->setChecked(true);
+            c->secondNameBox()->setText(" Zyrtec ");
+            c->categoryBox()->setCurrentIndex(1);
+        }
+        c->nameBox()->setText(typed);
+        dialog->doseBoxes()[0]->setText("2");
+        dialog->doseBoxes()[2]->setText("1");
+        dialog->addButton()->click();
+        const QList<MedicineLine> &lines = one.workflow()->lines();
+        QTRY_COMPARE(lines.size(), 1);
+        QCOMPARE(QStringList({lines[0].name, lines[0].name2, lines[0].category}).join('|'), line);
+        QCOMPARE(QStringList({lines[0].morning, lines[0].noon, lines[0].afternoon, lines[0].night, lines[0].dose}).join(' '),
+                 QStringLiteral("2 0 1 1 2-0-1-1"));
+        QTRY_VERIFY(!test::findTopLevel<AddMedicineDialog>(QStringLiteral("addMedicineDialog")));
+        QCOMPARE(medicinesInFile(m_db).mid(before.size()), added);
+    }
+
+    // Design One: while the catalogue insert runs the dialog is adding (Add disabled, a ring
+    // in place of its caption); a failure shows "دوا ثبت نشوه: " with the error and keeps the
+    // dialog open.
+    void designOneAddFails()
+    {
+        ui::PrescriptionFormScreen one(m_db);
+        one.show();
+        QTRY_VERIFY(!one.workflow()->isLoading());
+        {
+            db::Connection c = DatabaseHelper::openDatabase(m_db);
+            c.exec("CREATE TRIGGER no_new BEFORE INSERT ON medicines BEGIN SELECT RAISE(ABORT, 'read only'); END");
+        }
+        one.findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
+        auto *dialog = test::findTopLevel<AddMedicineDialog>(QStringLiteral("addMedicineDialog"));
+        QVERIFY(dialog);
+        qobject_cast<ui::SearchWithNewCheckboxChoice *>(dialog->choice())->nameBox()->setText("Cetirizine");
+        const QString caption = dialog->addButton()->text();
+        dialog->addButton()->click();
+        QVERIFY(dialog->isAdding());
+        QVERIFY(!dialog->addButton()->isEnabled());
+        QVERIFY(dialog->addButton()->text().isEmpty());
+        QVERIFY(dialog->addButton()->findChild<QWidget *>("addingRing"));
+        ui::MessageDialog *message = nullptr;
+        QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>("messageDialog")));
+        QCOMPARE(message->titleText(), QStringLiteral("ستونزه"));
+        QVERIFY(message->messageText().startsWith(QStringLiteral("دوا ثبت نشوه: ")));
+        QVERIFY(message->messageText().contains("read only"));
+        QVERIFY(!dialog->isAdding());
+        QCOMPARE(dialog->addButton()->text(), caption);
+        QVERIFY(dialog->addButton()->isEnabled());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(one.workflow()->lines().isEmpty());
+        message->button()->click();
+        dialog->reject();
     }
 };
 

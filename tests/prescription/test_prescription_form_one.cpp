@@ -1,0 +1,534 @@
+#include "core/preferences.h"
+#include "core/seams.h"
+#include "data/database_helper.h"
+#include "prescription/canvas_item.h"
+#include "prescription/canvas_toolbox.h"
+#include "prescription/design_registry.h"
+#include "prescription/pdf_facts.h"
+#include "prescription/prescription_form_screen.h"
+#include "prescription/prescription_sheet_one.h"
+#include "prescription/prescription_test_support.h"
+#include "prescription/prescription_workflow.h"
+#include "prescription/sheet_host.h"
+#include "support/ui_test_support.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_dialog.h"
+#include "widgets/page_header.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kavoru;
+using ui::CanvasItem;
+using ui::PrescriptionFormScreen;
+
+using test::currentMessage;
+using test::medicine;
+using test::storedText;
+
+namespace {
+
+using Screen = std::unique_ptr<PrescriptionFormScreen>;
+
+// Presses `bar`, moves the pointer with the button held through `path` (each point the way
+// from where it was pressed) and, unless told otherwise, lets go at the last point.
+void drag(QWidget *bar, const QList<QPoint> &path, bool release = true)
+{
+    const QPointF local(5, 5);
+    const QPointF global = bar->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    for (const QPoint &delta : path) {
+        QMouseEvent move(QEvent::MouseMove, local + delta, global + delta, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    }
+    if (!release)
+        return;
+    QMouseEvent up(QEvent::MouseButtonRelease, local + path.last(), global + path.last(), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &up);
+}
+
+QString itemsText(const QList<CanvasItem> &items)
+{
+    QStringList parts;
+    for (const CanvasItem &i : items)
+        parts << QStringLiteral("%1 %2 '%3' %4,%5 %6x%7 %8 [%9]")
+                     .arg(i.id, i.type, i.label)
+                     .arg(i.position.x())
+                     .arg(i.position.y())
+                     .arg(i.size.width())
+                     .arg(i.size.height())
+                     .arg(i.maxLines)
+                     .arg(i.controller);
+    return parts.join(QLatin1Char('\n'));
+}
+
+// The first page's picture of a PDF written by the program, in sheet pixels at 3 per pixel.
+QImage pageImage(const QString &pdfPath)
+{
+    const test::PdfFacts facts = test::readPdfFacts(pdfPath);
+    for (const test::PdfImage &image : facts.images) {
+        if (image.width != 794 * 3 || image.colorSpace != "DeviceRGB")
+            continue;
+        const QByteArray rgb = test::decodedStream(facts.objects.value(image.number),
+                                                   qsizetype(image.width) * image.height * 3);
+        if (rgb.size() != qsizetype(image.width) * image.height * 3)
+            return {};
+        return QImage(reinterpret_cast<const uchar *>(rgb.constData()), image.width, image.height,
+                      image.width * 3, QImage::Format_RGB888)
+            .copy();
+    }
+    return {};
+}
+
+// Pixels in `sheetRect` (sheet pixels) of a 3x page image that are darker than mid-grey.
+int darkPixels(const QImage &page, const QRect &sheetRect)
+{
+    int count = 0;
+    const QRect r(sheetRect.topLeft() * 3, sheetRect.size() * 3);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 100)
+                ++count;
+    return count;
+}
+
+QRgb sheetPixel(const QImage &page, int x, int y) { return page.pixel(x * 3 + 1, y * 3 + 1); }
+
+} // namespace
+
+class TestPrescriptionFormOne : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    QString m_db;
+    int m_clinic = 0;
+
+    QString home() const { return m_env.path(QStringLiteral("home")); }
+
+    Screen open()
+    {
+        Screen screen(new PrescriptionFormScreen(m_db));
+        screen->resize(1300, 900);
+        screen->show();
+        if (!QTest::qWaitFor([&] { return !screen->workflow()->isLoading(); }, 10000))
+            return {};
+        return screen;
+    }
+
+    // Chooses the export kind and waits for the success message; returns the PDF's path.
+    QString exportAs(PrescriptionFormScreen &screen, bool withBackground, bool *capturingSeen = nullptr)
+    {
+        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        screen.saveButton()->click();
+        auto *options = test::findTopLevel<QDialog>(QStringLiteral("exportOptionsDialog"));
+        if (!options)
+            return {};
+        options->findChild<QPushButton *>(withBackground ? "exportWithBackground" : "exportWithoutBackground")
+            ->click();
+        if (capturingSeen)
+            *capturingSeen = screen.isCapturing() && !screen.toolbox()->isVisible()
+                             && screen.hideBackground() == !withBackground;
+        if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && currentMessage(); }, 20000))
+            return {};
+        currentMessage()->button()->click();
+        return succeeded.first().first().toString();
+    }
+
+    ui::CanvasItemWidget *element(PrescriptionFormScreen &screen, const char *id)
+    {
+        return screen.sheet()->itemWidget(QString::fromLatin1(id));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        test::initUiTests();
+        qputenv("USERPROFILE", QFile::encodeName(home()));
+    }
+    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
+
+    void init()
+    {
+        prefs::clearAll();
+        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
+        db::Connection c = DatabaseHelper::openClinicDatabase(m_db);
+        c.exec("INSERT INTO categories (name) VALUES ('Antibiotics');"
+               "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1);");
+    }
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(w) && w->isVisible())
+                w->close();
+        ui::filedialogs::clearTestState();
+    }
+
+    // First start: the six default elements at their places, their toolbox buttons disabled,
+    // the date in Solar Hijri with "-", the title and the two commands.
+    void firstStart()
+    {
+        seams::setNow([] { return QDateTime(QDate(2024, 3, 24), QTime(10, 0)); });
+        Screen screen = open();
+        seams::setNow({});
+        QVERIFY(screen);
+        QCOMPARE(itemsText(screen->canvasItems()), itemsText(ui::canvas::defaultLayout()));
+        QCOMPARE(itemsText(screen->canvasItems()).section('\n', 0, 0),
+                 QStringLiteral("patient_name input 'Name:' 40,150 250x40 1 [patient_name]"));
+        QCOMPARE(screen->findChild<QLineEdit *>("field_visit_date")->text(), QStringLiteral("1403-1-5"));
+        QCOMPARE(screen->pageHeader()->title(), QStringLiteral("پرمختللی ټمپلیټ ایډیټر (PowerPoint Style)"));
+        QCOMPARE(screen->saveButton()->text(), QStringLiteral("چاپ او ذخیره"));
+        QCOMPARE(screen->pickImageButton()->text(), QStringLiteral("عکس انتخاب"));
+        QVERIFY(!screen->toolbox()->findChild<QWidget *>("backgroundSettings")->isVisible());
+        QSet<QString> disabled;
+        for (const ui::ToolboxField &field : ui::canvas::toolboxFields())
+            if (!screen->toolbox()->fieldButton(field.id)->isEnabled())
+                disabled.insert(field.id);
+        QCOMPARE(disabled, (QSet<QString>{"patient_name", "age", "visit_date", "rx_block", "complaint", "diagnosis"}));
+        QVERIFY(qobject_cast<QPlainTextEdit *>(screen->findChild<QWidget *>("field_diagnosis")));
+        // On screen each element sits in its blue frame below its drag bar.
+        ui::CanvasItemWidget *name = element(*screen, "patient_name");
+        QCOMPARE(name->geometry(), QRect(40, 150, 250, 1 + 22 + 4 + 40 + 4 + 12 + 1));
+        QCOMPARE(name->content()->geometry(), QRect(5, 27, 240, 40));
+        QVERIFY2(test::controlsWithoutAccessibleName(screen.get()).isEmpty(),
+                 qPrintable(test::controlsWithoutAccessibleName(screen.get()).join(", ")));
+    }
+
+    // The toolbox adds a field at 50, 400 with the table's height and lines and the caption's
+    // first word; the button stays disabled until the element is removed. Shapes get ids of
+    // their own.
+    void toolbox_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("parhez") << "parhez" << "parhez input 'Parhez:' 50,400 200x60 2 [parhez]";
+        QTest::newRow("temperature") << "temp" << "temp input 'Temp:' 50,400 200x40 1 [temperature]";
+        QTest::newRow("pulse") << "br" << "br input 'Pulse/BR:' 50,400 200x40 1 [br]";
+        QTest::newRow("rx block") << "rx_block" << "rx_block rx 'Rx:' 50,400 480x450 1 []";
+    }
+    void toolbox()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, expected);
+        Screen screen = open();
+        QVERIFY(screen);
+        ui::CanvasToolbox *box = screen->toolbox();
+        if (id == QLatin1String("rx_block"))
+            screen->removeFromCanvas(id);
+        QPushButton *button = box->fieldButton(id);
+        QVERIFY(button->isEnabled());
+        button->click();
+        QCOMPARE(itemsText({screen->canvasItems().last()}), expected);
+        QVERIFY(!button->isEnabled());
+        QVERIFY(element(*screen, qPrintable(id)));
+        QCOMPARE(prefs::value("design1_active_items").toStringList().last(), id);
+        // Removed with the red button on its drag bar: the button is enabled again.
+        static_cast<QAbstractButton *>(element(*screen, qPrintable(id))->removeButton())->click();
+        QVERIFY(button->isEnabled());
+        QVERIFY(!prefs::value("design1_active_items").toStringList().contains(id));
+
+        box->lineButton()->click();
+        box->rectButton()->click();
+        const QList<CanvasItem> &items = screen->canvasItems();
+        QCOMPARE(items[items.size() - 2].type, QStringLiteral("line"));
+        QCOMPARE(items[items.size() - 2].size, QSizeF(300, 2));
+        QCOMPARE(items.last().size, QSizeF(200, 100));
+        QCOMPARE(items.last().position, QPointF(100, 300));
+        QVERIFY(items.last().id.startsWith("shape_"));
+        QVERIFY(items.last().id != items[items.size() - 2].id);
+    }
+
+    // The stored layout comes back when the screen is opened again, negative positions
+    // included; nothing is stored while a drag goes on. Removing every element gives the
+    // default layout at the next opening.
+    void layoutStorage()
+    {
+        QList<CanvasItem> expected;
+        {
+            Screen screen = open();
+            QVERIFY(screen);
+            screen->toolbox()->fieldButton("parhez")->click();
+            screen->toolbox()->rectButton()->click();
+            ui::CanvasItemWidget *name = element(*screen, "patient_name");
+            const QPointF start = name->dragBar()->mapToGlobal(QPointF(5, 5));
+            drag(name->dragBar(), {QPoint(-20, -20), QPoint(-70, -170)}, false);
+            QCOMPARE(name->pos(), QPoint(-30, -20));
+            // Nothing is stored while the drag goes on.
+            QCOMPARE(prefs::value("design1_patient_name_dx").toDouble(), 40.0);
+            QMouseEvent up(QEvent::MouseButtonRelease, QPointF(), start + QPointF(-70, -170), Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(name->dragBar(), &up);
+            QCOMPARE(prefs::value("design1_patient_name_dx").toDouble(), -30.0);
+            QCOMPARE(prefs::value("design1_patient_name_dy").toDouble(), -20.0);
+            drag(element(*screen, "diagnosis")->resizeBar(), {QPoint(60, 15)});
+            expected = screen->canvasItems();
+            QCOMPARE(expected.size(), 8);
+            QCOMPARE(expected.first().position, QPointF(-30, -20));
+        }
+        {
+            Screen screen = open();
+            QVERIFY(screen);
+            QCOMPARE(itemsText(screen->canvasItems()), itemsText(expected));
+            QCOMPARE(element(*screen, "patient_name")->pos(), QPoint(-30, -20));
+            const QStringList ids = prefs::value("design1_active_items").toStringList();
+            for (const QString &id : ids)
+                static_cast<QAbstractButton *>(element(*screen, qPrintable(id))->removeButton())->click();
+            QVERIFY(screen->canvasItems().isEmpty());
+            QVERIFY(prefs::value("design1_active_items").toStringList().isEmpty());
+            // The field stays in the form.
+            QVERIFY(!screen->workflow()->field("visit_date").isEmpty());
+        }
+        Screen screen = open();
+        QVERIFY(screen);
+        QCOMPARE(itemsText(screen->canvasItems()), itemsText(ui::canvas::defaultLayout()));
+    }
+
+    // Absent keys read as x 50, y 50, 200 x 40, "input", no label, one line; one id once.
+    void absentKeys()
+    {
+        prefs::setValue("design1_active_items", QStringList{"bp", "mystery", "bp"});
+        prefs::setValue("design1_bp_dx", -12.5);
+        prefs::setValue("design1_bp_label", "BP:");
+        prefs::setValue("design1_mystery_type", "rect");
+        prefs::setValue("design1_mystery_h", 90);
+        QCOMPARE(itemsText(ui::canvas::loadLayout()),
+                 QStringLiteral("bp input 'BP:' -12.5,50 200x40 1 [bp]\nmystery rect '' 50,50 200x90 1 []"));
+        prefs::setValue("design1_active_items", QStringList{"age"});
+        QCOMPARE(ui::canvas::loadLayout().size(), 1);
+    }
+
+    // The resize bar changes the size by the pointer's way, within 50..750 x 20..800, on each
+    // movement; a line may be thinner.
+    void resizeLimits_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QPoint>("delta");
+        QTest::addColumn<QSizeF>("expected");
+        QTest::newRow("grow") << "age" << QPoint(30, 20) << QSizeF(180, 60);
+        QTest::newRow("too small") << "age" << QPoint(-500, -500) << QSizeF(50, 20);
+        QTest::newRow("too large") << "age" << QPoint(2000, 2000) << QSizeF(750, 800);
+        QTest::newRow("just inside") << "age" << QPoint(-100, -20) << QSizeF(50, 20);
+        QTest::newRow("rx block") << "rx_block" << QPoint(400, 500) << QSizeF(750, 800);
+        QTest::newRow("line stays thin") << "line" << QPoint(100, 0) << QSizeF(400, 2);
+        QTest::newRow("line at least 1") << "line" << QPoint(0, -10) << QSizeF(300, 1);
+    }
+    void resizeLimits()
+    {
+        QFETCH(QString, id);
+        QFETCH(QPoint, delta);
+        QFETCH(QSizeF, expected);
+        Screen screen = open();
+        QVERIFY(screen);
+        if (id == QLatin1String("line")) {
+            screen->addShapeToCanvas(id);
+            id = screen->canvasItems().last().id;
+        }
+        ui::CanvasItemWidget *widget = screen->sheet()->itemWidget(id);
+        // Beyond the limit and back: each movement is limited on its own.
+        drag(widget->resizeBar(), {delta * 3, delta});
+        QCOMPARE(widget->item().size, expected);
+        QCOMPARE(prefs::value(QStringLiteral("design1_%1_w").arg(id)).toDouble(), expected.width());
+        QCOMPARE(prefs::value(QStringLiteral("design1_%1_h").arg(id)).toDouble(), expected.height());
+    }
+
+    // In the capture no editing aid is drawn: where the drag bars, remove buttons, resize bars,
+    // the add control and a line's delete button stand on screen, the printed page is white;
+    // elements print at their positions, a rectangle as a 200 x 100 frame and a line as a
+    // 300 x 2 bar.
+    void captureDrawsNoAids()
+    {
+        Screen screen = open();
+        QVERIFY(screen);
+        screen->toolbox()->rectButton()->click(); // at 100, 300
+        screen->removeFromCanvas("diagnosis");
+        screen->removeFromCanvas("complaint");
+        screen->workflow()->setField("patient_name", "Wali");
+        screen->workflow()->addLine(medicine("Amoxicillin", "1-0-0-1"));
+        ui::SheetHost *host = screen->sheetHost();
+        QCOMPARE(host->sheetCount(), 1);
+
+        // Where the aids are on screen (sheet coordinates).
+        ui::PrescriptionSheetOne *sheet = screen->sheet();
+        auto spot = [sheet](QWidget *w, QPoint inside) { return w->mapTo(sheet, inside); };
+        ui::CanvasItemWidget *rx = element(*screen, "rx_block");
+        QWidget *deleteLine = sheet->rxArea()->lines().first()->findChild<QWidget *>("deleteLineButton");
+        const QList<QPoint> aids = {
+            spot(rx->dragBar(), QPoint(300, 11)),                         // drag bar, empty in print
+            spot(rx->removeButton(), QPoint(11, 11)),                     // remove button
+            spot(element(*screen, "patient_name")->resizeBar(), QPoint(160, 6)), // resize bar
+            spot(sheet->rxArea()->addControl(), QPoint(12, 12)),          // add control
+            spot(deleteLine, QPoint(9, 9)),                               // a line's delete button
+        };
+        const QImage onScreen = host->capture(1.0).first();
+        for (const QPoint &p : aids)
+            QVERIFY2(onScreen.pixel(p) != qRgb(255, 255, 255), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+
+        bool capturing = false;
+        const QString pdf = exportAs(*screen, false, &capturing);
+        QVERIFY(capturing);
+        QVERIFY(!pdf.isEmpty());
+        const QImage page = pageImage(pdf);
+        QCOMPARE(page.size(), QSize(2382, 3369));
+        for (const QPoint &p : aids)
+            QVERIFY2(sheetPixel(page, p.x(), p.y()) == qRgb(255, 255, 255),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+        // The rectangle's frame at 100..300 x 300..400: its edges dark, inside and outside white.
+        QCOMPARE(sheetPixel(page, 200, 300), qRgb(0, 0, 0));
+        QCOMPARE(sheetPixel(page, 299, 350), qRgb(0, 0, 0));
+        QCOMPARE(sheetPixel(page, 200, 399), qRgb(0, 0, 0));
+        QCOMPARE(sheetPixel(page, 200, 350), qRgb(255, 255, 255));
+        QCOMPARE(sheetPixel(page, 200, 402), qRgb(255, 255, 255));
+        // The name is printed where the element is, not below a drag bar.
+        QVERIFY(darkPixels(page, QRect(40, 150, 250, 22)) > 0);
+        // After the save the aids are back and the form is empty, the date too.
+        QVERIFY(!screen->isCapturing());
+        QVERIFY(screen->toolbox()->isVisible());
+        QVERIFY(rx->dragBar()->isVisible());
+        QCOMPARE(screen->workflow()->field("visit_date"), QString());
+        QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("Wali"));
+    }
+
+    // With a background picture the captions and "Rx" are not drawn; the export with the
+    // picture prints it without them, the export without it prints them on white. Both are one
+    // exact A4 page holding the lossless 2382 x 3369 capture.
+    void exportWithAndWithoutBackground()
+    {
+        const QString picturePath = m_env.path(QStringLiteral("template.png"));
+        QImage picture(300, 400, QImage::Format_RGB32);
+        picture.fill(qRgb(200, 230, 250));
+        QVERIFY(picture.save(picturePath));
+        prefs::setSavedBackgroundImage(picturePath);
+
+        Screen screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY(!screen->backgroundImage().isNull());
+        QCOMPARE(screen->backgroundImagePath(), std::optional<QString>(picturePath));
+        QVERIFY(screen->toolbox()->findChild<QWidget *>("backgroundSettings")->isVisible());
+        QVERIFY(!element(*screen, "complaint")->content()->findChild<QLabel *>("caption")->isVisible());
+        QVERIFY(!screen->sheet()->rxArea()->findChild<QLabel *>("rxMark")->isVisible());
+        screen->workflow()->setField("patient_name", "Wali");
+
+        const QRect complaintRow(40, 220, 200, 24);
+        const QRect rxMark(300, 220, 60, 40);
+        for (bool withBackground : {true, false}) {
+            const QString pdf = exportAs(*screen, withBackground);
+            QVERIFY(!pdf.isEmpty());
+            const test::PdfFacts facts = test::readPdfFacts(pdf);
+            QCOMPARE(facts.pageCount, 1);
+            QCOMPARE(facts.mediaBox, QByteArray("0 0 595.2756 841.8898"));
+            QVERIFY(!facts.hasJpeg);
+            const QImage page = pageImage(pdf);
+            QCOMPARE(page.size(), QSize(2382, 3369));
+            QCOMPARE(sheetPixel(page, 700, 1000), withBackground ? qRgb(200, 230, 250) : qRgb(255, 255, 255));
+            QCOMPARE(darkPixels(page, complaintRow) > 0, !withBackground);
+            QCOMPARE(darkPixels(page, rxMark) > 0, !withBackground);
+            screen->workflow()->setField("patient_name", "Wali");
+        }
+        // The picture stays on screen after the export without it.
+        QVERIFY(!element(*screen, "complaint")->content()->findChild<QLabel *>("caption")->isVisible());
+    }
+
+    // The background settings: opacity and fit start at 1.0 and cover at each opening;
+    // removing the picture clears the preference; a stored file that is gone shows nothing.
+    void backgroundSettings()
+    {
+        const QString picturePath = m_env.path(QStringLiteral("template2.png"));
+        QImage picture(100, 100, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(picturePath));
+        ui::filedialogs::queueAnswer(QString()); // cancelled
+        ui::filedialogs::queueAnswer(picturePath);
+        {
+            Screen screen = open();
+            QVERIFY(screen);
+            screen->pickImageButton()->click();
+            QTest::qWait(100);
+            QVERIFY(!screen->backgroundImagePath());
+            QVERIFY(!prefs::savedBackgroundImage());
+            screen->pickImageButton()->click();
+            QTRY_COMPARE(prefs::savedBackgroundImage(), std::optional<QString>(picturePath));
+            const QList<ui::filedialogs::Request> requests = ui::filedialogs::takeRequests();
+            QCOMPARE(requests.size(), 2);
+            QVERIFY(requests.first().extensions.contains("png"));
+            QTRY_VERIFY(!screen->backgroundImage().isNull());
+            screen->toolbox()->opacitySlider()->setValue(30);
+            screen->toolbox()->fitBox()->setCurrentIndex(1);
+            QCOMPARE(screen->backgroundOpacity(), 0.3);
+            QCOMPARE(screen->backgroundFit(), ui::BackgroundFit::Contain);
+        }
+        {
+            Screen screen = open();
+            QVERIFY(screen);
+            QTRY_VERIFY(!screen->backgroundImage().isNull());
+            QCOMPARE(screen->backgroundOpacity(), 1.0);
+            QCOMPARE(screen->backgroundFit(), ui::BackgroundFit::Cover);
+            QCOMPARE(screen->toolbox()->opacitySlider()->value(), 100);
+            screen->toolbox()->removeBackgroundButton()->click();
+            QVERIFY(!screen->backgroundImagePath());
+            QVERIFY(!prefs::savedBackgroundImage());
+            QVERIFY(element(*screen, "complaint")->content()->findChild<QLabel *>("caption")->isVisible());
+        }
+        prefs::setSavedBackgroundImage(m_env.path(QStringLiteral("gone.png")));
+        PrescriptionFormScreen screen(m_db);
+        QSignalSpy loaded(&screen, &PrescriptionFormScreen::backgroundLoaded);
+        QTRY_COMPARE(loaded.count(), 1);
+        QVERIFY(!screen.backgroundImagePath());
+        QVERIFY(prefs::savedBackgroundImage().has_value());
+    }
+
+    // Lines that do not fit in the Rx block continue on a sheet that holds the Rx block alone,
+    // one more PDF page.
+    void longListContinues()
+    {
+        Screen screen = open();
+        QVERIFY(screen);
+        for (int i = 0; i < 14; ++i)
+            screen->workflow()->addLine(medicine(QStringLiteral("Medicine %1").arg(i), "1-0-0-1", "Antibiotics"));
+        ui::SheetHost *host = screen->sheetHost();
+        QTRY_VERIFY(host->sheetCount() >= 2);
+        ui::PrescriptionSheet *second = host->sheet(1);
+        QVERIFY(!second->findChild<QLineEdit *>());
+        QVERIFY(!second->findChild<ui::CanvasItemWidget *>());
+        const QRect rx = second->rxArea()->geometry();
+        QCOMPARE(rx.top(), 40);
+        QCOMPARE(rx.bottom(), 1123 - 40 - 1);
+        QCOMPARE(rx.left(), 305);
+        int shown = 0;
+        for (int page = 0; page < host->sheetCount(); ++page)
+            shown += host->sheet(page)->rxArea()->lines().size();
+        QCOMPARE(shown, 14);
+        // A taller Rx block takes more lines on the first sheet.
+        const int before = screen->sheet()->rxArea()->lines().size();
+        drag(element(*screen, "rx_block")->resizeBar(), {QPoint(0, 300)});
+        QVERIFY(screen->sheet()->rxArea()->lines().size() > before);
+
+        const int sheets = host->sheetCount();
+        const test::PdfFacts facts = test::readPdfFacts(exportAs(*screen, true));
+        QCOMPARE(facts.pageCount, sheets);
+        QCOMPARE(facts.mediaBoxes, QList<QByteArray>(sheets, "0 0 595.2756 841.8898"));
+        QTRY_COMPARE(host->sheetCount(), 1);
+    }
+
+    void reachableThroughTheRegistry()
+    {
+        QCOMPARE(ui::DesignRegistry::chosenDesign(1), 1);
+        std::unique_ptr<ui::PrescriptionDesignScreen> page(ui::DesignRegistry::create(1, m_db, std::nullopt));
+        QVERIFY(qobject_cast<PrescriptionFormScreen *>(page.get()));
+    }
+};
+
+QTEST_MAIN(TestPrescriptionFormOne)
+#include "test_prescription_form_one.moc"

@@ -148,7 +148,8 @@ struct EncodedImage {
     QByteArray mask; // Flate stream of the alpha plane, empty when opaque
 };
 
-EncodedImage encodeImage(const QImage &image)
+// `planes` is scratch room, kept by the caller for the next page of the same size.
+EncodedImage encodeImage(const QImage &image, Planes &planes)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         throw PdfError("the image is empty");
@@ -165,7 +166,6 @@ EncodedImage encodeImage(const QImage &image)
 
     // Colour and alpha planes, built and compressed on two threads: the work is about the
     // same for each half of the picture.
-    Planes planes;
     planes.rgb.resize(qsizetype(width) * height * 3);
     planes.alpha.resize(qsizetype(width) * height);
     if (planes.rgb.size() != qsizetype(width) * height * 3 || planes.alpha.size() != qsizetype(width) * height)
@@ -227,8 +227,11 @@ void writeImagePages(const QList<QImage> &pages, QIODevice &out, const QSizeF &p
     // that lists them comes last.
     QByteArray kids;
     int next = 3;
+    // One set of planes serves every page: the pages of a prescription are of one size, and
+    // fresh room of that size for each page costs more to map than to fill.
+    Planes planes;
     for (const QImage &image : pages) {
-        const EncodedImage encoded = encodeImage(image);
+        const EncodedImage encoded = encodeImage(image, planes);
         const int page = next;
         const int contents = page + 1;
         const int picture = page + 2;

@@ -10,7 +10,6 @@
 #include "prescription/design_registry.h"
 #include "prescription/prescription_design_screen.h"
 #include "prescription/prescription_workflow.h"
-#include "prescription/sheet_host.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -89,8 +88,11 @@ int main(int argc, char *argv[])
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
             fill(screen->workflow(), lines);
             const QString path = out.filePath(QStringLiteral("design%1-%2.pdf").arg(design).arg(lines));
-            pdf::writeImagePages(screen->sheetHost()->capture(3.0), path);
-            std::printf("%s: %d page(s)\n", qPrintable(path), screen->sheetHost()->sheetCount());
+            // As the save does: the screen captures its pages (Design Five lays its cards out
+            // for printing).
+            const QList<QImage> pages = screen->capturePages();
+            pdf::writeImagePages(pages, path);
+            std::printf("%s: %d page(s)\n", qPrintable(path), int(pages.size()));
         }
     }
     return 0;

@@ -12,17 +12,11 @@
 namespace kavoru::ui {
 namespace {
 
-using sheet::centredCell;
 using sheet::latinFont;
 using sheet::localFont;
 
 constexpr int kMargin = 40;
 constexpr int kLeftColumnWidth = 230;
-// The Rx table's columns: drug name, quantity, dose.
-constexpr int kNameShare = 5;
-constexpr int kQtyShare = 1;
-constexpr int kDoseShare = 2;
-constexpr int kCellSpacing = 8;
 
 const QColor kDark(0x1E, 0x29, 0x3B);
 const QColor kNearBlack(0x21, 0x21, 0x21);
@@ -30,7 +24,16 @@ const QColor kGrey(0x6B, 0x72, 0x80);
 const QColor kLightLine(0xE5, 0xE7, 0xEB);
 const QColor kLeader(0xBD, 0xBD, 0xBD);
 
-const QString kDeleteHint = QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)");
+// The Rx table: drug name, quantity and dose.
+sheet::RxTableStyle rxTable()
+{
+    sheet::RxTableStyle style;
+    style.ink = kDark;
+    style.name2Color = kGrey;
+    style.textColor = kNearBlack;
+    style.doseCaption = QStringLiteral("Dose");
+    return style;
+}
 
 // The letterhead's emblem: a short line, a ringed pharmacy icon and another short line.
 class Emblem : public QWidget
@@ -66,7 +69,6 @@ private:
     static constexpr int kCircle = 46;
 };
 
-QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
@@ -169,15 +171,7 @@ QWidget *PrescriptionSheetThree::buildLeftColumn()
 
 QWidget *PrescriptionSheetThree::buildRxArea()
 {
-    sheet::TableHeadStyle headStyle;
-    headStyle.markFont = latinFont(36, QFont::Bold, true);
-    headStyle.titleFont = latinFont(12, QFont::Bold);
-    headStyle.color = kDark;
-    headStyle.cellSpacing = kCellSpacing;
-    QWidget *head = sheet::rxTableHead({{QStringLiteral("Drug Name"), kNameShare},
-                                        {QStringLiteral("Qty"), kQtyShare},
-                                        {QStringLiteral("Dose"), kDoseShare}},
-                                       headStyle, this);
+    QWidget *head = sheet::rxTableHead(rxTable(), this);
 
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(11, QFont::Bold), kDark, this);
     add->setHoverColor(QColor(0, 0, 0, 10));
@@ -196,57 +190,7 @@ void PrescriptionSheetThree::showHeader()
 
 QWidget *PrescriptionSheetThree::buildLine(int index, const MedicineLine &line)
 {
-    auto *item = new sheet::MedicineItem(index, workflow(), m_rx->linesBox());
-    item->setToolTip(kDeleteHint);
-    auto *row = new QHBoxLayout(item);
-    row->setContentsMargins(0, 7, 0, 7);
-    row->setSpacing(kCellSpacing);
-
-    // Drug name: number, name, second name and strength in one run; under it the usage.
-    QWidget *nameCell = sheet::shareCell(kNameShare, item);
-    auto *nameColumn = new QVBoxLayout(nameCell);
-    nameColumn->setContentsMargins(0, 0, 0, 0);
-    nameColumn->setSpacing(3);
-    // The mark (U+200E) keeps the number before a local-script name.
-    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>&#x200E;")
-                      .arg(kDark.name())
-                      .arg(index + 1);
-    run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>").arg(escaped(line.name));
-    if (!line.name2.isEmpty())
-        run += QStringLiteral(" <span style='color:%1; font-style:italic; font-size:12px;'>(%2)</span>")
-                   .arg(kGrey.name(), escaped(line.name2));
-    if (!line.mg.isEmpty())
-        run += QStringLiteral(" <span style='font-size:12px;'>(%1)</span>").arg(escaped(line.mg));
-    auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), nameCell);
-    names->setObjectName(QStringLiteral("lineNames"));
-    names->setTextFormat(Qt::RichText);
-    names->setWordWrap(true);
-    names->setFont(latinFont(14));
-    names->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kNearBlack.name()));
-    nameColumn->addWidget(names);
-
-    QString usage = line.instruction;
-    if (!line.instruction.isEmpty() && !line.timing.isEmpty())
-        usage += QStringLiteral(" - ");
-    usage += line.timing;
-    if (!usage.isEmpty()) {
-        QLabel *usageLabel = sheet::label(i18n::isolateRightToLeft(usage), localFont(12), kNearBlack, nameCell);
-        usageLabel->setObjectName(QStringLiteral("lineUsage"));
-        usageLabel->setWordWrap(true);
-        usageLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
-        usageLabel->setContentsMargins(16, 0, 0, 0);
-        nameColumn->addWidget(usageLabel);
-    }
-    row->addWidget(nameCell, kNameShare);
-
-    const QFont countFont = latinFont(14, QFont::Bold);
-    QLabel *qty = centredCell(line.qty, countFont, Qt::black, kQtyShare, item);
-    qty->setObjectName(QStringLiteral("lineQty"));
-    row->addWidget(qty, kQtyShare);
-    QLabel *dose = centredCell(line.dose, countFont, Qt::black, kDoseShare, item);
-    dose->setObjectName(QStringLiteral("lineDose"));
-    row->addWidget(dose, kDoseShare);
-    return item;
+    return sheet::rxTableLine(index, line, workflow(), rxTable(), m_rx->linesBox());
 }
 
 } // namespace kavoru::ui

@@ -887,40 +887,20 @@ constexpr int kQtyShare = 1;
 constexpr int kDoseShare = 2;
 constexpr int kCellSpacing = 8;
 
-QLabel *tableCell(const QString &text, const QFont &font, const QColor &color, int share,
-                  QWidget *parent)
-{
-    QLabel *l = label(text, font, color, parent);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHorizontalStretch(share);
-    l->setSizePolicy(policy);
-    l->setAlignment(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignTop);
-    l->setWordWrap(true);
-    return l;
-}
-
 } // namespace
 
 QWidget *rxTableHead(const RxTableStyle &style, QWidget *parent)
 {
-    auto *head = new QWidget(parent);
-    head->setObjectName(QStringLiteral("rxHead"));
-    auto *column = new QVBoxLayout(head);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(style.markSpacing);
-    QLabel *mark = label(QStringLiteral("Rx"), latinFont(36, QFont::Bold, true), style.ink, head);
-    mark->setAlignment(Qt::AlignCenter);
-    column->addWidget(mark);
-    auto *captions = new QHBoxLayout;
-    captions->setSpacing(kCellSpacing);
-    const QFont font = latinFont(12, QFont::Bold);
-    QLabel *drug = tableCell(QStringLiteral("Drug Name"), font, style.ink, kNameShare, head);
-    drug->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
-    captions->addWidget(drug);
-    captions->addWidget(tableCell(QStringLiteral("Qty"), font, style.ink, kQtyShare, head));
-    captions->addWidget(tableCell(style.doseCaption, font, style.ink, kDoseShare, head));
-    column->addLayout(captions);
-    return head;
+    TableHeadStyle head;
+    head.markFont = latinFont(36, QFont::Bold, true);
+    head.titleFont = latinFont(12, QFont::Bold);
+    head.color = style.ink;
+    head.markGap = style.markSpacing;
+    head.cellSpacing = kCellSpacing;
+    return rxTableHead({{QStringLiteral("Drug Name"), kNameShare},
+                        {QStringLiteral("Qty"), kQtyShare},
+                        {style.doseCaption, kDoseShare}},
+                       head, parent);
 }
 
 MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionWorkflow *workflow,
@@ -933,14 +913,12 @@ MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionWorkf
     row->setSpacing(kCellSpacing);
 
     // Drug name: number, name, second name and strength in one run; under it the usage.
-    auto *nameCell = new QWidget(item);
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHorizontalStretch(kNameShare);
-    nameCell->setSizePolicy(policy);
+    QWidget *nameCell = shareCell(kNameShare, item);
     auto *nameColumn = new QVBoxLayout(nameCell);
     nameColumn->setContentsMargins(0, 0, 0, 0);
     nameColumn->setSpacing(3);
-    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>")
+    // The mark (U+200E) keeps the number before a local-script name.
+    QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>&#x200E;")
                       .arg(style.ink.name())
                       .arg(index + 1);
     run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>")
@@ -974,10 +952,10 @@ MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionWorkf
     row->addWidget(nameCell, kNameShare);
 
     const QFont countFont = latinFont(14, QFont::Bold);
-    QLabel *qty = tableCell(line.qty, countFont, Qt::black, kQtyShare, item);
+    QLabel *qty = centredCell(line.qty, countFont, Qt::black, kQtyShare, item);
     qty->setObjectName(QStringLiteral("lineQty"));
     row->addWidget(qty, kQtyShare);
-    QLabel *dose = tableCell(line.dose, countFont, Qt::black, kDoseShare, item);
+    QLabel *dose = centredCell(line.dose, countFont, Qt::black, kDoseShare, item);
     dose->setObjectName(QStringLiteral("lineDose"));
     row->addWidget(dose, kDoseShare);
     return item;

@@ -105,17 +105,8 @@ protected:
     }
 };
 
-sheet::RxTableStyle rxTable()
-{
-    sheet::RxTableStyle style;
-    style.ink = kSlate;
-    style.name2Color = kGrey;
-    style.textColor = kText;
-    style.doseCaption = QStringLiteral("Dose / Timing");
-    style.markSpacing = 20;
-    style.linePadding = 12;
-    return style;
-}
+// The ruled Rx table: "Rx" 20 above the captions, lines 12 apart from their rules.
+const sheet::RxTableStyle kRxTable{kSlate, kGrey, kText, QStringLiteral("Dose / Timing"), 20, 12};
 
 } // namespace
 
@@ -335,7 +326,7 @@ QWidget *PrescriptionSheetFour::buildDottedLine(const QString &caption, const QS
 
 QWidget *PrescriptionSheetFour::buildRxArea()
 {
-    QWidget *head = sheet::rxTableHead(rxTable(), this);
+    QWidget *head = sheet::rxTableHead(kRxTable, this);
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(11, QFont::Bold), kSlate, this);
     add->setHoverColor(QColor(0, 0, 0, 10));
     connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
@@ -373,7 +364,7 @@ void PrescriptionSheetFour::showHeader()
 
 QWidget *PrescriptionSheetFour::buildLine(int index, const MedicineLine &line)
 {
-    return sheet::rxTableLine(index, line, workflow(), rxTable(), m_rx->linesBox());
+    return sheet::rxTableLine(index, line, workflow(), kRxTable, m_rx->linesBox());
 }
 
 } // namespace kavoru::ui

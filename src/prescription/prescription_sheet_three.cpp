@@ -25,15 +25,7 @@ const QColor kLightLine(0xE5, 0xE7, 0xEB);
 const QColor kLeader(0xBD, 0xBD, 0xBD);
 
 // The Rx table: drug name, quantity and dose.
-sheet::RxTableStyle rxTable()
-{
-    sheet::RxTableStyle style;
-    style.ink = kDark;
-    style.name2Color = kGrey;
-    style.textColor = kNearBlack;
-    style.doseCaption = QStringLiteral("Dose");
-    return style;
-}
+const sheet::RxTableStyle kRxTable{kDark, kGrey, kNearBlack, QStringLiteral("Dose")};
 
 // The letterhead's emblem: a short line, a ringed pharmacy icon and another short line.
 class Emblem : public QWidget
@@ -171,7 +163,7 @@ QWidget *PrescriptionSheetThree::buildLeftColumn()
 
 QWidget *PrescriptionSheetThree::buildRxArea()
 {
-    QWidget *head = sheet::rxTableHead(rxTable(), this);
+    QWidget *head = sheet::rxTableHead(kRxTable, this);
 
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(11, QFont::Bold), kDark, this);
     add->setHoverColor(QColor(0, 0, 0, 10));
@@ -190,7 +182,7 @@ void PrescriptionSheetThree::showHeader()
 
 QWidget *PrescriptionSheetThree::buildLine(int index, const MedicineLine &line)
 {
-    return sheet::rxTableLine(index, line, workflow(), rxTable(), m_rx->linesBox());
+    return sheet::rxTableLine(index, line, workflow(), kRxTable, m_rx->linesBox());
 }
 
 } // namespace kavoru::ui

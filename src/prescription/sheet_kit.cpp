@@ -469,7 +469,7 @@ void SharedRow::share()
         }
     }
     for (int i = 0; i < count; ++i)
-        m_row->setStretch(i, qMax(1, widths[i]));
+        m_row->setStretch(m_row->indexOf(m_inputs[i]), qMax(1, widths[i]));
 }
 
 // --- dotted input ----------------------------------------------------------------------------

@@ -200,6 +200,23 @@ private slots:
         QVERIFY(screen.workflow()->lines().isEmpty());
     }
 
+    // The patient line, broken by its bars, gives its boxes room by need: a long name takes the
+    // room the others leave, and the age, weight and date still print whole.
+    void patientLineRoomByNeed()
+    {
+        PrescriptionFormScreenFour screen(m_db);
+        QVERIFY(test::waitLoaded(screen));
+        screen.workflow()->setField("patient_name", QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور"));
+        screen.workflow()->setField("age", "34/M");
+        screen.workflow()->setField("weight", "72");
+        QCoreApplication::processEvents();
+        for (const char *column : {"patient_patient_name", "patient_age", "patient_weight", "patient_visit_date"}) {
+            auto *box = screen.findChild<ui::sheet::SheetField *>(column);
+            QVERIFY2(box, column);
+            QCOMPARE(box->shownText(), box->text());
+        }
+    }
+
     // Twenty lines: the table continues on further sheets with its head, the numbering goes
     // on, the letterhead, patient line and footer repeat, the left column is on the first
     // sheet only, and the PDF has one exact A4 page per sheet holding the lossless 3x capture

@@ -34,7 +34,7 @@ QList<CardButton> cardButtons()
     };
 }
 
-CardStyle specialStyle()
+CardStyle bookmarkStyle()
 {
     CardStyle style = CardStyle::catalogue(QStringLiteral("star"), true);
     style.badgeColor = colors::amber;
@@ -58,7 +58,7 @@ SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QW
                    Texts{KV_TR_KEY("special_prescriptions_title"), nullptr,
                          KV_TR_KEY("search_special_title_placeholder"), nullptr,
                          KV_TR_KEY("no_special_prescriptions_found"), nullptr, nullptr},
-                   specialStyle(), cardButtons(), parent)
+                   bookmarkStyle(), cardButtons(), parent)
 {
     setObjectName(QStringLiteral("specialPrescriptionsScreen"));
     header()->titleLabel()->setStyleSheet(
@@ -177,7 +177,7 @@ void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
             if (!isLatestLoad(ticket))
                 return; // a newer load is on its way
             if (!result.error.isEmpty()) {
-                diagnostics::logError(QStringLiteral("Error loading special prescriptions: "),
+                diagnostics::logError(QStringLiteral("Error loading the bookmarks: "),
                                       result.error);
                 loadFailed();
                 return;
@@ -211,7 +211,7 @@ void SpecialPrescriptionsScreen::renameSpecial(qint64 id, const QString &current
                         loadSpecialPrescriptions();
                         return;
                     }
-                    diagnostics::logError(QStringLiteral("Error renaming special prescription: "),
+                    diagnostics::logError(QStringLiteral("Error renaming a bookmark: "),
                                           error);
                     showError(i18n::tr("error") + QStringLiteral(": ") + error);
                 });
@@ -237,7 +237,7 @@ void SpecialPrescriptionsScreen::confirmDelete(qint64 id)
 void SpecialPrescriptionsScreen::removeFromSpecial(qint64 id)
 {
     deleteAndReload([path = dbPath(), id] { PrescriptionsStore::removeSpecial(path, id); },
-                    QStringLiteral("Error removing special prescription: "));
+                    QStringLiteral("Error removing a bookmark: "));
 }
 
 void SpecialPrescriptionsScreen::openEntry(qint64 prescriptionId)

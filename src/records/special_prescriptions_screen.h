@@ -8,9 +8,9 @@ class QLineEdit;
 
 namespace kavoru::ui {
 
-// The special prescriptions: titled bookmarks on saved prescriptions, newest first, searched
-// by title and patient, renamed, removed, and opened in the chosen design. An entry whose
-// prescription was deleted stays listed and is shown as lost.
+// The doctor's bookmarks on saved prescriptions, each under a title of their choosing: newest
+// first, searched by title and patient, renamed, removed, and opened in the chosen design. A
+// bookmark whose prescription was deleted stays listed and is shown as lost.
 class SpecialPrescriptionsScreen : public CardListPage
 {
     Q_OBJECT

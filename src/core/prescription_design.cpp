@@ -176,14 +176,35 @@ DesignTraits designThree()
     return t;
 }
 
-DesignTraits designFour()
+// Design Three's sheet with the dose of a loaded line read from its four counts, and no
+// count taken for granted when the dose has fewer than four parts.
+DesignTraits threeWithCounts(int design)
 {
     DesignTraits t = designThree();
-    t.design = 4;
+    t.design = design;
     t.storage.loadedDose = LoadedDose::JoinedCounts;
     t.storage.loadedDoseDefault.clear();
     t.storage.doseDefaults = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                               QStringLiteral("0")};
+    return t;
+}
+
+// The add-medicine dialog of the slate letterheads: the shared texts, the four dose boxes
+// hinted with the times of day, a dark slate Add button.
+AddDialogTraits slateDialog(MedicineChoiceKind choice, const QString &choiceHint)
+{
+    AddDialogTraits d = sharedAddDialog();
+    d.choice = choice;
+    d.choiceHint = choiceHint;
+    d.doseHints = {QStringLiteral("صبح"), QStringLiteral("چاشت"), QStringLiteral("دیگر"),
+                   QStringLiteral("شب")};
+    d.addColor = QColor(0x1E, 0x29, 0x3B);
+    return d;
+}
+
+DesignTraits designFour()
+{
+    DesignTraits t = threeWithCounts(4);
     // No English specialty on this sheet.
     t.sampleHeader = {
         QStringLiteral("DR. SAMIM ROSHAN"),
@@ -195,45 +216,26 @@ DesignTraits designFour()
     };
     t.dateStyle = VisitDateStyle::ShamsiDashed;
 
-    t.addDialog = sharedAddDialog();
-    t.addDialog.choice = MedicineChoiceKind::SuggestionDetectingNew;
-    t.addDialog.choiceHint = QStringLiteral("دوا ولټوئ یا نوی نوم ولیکئ...");
-    t.addDialog.doseHints = {QStringLiteral("صبح"), QStringLiteral("چاشت"), QStringLiteral("دیگر"),
-                             QStringLiteral("شب")};
-    t.addDialog.addColor = QColor(0x1E, 0x29, 0x3B);
+    t.addDialog = slateDialog(MedicineChoiceKind::SuggestionDetectingNew,
+                              QStringLiteral("دوا ولټوئ یا نوی نوم ولیکئ..."));
     t.addDialog.emptyNameError = kEmptyMedicineName;
     return t;
 }
 
 DesignTraits designSix()
 {
-    DesignTraits t = designThree();
-    t.design = 6;
+    DesignTraits t = threeWithCounts(6);
     t.storage.readsCategories = false;
-    t.storage.loadedDose = LoadedDose::JoinedCounts;
-    t.storage.loadedDoseDefault.clear();
-    t.storage.doseDefaults = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                              QStringLiteral("0")};
     t.dateStyle = VisitDateStyle::ShamsiSlashed;
 
-    t.addDialog = sharedAddDialog();
-    t.addDialog.choice = MedicineChoiceKind::CatalogueDropDown;
-    t.addDialog.choiceHint = QStringLiteral("دوا انتخاب کړئ...");
-    t.addDialog.doseHints = {QStringLiteral("صبح"), QStringLiteral("چاشت"), QStringLiteral("دیگر"),
-                             QStringLiteral("شب")};
-    t.addDialog.addColor = QColor(0x1E, 0x29, 0x3B);
+    t.addDialog = slateDialog(MedicineChoiceKind::CatalogueDropDown, QStringLiteral("دوا انتخاب کړئ..."));
     return t;
 }
 
 DesignTraits designFive()
 {
-    DesignTraits t = designThree();
-    t.design = 5;
+    DesignTraits t = threeWithCounts(5);
     t.storage.readsCategories = false;
-    t.storage.loadedDose = LoadedDose::JoinedCounts;
-    t.storage.loadedDoseDefault.clear();
-    t.storage.doseDefaults = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                              QStringLiteral("0")};
     t.sampleHeader = {
         QStringLiteral("DR. SAMIM ROSHAN"),
         QStringLiteral("داکتر صمیم روشان"),

@@ -54,24 +54,6 @@ class TestPrescriptionFormSix : public QObject
 
     QString home() const { return m_env.path(QStringLiteral("home")); }
 
-    void waitLoaded(PrescriptionFormScreenSix &screen)
-    {
-        screen.resize(1100, 900);
-        screen.show();
-        QTRY_VERIFY(!screen.workflow()->isLoading());
-    }
-
-    // Saves and waits for the success message; returns the PDF's path.
-    QString saveAndConfirm(PrescriptionFormScreenSix &screen)
-    {
-        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
-        screen.saveButton()->click();
-        if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && currentMessage(); }, 20000))
-            return {};
-        currentMessage()->button()->click();
-        return succeeded.first().first().toString();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -123,7 +105,7 @@ private slots:
         prefs::setIsShamsi(false);
         seams::setNow([] { return QDateTime(QDate(2024, 3, 24), QTime(10, 0)); });
         PrescriptionFormScreenSix screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         seams::setNow({});
         QCOMPARE((QStringList{text(&screen, "nameEn"), text(&screen, "specialtyEn"), text(&screen, "nameLocal"),
                               text(&screen, "specialtyLocal"), text(&screen, "phone"), text(&screen, "addressLocal")}),
@@ -158,7 +140,7 @@ private slots:
         }
         auto *screen = new PrescriptionFormScreenSix(m_db, 1);
         std::unique_ptr<PrescriptionFormScreenSix> owner(screen);
-        waitLoaded(*screen);
+        QVERIFY(test::waitLoaded(*screen));
         QVERIFY(screen->pageHeader()->backButton());
         QCOMPARE(screen->pageHeader()->title(), QStringLiteral("د نسخې ایډیټ او چاپ"));
         QCOMPARE(text(screen, "record_complaint"), QStringLiteral("fever"));
@@ -175,7 +157,7 @@ private slots:
 
         screen->findChild<QLineEdit *>("paper_age")->setText("7");
         QSignalSpy closed(screen, &ui::PrescriptionDesignScreen::closed);
-        QVERIFY(!saveAndConfirm(*screen).isEmpty());
+        QVERIFY(!test::saveAndConfirm(*screen).isEmpty());
         QTRY_COMPARE(closed.count(), 1);
         QCOMPARE(storedText(m_db, "SELECT weight || '|' || parhez || '|' || spo2 || '|' || age FROM prescriptions"),
                  QStringLiteral("21|No salt|97|7"));
@@ -200,10 +182,10 @@ private slots:
         QFETCH(QString, dose);
         QFETCH(QString, counts);
         PrescriptionFormScreenSix screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("paper_patient_name")->setText("Wali");
         screen.workflow()->addLine(medicine("Amoxicillin", dose));
-        QVERIFY(!saveAndConfirm(screen).isEmpty());
+        QVERIFY(!test::saveAndConfirm(screen).isEmpty());
         QCOMPARE(storedText(m_db, "SELECT frequency FROM prescription_items"), dose);
         QCOMPARE(storedText(m_db, "SELECT morning || '|' || noon || '|' || afternoon || '|' || night FROM prescription_items"),
                  counts);
@@ -220,7 +202,7 @@ private slots:
     void addFromTheDropDown()
     {
         PrescriptionFormScreenSix screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
         auto *dialog = test::findTopLevel<ui::AddMedicineDialog>(QStringLiteral("addMedicineDialog"));
         QVERIFY(dialog);
@@ -245,7 +227,7 @@ private slots:
     void strengthOnItsOwnLine()
     {
         PrescriptionFormScreenSix screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         MedicineLine withMg = medicine("Amoxicillin", "1-0-0-1");
         MedicineLine withoutMg = withMg;
         withoutMg.mg.clear();
@@ -275,7 +257,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, date);
         PrescriptionFormScreenSix screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.workflow()->setField("visit_date", date);
         screen.workflow()->setField("patient_name", name);
         QCoreApplication::processEvents();
@@ -292,7 +274,7 @@ private slots:
     void longListsContinueOnFurtherSheets()
     {
         PrescriptionFormScreenSix screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("paper_patient_name")->setText("Wali Khan");
         for (int i = 0; i < 20; ++i) {
             MedicineLine line = medicine(i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
@@ -339,7 +321,7 @@ private slots:
         QCOMPARE(numbered, 20);
 
         const int sheets = host->sheetCount();
-        const test::PdfFacts facts = test::readPdfFacts(saveAndConfirm(screen));
+        const test::PdfFacts facts = test::readPdfFacts(test::saveAndConfirm(screen));
         QVERIFY(facts.valid);
         QCOMPARE(facts.pageCount, sheets);
         QCOMPARE(facts.mediaBoxes, QList<QByteArray>(sheets, "0 0 595.2756 841.8898"));

@@ -55,13 +55,6 @@ class TestPrescriptionFormTwo : public QObject
     QString home() const { return m_env.path(QStringLiteral("home")); }
     QString outputFolder() const { return home() + QStringLiteral("/Desktop/Velmora_Prescriptions"); }
 
-    void waitLoaded(PrescriptionFormScreenTwo &screen)
-    {
-        screen.resize(1100, 900);
-        screen.show();
-        QTRY_VERIFY(!screen.workflow()->isLoading());
-    }
-
     // A prescription as another screen stored it, with a complaint Design Two does not hold.
     qint64 storedPrescription()
     {
@@ -118,7 +111,7 @@ private slots:
             test::createClinic(m_db, "doctor", "secret");
         }
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         QCOMPARE((QStringList{text(&screen, "nameEn"), text(&screen, "specialtyEn"), text(&screen, "nameLocal"),
                               text(&screen, "specialtyLocal"), text(&screen, "phone"), text(&screen, "addressLocal")}),
                  expected);
@@ -136,7 +129,7 @@ private slots:
     {
         const qint64 id = storedPrescription();
         PrescriptionFormScreenTwo screen(m_db, id);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         QVERIFY(screen.pageHeader()->backButton());
         QCOMPARE(screen.pageHeader()->title(), QStringLiteral("د نسخې ایډیټ او چاپ"));
         QCOMPARE(text(&screen, "strip_patient_name"), QStringLiteral("Zarmina"));
@@ -162,7 +155,7 @@ private slots:
     void medicineLines()
     {
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         ui::PrescriptionWorkflow *workflow = screen.workflow();
         workflow->addLine(medicine("Amoxicillin", "1-0-0-1", "Antibiotics"));
         workflow->addLine(medicine("ORS", "2-1"));
@@ -203,7 +196,7 @@ private slots:
     void saveNewPrescription()
     {
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         auto *name = screen.findChild<QLineEdit *>("strip_patient_name");
         name->insert("احمد/ولي: ?");
         screen.findChild<QLineEdit *>("record_bp")->insert("120/80");
@@ -282,7 +275,7 @@ private slots:
     void emptyFormIsRefused()
     {
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.saveButton()->click();
         ui::MessageDialog *message;
         WAIT_FOR_MESSAGE(message);
@@ -300,7 +293,7 @@ private slots:
     {
         test::writeFile(outputFolder(), "a file where the folder should be");
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("strip_patient_name")->insert("Karim");
         QSignalSpy failed(screen.workflow(), &ui::PrescriptionWorkflow::saveFailed);
         screen.saveButton()->click();
@@ -321,7 +314,7 @@ private slots:
     void vanishedClinicFile()
     {
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         QVERIFY(QFile::remove(m_db));
         screen.findChild<QLineEdit *>("strip_patient_name")->insert("Karim");
         screen.saveButton()->click();
@@ -410,7 +403,7 @@ private slots:
     void longReadingsWidenTheirBox()
     {
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         auto *bp = screen.findChild<QLineEdit *>(QStringLiteral("record_bp"));
         QVERIFY(bp);
         QCOMPARE(bp->width(), 40);
@@ -432,7 +425,7 @@ private slots:
     void longListsContinueOnFurtherSheets()
     {
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("strip_patient_name")->setText("Wali Khan");
         for (int i = 0; i < 25; ++i) {
             MedicineLine line = medicine(i % 5 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
@@ -508,7 +501,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, value);
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         auto *field = screen.findChild<ui::sheet::SheetField *>(box);
         QVERIFY(field);
         QRect area;
@@ -538,7 +531,7 @@ private slots:
     void tooLongValuesAreCutAtTheirEnd()
     {
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         auto *field = screen.findChild<ui::sheet::SheetField *>("strip_age");
         const QString value = QStringLiteral("Forty-five years, male, known diabetic since 2010, hypertensive");
         field->setText(value);
@@ -550,7 +543,7 @@ private slots:
     void capture()
     {
         PrescriptionFormScreenTwo screen(m_db);
-        waitLoaded(screen);
+        QVERIFY(test::waitLoaded(screen));
         const QImage image = screen.sheetHost()->capture(3.0).first();
         QCOMPARE(image.size(), QSize(2382, 3519));
         QCOMPARE(image.pixelColor(1200, 40 + 3 * 300), QColor(Qt::white)); // the sheet

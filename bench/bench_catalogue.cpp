@@ -6,6 +6,7 @@
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. Needs `sqlite3` on the PATH for the
 // comparison.
 #include "bench_support.h"
+#include "list_screen.h"
 #include "clinic_generator.h"
 
 #include "data/medicines_csv.h"
@@ -48,19 +49,6 @@ void copyFresh(const QString &from, const QString &to)
 }
 
 // Starts a screen and waits until its first load is shown.
-ui::MedicinesScreen *openScreen(const QString &path)
-{
-    auto *screen = new ui::MedicinesScreen(path);
-    QEventLoop loop;
-    QObject::connect(screen, &ui::CardListPage::loadFinished, &loop, &QEventLoop::quit);
-    screen->resize(1200, 800);
-    screen->show();
-    if (screen->isLoading())
-        loop.exec();
-    screen->repaint();
-    return screen;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -147,7 +135,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i <= 7; ++i) {
         QElapsedTimer timer;
         timer.start();
-        ui::MedicinesScreen *screen = openScreen(big);
+        ui::MedicinesScreen *screen = bench::openListScreen<ui::MedicinesScreen>(big);
         const double ms = timer.nsecsElapsed() / 1e6;
         if (screen->shownIds().size() != 50000)
             qFatal("the screen shows %d rows", int(screen->shownIds().size()));
@@ -159,7 +147,7 @@ int main(int argc, char *argv[])
     bench::report(QStringLiteral("medicines screen, 50,000 rows: load to shown"), load);
 
     {
-        ui::MedicinesScreen *screen = openScreen(big);
+        ui::MedicinesScreen *screen = bench::openListScreen<ui::MedicinesScreen>(big);
         auto *search = screen->findChild<QLineEdit *>(QStringLiteral("searchBox"));
         // Typing a name and deleting it again, repainting the window after each keystroke.
         const QString word = QStringLiteral("amoxi");
@@ -190,7 +178,7 @@ int main(int argc, char *argv[])
         const QString huge = dir.filePath(QStringLiteral("huge.db"));
         bench::generateClinic(huge, QStringLiteral("doctor"), QStringLiteral("pw"), {40, 100000, 0, 0});
         const double before = bench::currentMemoryMiB();
-        ui::MedicinesScreen *screen = openScreen(huge);
+        ui::MedicinesScreen *screen = bench::openListScreen<ui::MedicinesScreen>(huge);
         std::printf("100,000 rows held: %.1f MiB more resident memory\n", bench::currentMemoryMiB() - before);
         QScrollBar *bar = screen->listView()->verticalScrollBar();
         samples.clear();

@@ -3,6 +3,7 @@
 //   peak resident memory.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "bench_support.h"
+#include "list_screen.h"
 #include "clinic_generator.h"
 
 #include "core/translations.h"
@@ -23,19 +24,6 @@ namespace {
 
 constexpr int kRows = 100000;
 
-ui::PrescriptionsListScreen *openScreen(const QString &path)
-{
-    auto *screen = new ui::PrescriptionsListScreen(path);
-    QEventLoop loop;
-    QObject::connect(screen, &ui::CardListPage::loadFinished, &loop, &QEventLoop::quit);
-    screen->resize(1200, 800);
-    screen->show();
-    if (screen->isLoading())
-        loop.exec();
-    screen->repaint();
-    return screen;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -55,7 +43,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i <= 7; ++i) {
         QElapsedTimer timer;
         timer.start();
-        ui::PrescriptionsListScreen *screen = openScreen(path);
+        ui::PrescriptionsListScreen *screen = bench::openListScreen<ui::PrescriptionsListScreen>(path);
         const double ms = timer.nsecsElapsed() / 1e6;
         if (screen->shownIds().size() != kRows)
             qFatal("the screen shows %d rows", int(screen->shownIds().size()));
@@ -66,7 +54,7 @@ int main(int argc, char *argv[])
     const bench::Timing load = bench::summarise(samples);
     bench::report(QStringLiteral("prescriptions list, 100,000 rows: load to shown"), load);
 
-    ui::PrescriptionsListScreen *screen = openScreen(path);
+    ui::PrescriptionsListScreen *screen = bench::openListScreen<ui::PrescriptionsListScreen>(path);
     std::printf("100,000 prescriptions held: %.1f MiB more resident memory\n",
                 bench::currentMemoryMiB() - baseline);
     auto *patient = screen->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"));

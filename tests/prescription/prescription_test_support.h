@@ -33,6 +33,20 @@ inline MedicineLine medicine(const QString &name, const QString &dose, const QSt
     return line;
 }
 
+// A long list for the continuation sheets: `count` lines, every fourth with a long name that
+// wraps, each with its own quantity and a Pashto instruction.
+inline void addLongList(ui::PrescriptionWorkflow *workflow, int count = 20)
+{
+    for (int i = 0; i < count; ++i) {
+        MedicineLine line = medicine(i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
+                                                : QStringLiteral("Medicine %1").arg(i),
+                                     QStringLiteral("1-0-%1-1").arg(i % 3));
+        line.qty = QString::number(i + 5);
+        line.instruction = QStringLiteral("له اوبو سره وخورئ");
+        workflow->addLine(line);
+    }
+}
+
 // The text of the label or box named `objectName` under `root`.
 inline QString text(QWidget *root, const char *objectName)
 {

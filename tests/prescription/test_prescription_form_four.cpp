@@ -226,14 +226,7 @@ private slots:
         PrescriptionFormScreenFour screen(m_db);
         QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("patient_patient_name")->setText("Wali Khan");
-        for (int i = 0; i < 20; ++i) {
-            MedicineLine line = medicine(i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
-                                                    : QStringLiteral("Medicine %1").arg(i),
-                                         QStringLiteral("1-0-%1-1").arg(i % 3));
-            line.qty = QString::number(i + 5);
-            line.instruction = QStringLiteral("له اوبو سره وخورئ");
-            screen.workflow()->addLine(line);
-        }
+        test::addLongList(screen.workflow());
         ui::SheetHost *host = screen.sheetHost();
         QTRY_VERIFY(host->sheetCount() >= 2);
 

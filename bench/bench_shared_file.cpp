@@ -54,7 +54,7 @@ int runWriter(const QString &db, const QString &tag, int count, const QString &g
                                      {QStringLiteral("diagnosis"), QStringLiteral("J06.9")}},
                                     lines);
             std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e6);
-        } catch (const db::DbError &e) {
+        } catch (const DbError &e) {
             std::printf("failed\n");
             std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         }

@@ -16,7 +16,7 @@ ClinicSize clinicSizeFor(int n);
 
 // Creates (or extends) the clinic file at `path` with a profile row for `username` and
 // `password` and generated master data and prescriptions in English, Pashto and Dari.
-// Deterministic for the same arguments. Throws db::DbError.
+// Deterministic for the same arguments. Throws DbError.
 void generateClinic(const QString &path, const QString &username, const QString &password,
                     const ClinicSize &size);
 

@@ -29,7 +29,7 @@ int main(int argc, char *argv[])
         std::printf("%s: %d categories, %d medicines, %d usage instructions, %d prescriptions\n",
                     qPrintable(args[1]), size.categories, size.medicines, size.instructions,
                     size.prescriptions);
-    } catch (const kavoru::db::DbError &e) {
+    } catch (const kavoru::DbError &e) {
         std::fprintf(stderr, "make_clinic: %s\n", qPrintable(e.message()));
         return 1;
     }

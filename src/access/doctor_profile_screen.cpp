@@ -70,7 +70,7 @@ SetupResult createClinic(const SetupInputs &in)
     try {
         const QString localFolder = seams::toLocalPath(in.folder);
         if (!QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
-            throw db::DbError(QStringLiteral("cannot create the folder ") + in.folder);
+            throw DbError(QStringLiteral("cannot create the folder ") + in.folder);
         const QString path =
             QDir(in.folder).filePath(QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName));
 
@@ -82,7 +82,7 @@ SetupResult createClinic(const SetupInputs &in)
                                ProfileTexts{in.nameEn, in.nameLocal, in.specialtyEn,
                                             in.specialtyLocal, in.phone, in.address}});
         result.path = path;
-    } catch (const db::DbError &e) {
+    } catch (const DbError &e) {
         result.error = e.message();
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());

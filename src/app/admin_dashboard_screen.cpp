@@ -80,7 +80,7 @@ DashboardLoad readDashboardData(const QString &dbPath)
     try {
         load.selectedDesign = prefs::selectedDesign();
         OverviewStore::load(dbPath, load.overview);
-    } catch (const db::DbError &e) {
+    } catch (const DbError &e) {
         diagnostics::logError(QStringLiteral("Error loading dashboard data: "), e.message());
     } catch (const std::exception &e) {
         diagnostics::logError(QStringLiteral("Error loading dashboard data: "),

@@ -31,7 +31,7 @@ LoadResult readCategories(const QString &dbPath)
             result.lowerNames.append(row.name.toLower());
             result.rows.append(row);
         }
-    } catch (const db::DbError &e) {
+    } catch (const DbError &e) {
         result.error = e.message();
     }
     return result;

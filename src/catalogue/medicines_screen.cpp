@@ -42,7 +42,7 @@ LoadResult readMedicines(const QString &dbPath)
             result.lower1.append(row.name1.toLower());
             result.lower2.append(row.name2.toLower());
         }
-    } catch (const db::DbError &e) {
+    } catch (const DbError &e) {
         result.error = e.message();
     }
     return result;

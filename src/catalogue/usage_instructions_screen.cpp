@@ -31,7 +31,7 @@ LoadResult readInstructions(const QString &dbPath)
             result.lowerTexts.append(row.text.toLower());
             result.rows.append(row);
         }
-    } catch (const db::DbError &e) {
+    } catch (const DbError &e) {
         result.error = e.message();
     }
     return result;

@@ -3,7 +3,6 @@
 #include "core/log.h"
 
 #include <QCoreApplication>
-#include <QUnhandledException>
 
 namespace kavoru {
 
@@ -53,26 +52,9 @@ PendingWorkNotifier *PendingWork::notifier()
 }
 
 namespace detail {
-void reportCurrentException()
+void logFailure(const Failure &failure)
 {
-    const QString prefix = QStringLiteral("Unexpected error in background work: ");
-    try {
-        throw;
-    } catch (const QUnhandledException &e) {
-        if (e.exception()) {
-            try {
-                std::rethrow_exception(e.exception());
-            } catch (...) {
-                reportCurrentException();
-            }
-        } else {
-            diagnostics::logError(prefix, QStringLiteral("unknown exception"));
-        }
-    } catch (const std::exception &e) {
-        diagnostics::logError(prefix, QString::fromUtf8(e.what()));
-    } catch (...) {
-        diagnostics::logError(prefix, QStringLiteral("unknown exception"));
-    }
+    diagnostics::logError(QStringLiteral("Unexpected error in background work: "), failure.details);
 }
 } // namespace detail
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -47,21 +50,25 @@ public:
 QThreadPool *ioPool();
 
 namespace detail {
-// Logs the exception being handled (unwrapping what QtConcurrent wrapped).
-void reportCurrentException();
+// Logs a failure of background work that nobody else reports.
+void logFailure(const Failure &failure);
 }
 
 // Runs `work` on the I/O pool and then `then(result)` on the thread of `owner` (the UI thread
 // for widgets) -- but only if `owner` still exists by then. `work` opens its own connections
-// and must not touch widgets. Work that throws is logged and `then` is not called.
-template <typename Work, typename Then>
-void runInBackground(QObject *owner, Work &&work, Then &&then)
+// and must not touch widgets. When `work` (or `then`) throws, whatever it throws,
+// `onError(failure)` runs instead on the same thread, under the same condition; it logs the
+// failure with its screen's prefix and tells the user.
+template <typename Work, typename Then, typename OnError>
+void runInBackground(QObject *owner, Work &&work, Then &&then, OnError &&onError)
 {
     using Result = std::invoke_result_t<std::decay_t<Work>>;
     auto *watcher = new QFutureWatcher<Result>(owner);
     QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
-                     [watcher, then = std::forward<Then>(then)]() mutable {
+                     [watcher, then = std::forward<Then>(then),
+                      onError = std::forward<OnError>(onError)]() mutable {
                          watcher->deleteLater();
+                         std::optional<Failure> failure;
                          try {
                              if constexpr (std::is_void_v<Result>) {
                                  watcher->waitForFinished();
@@ -70,17 +77,29 @@ void runInBackground(QObject *owner, Work &&work, Then &&then)
                                  then(watcher->result());
                              }
                          } catch (...) {
-                             detail::reportCurrentException();
+                             failure = currentFailure();
                          }
+                         if (failure)
+                             onError(*failure);
                      });
     watcher->setFuture(QtConcurrent::run(ioPool(), std::forward<Work>(work)));
 }
 
-// Work only, nothing to do afterwards.
+// The older form without an error callback: work that throws is only logged and `then` is
+// not called. Being replaced by the form above at every call.
+template <typename Work, typename Then>
+void runInBackground(QObject *owner, Work &&work, Then &&then)
+{
+    runInBackground(owner, std::forward<Work>(work), std::forward<Then>(then),
+                    [](const Failure &failure) { detail::logFailure(failure); });
+}
+
+// Work only, nothing to do afterwards; a failure is logged.
 template <typename Work>
 void runInBackground(QObject *owner, Work &&work)
 {
-    runInBackground(owner, std::forward<Work>(work), [](auto &&...) {});
+    runInBackground(owner, std::forward<Work>(work), [](auto &&...) {},
+                    [](const Failure &failure) { detail::logFailure(failure); });
 }
 
 } // namespace kavoru

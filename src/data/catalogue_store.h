@@ -29,7 +29,7 @@ struct MedicineListing {
 
 // The catalogue tables (categories, medicines, usage instructions) for the screens that list
 // and edit them. Each call opens the clinic file at `dbPath` (which must exist), runs its
-// statements and closes it; failures throw db::DbError. Every write is one writer transaction,
+// statements and closes it; failures throw DbError. Every write is one writer transaction,
 // tried again as a whole while another computer holds the file. Safe from any thread.
 class CatalogueStore
 {

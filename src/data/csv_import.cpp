@@ -4,7 +4,6 @@
 #include "data/database_helper.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <optional>
 
@@ -29,12 +28,12 @@ ImportOutcome storeRecords(db::Connection &connection, const QList<csv::Row> &re
         for (qsizetype i = 1; i < records.size(); ++i)
             if (write(records.at(i)))
                 ++imported;
-    } catch (const db::DbError &recordError) {
+    } catch (const DbError &recordError) {
         if (recordError.isBusy())
             throw;
         try {
             transaction.commit();
-        } catch (const db::DbError &commitError) {
+        } catch (const DbError &commitError) {
             if (commitError.isBusy())
                 throw;
             imported = 0; // the engine had rolled the transaction back already
@@ -46,23 +45,6 @@ ImportOutcome storeRecords(db::Connection &connection, const QList<csv::Row> &re
 }
 
 } // namespace
-
-QString writeExportFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(seams::toLocalPath(path));
-    // Some network shares refuse the rename of a finished temporary file.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
-}
 
 ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath,
                                const std::function<RecordWriter(db::Connection &)> &prepare)
@@ -85,7 +67,7 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath,
     try {
         db::Connection connection = DatabaseHelper::openDatabase(dbPath);
         return db::retryWhileBusy([&] { return storeRecords(connection, records, prepare); });
-    } catch (const db::DbError &e) {
+    } catch (const DbError &e) {
         return failed(e.message());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/csv.h"
+#include "core/csv_files.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,18 +13,6 @@ namespace kavoru {
 namespace db {
 class Connection;
 }
-
-// What a CSV import of the clinic's data did.
-struct ImportOutcome {
-    enum class Kind { Imported, EmptyFile, Failed };
-    Kind kind = Kind::Failed;
-    int imported = 0;  // records stored (and kept, also when a later record failed)
-    QString error;     // the failure's text when Failed
-};
-
-// Writes exported bytes to `path`, replacing a file that is there. Returns the failure's
-// text, or an empty text when it went well.
-QString writeExportFile(const QString &path, const QByteArray &bytes);
 
 // Stores one record of an import; returns whether it was stored (false: skipped).
 using RecordWriter = std::function<bool(const csv::Row &record)>;

@@ -32,15 +32,16 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
 {
     ensureFfiInitialized();
     if (path.trimmed().isEmpty())
-        throw db::DbError(QStringLiteral("no database path given"));
+        throw DbError(QStringLiteral("no database path given"), FailureCause::CannotOpen);
 
     const QString local = seams::toLocalPath(path);
     const QFileInfo info(local);
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        throw db::DbError(QStringLiteral("cannot create the folder ") + folder);
+        throw DbError(QStringLiteral("cannot create the folder ") + folder, FailureCause::CannotOpen);
     if (info.isDir())
-        throw db::DbError(QStringLiteral("the path is a folder, not a database file: ") + path);
+        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path,
+                      FailureCause::CannotOpen);
 
     db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenOrCreate);
     // Another computer writing the file must not make the open fail: the step is retried.

@@ -24,10 +24,10 @@ public:
     static int engineInitializations();
 
     // Opens the clinic file at `path`, creating the folder chain, the file, the seven tables
-    // and schema version 1 as needed. Throws db::DbError.
+    // and schema version 1 as needed. Throws DbError.
     static db::Connection openClinicDatabase(const QString &path);
 
-    // Opens an existing clinic file without touching its schema. Throws db::DbError.
+    // Opens an existing clinic file without touching its schema. Throws DbError.
     static db::Connection openDatabase(const QString &path);
 
     // True when `username` (exact, case matters) and `password` match the profile in the

@@ -26,7 +26,7 @@ public:
     OverviewStore() = delete;
 
     // Opens the clinic file at `dbPath` (creating what is missing, as a login does) and fills
-    // `overview` in the order of its members. Throws db::DbError; what was read before the
+    // `overview` in the order of its members. Throws DbError; what was read before the
     // failure stays in `overview`. Call it off the UI thread.
     static void load(const QString &dbPath, Overview &overview);
 };

@@ -40,7 +40,7 @@ QStringList checkedColumns(const StorageRules &rules)
 {
     for (const QString &column : rules.heldFields)
         if (!prescriptionFieldColumns().contains(column))
-            throw db::DbError(QStringLiteral("unknown prescription field: ") + column);
+            throw DbError(QStringLiteral("unknown prescription field: ") + column);
     return rules.heldFields;
 }
 
@@ -211,7 +211,8 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
             update.bind(static_cast<int>(columns.size()) + 1, id);
             update.run();
             if (c.changes() == 0)
-                throw db::DbError(QStringLiteral("the prescription no longer exists (id %1)").arg(id));
+                throw DbError(QStringLiteral("the prescription no longer exists (id %1)").arg(id),
+                              FailureCause::NotFound);
             db::Statement remove = c.prepare(QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = ?"));
             remove.bind(1, id);
             remove.run();

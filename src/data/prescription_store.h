@@ -38,7 +38,7 @@ struct PrescriptionData {
 };
 
 // Storage of prescriptions for the prescription designs. Each call opens the clinic file at
-// `dbPath` (which must exist), runs its statements and closes it; failures throw db::DbError.
+// `dbPath` (which must exist), runs its statements and closes it; failures throw DbError.
 // Safe from any thread.
 class PrescriptionStore
 {

@@ -14,7 +14,7 @@ const QStringList &prescriptionCsvColumns();
 // Every prescription as a CSV file: the header, then one record per prescription in
 // ascending id, an absent value as an empty field. Medicine lines, ids and special entries
 // stay behind. UTF-8 without a byte-order mark, CR LF between records, none after the last.
-// Throws db::DbError. Runs off the UI thread.
+// Throws DbError. Runs off the UI thread.
 QByteArray exportPrescriptionsCsv(const QString &dbPath);
 
 using ImportOutcome = kavoru::ImportOutcome;

@@ -48,7 +48,7 @@ QList<SpecialEntry> PrescriptionsStore::loadSpecialEntries(const QString &dbPath
     db::Connection c = openClinic(dbPath);
     try {
         createSpecialTable(c);
-    } catch (const db::DbError &) {
+    } catch (const DbError &) {
         // The query below tells whether the table is there.
     }
     QList<SpecialEntry> entries;

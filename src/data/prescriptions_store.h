@@ -31,7 +31,7 @@ struct SpecialEntry {
 
 // The saved prescriptions and their special entries, for the two record screens. Each call
 // opens the clinic file at `dbPath` (which must exist), runs its statements and closes it;
-// failures throw db::DbError. Writes are retried as a whole while another computer holds
+// failures throw DbError. Writes are retried as a whole while another computer holds
 // the file. Safe from any thread.
 class PrescriptionsStore
 {

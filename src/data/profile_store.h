@@ -38,7 +38,7 @@ struct SetupProfile {
 
 // The doctor's profile in the clinic file. Every call opens the file at `dbPath` with
 // DatabaseHelper::openClinicDatabase (creating folder, file and tables when missing), runs its
-// statements with bound parameters and closes it. Failures throw db::DbError (a failing
+// statements with bound parameters and closes it. Failures throw DbError (a failing
 // password library throws std::runtime_error). Safe from any thread; slow calls (the password
 // ones derive keys) belong on a background thread.
 class ProfileStore

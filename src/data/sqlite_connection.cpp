@@ -38,17 +38,45 @@ int waitForLock(void *context, int count)
 
 } // namespace
 
-DbError::DbError(const QString &message, int code)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-    , m_code(code)
+DbError sqliteError(const QString &message, int code)
 {
-}
-
-bool DbError::isBusy() const
-{
-    const int primary = m_code & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    FailureCause cause = FailureCause::Unexpected;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        cause = FailureCause::Busy;
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        cause = FailureCause::ReadOnly;
+        break;
+    case SQLITE_FULL:
+        cause = FailureCause::DiskFull;
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        cause = FailureCause::Damaged;
+        break;
+    case SQLITE_CANTOPEN:
+        cause = FailureCause::CannotOpen;
+        break;
+    case SQLITE_IOERR:
+        // A write the disk refused for want of room is reported as an I/O error.
+        cause = (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC)
+            ? FailureCause::DiskFull : FailureCause::Unexpected;
+        break;
+    case SQLITE_ERROR:
+        // A statement naming a table or column the file lacks.
+        if (message.startsWith(QLatin1String("no such table"))
+            || message.startsWith(QLatin1String("no such column"))
+            || message.contains(QLatin1String("has no column named")))
+            cause = FailureCause::MissingColumn;
+        break;
+    default:
+        break;
+    }
+    return DbError(message, cause, code);
 }
 
 BusyPolicy busyPolicy()
@@ -95,7 +123,7 @@ Statement::Statement(Connection &connection, const QString &sql)
     if (rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw DbError(connection.errorMessage(), connection.errorCode());
+        throw sqliteError(connection.errorMessage(), connection.errorCode());
     }
 }
 
@@ -110,7 +138,7 @@ Statement::~Statement() { sqlite3_finalize(m_stmt); }
 void Statement::check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw DbError(m_connection->errorMessage(), rc);
+        throw sqliteError(m_connection->errorMessage(), rc);
 }
 
 Statement &Statement::bind(int index, const QString &value)
@@ -145,7 +173,7 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw DbError(m_connection->errorMessage(), rc);
+    throw sqliteError(m_connection->errorMessage(), rc);
 }
 
 void Statement::run()
@@ -202,7 +230,7 @@ Connection Connection::open(const QString &path, Mode mode)
                                    : QString::fromUtf8(sqlite3_errstr(rc));
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
-        throw DbError(message + QStringLiteral(" (") + path + QLatin1Char(')'), code);
+        throw sqliteError(message + QStringLiteral(" (") + path + QLatin1Char(')'), code);
     }
     sqlite3_extended_result_codes(db, 1);
     const auto timeoutMs = static_cast<quintptr>(std::max(busyPolicy().busyTimeoutMs, 0));
@@ -241,7 +269,7 @@ void Connection::exec(const QString &sql)
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : errorMessage();
         sqlite3_free(error);
-        throw DbError(message, rc);
+        throw sqliteError(message, rc);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,22 +14,9 @@ struct sqlite3_stmt;
 
 namespace kavoru::db {
 
-// A failed SQLite call or file operation; message() is the engine's (or system's) own text
-// and code() the engine's extended result code (0 when the failure is not the engine's).
-class DbError : public std::runtime_error
-{
-public:
-    explicit DbError(const QString &message, int code = 0);
-    QString message() const { return m_message; }
-    int code() const { return m_code; }
-    // True when another connection held the file (SQLITE_BUSY or SQLITE_LOCKED): the same
-    // work may succeed when tried again.
-    bool isBusy() const;
-
-private:
-    QString m_message;
-    int m_code = 0;
-};
+// Failed SQLite calls throw DbError (core/failure.h) with the engine's own text and
+// extended result code, and the cause that code stands for.
+DbError sqliteError(const QString &message, int code);
 
 class Connection;
 

@@ -201,7 +201,7 @@ void AddMedicineDialog::addStep()
                 if (d.reloadCatalogue)
                     outcome.reloaded = PrescriptionStore::loadMedicines(dbPath);
                 outcome.ok = true;
-            } catch (const db::DbError &e) {
+            } catch (const DbError &e) {
                 outcome.error = e.message();
             } catch (const std::exception &e) {
                 outcome.error = QString::fromUtf8(e.what());

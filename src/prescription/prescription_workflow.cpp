@@ -23,7 +23,7 @@ namespace {
 
 QString errorText(const std::exception &e)
 {
-    if (const auto *db = dynamic_cast<const db::DbError *>(&e))
+    if (const auto *db = dynamic_cast<const DbError *>(&e))
         return db->message();
     return QString::fromUtf8(e.what());
 }

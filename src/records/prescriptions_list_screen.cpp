@@ -142,7 +142,7 @@ void PrescriptionsListScreen::loadPrescriptions()
             LoadResult result;
             try {
                 result.rows = PrescriptionsStore::loadList(path);
-            } catch (const db::DbError &e) {
+            } catch (const DbError &e) {
                 result.error = e.message();
             }
             return result;

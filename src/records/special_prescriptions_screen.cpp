@@ -168,7 +168,7 @@ void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
                     result.lowerTitles.append(e.title.toLower());
                     result.lowerPatients.append(e.patientName.toLower());
                 }
-            } catch (const db::DbError &e) {
+            } catch (const DbError &e) {
                 result.error = e.message();
             }
             return result;

@@ -70,7 +70,7 @@ QString failureOf(const std::function<void()> &work)
 {
     try {
         work();
-    } catch (const db::DbError &e) {
+    } catch (const DbError &e) {
         return e.message();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());

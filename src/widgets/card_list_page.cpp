@@ -1,9 +1,9 @@
 #include "widgets/card_list_page.h"
 
 #include "core/async.h"
+#include "core/failure.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "data/sqlite_connection.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
@@ -251,7 +251,7 @@ QString CardListPage::failureOf(const std::function<void()> &work)
     try {
         work();
         return {};
-    } catch (const db::DbError &e) {
+    } catch (const DbError &e) {
         return e.message();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());

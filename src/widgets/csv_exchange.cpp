@@ -1,9 +1,9 @@
 #include "widgets/csv_exchange.h"
 
 #include "core/async.h"
+#include "core/failure.h"
 #include "core/log.h"
 #include "core/translations.h"
-#include "data/sqlite_connection.h"
 #include "widgets/file_dialogs.h"
 
 #include <QPointer>
@@ -36,7 +36,7 @@ void exportFile(QWidget *owner, std::function<QByteArray()> read, const Texts &t
         [read = std::move(read)]() -> Exported {
             try {
                 return {read(), {}};
-            } catch (const db::DbError &e) {
+            } catch (const DbError &e) {
                 return {{}, e.message()};
             } catch (const std::exception &e) {
                 return {{}, QString::fromUtf8(e.what())};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/csv_import.h"
+#include "core/csv_files.h"
 #include "widgets/message_dialog.h"
 
 #include <QByteArray>

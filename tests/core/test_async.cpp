@@ -1,5 +1,6 @@
 #include "core/async.h"
 #include "core/log.h"
+#include "core/translations.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -63,6 +64,78 @@ private slots:
         QTRY_VERIFY(!diagnostics::recentLines().isEmpty());
         QVERIFY(diagnostics::recentLines().last().endsWith(QStringLiteral("disk on fire")));
         QVERIFY(!thenCalled);
+    }
+
+    // Whatever the work throws reaches the error callback on the owner's thread, with the
+    // cause a DbError names and the engine's text as details; `then` is not called.
+    void everyExceptionReachesTheErrorCallback_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("DbError") << 0 << int(FailureCause::Busy) << QStringLiteral("database is locked");
+        QTest::newRow("std::exception") << 1 << int(FailureCause::Unexpected) << QStringLiteral("disk on fire");
+        QTest::newRow("not an exception") << 2 << int(FailureCause::Unexpected) << QStringLiteral("unknown exception");
+    }
+    void everyExceptionReachesTheErrorCallback()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, cause);
+        QFETCH(QString, details);
+        QObject owner;
+        bool thenCalled = false;
+        std::optional<Failure> seen;
+        QThread *errorThread = nullptr;
+        runInBackground(
+            &owner,
+            [kind]() -> int {
+                if (kind == 0)
+                    throw DbError(QStringLiteral("database is locked"), FailureCause::Busy, 5);
+                if (kind == 1)
+                    throw std::runtime_error("disk on fire");
+                throw 42;
+            },
+            [&](int) { thenCalled = true; },
+            [&](const Failure &failure) {
+                errorThread = QThread::currentThread();
+                seen = failure;
+            });
+        QTRY_VERIFY(seen.has_value());
+        QCOMPARE(int(seen->cause), cause);
+        QCOMPARE(seen->details, details);
+        QCOMPARE(errorThread, QThread::currentThread());
+        QVERIFY(!thenCalled);
+    }
+
+    // A `then` that throws is a failure of the operation too.
+    void throwingThenReachesTheErrorCallback()
+    {
+        QObject owner;
+        std::optional<Failure> seen;
+        runInBackground(
+            &owner, [] { return 1; }, [](int) { throw std::runtime_error("bad row"); },
+            [&](const Failure &failure) { seen = failure; });
+        QTRY_VERIFY(seen.has_value());
+        QCOMPARE(seen->details, QStringLiteral("bad row"));
+    }
+
+    // The user's text names the cause in the active language and keeps the engine's text as
+    // one left-to-right run on a line of its own.
+    void failureMessageNamesTheCause()
+    {
+        test::TestEnvironment env;
+        i18n::setLanguage(QStringLiteral("en"), false);
+        const Failure busy{FailureCause::Busy, QStringLiteral("database is locked")};
+        QVERIFY(busy.message().contains(QStringLiteral("Another computer")));
+        const QStringList lines = busy.messageWithDetails().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], busy.message());
+        QVERIFY(lines[1].contains(QStringLiteral("database is locked")));
+        i18n::setLanguage(QStringLiteral("ps"), false);
+        QVERIFY(busy.message() != QLatin1String(failureMessageKey(FailureCause::Busy)));
+        QVERIFY(!busy.message().contains(QStringLiteral("Another computer")));
+        const Failure damaged{FailureCause::Damaged, {}};
+        QCOMPARE(damaged.messageWithDetails(), i18n::tr("error_cause_damaged"));
     }
 
     void logLineGoesToFile()

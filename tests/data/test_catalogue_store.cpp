@@ -133,8 +133,8 @@ private slots:
         ops.remove(path, {});
         QCOMPARE(ops.load(path).size(), 1);
 
-        QVERIFY_THROWS_EXCEPTION(db::DbError, ops.load(m_env.path(QStringLiteral("missing.db"))));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, ops.add(m_env.path(QStringLiteral("missing.db")), "x"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ops.load(m_env.path(QStringLiteral("missing.db"))));
+        QVERIFY_THROWS_EXCEPTION(DbError, ops.add(m_env.path(QStringLiteral("missing.db")), "x"));
     }
 
     // The medicines list: its category's name by join, none for a category that is gone, the
@@ -182,7 +182,7 @@ private slots:
             c.exec(QStringLiteral("DROP TABLE medicines"));
         }
         MedicineListing partial;
-        QVERIFY_THROWS_EXCEPTION(db::DbError, CatalogueStore::loadMedicineListing(path, partial));
+        QVERIFY_THROWS_EXCEPTION(DbError, CatalogueStore::loadMedicineListing(path, partial));
         QVERIFY(partial.categoriesRead);
         QCOMPARE(partial.categories.size(), 1);
     }
@@ -228,7 +228,7 @@ private slots:
         try {
             deleteRowsById(path, table, ids);
             QFAIL("the delete did not fail");
-        } catch (const db::DbError &e) {
+        } catch (const DbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("row 500 is kept")), qPrintable(e.message()));
             QVERIFY(!e.isBusy());
         }

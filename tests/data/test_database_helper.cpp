@@ -9,6 +9,8 @@
 
 using namespace kavoru;
 
+Q_DECLARE_METATYPE(kavoru::FailureCause)
+
 namespace {
 
 QStringList tables(db::Connection &c)
@@ -117,15 +119,17 @@ private slots:
     void badPathsFail_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("not a database") << QStringLiteral("garbage");
-        QTest::newRow("directory") << QStringLiteral("directory");
-        QTest::newRow("empty path") << QStringLiteral("empty");
-        QTest::newRow("read-only folder") << QStringLiteral("readonly");
-        QTest::newRow("unreachable share") << QStringLiteral("share");
+        QTest::addColumn<FailureCause>("cause");
+        QTest::newRow("not a database") << QStringLiteral("garbage") << FailureCause::Damaged;
+        QTest::newRow("directory") << QStringLiteral("directory") << FailureCause::CannotOpen;
+        QTest::newRow("empty path") << QStringLiteral("empty") << FailureCause::CannotOpen;
+        QTest::newRow("read-only folder") << QStringLiteral("readonly") << FailureCause::CannotOpen;
+        QTest::newRow("unreachable share") << QStringLiteral("share") << FailureCause::CannotOpen;
     }
     void badPathsFail()
     {
         QFETCH(QString, kind);
+        QFETCH(FailureCause, cause);
         test::TestEnvironment env;
         QString path;
         if (kind == QLatin1String("garbage")) {
@@ -151,8 +155,9 @@ private slots:
         bool failed = false;
         try {
             DatabaseHelper::openClinicDatabase(path);
-        } catch (const db::DbError &e) {
+        } catch (const DbError &e) {
             failed = !e.message().isEmpty();
+            QCOMPARE(e.cause(), cause);
         }
         QVERIFY(failed);
         QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("admin"), QStringLiteral("1234")));
@@ -162,7 +167,7 @@ private slots:
     {
         test::TestEnvironment env;
         const QString path = env.path(QStringLiteral("missing.db"));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, DatabaseHelper::openDatabase(path));
+        QVERIFY_THROWS_EXCEPTION(DbError, DatabaseHelper::openDatabase(path));
         QVERIFY(!QFile::exists(path));
         // A statement on a file without the table fails with the engine's error.
         makeRawDatabase(path, QStringLiteral("CREATE TABLE other (x);"));
@@ -170,8 +175,17 @@ private slots:
         try {
             c.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines"));
             QFAIL("no error for a missing table");
-        } catch (const db::DbError &e) {
+        } catch (const DbError &e) {
             QVERIFY(e.message().contains(QStringLiteral("no such table")));
+            QCOMPARE(e.cause(), FailureCause::MissingColumn);
+        }
+        // A file that only reads refuses the write as read-only.
+        c.exec(QStringLiteral("PRAGMA query_only = 1"));
+        try {
+            c.exec(QStringLiteral("INSERT INTO other VALUES (1)"));
+            QFAIL("no error for a write to a read-only connection");
+        } catch (const DbError &e) {
+            QCOMPARE(e.cause(), FailureCause::ReadOnly);
         }
     }
 

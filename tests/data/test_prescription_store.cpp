@@ -185,12 +185,12 @@ private slots:
             c.exec("CREATE TRIGGER no_lines BEFORE INSERT ON prescription_items "
                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         }
-        QVERIFY_THROWS_EXCEPTION(db::DbError,
+        QVERIFY_THROWS_EXCEPTION(DbError,
                                  PrescriptionStore::save(m_db, rules, std::nullopt, {{"patient_name", "New"}},
                                                          {line("B", "1-0-0-1")}));
         QCOMPARE(count(m_db, "prescriptions"), 1);
         // An edit that fails keeps the old row and its old lines.
-        QVERIFY_THROWS_EXCEPTION(db::DbError,
+        QVERIFY_THROWS_EXCEPTION(DbError,
                                  PrescriptionStore::save(m_db, rules, id, {{"patient_name", "Changed"}},
                                                          {line("B", "1-0-0-1")}));
         QCOMPARE(storedPrescription(m_db, id)["patient_name"], QStringLiteral("Old"));
@@ -201,15 +201,15 @@ private slots:
             db::Connection c = DatabaseHelper::openDatabase(m_db);
             c.exec("DROP TRIGGER no_lines; DELETE FROM prescriptions; DELETE FROM prescription_items");
         }
-        QVERIFY_THROWS_EXCEPTION(db::DbError, PrescriptionStore::save(m_db, rules, id, {{"patient_name", "X"}},
+        QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::save(m_db, rules, id, {{"patient_name", "X"}},
                                                                       {line("B", "1-0-0-1")}));
         QCOMPARE(count(m_db, "prescription_items"), 0);
 
         // A clinic file that is gone is not created again.
         const QString gone = m_env->path("gone.db");
-        QVERIFY_THROWS_EXCEPTION(db::DbError, PrescriptionStore::save(gone, rules, std::nullopt,
+        QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::save(gone, rules, std::nullopt,
                                                                       {{"patient_name", "X"}}, {}));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, PrescriptionStore::load(gone, rules));
+        QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::load(gone, rules));
         QVERIFY(!QFileInfo::exists(gone));
     }
 

@@ -151,9 +151,9 @@ private slots:
         // A folder where the clinic file should be cannot be opened as one.
         const QString folder = m_env->path(QStringLiteral("folder.db"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, ProfileStore::loadFirst(folder));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, ProfileStore::saveProfile(folder, ProfileTexts{}));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, ProfileStore::changePassword(folder, QStringLiteral("a"), QStringLiteral("b")));
+        QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::loadFirst(folder));
+        QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::saveProfile(folder, ProfileTexts{}));
+        QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::changePassword(folder, QStringLiteral("a"), QStringLiteral("b")));
     }
 };
 

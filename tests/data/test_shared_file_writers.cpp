@@ -66,7 +66,7 @@ int runWriter(const QString &db, const QString &tag, int count, const QString &g
     for (int i = 0; i < count; ++i) {
         try {
             saveOne(db, tag + QLatin1Char('-') + QString::number(i));
-        } catch (const db::DbError &e) {
+        } catch (const DbError &e) {
             std::fprintf(stderr, "%s: save %d failed: %s\n", qPrintable(tag), i, qPrintable(e.message()));
             ++failures;
         }
@@ -158,7 +158,7 @@ class TestSharedFileWriters : public QObject
         try {
             write();
             return {};
-        } catch (const db::DbError &e) {
+        } catch (const DbError &e) {
             return (e.isBusy() ? QStringLiteral("busy: ") : QString()) + e.message();
         }
     }

@@ -1,0 +1,97 @@
+#include "core/failure.h"
+
+#include "core/translations.h"
+
+#include <QUnhandledException>
+
+namespace kavoru {
+
+DbError::DbError(const QString &message, FailureCause cause, int code)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+    , m_cause(cause)
+    , m_code(code)
+{
+}
+
+const char *failureMessageKey(FailureCause cause)
+{
+    switch (cause) {
+    case FailureCause::Busy:
+        return KV_TR_KEY("error_cause_busy");
+    case FailureCause::ReadOnly:
+        return KV_TR_KEY("error_cause_read_only");
+    case FailureCause::DiskFull:
+        return KV_TR_KEY("error_cause_disk_full");
+    case FailureCause::Damaged:
+        return KV_TR_KEY("error_cause_damaged");
+    case FailureCause::NotAClinic:
+        return KV_TR_KEY("error_cause_not_a_clinic");
+    case FailureCause::MissingColumn:
+        return KV_TR_KEY("error_cause_missing_column");
+    case FailureCause::CannotOpen:
+        return KV_TR_KEY("error_cause_cannot_open");
+    case FailureCause::ServerUnreachable:
+        return KV_TR_KEY("error_cause_server_unreachable");
+    case FailureCause::NotFound:
+        return KV_TR_KEY("error_cause_not_found");
+    case FailureCause::Unexpected:
+        break;
+    }
+    return KV_TR_KEY("error_cause_unexpected");
+}
+
+QString Failure::message() const
+{
+    return i18n::tr(failureMessageKey(cause));
+}
+
+QString Failure::messageWithDetails() const
+{
+    if (details.isEmpty())
+        return message();
+    // The details are the engine's English text (often with a path): one left-to-right run
+    // inside a right-to-left message.
+    return message() + QLatin1Char('\n') + i18n::tr("error_details") + QStringLiteral(": ")
+        + QChar(0x2066) + details + QChar(0x2069);
+}
+
+Failure failureOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        return currentFailure();
+    }
+}
+
+Failure currentFailure()
+{
+    try {
+        throw;
+    } catch (const QUnhandledException &e) {
+        if (e.exception())
+            return failureOf(e.exception());
+        return {FailureCause::Unexpected, QStringLiteral("unknown exception")};
+    } catch (const DbError &e) {
+        return {e.cause(), e.message()};
+    } catch (const std::bad_alloc &) {
+        return {FailureCause::Unexpected, QStringLiteral("out of memory")};
+    } catch (const std::exception &e) {
+        return {FailureCause::Unexpected, QString::fromUtf8(e.what())};
+    } catch (...) {
+        return {FailureCause::Unexpected, QStringLiteral("unknown exception")};
+    }
+}
+
+std::optional<Failure> failureOf(const std::function<void()> &work)
+{
+    try {
+        work();
+        return std::nullopt;
+    } catch (...) {
+        return currentFailure();
+    }
+}
+
+} // namespace kavoru

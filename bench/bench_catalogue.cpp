@@ -83,7 +83,7 @@ int main(int argc, char *argv[])
         const catalogue::ImportOutcome outcome = catalogue::importMedicinesCsv(target, csvPath);
         const double ms = timer.nsecsElapsed() / 1e6;
         if (outcome.kind != catalogue::ImportOutcome::Kind::Imported || outcome.imported != 10000)
-            qFatal("import failed: %s", qPrintable(outcome.error));
+            qFatal("import failed: %s", qPrintable(outcome.failure.details));
         if (i > 0) // the first run warms the file cache
             samples << ms;
     }

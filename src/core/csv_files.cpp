@@ -6,21 +6,23 @@
 
 namespace kavoru {
 
-QString writeExportFile(const QString &path, const QByteArray &bytes)
+void writeExportFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(seams::toLocalPath(path));
+    const auto fail = [&path](const QString &reason) {
+        throw DbError(path + QStringLiteral(": ") + reason, FailureCause::FileAccess);
+    };
     // Some network shares refuse the rename of a finished temporary file.
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+        fail(file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();
-        return error;
+        fail(error);
     }
     if (!file.commit())
-        return file.errorString();
-    return {};
+        fail(file.errorString());
 }
 
 } // namespace kavoru

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,11 +12,11 @@ struct ImportOutcome {
     enum class Kind { Imported, EmptyFile, Failed };
     Kind kind = Kind::Failed;
     int imported = 0;  // records stored (and kept, also when a later record failed)
-    QString error;     // the failure's text when Failed
+    Failure failure;   // why, when Failed
 };
 
 // Writes exported bytes to `path` (a UNC path through the network root), replacing a file that
-// is there. Returns the failure's text, or an empty text when it went well.
-QString writeExportFile(const QString &path, const QByteArray &bytes);
+// is there. Throws DbError (FileAccess, with the system's reason) when it cannot.
+void writeExportFile(const QString &path, const QByteArray &bytes);
 
 } // namespace kavoru

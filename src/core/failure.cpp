@@ -1,5 +1,6 @@
 #include "core/failure.h"
 
+#include "core/log.h"
 #include "core/translations.h"
 
 #include <QUnhandledException>
@@ -35,6 +36,10 @@ const char *failureMessageKey(FailureCause cause)
         return KV_TR_KEY("error_cause_server_unreachable");
     case FailureCause::NotFound:
         return KV_TR_KEY("error_cause_not_found");
+    case FailureCause::FileAccess:
+        return KV_TR_KEY("error_cause_file_access");
+    case FailureCause::FileFormat:
+        return KV_TR_KEY("error_cause_file_format");
     case FailureCause::Unexpected:
         break;
     }
@@ -54,6 +59,13 @@ QString Failure::messageWithDetails() const
     // inside a right-to-left message.
     return message() + QLatin1Char('\n') + i18n::tr("error_details") + QStringLiteral(": ")
         + QChar(0x2066) + details + QChar(0x2069);
+}
+
+void logFailure(const QString &prefix, const Failure &failure)
+{
+    diagnostics::logError(prefix, failure.details.isEmpty()
+                                      ? QString::fromLatin1(failureMessageKey(failure.cause))
+                                      : failure.details);
 }
 
 Failure failureOf(const std::exception_ptr &error)

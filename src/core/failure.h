@@ -23,6 +23,8 @@ enum class FailureCause {
     CannotOpen,         // the file or folder is missing or cannot be reached
     ServerUnreachable,  // the clinic server does not answer or the connection was lost
     NotFound,           // the row being changed no longer exists
+    FileAccess,         // another file (a CSV, a PDF, its folder) cannot be read or written
+    FileFormat,         // a file to import is not in the form the program reads
 };
 
 // A failed database or file operation. message() is the engine's (or system's) own text,
@@ -53,9 +55,14 @@ struct Failure {
 
     // The user's text in the active language: what went wrong and what to do.
     QString message() const;
-    // The user's text followed by a line with the details, for a message dialog.
+    // The user's text followed by a line with the details, for a message dialog. A screen
+    // puts its own translated context in front ("error_prefix" and ": ", ...).
     QString messageWithDetails() const;
 };
+
+// Writes the failure to the diagnostic log as one line: the screen's fixed English `prefix`
+// followed by the details (the cause's key when there are none).
+void logFailure(const QString &prefix, const Failure &failure);
 
 // The failure an exception stands for (unwrapping what QtConcurrent wrapped).
 Failure failureOf(const std::exception_ptr &error);

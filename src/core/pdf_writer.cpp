@@ -39,7 +39,7 @@ QByteArray flate(const QByteArray &data)
 {
     QByteArray compressed = qCompress(data, kCompressionLevel);
     if (compressed.size() < 4)
-        throw PdfError("compression failed");
+        throw PdfError(QStringLiteral("compression failed"));
     return compressed.mid(4);
 }
 
@@ -97,7 +97,7 @@ public:
         while (done < bytes.size()) {
             const qint64 n = m_out.write(bytes.constData() + done, bytes.size() - done);
             if (n <= 0)
-                throw PdfError(deviceError(m_out).toStdString());
+                throw PdfError(deviceError(m_out), FailureCause::FileAccess);
             done += n;
         }
         m_written += bytes.size();
@@ -152,12 +152,12 @@ struct EncodedImage {
 EncodedImage encodeImage(const QImage &image, Planes &planes)
 {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        throw PdfError("the image is empty");
+        throw PdfError(QStringLiteral("the image is empty"));
     const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
                               ? image
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
-        throw PdfError("the image could not be converted");
+        throw PdfError(QStringLiteral("the image could not be converted"));
     EncodedImage encoded;
     encoded.width = pixels.width();
     encoded.height = pixels.height();
@@ -169,7 +169,7 @@ EncodedImage encodeImage(const QImage &image, Planes &planes)
     planes.rgb.resize(qsizetype(width) * height * 3);
     planes.alpha.resize(qsizetype(width) * height);
     if (planes.rgb.size() != qsizetype(width) * height * 3 || planes.alpha.size() != qsizetype(width) * height)
-        throw PdfError("not enough memory for the image");
+        throw PdfError(QStringLiteral("not enough memory for the image"));
     QThreadPool *pool = QThreadPool::globalInstance();
     const int middle = height / 2;
     QFuture<bool> top = QtConcurrent::run(pool, [&] { return splitRows(pixels, 0, middle, planes); });
@@ -194,16 +194,18 @@ void writeFile(const QString &path, Write &&write)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()),
+                       FailureCause::FileAccess);
     try {
         write(file);
     } catch (const PdfError &e) {
         // QSaveFile forgets a write error when it is committed; the reason is in `e`.
         file.cancelWriting();
-        throw PdfError(QStringLiteral("%1: %2").arg(path, QString::fromStdString(e.what())).toStdString());
+        throw PdfError(QStringLiteral("%1: %2").arg(path, e.message()), e.cause());
     }
     if (!file.commit())
-        throw PdfError(QStringLiteral("%1: %2").arg(path, deviceError(file)).toStdString());
+        throw PdfError(QStringLiteral("%1: %2").arg(path, deviceError(file)),
+                       FailureCause::FileAccess);
 }
 
 } // namespace
@@ -211,12 +213,12 @@ void writeFile(const QString &path, Write &&write)
 void writeImagePages(const QList<QImage> &pages, QIODevice &out, const QSizeF &pageSize)
 {
     if (pages.isEmpty())
-        throw PdfError("there is no page");
+        throw PdfError(QStringLiteral("there is no page"));
     if (!(pageSize.width() > 0) || !(pageSize.height() > 0))
-        throw PdfError("the page has no size");
+        throw PdfError(QStringLiteral("the page has no size"));
     for (const QImage &image : pages)
         if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-            throw PdfError("the image is empty");
+            throw PdfError(QStringLiteral("the image is empty"));
 
     const QByteArray mediaBox =
         "[0 0 " + number(pageSize.width(), 4) + ' ' + number(pageSize.height(), 4) + ']';
@@ -295,7 +297,8 @@ void makeFolder(const QString &folder)
     if (error || !QFileInfo(folder).isDir()) {
         const QString reason = error ? QString::fromStdString(error.message())
                                      : QStringLiteral("not a folder");
-        throw PdfError(QStringLiteral("cannot create the folder %1: %2").arg(folder, reason).toStdString());
+        throw PdfError(QStringLiteral("cannot create the folder %1: %2").arg(folder, reason),
+                       FailureCause::FileAccess);
     }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QString>
 
-#include <stdexcept>
 
 class QIODevice;
 
@@ -16,11 +17,14 @@ inline constexpr double kA4WidthPt = 595.2756;
 inline constexpr double kA4HeightPt = 841.8898;
 
 // A PDF that could not be made or written; what() tells why, with the system's reason where
-// the system gave one.
-class PdfError : public std::runtime_error
+// the system gave one. A file or folder that cannot be written has the cause FileAccess.
+class PdfError : public DbError
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PdfError(const QString &message, FailureCause cause = FailureCause::Unexpected)
+        : DbError(message, cause)
+    {
+    }
 };
 
 // Writes a one-page PDF of `pageSize` points without margins whose content is `image`, scaled

@@ -10,9 +10,14 @@
 namespace kavoru {
 namespace {
 
-ImportOutcome failed(const QString &error, int imported = 0)
+ImportOutcome failed(const Failure &failure, int imported = 0)
 {
-    return {ImportOutcome::Kind::Failed, imported, error};
+    return {ImportOutcome::Kind::Failed, imported, failure};
+}
+
+ImportOutcome failed(const DbError &error, int imported = 0)
+{
+    return failed(Failure{error.cause(), error.message()}, imported);
 }
 
 // One attempt, in one writer transaction. A busy file (at the start, at any record or at the
@@ -38,7 +43,7 @@ ImportOutcome storeRecords(db::Connection &connection, const QList<csv::Row> &re
                 throw;
             imported = 0; // the engine had rolled the transaction back already
         }
-        return failed(recordError.message(), imported);
+        return failed(recordError, imported);
     }
     transaction.commit();
     return {ImportOutcome::Kind::Imported, imported, {}};
@@ -50,16 +55,21 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath,
                                const std::function<RecordWriter(db::Connection &)> &prepare)
 {
     QFile file(seams::toLocalPath(filePath));
+    const auto unreadable = [&] {
+        return failed(Failure{FailureCause::FileAccess,
+                              filePath + QStringLiteral(": ") + file.errorString()});
+    };
     if (!file.open(QIODevice::ReadOnly))
-        return failed(file.errorString());
+        return unreadable();
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return failed(file.errorString());
+        return unreadable();
     file.close();
 
     const std::optional<QString> text = csv::fromUtf8(bytes);
     if (!text)
-        return failed(QStringLiteral("The file is not valid UTF-8 text."));
+        return failed(Failure{FailureCause::FileFormat,
+                              QStringLiteral("The file is not valid UTF-8 text.")});
     const QList<csv::Row> records = csv::decode(*text);
     if (records.size() < 2)
         return {ImportOutcome::Kind::EmptyFile, 0, {}};
@@ -68,7 +78,7 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath,
         db::Connection connection = DatabaseHelper::openDatabase(dbPath);
         return db::retryWhileBusy([&] { return storeRecords(connection, records, prepare); });
     } catch (const DbError &e) {
-        return failed(e.message());
+        return failed(e);
     }
 }
 

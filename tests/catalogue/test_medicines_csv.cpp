@@ -170,8 +170,10 @@ private slots:
         const Outcome outcome = catalogue::importMedicinesCsv(m_db, file(bytes));
         QCOMPARE(outcome.kind, kind);
         QCOMPARE(outcome.imported, imported);
-        if (kind == Outcome::Kind::Failed)
-            QVERIFY(outcome.error.contains(QStringLiteral("UTF-8")));
+        if (kind == Outcome::Kind::Failed) {
+            QVERIFY(outcome.failure.details.contains(QStringLiteral("UTF-8")));
+            QCOMPARE(outcome.failure.cause, FailureCause::FileFormat);
+        }
         QCOMPARE(this->medicines(), medicines);
         QCOMPARE(this->categories(), categories);
     }
@@ -181,7 +183,8 @@ private slots:
         freshClinic();
         Outcome outcome = catalogue::importMedicinesCsv(m_db, m_env.path(QStringLiteral("missing.csv")));
         QCOMPARE(outcome.kind, Outcome::Kind::Failed);
-        QVERIFY(!outcome.error.isEmpty());
+        QVERIFY(!outcome.failure.details.isEmpty());
+        QCOMPARE(outcome.failure.cause, FailureCause::FileAccess);
         QDir(m_env.root()).mkdir(QStringLiteral("folder.csv"));
         outcome = catalogue::importMedicinesCsv(m_db, m_env.path(QStringLiteral("folder.csv")));
         QCOMPARE(outcome.kind, Outcome::Kind::Failed);
@@ -196,7 +199,7 @@ private slots:
         const QString path = file("name_1,name_2,category_name\r\nA,,X\r\nB,,\r\nboom,,Y\r\nC,,Z");
         const Outcome outcome = catalogue::importMedicinesCsv(m_db, path);
         QCOMPARE(outcome.kind, Outcome::Kind::Failed);
-        QCOMPARE(outcome.error, QStringLiteral("boom refused"));
+        QCOMPARE(outcome.failure.details, QStringLiteral("boom refused"));
         QCOMPARE(medicines(), (QStringList{"A||X", "B||∅"}));
         QCOMPARE(categories(), (QStringList{"X", "Y"})); // the failing row's category was made first
 

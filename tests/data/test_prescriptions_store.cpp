@@ -261,7 +261,7 @@ private slots:
         const records::ImportOutcome outcome = records::importPrescriptionsCsv(m_db, file(bytes));
         QCOMPARE(outcome.kind, Kind::Failed);
         QCOMPARE(outcome.imported, 2);
-        QVERIFY(outcome.error.contains(QStringLiteral("refused by the clinic")));
+        QVERIFY(outcome.failure.details.contains(QStringLiteral("refused by the clinic")));
         QCOMPARE(storedRows(m_db).size(), 2);
     }
 };

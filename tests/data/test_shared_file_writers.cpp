@@ -82,7 +82,7 @@ int runImporter(const QString &db, const QString &csvPath, int expected, const Q
     const catalogue::ImportOutcome outcome = catalogue::importMedicinesCsv(db, csvPath);
     if (outcome.kind != catalogue::ImportOutcome::Kind::Imported || outcome.imported != expected) {
         std::fprintf(stderr, "import: kind %d, %d rows, %s\n", int(outcome.kind), outcome.imported,
-                     qPrintable(outcome.error));
+                     qPrintable(outcome.failure.details));
         return 1;
     }
     return 0;
@@ -192,7 +192,7 @@ class TestSharedFileWriters : public QObject
                  const catalogue::ImportOutcome outcome = catalogue::importMedicinesCsv(db, csvPath);
                  if (outcome.kind == catalogue::ImportOutcome::Kind::Imported && outcome.imported == 40)
                      return QString();
-                 return QStringLiteral("%1 rows: %2").arg(outcome.imported).arg(outcome.error);
+                 return QStringLiteral("%1 rows: %2").arg(outcome.imported).arg(outcome.failure.details);
              }},
         };
     }

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/preferences.h"
 #include "core/seams.h"
+#include "core/translations.h"
 #include "data/database_helper.h"
 
 #include <QDir>
@@ -71,6 +72,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
     file.write(bytes);
+}
+
+QString failureText(FailureCause cause, const QString &details)
+{
+    return i18n::tr(failureMessageKey(cause)) + QStringLiteral("\n") + i18n::tr("error_details")
+           + QStringLiteral(": \u2066") + details + QStringLiteral("\u2069");
 }
 
 } // namespace kavoru::test

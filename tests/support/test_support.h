@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -32,5 +34,9 @@ QString createClinic(const QString &path, const QString &username, const QString
 
 // Writes `bytes` to `path`, creating folders.
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// How a message shows a failure, in the active language: the cause's text, then a line
+// "Details: " with the engine's text as one left-to-right run.
+QString failureText(FailureCause cause, const QString &details);
 
 } // namespace kavoru::test

@@ -1,23 +1,55 @@
 #include "core/preferences.h"
 
+#include "core/async.h"
+#include "core/log.h"
+
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
 namespace kavoru::prefs {
 namespace {
 
+// How long writes are gathered before they go to the disk in one sync.
+constexpr int kFlushDelayMs = 300;
+
+// A QSettings that writes to the disk only when the store syncs it. QSettings' own sync,
+// which the event loop runs after a change, would write on the UI thread and outside the
+// store's lock.
+class Settings : public QSettings
+{
+public:
+    using QSettings::QSettings;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(event);
+    }
+};
+
+// Writes change the settings in memory at once, so that every reader in this process sees
+// them; the disk follows in one sync per batch, on the I/O pool (flush()). The store is never
+// destroyed: a flush may still run on the pool while the program ends.
 struct Store {
     QMutex mutex;
     std::unique_ptr<QSettings> settings;
     QString filePath;
+    bool dirty = false;        // changed since the last sync
+    bool flushPending = false; // a flush is on its way (timer or pool)
+    bool exitHooked = false;
 };
 
 Store &store()
 {
-    static Store s;
-    return s;
+    static Store *s = new Store;
+    return *s;
 }
 
 // Must be called with the mutex held.
@@ -26,20 +58,68 @@ QSettings &settings()
     Store &s = store();
     if (!s.settings) {
         if (!s.filePath.isEmpty()) {
-            s.settings = std::make_unique<QSettings>(s.filePath, QSettings::IniFormat);
+            s.settings = std::make_unique<Settings>(s.filePath, QSettings::IniFormat);
         } else {
 #ifdef Q_OS_WIN
-            s.settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                     QStringLiteral("Kavoru"),
-                                                     QStringLiteral("Kavoru System"));
+            s.settings = std::make_unique<Settings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                    QStringLiteral("Kavoru"),
+                                                    QStringLiteral("Kavoru System"));
 #else
-            s.settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                     QStringLiteral("Kavoru"),
-                                                     QStringLiteral("Kavoru System"));
+            s.settings = std::make_unique<Settings>(QSettings::IniFormat, QSettings::UserScope,
+                                                    QStringLiteral("Kavoru"),
+                                                    QStringLiteral("Kavoru System"));
 #endif
         }
     }
     return *s.settings;
+}
+
+// Must be called with the mutex held.
+void syncNow()
+{
+    Store &s = store();
+    s.flushPending = false;
+    if (!s.settings || !s.dirty)
+        return;
+    s.dirty = false;
+    s.settings->sync();
+    if (s.settings->status() == QSettings::AccessError)
+        diagnostics::logError(QStringLiteral("Error writing preferences: "),
+                              s.settings->fileName());
+}
+
+// Runs on the application's thread: after the delay, one flush goes to the I/O pool.
+void startFlushTimer()
+{
+    QTimer::singleShot(kFlushDelayMs, QCoreApplication::instance(),
+                       [] { ioPool()->start([] { flush(); }); });
+}
+
+// Must be called with the mutex held, after a change.
+void scheduleFlush()
+{
+    Store &s = store();
+    s.dirty = true;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        // No event loop to batch with (a command-line tool): write at once.
+        syncNow();
+        return;
+    }
+    if (!s.exitHooked) {
+        s.exitHooked = true;
+        // Nothing written is lost at the end: once when the event loop ends, and once more
+        // when the application object goes (for programs that never ran the loop).
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { flush(); });
+        qAddPostRoutine([] { flush(); });
+    }
+    if (s.flushPending)
+        return;
+    s.flushPending = true;
+    if (QThread::currentThread() == app->thread())
+        startFlushTimer();
+    else
+        QMetaObject::invokeMethod(app, &startFlushTimer, Qt::QueuedConnection);
 }
 
 QVariant read(const QString &key)
@@ -51,17 +131,15 @@ QVariant read(const QString &key)
 void write(const QString &key, const QVariant &value)
 {
     QMutexLocker lock(&store().mutex);
-    QSettings &s = settings();
-    s.setValue(key, value);
-    s.sync();
+    settings().setValue(key, value);
+    scheduleFlush();
 }
 
 void erase(const QString &key)
 {
     QMutexLocker lock(&store().mutex);
-    QSettings &s = settings();
-    s.remove(key);
-    s.sync();
+    settings().remove(key);
+    scheduleFlush();
 }
 
 std::optional<QString> readText(const char *key)
@@ -164,6 +242,8 @@ bool contains(const QString &key)
 void useFile(const QString &iniPath)
 {
     QMutexLocker lock(&store().mutex);
+    // What the old store still holds goes to its file first.
+    syncNow();
     store().settings.reset();
     store().filePath = iniPath;
 }
@@ -171,9 +251,14 @@ void useFile(const QString &iniPath)
 void clearAll()
 {
     QMutexLocker lock(&store().mutex);
-    QSettings &s = settings();
-    s.clear();
-    s.sync();
+    settings().clear();
+    scheduleFlush();
+}
+
+void flush()
+{
+    QMutexLocker lock(&store().mutex);
+    syncNow();
 }
 
 } // namespace kavoru::prefs

@@ -11,6 +11,10 @@ namespace kavoru {
 // The per-user preferences store, shared by every clinic opened on this computer: the
 // Windows registry on Windows, an INI file elsewhere. Each key has a typed accessor that
 // knows what an absent (or unreadable) value means. Safe to use from any thread.
+//
+// A write changes the store in memory at once (every reader in this process sees it); the
+// writes of a moment are synced to the disk together, once, on the I/O pool, and whatever is
+// still unsynced when the program ends is synced then.
 namespace prefs {
 
 // Key names as stored.
@@ -77,6 +81,10 @@ bool contains(const QString &key);
 void useFile(const QString &iniPath);
 // Removes every key of the current store.
 void clearAll();
+
+// Syncs what was written to the disk now, on the calling thread (tests that read the file;
+// the end of the program).
+void flush();
 
 } // namespace prefs
 } // namespace kavoru

@@ -9,6 +9,15 @@ using namespace kavoru;
 class TestPreferences : public QObject
 {
     Q_OBJECT
+
+    // The file as it is on the disk (another QSettings of this process would also show what
+    // is not written yet).
+    static QString fileText(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
 private slots:
     void absentValues()
     {
@@ -42,6 +51,58 @@ private slots:
         QCOMPARE(prefs::value(QStringLiteral("design1_name_x")).toDouble(), 12.5);
         prefs::removeLastNetworkFilePath();
         QVERIFY(!prefs::lastNetworkFilePath());
+    }
+
+    // A write is seen at once in this process, but the disk gets the writes of a moment
+    // together: many keys are one sync, made by the event loop without a call to flush().
+    void writesReachTheDiskInOneBatch()
+    {
+        test::TestEnvironment env;
+        const auto onDisk = [&env] { return fileText(env.preferencesFile()); };
+        prefs::setSelectedDesign(4);
+        for (int i = 0; i < 50; ++i)
+            prefs::setValue(QStringLiteral("design1_item%1_x").arg(i), i * 1.5);
+        prefs::remove(QStringLiteral("design1_item0_x"));
+        QCOMPARE(prefs::selectedDesign(), 4);
+        QCOMPARE(prefs::value(QStringLiteral("design1_item49_x")).toDouble(), 73.5);
+        QVERIFY(!prefs::contains(QStringLiteral("design1_item0_x")));
+        // Nothing is written key by key on the calling thread.
+        QVERIFY(!onDisk().contains(QStringLiteral("design1_item")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(onDisk().contains(QStringLiteral("design1_item49_x=73.5")), 5000);
+        const QString written = onDisk();
+        QVERIFY(written.contains(QStringLiteral("selected_design=4")));
+        QVERIFY(!written.contains(QStringLiteral("design1_item0_x")));
+    }
+
+    // flush() writes at once; a new store on the file reads what was written.
+    void flushWritesNow()
+    {
+        test::TestEnvironment env;
+        prefs::setLocale(QStringLiteral("ps"));
+        prefs::setIsShamsi(false);
+        QVERIFY(!fileText(env.preferencesFile()).contains(QStringLiteral("locale")));
+        prefs::flush();
+        const QString written = fileText(env.preferencesFile());
+        QVERIFY(written.contains(QStringLiteral("locale=ps")));
+        QVERIFY(written.contains(QStringLiteral("is_shamsi=false")));
+    }
+
+    // Writes from worker threads land too (the batch is started on the application's thread).
+    void writesFromWorkerThreads()
+    {
+        test::TestEnvironment env;
+        QThreadPool pool;
+        for (int i = 0; i < 8; ++i)
+            pool.start([i] { prefs::setValue(QStringLiteral("design1_w%1").arg(i), i); });
+        pool.waitForDone();
+        QTRY_VERIFY_WITH_TIMEOUT(fileText(env.preferencesFile()).contains(QStringLiteral("design1_w7=7")),
+                                 5000);
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(fileText(env.preferencesFile()).contains(QStringLiteral("design1_w%1=%1").arg(i)));
+        prefs::useFile(env.preferencesFile()); // reopen from disk
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(prefs::value(QStringLiteral("design1_w%1").arg(i)).toInt(), i);
     }
 
     void unreadableValuesFallBack()

@@ -2,11 +2,10 @@
 
 #include "core/translations.h"
 #include "prescription/prescription_workflow.h"
-#include "widgets/blur_overlay.h"
+#include "widgets/soft_shadow.h"
 #include "widgets/icons.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,31 +62,14 @@ const QString kWebAddress = QStringLiteral("www.example.com");
 
 QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
-// A blurred rounded rectangle of `size` in `color`, `blur` larger on every side; cached.
-const QImage &softShadow(const QSize &size, int radius, const QColor &color, int blur)
+// The patient card's soft shadow: the dark blue at 10 %, blurred 10 beyond the card.
+constexpr int kCardShadowBlur = 10;
+const SoftShadow &cardShadow()
 {
-    static QHash<QString, QImage> cache;
-    const QString key = QStringLiteral("%1x%2/%3/%4/%5")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(radius)
-                            .arg(color.name(QColor::HexArgb))
-                            .arg(blur);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        QImage image(size + QSize(2 * blur, 2 * blur), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(color);
-            p.drawRoundedRect(QRect(QPoint(blur, blur), size), radius, radius);
-        }
-        // The blur helper's radius is about twice the Gaussian's sigma (sigma ~ 0.58 blur).
-        it = cache.insert(key, BlurOverlay::blurred(image, 1.15 * blur));
-    }
-    return *it;
+    // The blur helper's radius is about twice the Gaussian's sigma (sigma ~ 0.58 blur).
+    static const SoftShadow shadow(10, withOpacity(kDarkBlue, 0.10), 1.15 * kCardShadowBlur,
+                                   kCardShadowBlur);
+    return shadow;
 }
 
 // The letterhead band: dark blue with its bottom right corner curved, the teal wedge over its
@@ -132,11 +114,8 @@ protected:
         wedge.closeSubpath();
         painter.fillPath(wedge.intersected(band), withOpacity(kTeal, 0.9));
 
-        if (m_card) {
-            constexpr int kBlur = 10;
-            const QImage &shadow = softShadow(m_card->size(), 10, withOpacity(kDarkBlue, 0.10), kBlur);
-            painter.drawImage(m_card->pos() + QPoint(-kBlur, 4 - kBlur), shadow);
-        }
+        if (m_card)
+            cardShadow().paint(painter, QRect(m_card->pos() + QPoint(0, 4), m_card->size()));
     }
 
 private:

@@ -2,9 +2,8 @@
 
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_kit.h"
-#include "widgets/blur_overlay.h"
+#include "widgets/soft_shadow.h"
 
-#include <QHash>
 #include <QLayout>
 #include <QPainter>
 #include <QPaintEvent>
@@ -15,25 +14,12 @@ namespace {
 constexpr int kShadowPad = 30;   // room for the blur around the sheet
 constexpr int kShadowOffset = 5; // downwards
 
-// The blurred shadow of a sheet of `size`, kShadowPad larger on every side.
-const QImage &shadowImage(const QSize &size)
+// The sheet's shadow: black at 10 %; the blur helper's radius is about twice the Gaussian's
+// sigma, so a blur of 15 is a sigma of about 9.
+const SoftShadow &sheetShadow()
 {
-    static QHash<quint64, QImage> cache;
-    const quint64 key = (quint64(size.width()) << 32) | quint64(size.height());
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        QImage image(size + QSize(2 * kShadowPad, 2 * kShadowPad),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.fillRect(QRect(QPoint(kShadowPad, kShadowPad), size), QColor(0, 0, 0, 26));
-        }
-        // The blur helper's radius is about twice the Gaussian's sigma; a blur of 15 is a
-        // sigma of about 9.
-        it = cache.insert(key, BlurOverlay::blurred(image, 2 * 9.2));
-    }
-    return *it;
+    static const SoftShadow shadow(0, QColor(0, 0, 0, 26), 2 * 9.2, kShadowPad);
+    return shadow;
 }
 
 } // namespace
@@ -202,8 +188,7 @@ void SheetHost::resizeEvent(QResizeEvent *event)
 
 void SheetHost::paintShadow(QPainter &painter, const QRect &sheetRect)
 {
-    const QImage &shadow = shadowImage(sheetRect.size());
-    painter.drawImage(sheetRect.topLeft() + QPoint(-kShadowPad, kShadowOffset - kShadowPad), shadow);
+    sheetShadow().paint(painter, sheetRect.translated(0, kShadowOffset));
 }
 
 void SheetHost::setShadowVisible(bool visible)

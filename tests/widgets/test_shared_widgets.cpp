@@ -4,6 +4,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/message_dialog.h"
 #include "widgets/page_header.h"
+#include "widgets/soft_shadow.h"
 #include "widgets/suggestion_box.h"
 #include "widgets/text_box.h"
 #include "widgets/theme.h"
@@ -120,6 +121,73 @@ private slots:
         QCOMPARE(card->geometry().center(), page.rect().center());
         page.resize(500, 300);
         QTRY_COMPARE(overlay->size(), QSize(500, 300));
+    }
+
+    // The shadow drawn in nine pieces from its small tile has the very pixels of the whole
+    // shape blurred at once, at the sheets' and the cards' sizes, at the smallest size the
+    // tile serves and below it; also drawn at three device pixels per pixel, as the capture
+    // for the PDF draws it.
+    void softShadowMatchesTheWholeBlur_data()
+    {
+        QTest::addColumn<int>("cornerRadius");
+        QTest::addColumn<qreal>("blur");
+        QTest::addColumn<int>("pad");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("scale");
+        // The sheets: black at 10 %, blur 18.4, pad 30 (reach 27: the tile serves 55 and up).
+        QTest::newRow("A4 sheet") << 0 << 18.4 << 30 << QSize(794, 1123) << 1;
+        QTest::newRow("narrow sheet") << 0 << 18.4 << 30 << QSize(321, 454) << 1;
+        QTest::newRow("smallest tiled") << 0 << 18.4 << 30 << QSize(55, 55) << 1;
+        QTest::newRow("below the tile") << 0 << 18.4 << 30 << QSize(54, 300) << 1;
+        QTest::newRow("sheet, captured") << 0 << 18.4 << 30 << QSize(200, 283) << 3;
+        // Design Five's card: rounded 10, blur 11.5, pad 10 (the blur reaches past the pad).
+        QTest::newRow("card") << 10 << 11.5 << 10 << QSize(700, 96) << 1;
+        QTest::newRow("card, smallest tiled") << 10 << 11.5 << 10 << QSize(57, 57) << 1;
+        QTest::newRow("card, captured") << 10 << 11.5 << 10 << QSize(240, 80) << 3;
+    }
+    void softShadowMatchesTheWholeBlur()
+    {
+        QFETCH(int, cornerRadius);
+        QFETCH(qreal, blur);
+        QFETCH(int, pad);
+        QFETCH(QSize, size);
+        QFETCH(int, scale);
+        const QColor color(17, 34, 64, 26);
+        const ui::SoftShadow shadow(cornerRadius, color, blur, pad);
+        const QSize area = size + QSize(2 * pad, 2 * pad);
+        const QPoint at(7, 5);
+        auto canvas = [&] {
+            QImage image((area + QSize(14, 10)) * scale, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage pieces = canvas();
+        {
+            QPainter p(&pieces);
+            p.scale(scale, scale);
+            shadow.paint(p, QRect(at + QPoint(pad, pad), size));
+        }
+        QImage whole = canvas();
+        {
+            QPainter p(&whole);
+            p.scale(scale, scale);
+            p.drawImage(at, shadow.image(size));
+        }
+        // The reference is what the sheets drew before: the shape blurred as one image.
+        QImage reference(area, QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::transparent);
+        {
+            QPainter p(&reference);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(QRect(QPoint(pad, pad), size), cornerRadius, cornerRadius);
+        }
+        QCOMPARE(shadow.image(size), ui::BlurOverlay::blurred(reference, blur));
+        QCOMPARE(pieces, whole);
+        // Something was drawn: the middle of the area is shadowed.
+        QVERIFY(qAlpha(pieces.pixel((at.x() + area.width() / 2) * scale,
+                                    (at.y() + area.height() / 2) * scale)) > 0);
     }
 
     void messageAndConfirmDialogs()

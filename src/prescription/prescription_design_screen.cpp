@@ -10,6 +10,7 @@
 #include "widgets/theme.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -155,6 +156,14 @@ void PrescriptionDesignScreen::showSaving(bool saving)
         m_overlay->showOver();
     else
         m_overlay->hide();
+}
+
+void PrescriptionDesignScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window comes back; only a screen taken away is captured early.
+    if (!event->spontaneous())
+        m_workflow->captureNow();
 }
 
 void PrescriptionDesignScreen::closePage()

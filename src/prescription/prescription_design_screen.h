@@ -46,6 +46,10 @@ protected:
     PrescriptionDesignScreen(const QString &dbPath, std::optional<qint64> prescriptionId,
                              const DesignTraits &traits, QWidget *parent);
 
+    // Whoever takes the screen away hides it first: a save in its pause captures the sheet
+    // then, so that it still ends with its PDF.
+    void hideEvent(QHideEvent *event) override;
+
     // Puts the design's sheets on the page (the factory makes page 0, 1, ... as the lines
     // need them); each captured region is a sheet with the given empty strips above and below
     // it. Then starts the workflow.

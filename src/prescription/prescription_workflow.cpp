@@ -1,14 +1,10 @@
 #include "prescription/prescription_workflow.h"
 
 #include "core/async.h"
-#include "core/log.h"
-#include "core/pdf_writer.h"
-#include "core/prescription_file_name.h"
-#include "core/seams.h"
 #include "core/translations.h"
-#include "data/sqlite_connection.h"
 #include "prescription/add_medicine_dialog.h"
 #include "prescription/design_message.h"
+#include "prescription/prescription_save.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,21 +15,6 @@
 #include <algorithm>
 
 namespace kavoru::ui {
-namespace {
-
-QString errorText(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const DbError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
-
-struct LoadOutcome {
-    std::optional<PrescriptionData> data;
-    QString error;
-};
-
-} // namespace
 
 PrescriptionWorkflow::PrescriptionWorkflow(QWidget *screen, const QString &dbPath,
                                            std::optional<qint64> prescriptionId,
@@ -43,8 +24,11 @@ PrescriptionWorkflow::PrescriptionWorkflow(QWidget *screen, const QString &dbPat
     , m_dbPath(dbPath)
     , m_prescriptionId(prescriptionId)
     , m_traits(traits)
+    , m_pause(new QTimer(this))
     , m_header(traits.sampleHeader)
 {
+    m_pause->setSingleShot(true);
+    connect(m_pause, &QTimer::timeout, this, &PrescriptionWorkflow::storeStep);
 }
 
 PrescriptionWorkflow::~PrescriptionWorkflow()
@@ -131,27 +115,9 @@ void PrescriptionWorkflow::loadMasterData()
     runInBackground(
         this,
         [dbPath = m_dbPath, rules = m_traits.storage, id = m_prescriptionId] {
-            LoadOutcome outcome;
-            try {
-                outcome.data = PrescriptionStore::load(dbPath, rules, id);
-            } catch (const std::exception &e) {
-                outcome.error = errorText(e);
-            }
-            return outcome;
+            return PrescriptionStore::load(dbPath, rules, id);
         },
-        [this](const LoadOutcome &outcome) {
-            if (!outcome.data) {
-                // The form stays usable for a new prescription; an opened one cannot be
-                // saved, or its stored content would be overwritten with an empty form.
-                m_loadError = outcome.error;
-                diagnostics::logError(QStringLiteral("Error loading prescription data: "),
-                                      outcome.error);
-                setLoading(false);
-                showMsg(m_traits.errorTitle, i18n::tr("prescription_load_error") + outcome.error,
-                        false);
-                return;
-            }
-            const PrescriptionData &data = *outcome.data;
+        [this](const PrescriptionData &data) {
             if (data.header) {
                 m_header = *data.header;
                 emit headerChanged();
@@ -165,6 +131,15 @@ void PrescriptionWorkflow::loadMasterData()
                 emit linesChanged();
             }
             setLoading(false);
+        },
+        [this](const Failure &failure) {
+            // The form stays usable for a new prescription; an opened one cannot be saved, or
+            // its stored content would be overwritten with an empty form.
+            m_loadError = failure;
+            logFailure(QStringLiteral("Error loading prescription data: "), failure);
+            setLoading(false);
+            showMsg(m_traits.errorTitle,
+                    i18n::tr("prescription_load_error") + failure.messageWithDetails(), false);
         });
 }
 
@@ -201,7 +176,8 @@ void PrescriptionWorkflow::savePrescriptionDataAndExport()
     if (m_isSaving || m_isLoading)
         return;
     if (isEditing() && m_loadError) {
-        showMsg(m_traits.errorTitle, i18n::tr("prescription_load_error") + *m_loadError, false);
+        showMsg(m_traits.errorTitle,
+                i18n::tr("prescription_load_error") + m_loadError->messageWithDetails(), false);
         return;
     }
     if (field(QStringLiteral("patient_name")).isEmpty() && m_lines.isEmpty()) {
@@ -209,89 +185,52 @@ void PrescriptionWorkflow::savePrescriptionDataAndExport()
         return;
     }
     setSaving(true);
-    // The pause lets the saving state show before the work starts.
-    QTimer::singleShot(m_traits.pauseMs, this, &PrescriptionWorkflow::storeStep);
+    // The pause lets the saving state show (and Design One drop its editing aids) before the
+    // sheet is captured.
+    m_pause->start(m_traits.pauseMs);
+}
+
+void PrescriptionWorkflow::captureNow()
+{
+    if (!m_pause->isActive())
+        return;
+    m_pause->stop();
+    storeStep();
 }
 
 void PrescriptionWorkflow::storeStep()
 {
-    QHash<QString, QString> fields;
+    // The sheet is captured now, with what is stored: the save outlives this screen.
+    PrescriptionSave::Request request;
+    request.dbPath = m_dbPath;
+    request.prescriptionId = m_prescriptionId;
     for (const QString &column : m_traits.storage.heldFields)
-        fields.insert(column, field(column));
-    runInBackground(
-        this,
-        [dbPath = m_dbPath, rules = m_traits.storage, id = m_prescriptionId, fields,
-         lines = m_lines] {
-            StepResult result;
-            try {
-                PrescriptionStore::save(dbPath, rules, id, fields, lines);
-                result.ok = true;
-            } catch (const std::exception &e) {
-                result.value = errorText(e);
-            }
-            return result;
-        },
-        [this](const StepResult &stored) {
-            if (!stored.ok) {
-                failSave(stored.value);
-                return;
-            }
-            savePdfToDesktop(field(QStringLiteral("patient_name")), [this](StepResult exported) {
-                if (exported.ok)
-                    finishSave(exported.value);
-                else
-                    failSave(exported.value);
-            });
-        });
-}
-
-void PrescriptionWorkflow::savePdfToDesktop(const QString &patientName,
-                                            std::function<void(StepResult)> done)
-{
+        request.fields.insert(column, field(column));
+    request.lines = m_lines;
+    request.patientName = field(QStringLiteral("patient_name"));
     const QList<QImage> pages = m_capture ? m_capture() : QList<QImage>();
-    if (pages.isEmpty() || std::any_of(pages.cbegin(), pages.cend(),
-                                       [](const QImage &page) { return page.isNull(); })) {
-        done(StepResult{false, QStringLiteral("the sheet could not be captured")});
-        return;
-    }
-    m_lastPages = pages;
-    runInBackground(
-        this,
-        [pages, patientName] {
-            StepResult result;
-            try {
-                const QString folder = prescriptionsFolder();
-                pdf::makeFolder(folder);
-                const QString path = QDir(folder).filePath(
-                    prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch()));
-                pdf::writeImagePages(pages, path);
-                result.ok = true;
-                result.value = path;
-            } catch (const std::exception &e) {
-                result.value = errorText(e);
-            }
-            return result;
-        },
-        std::move(done));
+    if (!pages.isEmpty() && std::none_of(pages.cbegin(), pages.cend(),
+                                         [](const QImage &page) { return page.isNull(); }))
+        request.pages = pages;
+    PrescriptionSave::start(std::move(request), m_traits, this,
+                            m_screen ? m_screen->window() : nullptr);
 }
 
-void PrescriptionWorkflow::finishSave(const QString &path)
+void PrescriptionWorkflow::finishSave(const QString &path, const QList<QImage> &pages)
 {
     setSaving(false);
     showMsg(m_traits.successTitle, m_traits.successText + QDir::toNativeSeparators(path), true,
-            savedPdfActions(path, std::exchange(m_lastPages, {})));
+            savedPdfActions(path, pages));
     if (!isEditing())
         clearForm();
     emit saveSucceeded(path);
 }
 
-void PrescriptionWorkflow::failSave(const QString &error)
+void PrescriptionWorkflow::failSave(const Failure &failure)
 {
-    diagnostics::logError(QStringLiteral("Error saving prescription: "), error);
-    m_lastPages.clear();
     setSaving(false);
-    showMsg(m_traits.errorTitle, m_traits.failurePrefix + error, false);
-    emit saveFailed(error);
+    showMsg(m_traits.errorTitle, m_traits.failurePrefix + failure.messageWithDetails(), false);
+    emit saveFailed(failure);
 }
 
 void PrescriptionWorkflow::clearForm()

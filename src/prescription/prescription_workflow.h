@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "core/medicine_line.h"
 #include "core/prescription_design.h"
 #include "data/prescription_store.h"
@@ -15,6 +16,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QTimer;
 class QWidget;
 
 namespace kavoru::ui {
@@ -62,6 +64,9 @@ public:
     void addLine(const MedicineLine &line);
     void removeLine(int index);
     void savePrescriptionDataAndExport();
+    // A save waiting for its pause takes its pictures of the sheet now: the screen is about
+    // to go (the save itself goes on).
+    void captureNow();
     void clearForm();
     void showMsg(const QString &title, const QString &message, bool isSuccess,
                  const QList<DesignMessageAction> &actions = {});
@@ -74,23 +79,20 @@ signals:
     void fieldChanged(const QString &column, const QString &value);
     // After the success message of a save of an opened prescription was closed.
     void closeRequested();
-    // The end of a save: the PDF's path, or the error shown.
+    // The end of a save: the PDF's path, or the failure shown.
     void saveSucceeded(const QString &pdfPath);
-    void saveFailed(const QString &error);
+    void saveFailed(const kavoru::Failure &failure);
 
 private:
-    struct StepResult {
-        bool ok = false;
-        QString value; // the PDF path, or the error's text
-    };
+    friend class PrescriptionSave;
 
     void setLoading(bool loading);
     void setSaving(bool saving);
+    // After the pause: captures the sheet and hands the save to a PrescriptionSave, which
+    // stores the rows and writes the PDF.
     void storeStep();
-    // Captures the sheet and writes the PDF in the background; `done` gets the path or error.
-    void savePdfToDesktop(const QString &patientName, std::function<void(StepResult)> done);
-    void finishSave(const QString &path);
-    void failSave(const QString &error);
+    void finishSave(const QString &path, const QList<QImage> &pages);
+    void failSave(const Failure &failure);
 
     QPointer<QWidget> m_screen;
     QString m_dbPath;
@@ -100,13 +102,12 @@ private:
 
     bool m_isLoading = true;
     bool m_isSaving = false;
-    std::optional<QString> m_loadError;
+    QTimer *m_pause;
+    std::optional<Failure> m_loadError;
     HeaderValues m_header;
     Catalogue m_catalogue;
     QHash<QString, QString> m_fields;
     QList<MedicineLine> m_lines;
-    // The page images of the last export, handed to the success message for printing.
-    QList<QImage> m_lastPages;
 };
 
 } // namespace kavoru::ui

@@ -3,15 +3,21 @@
 #include "catalogue/medicines_screen.h"
 #include "prescription/design_registry.h"
 #include "prescription/prescription_design_screen.h"
+#include "prescription/prescription_workflow.h"
+#include "widgets/message_dialog.h"
 #include "app/application_frame.h"
 #include "app/dashboard_overview.h"
 #include "app/live_clock_widget.h"
 #include "app/my_app.h"
 #include "app/sidebar_button.h"
+#include "core/async.h"
 #include "core/log.h"
 #include "core/preferences.h"
+#include "core/prescription_design.h"
+#include "core/prescription_file_name.h"
 #include "core/translations.h"
 #include "data/database_helper.h"
+#include "data/sqlite_connection.h"
 #include "support/ui_test_support.h"
 #include "widgets/blur_overlay.h"
 #include "widgets/hover_card.h"
@@ -452,6 +458,96 @@ private slots:
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(card, &leave);
         QTRY_COMPARE(card->hoverProgress(), 0.0);
+    }
+
+    // A save the doctor started ends with its row, its PDF and its message, also when they
+    // leave the form meanwhile: another sidebar entry during the pause before the capture or
+    // while the row is stored, a logout, or closing the window (which waits for it).
+    void leavingDuringASaveFinishesIt_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("whileStoring");
+        QTest::newRow("sidebar, in the pause") << QStringLiteral("sidebar") << false;
+        QTest::newRow("sidebar, while storing") << QStringLiteral("sidebar") << true;
+        QTest::newRow("collapsing the sidebar") << QStringLiteral("collapse") << true;
+        QTest::newRow("logout") << QStringLiteral("logout") << true;
+        QTest::newRow("closing the window") << QStringLiteral("close") << true;
+    }
+    void leavingDuringASaveFinishesIt()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, whileStoring);
+        const QString path = makeClinic(true, QStringLiteral("x"));
+        QDir(prescriptionsFolder()).removeRecursively();
+        Opened o = open(path);
+        QPointer<ui::AdminDashboardScreen> d = o.dashboard;
+        QVERIFY(waitLoaded(d));
+        d->sidebarItem(1)->click();
+        QPointer<ui::PrescriptionDesignScreen> form =
+            qobject_cast<ui::PrescriptionDesignScreen *>(d->contentScreen());
+        QVERIFY(form);
+        QTRY_VERIFY(!form->workflow()->isLoading());
+        form->workflow()->setField(QStringLiteral("patient_name"), QStringLiteral("Karim"));
+
+        // Another computer holds the file: the row waits to be stored.
+        std::optional<db::Connection> holder;
+        if (whileStoring) {
+            holder.emplace(DatabaseHelper::openDatabase(path));
+            holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        form->saveButton()->click();
+        QVERIFY(form->workflow()->isSaving());
+        if (whileStoring) // the sheet is captured and the save is on its own
+            QTRY_COMPARE(PendingWork::count(), 2);
+
+        if (how == QLatin1String("sidebar")) {
+            d->sidebarItem(3)->click();
+            QTRY_VERIFY(form.isNull());
+        } else if (how == QLatin1String("collapse")) {
+            d->findChild<QToolButton *>(QStringLiteral("menuButton"))->click();
+            QTRY_VERIFY(form.isNull());
+        } else if (how == QLatin1String("logout")) {
+            emit d->loggedOut();
+            QTRY_VERIFY(d.isNull());
+            QVERIFY(form.isNull());
+        } else {
+            QVERIFY(!o.frame->close());
+            QVERIFY(o.frame->isClosingAfterWork());
+            QTest::qWait(100);
+            QVERIFY(o.frame->isVisible());
+        }
+        if (holder) {
+            // Nothing is stored yet: the save waits for the file.
+            QCOMPARE(holder->scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions")), 0);
+            holder->exec(QStringLiteral("COMMIT"));
+            holder.reset();
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(PendingWork::count(), 0, 20000);
+        {
+            db::Connection c = DatabaseHelper::openDatabase(path);
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions WHERE patient_name = 'Karim'")), 1);
+        }
+        const QStringList pdfs = QDir(prescriptionsFolder()).entryList({QStringLiteral("Karim_*.pdf")});
+        QCOMPARE(pdfs.size(), 1);
+        const QString pdf = QDir(prescriptionsFolder()).filePath(pdfs.first());
+        QVERIFY(QFileInfo(pdf).size() > 10000);
+        if (how == QLatin1String("close")) {
+            QTRY_VERIFY(!o.frame->isVisible());
+            return;
+        }
+        // The success message over the window, as the form would have shown it.
+        ui::MessageDialog *message = nullptr;
+        QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))));
+        const DesignTraits &traits = designTraits(2);
+        QCOMPARE(message->kind(), ui::MessageDialog::Kind::Success);
+        QCOMPARE(message->titleText(), traits.successTitle);
+        QCOMPARE(message->messageText(), traits.successText + QDir::toNativeSeparators(pdf));
+        QVERIFY(message->findChild<QPushButton *>(QStringLiteral("printButton")));
+        QCOMPARE(message->parentWidget(), o.frame.get());
+        message->button()->click();
+        QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
+        QVERIFY(o.frame->isVisible());
     }
 
     void profileDialogAndLogout()

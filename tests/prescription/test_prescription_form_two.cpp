@@ -361,7 +361,8 @@ private slots:
         screen->saveButton()->click();
         ui::MessageDialog *message;
         WAIT_FOR_MESSAGE(message);
-        QVERIFY(message->messageText().startsWith(kSaveError + "locked"));
+        QCOMPARE(message->messageText(),
+                 kSaveError + test::failureText(FailureCause::Unexpected, QStringLiteral("locked")));
         message->button()->click();
         QTest::qWait(50);
         QCOMPARE(frame.depth(), 2);

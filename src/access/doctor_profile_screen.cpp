@@ -57,39 +57,26 @@ struct SetupInputs {
     QString password;
 };
 
-struct SetupResult {
-    QString path;
-    QString error; // empty on success
-};
-
 // Creates the folder and the clinic file, records the file among the recent databases and
-// writes the profile: the first profile row is overwritten, or one is inserted.
-SetupResult createClinic(const SetupInputs &in)
+// writes the profile: the first profile row is overwritten, or one is inserted. Returns the
+// clinic file's path.
+QString createClinic(const SetupInputs &in)
 {
-    SetupResult result;
-    try {
-        const QString localFolder = seams::toLocalPath(in.folder);
-        if (!QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
-            throw DbError(QStringLiteral("cannot create the folder ") + in.folder);
-        const QString path =
-            QDir(in.folder).filePath(QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName));
+    const QString localFolder = seams::toLocalPath(in.folder);
+    if (!QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
+        throw DbError(QStringLiteral("cannot create the folder ") + in.folder,
+                      FailureCause::CannotOpen);
+    const QString path =
+        QDir(in.folder).filePath(QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName));
 
-        recent::addRecentDatabase(in.nameLocal, path);
+    recent::addRecentDatabase(in.nameLocal, path);
 
-        const QString username = in.username.isEmpty() ? in.nameLocal : in.username;
-        ProfileStore::writeSetupProfile(
-            path, SetupProfile{username, in.password,
-                               ProfileTexts{in.nameEn, in.nameLocal, in.specialtyEn,
-                                            in.specialtyLocal, in.phone, in.address}});
-        result.path = path;
-    } catch (const DbError &e) {
-        result.error = e.message();
-    } catch (const std::exception &e) {
-        result.error = QString::fromUtf8(e.what());
-    } catch (...) {
-        result.error = QStringLiteral("unknown error");
-    }
-    return result;
+    const QString username = in.username.isEmpty() ? in.nameLocal : in.username;
+    ProfileStore::writeSetupProfile(
+        path, SetupProfile{username, in.password,
+                           ProfileTexts{in.nameEn, in.nameLocal, in.specialtyEn,
+                                        in.specialtyLocal, in.phone, in.address}});
+    return path;
 }
 
 QLabel *boundLabel(const char *key, const QString &style, QWidget *parent)
@@ -480,6 +467,10 @@ void DoctorProfileScreen::findDefaultFolder()
             // A folder the user chose in the meantime wins.
             if (m_dbFolder.isEmpty() && !folder.isEmpty())
                 setDbFolder(folder);
+        },
+        [](const Failure &failure) {
+            // No folder is proposed; the user chooses one.
+            logFailure(QStringLiteral("Error finding the Documents folder: "), failure);
         });
 }
 
@@ -534,18 +525,18 @@ void DoctorProfileScreen::saveSetup()
     QTimer::singleShot(kSavePause, this, [this, inputs] {
         runInBackground(
             this, [inputs] { return createClinic(inputs); },
-            [this](const SetupResult &result) {
-                if (!result.error.isEmpty()) {
-                    setSaving(false);
-                    showMessage(i18n::tr("error_title"),
-                                i18n::tr("db_create_error_prefix") + QStringLiteral(": ")
-                                    + result.error);
-                    return;
-                }
+            [this](const QString &path) {
                 // Left by the header's back button in the meantime: the wizard is gone.
                 if (!isVisible())
                     return;
-                emit clinicOpened(result.path);
+                emit clinicOpened(path);
+            },
+            [this](const Failure &failure) {
+                logFailure(QStringLiteral("Error creating the clinic: "), failure);
+                setSaving(false);
+                showMessage(i18n::tr("error_title"), i18n::tr("db_create_error_prefix")
+                                                         + QStringLiteral(": ")
+                                                         + failure.messageWithDetails());
             });
     });
 }

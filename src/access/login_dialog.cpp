@@ -377,6 +377,10 @@ void LoginDialog::loadSavedNetworkInfo()
             if (saved.file && !saved.file->isEmpty())
                 m_pickedNetworkFile = *saved.file;
             updatePathLine();
+        },
+        [](const Failure &failure) {
+            // The boxes keep their defaults.
+            logFailure(QStringLiteral("Error reading the network login: "), failure);
         });
 }
 
@@ -459,6 +463,13 @@ void LoginDialog::handleLogin()
                 setErrorMessage(i18n::tr("error") + QStringLiteral(": ") + outcome.error);
                 break;
             }
+            setLoading(false);
+            emit loginFailed();
+        },
+        [this](const Failure &failure) {
+            // What the check above does not catch, shown as its own errors are.
+            logFailure(QStringLiteral("Login error: "), failure);
+            setErrorMessage(i18n::tr("error") + QStringLiteral(": ") + failure.details);
             setLoading(false);
             emit loginFailed();
         });

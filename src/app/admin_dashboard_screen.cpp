@@ -13,7 +13,6 @@
 #include "app/dashboard_overview.h"
 #include "app/sidebar_button.h"
 #include "core/async.h"
-#include "core/log.h"
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/overview_store.h"
@@ -67,28 +66,23 @@ const NavEntry &entryFor(int index)
     return kSettingsEntry;
 }
 
+const QString kLoadFailurePrefix = QStringLiteral("Error loading dashboard data: ");
+
 // What one load of the overview read. A value stays unset when the load failed before it
 // was read, so the screen keeps what it had.
 struct DashboardLoad {
     std::optional<int> selectedDesign;
     Overview overview;
+    std::optional<Failure> failure;
 };
 
 DashboardLoad readDashboardData(const QString &dbPath)
 {
     DashboardLoad load;
-    try {
+    load.failure = failureOf([&] {
         load.selectedDesign = prefs::selectedDesign();
         OverviewStore::load(dbPath, load.overview);
-    } catch (const DbError &e) {
-        diagnostics::logError(QStringLiteral("Error loading dashboard data: "), e.message());
-    } catch (const std::exception &e) {
-        diagnostics::logError(QStringLiteral("Error loading dashboard data: "),
-                              QString::fromUtf8(e.what()));
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("Error loading dashboard data: "),
-                              QStringLiteral("unknown error"));
-    }
+    });
     return load;
 }
 
@@ -420,6 +414,9 @@ void AdminDashboardScreen::loadDashboardData()
         [this, generation](const DashboardLoad &load) {
             if (generation != m_loadGeneration)
                 return;
+            // Not shown to the user: the counters keep what was read before the failure.
+            if (load.failure)
+                logFailure(kLoadFailurePrefix, *load.failure);
             if (load.selectedDesign)
                 m_selectedDesign = *load.selectedDesign;
             const kavoru::Overview &read = load.overview;
@@ -437,6 +434,13 @@ void AdminDashboardScreen::loadDashboardData()
                 m_instructionsCount = *read.instructions;
             m_isLoading = false;
             updateProfileButton();
+            redrawContent();
+        },
+        [this, generation](const Failure &failure) {
+            if (generation != m_loadGeneration)
+                return;
+            logFailure(kLoadFailurePrefix, failure);
+            m_isLoading = false;
             redrawContent();
         });
 }

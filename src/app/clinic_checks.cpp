@@ -62,6 +62,10 @@ void startClinicChecks(QWidget *owner, const QString &dbPath)
                                              + QDir::toNativeSeparators(outcome.newestBackup);
             MessageDialog::show(owner, MessageDialog::Kind::Error, i18n::tr("clinic_damaged_title"),
                                 i18n::tr("clinic_damaged_msg") + u'\n' + backup);
+        },
+        [](const Failure &failure) {
+            // The clinic opens all the same; the next login checks again.
+            logFailure(QStringLiteral("Clinic file check failed: "), failure);
         });
 }
 

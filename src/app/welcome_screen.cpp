@@ -315,15 +315,20 @@ void WelcomeScreen::loadRecentDatabases()
 {
     m_isLoading = true;
     m_recentStack->setCurrentIndex(0);
+    const auto show = [this](const QList<recent::Entry> &entries) {
+        m_recentDatabases.clear();
+        for (const recent::Entry &e : entries)
+            m_recentDatabases.append({e.name, e.path});
+        m_isLoading = false;
+        showRecentList();
+        emit recentDatabasesLoaded();
+    };
     runInBackground(
-        this, [] { return recent::parseEntries(prefs::recentDatabases()); },
-        [this](const QList<recent::Entry> &entries) {
-            m_recentDatabases.clear();
-            for (const recent::Entry &e : entries)
-                m_recentDatabases.append({e.name, e.path});
-            m_isLoading = false;
-            showRecentList();
-            emit recentDatabasesLoaded();
+        this, [] { return recent::parseEntries(prefs::recentDatabases()); }, show,
+        [show](const Failure &failure) {
+            // The clinics can still be opened with the file dialog.
+            logFailure(QStringLiteral("Error reading the recent clinics: "), failure);
+            show({});
         });
 }
 
@@ -443,11 +448,17 @@ void WelcomeScreen::pickAndOpenDatabaseFile()
                                   return;
                               const QString path = QFileInfo(chosen).absoluteFilePath();
                               const QString name = QFileInfo(chosen).fileName();
+                              const auto open = [this, name, path] {
+                                  loadRecentDatabases();
+                                  openLogin(name, path);
+                              };
                               runInBackground(
                                   this, [name, path] { recent::addRecentDatabase(name, path); },
-                                  [this, name, path] {
-                                      loadRecentDatabases();
-                                      openLogin(name, path);
+                                  open, [open](const Failure &failure) {
+                                      // Not remembered, but the chosen clinic still opens.
+                                      logFailure(QStringLiteral("Error saving the recent clinics: "),
+                                                 failure);
+                                      open();
                                   });
                           });
 }
@@ -461,12 +472,22 @@ void WelcomeScreen::deleteDatabaseFile(const QString &name, const QString &path)
                            runInBackground(
                                this,
                                [path] {
-                                   const QString local = seams::toLocalPath(path);
-                                   if (!path.isEmpty() && QFileInfo(local).isFile())
-                                       QFile::remove(local);
+                                   // A file that stays (in use, no permission) keeps its entry.
+                                   QFile file(seams::toLocalPath(path));
+                                   if (!path.isEmpty() && QFileInfo(file).isFile() && !file.remove())
+                                       throw DbError(path + QStringLiteral(": ") + file.errorString(),
+                                                     FailureCause::FileAccess);
                                    recent::removeRecentDatabase(path);
                                },
-                               [this] { loadRecentDatabases(); });
+                               [this] { loadRecentDatabases(); },
+                               [this](const Failure &failure) {
+                                   logFailure(QStringLiteral("Error deleting a clinic file: "), failure);
+                                   loadRecentDatabases();
+                                   MessageDialog::show(this, MessageDialog::Kind::Error,
+                                                       i18n::tr("error_title"),
+                                                       i18n::tr("error_prefix") + QStringLiteral(": ")
+                                                           + failure.messageWithDetails());
+                               });
                        });
 }
 
@@ -474,14 +495,20 @@ void WelcomeScreen::deleteDatabaseFile(const QString &name, const QString &path)
 
 void WelcomeScreen::fetchLocalIpAddress()
 {
-    runInBackground(this, [] { return lookUpLocalAddress(); },
-                    [this](const LocalAddressLookup &result) {
-                        if (result.failed)
-                            m_localIpAddress = i18n::tr("ip_not_found");
-                        else if (!result.address.isEmpty())
-                            m_localIpAddress = result.address;
-                        updateSubtitle();
-                        emit addressLookupFinished();
+    const auto show = [this](const LocalAddressLookup &result) {
+        if (result.failed)
+            m_localIpAddress = i18n::tr("ip_not_found");
+        else if (!result.address.isEmpty())
+            m_localIpAddress = result.address;
+        updateSubtitle();
+        emit addressLookupFinished();
+    };
+    runInBackground(this, [] { return lookUpLocalAddress(); }, show,
+                    [show](const Failure &failure) {
+                        logFailure(QStringLiteral("Error listing the network addresses: "), failure);
+                        LocalAddressLookup none;
+                        none.failed = true;
+                        show(none);
                     });
 }
 

@@ -1,7 +1,6 @@
 #include "catalogue/categories_screen.h"
 
 #include "core/async.h"
-#include "core/log.h"
 #include "core/translations.h"
 #include "data/catalogue_store.h"
 #include "widgets/card_edit_dialog.h"
@@ -17,22 +16,17 @@ namespace {
 struct LoadResult {
     QVector<CategoriesScreen::Category> rows;
     QVector<QString> lowerNames;
-    QString error;
 };
 
 LoadResult readCategories(const QString &dbPath)
 {
     LoadResult result;
-    try {
-        const QList<Category> rows = CatalogueStore::loadCategories(dbPath);
-        result.rows.reserve(rows.size());
-        result.lowerNames.reserve(rows.size());
-        for (const Category &row : rows) {
-            result.lowerNames.append(row.name.toLower());
-            result.rows.append(row);
-        }
-    } catch (const DbError &e) {
-        result.error = e.message();
+    const QList<Category> rows = CatalogueStore::loadCategories(dbPath);
+    result.rows.reserve(rows.size());
+    result.lowerNames.reserve(rows.size());
+    for (const Category &row : rows) {
+        result.lowerNames.append(row.name.toLower());
+        result.rows.append(row);
     }
     return result;
 }
@@ -70,15 +64,12 @@ void CategoriesScreen::loadCategories()
                     [this, ticket](const LoadResult &result) {
                         if (!isLatestLoad(ticket))
                             return; // a newer load is on its way
-                        if (!result.error.isEmpty()) {
-                            diagnostics::logError(QStringLiteral("Error loading categories: "),
-                                                  result.error);
-                            loadFailed();
-                            return;
-                        }
                         m_rows = result.rows;
                         m_lowerNames = result.lowerNames;
                         rowsReplaced();
+                    },
+                    [this, ticket](const Failure &failure) {
+                        loadFailed(ticket, QStringLiteral("Error loading categories: "), failure);
                     });
 }
 

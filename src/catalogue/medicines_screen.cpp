@@ -2,7 +2,6 @@
 
 #include "data/medicines_csv.h"
 #include "core/async.h"
-#include "core/log.h"
 #include "core/translations.h"
 #include "data/catalogue_store.h"
 #include "widgets/card_edit_dialog.h"
@@ -23,17 +22,20 @@ namespace kavoru::ui {
 namespace {
 
 
+const QString kLoadFailurePrefix = QStringLiteral("Error loading medicines: ");
+
 struct LoadResult {
     MedicineListing listing;
     QVector<QString> lower1;
     QVector<QString> lower2;
-    QString error;
+    // The categories may have been read when the medicines failed; they are used all the same.
+    std::optional<Failure> failure;
 };
 
 LoadResult readMedicines(const QString &dbPath)
 {
     LoadResult result;
-    try {
+    result.failure = failureOf([&] {
         CatalogueStore::loadMedicineListing(dbPath, result.listing);
         const QList<MedicineEntry> &rows = result.listing.medicines;
         result.lower1.reserve(rows.size());
@@ -42,9 +44,7 @@ LoadResult readMedicines(const QString &dbPath)
             result.lower1.append(row.name1.toLower());
             result.lower2.append(row.name2.toLower());
         }
-    } catch (const DbError &e) {
-        result.error = e.message();
-    }
+    });
     return result;
 }
 
@@ -167,16 +167,17 @@ void MedicinesScreen::loadData()
                             m_categories = result.listing.categories;
                             updateCategoryEntries();
                         }
-                        if (!result.error.isEmpty()) {
-                            diagnostics::logError(QStringLiteral("Error loading medicines: "),
-                                                  result.error);
-                            loadFailed();
+                        if (result.failure) {
+                            loadFailed(ticket, kLoadFailurePrefix, *result.failure);
                             return;
                         }
                         m_rows = result.listing.medicines;
                         m_lowerNames1 = result.lower1;
                         m_lowerNames2 = result.lower2;
                         rowsReplaced();
+                    },
+                    [this, ticket](const Failure &failure) {
+                        loadFailed(ticket, kLoadFailurePrefix, failure);
                     });
 }
 

@@ -1,7 +1,6 @@
 #include "catalogue/usage_instructions_screen.h"
 
 #include "core/async.h"
-#include "core/log.h"
 #include "core/translations.h"
 #include "data/catalogue_store.h"
 #include "widgets/card_edit_dialog.h"
@@ -17,22 +16,17 @@ namespace {
 struct LoadResult {
     QVector<UsageInstructionsScreen::Instruction> rows;
     QVector<QString> lowerTexts;
-    QString error;
 };
 
 LoadResult readInstructions(const QString &dbPath)
 {
     LoadResult result;
-    try {
-        const QList<UsageInstruction> rows = CatalogueStore::loadUsageInstructions(dbPath);
-        result.rows.reserve(rows.size());
-        result.lowerTexts.reserve(rows.size());
-        for (const UsageInstruction &row : rows) {
-            result.lowerTexts.append(row.text.toLower());
-            result.rows.append(row);
-        }
-    } catch (const DbError &e) {
-        result.error = e.message();
+    const QList<UsageInstruction> rows = CatalogueStore::loadUsageInstructions(dbPath);
+    result.rows.reserve(rows.size());
+    result.lowerTexts.reserve(rows.size());
+    for (const UsageInstruction &row : rows) {
+        result.lowerTexts.append(row.text.toLower());
+        result.rows.append(row);
     }
     return result;
 }
@@ -72,15 +66,13 @@ void UsageInstructionsScreen::loadInstructions()
                     [this, ticket](const LoadResult &result) {
                         if (!isLatestLoad(ticket))
                             return; // a newer load is on its way
-                        if (!result.error.isEmpty()) {
-                            diagnostics::logError(
-                                QStringLiteral("Error loading usage instructions: "), result.error);
-                            loadFailed();
-                            return;
-                        }
                         m_rows = result.rows;
                         m_lowerTexts = result.lowerTexts;
                         rowsReplaced();
+                    },
+                    [this, ticket](const Failure &failure) {
+                        loadFailed(ticket, QStringLiteral("Error loading usage instructions: "),
+                                   failure);
                     });
 }
 

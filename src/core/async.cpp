@@ -1,7 +1,5 @@
 #include "core/async.h"
 
-#include "core/log.h"
-
 #include <QCoreApplication>
 
 namespace kavoru {
@@ -50,12 +48,5 @@ PendingWorkNotifier *PendingWork::notifier()
     static auto *instance = new PendingWorkNotifier;
     return instance;
 }
-
-namespace detail {
-void logFailure(const Failure &failure)
-{
-    diagnostics::logError(QStringLiteral("Unexpected error in background work: "), failure.details);
-}
-} // namespace detail
 
 } // namespace kavoru

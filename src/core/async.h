@@ -49,11 +49,6 @@ public:
 // its threads mostly wait on files; a share that does not answer must not starve the rest.
 QThreadPool *ioPool();
 
-namespace detail {
-// Logs a failure of background work that nobody else reports.
-void logFailure(const Failure &failure);
-}
-
 // Runs `work` on the I/O pool and then `then(result)` on the thread of `owner` (the UI thread
 // for widgets) -- but only if `owner` still exists by then. `work` opens its own connections
 // and must not touch widgets. When `work` (or `then`) throws, whatever it throws,
@@ -83,23 +78,6 @@ void runInBackground(QObject *owner, Work &&work, Then &&then, OnError &&onError
                              onError(*failure);
                      });
     watcher->setFuture(QtConcurrent::run(ioPool(), std::forward<Work>(work)));
-}
-
-// The older form without an error callback: work that throws is only logged and `then` is
-// not called. Being replaced by the form above at every call.
-template <typename Work, typename Then>
-void runInBackground(QObject *owner, Work &&work, Then &&then)
-{
-    runInBackground(owner, std::forward<Work>(work), std::forward<Then>(then),
-                    [](const Failure &failure) { detail::logFailure(failure); });
-}
-
-// Work only, nothing to do afterwards; a failure is logged.
-template <typename Work>
-void runInBackground(QObject *owner, Work &&work)
-{
-    runInBackground(owner, std::forward<Work>(work), [](auto &&...) {},
-                    [](const Failure &failure) { detail::logFailure(failure); });
 }
 
 } // namespace kavoru

@@ -1,7 +1,6 @@
 #include "prescription/add_medicine_dialog.h"
 
 #include "core/async.h"
-#include "core/log.h"
 #include "data/sqlite_connection.h"
 #include "prescription/design_message.h"
 #include "prescription/medicine_choice.h"
@@ -37,8 +36,6 @@ void alignToStart(QLabel *label)
 }
 
 struct AddOutcome {
-    bool ok = false;
-    QString error;
     std::optional<Medicine> added;
     std::optional<QList<Medicine>> reloaded;
 };
@@ -194,35 +191,29 @@ void AddMedicineDialog::addStep()
         this,
         [dbPath = m_dbPath, d] {
             AddOutcome outcome;
-            try {
-                if (!d.onlyIfAbsent || !PrescriptionStore::medicineExists(dbPath, d.name))
-                    outcome.added = PrescriptionStore::addMedicine(dbPath, d.name, d.newName2,
-                                                                   d.newCategoryId);
-                if (d.reloadCatalogue)
-                    outcome.reloaded = PrescriptionStore::loadMedicines(dbPath);
-                outcome.ok = true;
-            } catch (const DbError &e) {
-                outcome.error = e.message();
-            } catch (const std::exception &e) {
-                outcome.error = QString::fromUtf8(e.what());
-            }
+            if (!d.onlyIfAbsent || !PrescriptionStore::medicineExists(dbPath, d.name))
+                outcome.added = PrescriptionStore::addMedicine(dbPath, d.name, d.newName2,
+                                                               d.newCategoryId);
+            if (d.reloadCatalogue)
+                outcome.reloaded = PrescriptionStore::loadMedicines(dbPath);
             return outcome;
         },
         [this, d](const AddOutcome &outcome) {
             setAdding(false);
-            if (!outcome.ok) {
-                diagnostics::logError(QStringLiteral("Error adding medicine: "), outcome.error);
-                const AddDialogTraits &t = m_traits.addDialog;
-                if (!t.addFailureTitle.isEmpty())
-                    showDesignMessage(this, m_traits, t.addFailureTitle,
-                                      t.addFailurePrefix + outcome.error, false);
-                return;
-            }
             if (outcome.added)
                 emit medicineAdded(*outcome.added);
             if (outcome.reloaded)
                 emit medicinesReloaded(*outcome.reloaded);
             appendLine(d.name, d.name2, d.category);
+        },
+        [this](const Failure &failure) {
+            // The dialog stays open with what was typed.
+            setAdding(false);
+            logFailure(QStringLiteral("Error adding medicine: "), failure);
+            const AddDialogTraits &t = m_traits.addDialog;
+            if (!t.addFailureTitle.isEmpty())
+                showDesignMessage(this, m_traits, t.addFailureTitle,
+                                  t.addFailurePrefix + failure.messageWithDetails(), false);
         });
 }
 

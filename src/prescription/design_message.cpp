@@ -63,12 +63,15 @@ QList<DesignMessageAction> savedPdfActions(const QString &pdfPath, const QList<Q
                 // One print at a time: the button waits until this one is done or cancelled.
                 const QPointer<QPushButton> guard(button);
                 button->setEnabled(false);
-                printing::printWithDialog(message, pages, name, [message, guard](bool, const QString &error) {
-                    if (guard)
-                        guard->setEnabled(true);
-                    if (!error.isEmpty())
-                        showActionError(message, i18n::tr("print_error") + error);
-                });
+                printing::printWithDialog(
+                    message, pages, name,
+                    [message, guard](bool, const std::optional<Failure> &failure) {
+                        if (guard)
+                            guard->setEnabled(true);
+                        if (failure)
+                            showActionError(message,
+                                            i18n::tr("print_error") + failure->messageWithDetails());
+                    });
             }};
     }
     actions << DesignMessageAction{i18n::tr("open_pdf_btn"), QStringLiteral("openPdfButton"),

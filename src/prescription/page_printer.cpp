@@ -78,24 +78,21 @@ void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString 
     const QPointer<QWidget> owner(parent);
     auto cancel = [owner, done] {
         if (owner && done)
-            done(false, QString());
+            done(false, std::nullopt);
     };
     auto print = [owner, printer, pages, done] {
         if (!owner)
             return;
         runInBackground(
-            owner,
-            [printer, pages] {
-                try {
-                    printPages(pages, *printer);
-                    return QString();
-                } catch (const std::exception &e) {
-                    return QString::fromUtf8(e.what());
-                }
-            },
-            [done](const QString &error) {
+            owner, [printer, pages] { printPages(pages, *printer); },
+            [done] {
                 if (done)
-                    done(error.isEmpty(), error);
+                    done(true, std::nullopt);
+            },
+            [done](const Failure &failure) {
+                logFailure(QStringLiteral("Error printing: "), failure);
+                if (done)
+                    done(false, failure);
             });
     };
     if (const DialogAnswer answer = dialogAnswer()) {

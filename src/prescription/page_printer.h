@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -19,9 +22,9 @@ void printPages(const QList<QImage> &pages, QPrinter &printer);
 
 // Opens the system's print dialog over `parent` without blocking. When the user accepts it,
 // the pages are printed on the I/O pool. `done` then runs on the UI thread, only while `parent`
-// exists: with `printed` set, or with the failure's text, or with neither when the dialog was
+// exists: with `printed` set, or with the failure, or with neither when the dialog was
 // cancelled. `documentName` names the job in the printer's queue.
-using Done = std::function<void(bool printed, const QString &error)>;
+using Done = std::function<void(bool printed, const std::optional<Failure> &failure)>;
 void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString &documentName,
                      Done done);
 

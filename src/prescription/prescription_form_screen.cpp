@@ -34,6 +34,8 @@ const QStringList kImageExtensions = {QStringLiteral("png"), QStringLiteral("jpg
 // The picture is kept at no more than the capture's resolution of the sheet.
 const QSize kLargestPicture(PrescriptionSheet::kWidth * 3, PrescriptionSheet::kHeight * 3);
 
+const QString kPictureFailurePrefix = QStringLiteral("Error reading the background picture: ");
+
 struct ReadPicture {
     bool exists = false;
     QImage image;
@@ -253,6 +255,11 @@ void PrescriptionFormScreen::loadSavedBackgroundImage()
                 refreshBackground();
             }
             emit backgroundLoaded();
+        },
+        [this](const Failure &failure) {
+            // The sheet shows no picture, as for a picture that is gone.
+            logFailure(kPictureFailurePrefix, failure);
+            emit backgroundLoaded();
         });
 }
 
@@ -279,6 +286,12 @@ void PrescriptionFormScreen::readBackground(const QString &path)
                 return;
             m_backgroundImage = read.image;
             refreshBackground();
+            emit backgroundLoaded();
+        },
+        [this, generation, path](const Failure &failure) {
+            logFailure(kPictureFailurePrefix, failure);
+            if (generation != m_backgroundGeneration || m_backgroundImagePath != path)
+                return;
             emit backgroundLoaded();
         });
 }

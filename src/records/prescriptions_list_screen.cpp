@@ -1,7 +1,6 @@
 #include "records/prescriptions_list_screen.h"
 
 #include "core/async.h"
-#include "core/log.h"
 #include "core/translations.h"
 #include "data/prescriptions_csv.h"
 #include "records/record_widgets.h"
@@ -32,11 +31,6 @@ QList<CardButton> cardButtons()
          KV_TR_KEY("delete_tooltip"), nullptr, {Qt::Key_Delete}},
     };
 }
-
-struct LoadResult {
-    QList<PrescriptionListRow> rows;
-    QString error;
-};
 
 QString orDash(const QString &value) { return value.isNull() ? QStringLiteral("-") : value; }
 
@@ -137,26 +131,15 @@ void PrescriptionsListScreen::loadPrescriptions()
 {
     const int ticket = startLoading();
     runInBackground(
-        this,
-        [path = dbPath()] {
-            LoadResult result;
-            try {
-                result.rows = PrescriptionsStore::loadList(path);
-            } catch (const DbError &e) {
-                result.error = e.message();
-            }
-            return result;
-        },
-        [this, ticket](const LoadResult &result) {
+        this, [path = dbPath()] { return PrescriptionsStore::loadList(path); },
+        [this, ticket](const QList<PrescriptionListRow> &rows) {
             if (!isLatestLoad(ticket))
                 return; // a newer load is on its way
-            if (!result.error.isEmpty()) {
-                diagnostics::logError(QStringLiteral("Error loading prescriptions: "), result.error);
-                loadFailed();
-                return;
-            }
-            m_rows = result.rows;
+            m_rows = rows;
             rowsReplaced();
+        },
+        [this, ticket](const Failure &failure) {
+            loadFailed(ticket, QStringLiteral("Error loading prescriptions: "), failure);
         });
 }
 
@@ -176,11 +159,12 @@ void PrescriptionsListScreen::addToSpecial(qint64 id, const QString &proposedTit
 {
     // The table is made first on a clinic that lacks it; a failure shows up at the insert.
     runInBackground(
-        this,
-        [path = dbPath()] {
-            return failureOf([&] { PrescriptionsStore::ensureSpecialTable(path); });
-        },
-        [this, id, proposedTitle](const QString &) { showAddToSpecialDialog(id, proposedTitle); });
+        this, [path = dbPath()] { PrescriptionsStore::ensureSpecialTable(path); },
+        [this, id, proposedTitle] { showAddToSpecialDialog(id, proposedTitle); },
+        [this, id, proposedTitle](const Failure &failure) {
+            logFailure(QStringLiteral("Error creating the special prescriptions table: "), failure);
+            showAddToSpecialDialog(id, proposedTitle);
+        });
 }
 
 void PrescriptionsListScreen::showAddToSpecialDialog(qint64 id, const QString &proposedTitle)
@@ -192,21 +176,20 @@ void PrescriptionsListScreen::showAddToSpecialDialog(qint64 id, const QString &p
             dialog->setSaving(true);
             QPointer<CardEditDialog> open(dialog);
             runInBackground(
-                this,
-                [path = dbPath(), id, title] {
-                    return failureOf([&] { PrescriptionsStore::addSpecial(path, title, id); });
-                },
-                [this, open](const QString &error) {
+                this, [path = dbPath(), id, title] { PrescriptionsStore::addSpecial(path, title, id); },
+                [this, open] {
                     if (open)
                         open->accept();
-                    if (error.isEmpty()) {
-                        showMessage(i18n::tr("success_title"), i18n::tr("added_to_special_success"));
-                        return;
-                    }
-                    diagnostics::logError(QStringLiteral("Error adding to special prescriptions: "),
-                                          error);
+                    showMessage(i18n::tr("success_title"), i18n::tr("added_to_special_success"));
+                },
+                [this, open](const Failure &failure) {
+                    if (open)
+                        open->accept();
+                    logFailure(QStringLiteral("Error adding to special prescriptions: "), failure);
                     showMessage(i18n::tr("error_title"),
-                                i18n::tr("error_prefix") + QStringLiteral(": ") + error, true);
+                                i18n::tr("error_prefix") + QStringLiteral(": ")
+                                    + failure.messageWithDetails(),
+                                true);
                 });
         });
 }

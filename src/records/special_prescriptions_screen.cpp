@@ -1,7 +1,6 @@
 #include "records/special_prescriptions_screen.h"
 
 #include "core/async.h"
-#include "core/log.h"
 #include "core/translations.h"
 #include "records/record_widgets.h"
 #include "widgets/card_edit_dialog.h"
@@ -48,7 +47,6 @@ struct LoadResult {
     QList<SpecialEntry> rows;
     QVector<QString> lowerTitles;
     QVector<QString> lowerPatients;
-    QString error;
 };
 
 } // namespace
@@ -160,32 +158,25 @@ void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
         this,
         [path = dbPath()] {
             LoadResult result;
-            try {
-                result.rows = PrescriptionsStore::loadSpecialEntries(path);
-                result.lowerTitles.reserve(result.rows.size());
-                result.lowerPatients.reserve(result.rows.size());
-                for (const SpecialEntry &e : result.rows) {
-                    result.lowerTitles.append(e.title.toLower());
-                    result.lowerPatients.append(e.patientName.toLower());
-                }
-            } catch (const DbError &e) {
-                result.error = e.message();
+            result.rows = PrescriptionsStore::loadSpecialEntries(path);
+            result.lowerTitles.reserve(result.rows.size());
+            result.lowerPatients.reserve(result.rows.size());
+            for (const SpecialEntry &e : result.rows) {
+                result.lowerTitles.append(e.title.toLower());
+                result.lowerPatients.append(e.patientName.toLower());
             }
             return result;
         },
         [this, ticket](const LoadResult &result) {
             if (!isLatestLoad(ticket))
                 return; // a newer load is on its way
-            if (!result.error.isEmpty()) {
-                diagnostics::logError(QStringLiteral("Error loading the bookmarks: "),
-                                      result.error);
-                loadFailed();
-                return;
-            }
             m_rows = result.rows;
             m_lowerTitles = result.lowerTitles;
             m_lowerPatients = result.lowerPatients;
             rowsReplaced();
+        },
+        [this, ticket](const Failure &failure) {
+            loadFailed(ticket, QStringLiteral("Error loading the bookmarks: "), failure);
         });
 }
 
@@ -199,29 +190,29 @@ void SpecialPrescriptionsScreen::renameSpecial(qint64 id, const QString &current
             QPointer<CardEditDialog> open(dialog);
             runInBackground(
                 this,
-                [path = dbPath(), id, title] {
-                    return failureOf(
-                        [&] { PrescriptionsStore::renameSpecial(path, id, title); });
-                },
-                [this, open](const QString &error) {
+                [path = dbPath(), id, title] { PrescriptionsStore::renameSpecial(path, id, title); },
+                [this, open] {
                     if (open)
                         open->accept();
-                    if (error.isEmpty()) {
-                        m_errorBar->hide();
-                        loadSpecialPrescriptions();
-                        return;
-                    }
-                    diagnostics::logError(QStringLiteral("Error renaming a bookmark: "),
-                                          error);
-                    showError(i18n::tr("error") + QStringLiteral(": ") + error);
+                    m_errorBar->hide();
+                    loadSpecialPrescriptions();
+                },
+                [this, open](const Failure &failure) {
+                    if (open)
+                        open->accept();
+                    logFailure(QStringLiteral("Error renaming a bookmark: "), failure);
+                    showError(i18n::tr("error") + QStringLiteral(": ") + failure.messageWithDetails());
                 });
         });
 }
 
 void SpecialPrescriptionsScreen::showError(const QString &text)
 {
+    // The failure's details come on a line of their own.
     m_errorBar->setText(QStringLiteral("<b>%1</b><br>%2")
-                            .arg(i18n::tr("error_title").toHtmlEscaped(), text.toHtmlEscaped()));
+                            .arg(i18n::tr("error_title").toHtmlEscaped(),
+                                 text.toHtmlEscaped().replace(QLatin1Char('\n'),
+                                                              QStringLiteral("<br>"))));
     m_errorBar->setAccessibleName(i18n::tr("error_title") + QStringLiteral(": ") + text);
     m_errorBar->show();
 }

@@ -4,7 +4,6 @@
 
 #include "core/async.h"
 #include "core/local_address.h"
-#include "core/log.h"
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/profile_store.h"
@@ -152,19 +151,15 @@ void SettingsScreen::saveProfile()
                              m_phone->text(),     m_address->text()};
     setSaving(true);
     runInBackground(
-        this,
-        [dbPath = m_dbPath, texts] {
-            return failureOf([&] { ProfileStore::saveProfile(dbPath, texts); });
-        },
-        [this](const QString &failure) {
+        this, [dbPath = m_dbPath, texts] { ProfileStore::saveProfile(dbPath, texts); },
+        [this] {
             setSaving(false);
-            if (!failure.isEmpty()) {
-                diagnostics::logError(QStringLiteral("Error saving profile: "), failure);
-                showMessage(i18n::tr("error_title"),
-                            i18n::tr("error_prefix") + QStringLiteral(":") + failure, true);
-                return;
-            }
             showMessage(i18n::tr("success_title"), i18n::tr("profile_saved_success"));
+        },
+        [this](const Failure &failure) {
+            setSaving(false);
+            logFailure(QStringLiteral("Error saving profile: "), failure);
+            showFailure(failure);
         });
 }
 
@@ -254,28 +249,15 @@ void SettingsScreen::changePassword()
         return;
     }
 
-    struct Outcome {
-        ProfileStore::PasswordChange result = ProfileStore::PasswordChange::Changed;
-        QString failure;
-    };
     setChangingPassword(true);
     runInBackground(
         this,
         [dbPath = m_dbPath, current = current.trimmed(), next = next.trimmed()] {
-            Outcome outcome;
-            outcome.failure = failureOf(
-                [&] { outcome.result = ProfileStore::changePassword(dbPath, current, next); });
-            return outcome;
+            return ProfileStore::changePassword(dbPath, current, next);
         },
-        [this](const Outcome &outcome) {
+        [this](ProfileStore::PasswordChange result) {
             setChangingPassword(false);
-            if (!outcome.failure.isEmpty()) {
-                diagnostics::logError(QStringLiteral("Error changing password: "), outcome.failure);
-                showMessage(i18n::tr("error_title"),
-                            i18n::tr("error_prefix") + QStringLiteral(":") + outcome.failure, true);
-                return;
-            }
-            switch (outcome.result) {
+            switch (result) {
             case ProfileStore::PasswordChange::NoProfile:
                 showMessage(i18n::tr("error_title"), i18n::tr("no_doctor_profile_error"), true);
                 return;
@@ -288,6 +270,11 @@ void SettingsScreen::changePassword()
             for (QLineEdit *field : {m_currentPassword, m_newPassword, m_confirmPassword})
                 field->clear();
             showMessage(i18n::tr("success_title"), i18n::tr("password_changed_success"));
+        },
+        [this](const Failure &failure) {
+            setChangingPassword(false);
+            logFailure(QStringLiteral("Error changing password: "), failure);
+            showFailure(failure);
         });
 }
 
@@ -372,18 +359,23 @@ QString SettingsScreen::serverAddressText() const
 
 void SettingsScreen::fetchLocalIpAddress()
 {
-    runInBackground(
-        this, [] { return lookUpLocalAddress(); },
-        [this](const LocalAddressLookup &lookup) {
-            // No usable address keeps the one shown before.
-            if (lookup.failed)
-                m_shownAddress = i18n::tr("ip_not_found");
-            else if (!lookup.address.isEmpty())
-                m_shownAddress = lookup.address;
-            if (m_addressText)
-                m_addressText->setText(i18n::isolateLeftToRight(serverAddressText()));
-            emit addressLookupFinished();
-        });
+    const auto show = [this](const LocalAddressLookup &lookup) {
+        // No usable address keeps the one shown before.
+        if (lookup.failed)
+            m_shownAddress = i18n::tr("ip_not_found");
+        else if (!lookup.address.isEmpty())
+            m_shownAddress = lookup.address;
+        if (m_addressText)
+            m_addressText->setText(i18n::isolateLeftToRight(serverAddressText()));
+        emit addressLookupFinished();
+    };
+    runInBackground(this, [] { return lookUpLocalAddress(); }, show,
+                    [show](const Failure &failure) {
+                        logFailure(QStringLiteral("Error listing the network addresses: "), failure);
+                        LocalAddressLookup none;
+                        none.failed = true;
+                        show(none);
+                    });
 }
 
 void SettingsScreen::setNetworkSharing(bool enabled)

@@ -1,7 +1,6 @@
 #include "settings/settings_screen.h"
 
 #include "core/async.h"
-#include "core/log.h"
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/profile_store.h"
@@ -38,6 +37,7 @@ constexpr TabEntry kTabEntries[SettingsScreen::kTabCount] = {
 // What opening the screen reads: the clinic's profile row and the stored preferences.
 struct SavedSettings {
     std::optional<DoctorProfile> profile;
+    std::optional<Failure> profileFailure;
     std::optional<QString> logoPath;
     std::optional<QString> backgroundPath;
     bool isShamsi = true;
@@ -96,16 +96,26 @@ SettingsScreen::~SettingsScreen() = default;
 
 void SettingsScreen::loadSavedSettings()
 {
+    const QString failurePrefix = QStringLiteral("Error loading settings: ");
+    const auto show = [this](const SavedSettings &saved) {
+        m_logoPath = saved.logoPath;
+        m_backgroundPath = saved.backgroundPath;
+        m_isShamsi = saved.isShamsi;
+        // A stored number that names no design shows the default design.
+        m_selectedDesign =
+            saved.selectedDesign >= 1 && saved.selectedDesign <= 6 ? saved.selectedDesign : 2;
+        m_networkSharingEnabled = saved.networkSharingEnabled;
+        showPages(saved.profile);
+        m_isLoading = false;
+        emit settingsLoaded();
+    };
     runInBackground(
         this,
         [dbPath = m_dbPath] {
             SavedSettings saved;
             // A clinic file that cannot be read leaves the profile texts empty; the pages
             // still open so the preferences can be changed.
-            const QString failure = settingswidgets::failureOf(
-                [&] { saved.profile = ProfileStore::loadFirst(dbPath); });
-            if (!failure.isEmpty())
-                diagnostics::logError(QStringLiteral("Error loading settings: "), failure);
+            saved.profileFailure = failureOf([&] { saved.profile = ProfileStore::loadFirst(dbPath); });
             saved.logoPath = prefs::clinicLogo();
             saved.backgroundPath = prefs::savedBackgroundImage();
             saved.isShamsi = prefs::isShamsi();
@@ -113,18 +123,15 @@ void SettingsScreen::loadSavedSettings()
             saved.networkSharingEnabled = prefs::networkSharingEnabled();
             return saved;
         },
-        [this](const SavedSettings &saved) {
-            m_logoPath = saved.logoPath;
-            m_backgroundPath = saved.backgroundPath;
-            m_isShamsi = saved.isShamsi;
-            // A stored number that names no design shows the default design.
-            m_selectedDesign = saved.selectedDesign >= 1 && saved.selectedDesign <= 6
-                                   ? saved.selectedDesign
-                                   : 2;
-            m_networkSharingEnabled = saved.networkSharingEnabled;
-            showPages(saved.profile);
-            m_isLoading = false;
-            emit settingsLoaded();
+        [show, failurePrefix](const SavedSettings &saved) {
+            if (saved.profileFailure)
+                logFailure(failurePrefix, *saved.profileFailure);
+            show(saved);
+        },
+        [show, failurePrefix](const Failure &failure) {
+            // The pages open with the defaults, so the preferences can still be changed.
+            logFailure(failurePrefix, failure);
+            show(SavedSettings());
         });
 }
 
@@ -252,6 +259,12 @@ void SettingsScreen::showMessage(const QString &title, const QString &message, b
 {
     MessageDialog::show(this, isError ? MessageDialog::Kind::Error : MessageDialog::Kind::Info,
                         title, message);
+}
+
+void SettingsScreen::showFailure(const Failure &failure)
+{
+    showMessage(i18n::tr("error_title"),
+                i18n::tr("error_prefix") + QStringLiteral(": ") + failure.messageWithDetails(), true);
 }
 
 } // namespace kavoru::ui

@@ -18,6 +18,7 @@ class QTabBar;
 
 namespace kavoru {
 struct DoctorProfile;
+struct Failure;
 }
 
 namespace kavoru::ui {
@@ -73,6 +74,8 @@ private:
     void fitTabTexts();
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showMessage(const QString &title, const QString &message, bool isError = false);
+    // The error message of a failed save: "error_prefix" and the failure.
+    void showFailure(const Failure &failure);
 
     // General and design
     QWidget *buildGeneralSettings();

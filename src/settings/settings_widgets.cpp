@@ -66,20 +66,6 @@ QFrame *card(QWidget *parent, const QString &objectName)
     return frame;
 }
 
-QString failureOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const DbError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-    return {};
-}
-
 } // namespace settingswidgets
 
 // ---------------------------------------------------------------------------------------
@@ -131,6 +117,15 @@ void ImagePreview::setPath(const QString &path)
                 return;
             image.setDevicePixelRatio(ratio);
             m_image = image;
+            m_loading = false;
+            update();
+            emit imageLoaded();
+        },
+        [this, generation](const Failure &failure) {
+            // Shown as a picture that cannot be read: an empty frame.
+            logFailure(QStringLiteral("Error reading a picture: "), failure);
+            if (generation != m_generation)
+                return;
             m_loading = false;
             update();
             emit imageLoaded();

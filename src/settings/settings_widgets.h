@@ -110,8 +110,3 @@ private:
 };
 
 } // namespace kavoru::ui
-
-namespace kavoru::ui::settingswidgets {
-// Runs `work` and returns the text of its failure, or an empty text when it succeeded.
-QString failureOf(const std::function<void()> &work);
-} // namespace kavoru::ui::settingswidgets

@@ -2,7 +2,6 @@
 
 #include "core/async.h"
 #include "core/failure.h"
-#include "core/log.h"
 #include "core/translations.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/icons.h"
@@ -190,8 +189,11 @@ void CardListPage::rowsReplaced()
     emit loadFinished();
 }
 
-void CardListPage::loadFailed()
+void CardListPage::loadFailed(int ticket, const QString &failurePrefix, const Failure &failure)
 {
+    if (!isLatestLoad(ticket))
+        return; // a newer load is on its way
+    logFailure(failurePrefix, failure);
     m_loading = false;
     updateListArea();
     emit loadFinished();
@@ -246,22 +248,11 @@ void CardListPage::confirmBulkDelete()
 
 void CardListPage::cardAction(const QString &, int) {}
 
-QString CardListPage::failureOf(const std::function<void()> &work)
-{
-    try {
-        work();
-        return {};
-    } catch (const DbError &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-}
-
-void CardListPage::showFailure(QWidget *parent, const QString &error)
+void CardListPage::showFailure(QWidget *parent, const Failure &failure)
 {
     MessageDialog::show(parent, MessageDialog::Kind::Error, i18n::tr("error_title"),
-                        i18n::tr("error_prefix") + QStringLiteral(": ") + error);
+                        i18n::tr("error_prefix") + QStringLiteral(": ")
+                            + failure.messageWithDetails());
 }
 
 void CardListPage::saveFromDialog(CardEditDialog *dialog, StoreWork save,
@@ -269,18 +260,17 @@ void CardListPage::saveFromDialog(CardEditDialog *dialog, StoreWork save,
 {
     dialog->setSaving(true);
     runInBackground(
-        dialog, [save = std::move(save)] { return failureOf(save); },
-        [this, dialog, failurePrefix, afterSaved = std::move(afterSaved)](const QString &error) {
-            if (!error.isEmpty()) {
-                diagnostics::logError(failurePrefix, error);
-                dialog->setSaving(false);
-                showFailure(dialog, error);
-                return;
-            }
+        dialog, std::move(save),
+        [this, dialog, afterSaved = std::move(afterSaved)] {
             dialog->accept();
             reload();
             if (afterSaved)
                 afterSaved();
+        },
+        [dialog, failurePrefix](const Failure &failure) {
+            logFailure(failurePrefix, failure);
+            dialog->setSaving(false);
+            showFailure(dialog, failure);
         });
 }
 
@@ -288,15 +278,17 @@ void CardListPage::deleteAndReload(StoreWork remove, const QString &failurePrefi
                                    std::function<void()> afterDeleted)
 {
     runInBackground(
-        this, [remove = std::move(remove)] { return failureOf(remove); },
-        [this, failurePrefix, afterDeleted = std::move(afterDeleted)](const QString &error) {
+        this, std::move(remove),
+        [this, afterDeleted = std::move(afterDeleted)] {
             reload();
-            if (!error.isEmpty()) {
-                diagnostics::logError(failurePrefix, error);
-                showFailure(this, error);
-            } else if (afterDeleted) {
+            if (afterDeleted)
                 afterDeleted();
-            }
+        },
+        [this, failurePrefix](const Failure &failure) {
+            // The list shows the file as it is now, whatever was deleted before the failure.
+            reload();
+            logFailure(failurePrefix, failure);
+            showFailure(this, failure);
         });
 }
 

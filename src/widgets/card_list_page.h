@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "widgets/card_list.h"
 
 #include <QLatin1StringView>
@@ -80,12 +81,12 @@ protected:
     // Loading: startLoading() sets the flag and returns the load's ticket; when the load ends,
     // a ticket that is no longer the latest means a newer load was started meanwhile and the
     // result is dropped. After the rows were replaced call rowsReplaced() (selection emptied,
-    // flag cleared, filters applied); after a failed load loadFailed() (flag cleared, rows
-    // stay).
+    // flag cleared, filters applied); after a failed load loadFailed() (logged with the
+    // screen's `failurePrefix`, flag cleared, rows stay).
     int startLoading();
     bool isLatestLoad(int ticket) const { return ticket == m_loadTicket; }
     void rowsReplaced();
-    void loadFailed();
+    void loadFailed(int ticket, const QString &failurePrefix, const Failure &failure);
 
     // What the screen supplies.
     virtual std::function<bool(int row)> makeFilter() const = 0; // empty: every row passes
@@ -120,10 +121,8 @@ protected:
     // all the same to show the file as it is now.
     void deleteAndReload(StoreWork remove, const QString &failurePrefix,
                          std::function<void()> afterDeleted = {});
-    // Runs `work` (a store call); the failure's own text, or an empty text when it went well.
-    static QString failureOf(const std::function<void()> &work);
     // The error message of a failed save or delete.
-    void showFailure(QWidget *parent, const QString &error);
+    static void showFailure(QWidget *parent, const Failure &failure);
 
 private:
     void onAction(const QString &action, qint64 id);

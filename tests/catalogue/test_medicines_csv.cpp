@@ -210,7 +210,9 @@ private slots:
         QVERIFY(message.shown);
         QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
         QCOMPARE(message.title, i18n::tr("error_title"));
-        QCOMPARE(message.text, i18n::tr("import_error_msg") + QStringLiteral(": boom refused"));
+        QCOMPARE(message.text, i18n::tr("import_error_msg") + QStringLiteral(": ")
+                                   + test::failureText(FailureCause::Unexpected,
+                                                       QStringLiteral("boom refused")));
         QCOMPARE(medicines().size(), 4);
     }
 
@@ -276,6 +278,10 @@ private slots:
         QCOMPARE(message.title, i18n::tr("error_title"));
         QVERIFY(message.text.startsWith(i18n::tr("export_error_msg") + QStringLiteral(": ")));
         QVERIFY(message.text.size() > i18n::tr("export_error_msg").size() + 2);
+        // The cause in the user's words, the system's reason below it.
+        QVERIFY(message.text.startsWith(i18n::tr("export_error_msg") + QStringLiteral(": ")
+                                        + i18n::tr("error_cause_file_access") + QLatin1Char('\n')));
+        QVERIFY(message.text.contains(QStringLiteral("x.csv")));
     }
 
     // Exported, then imported into the same clinic: every medicine twice, categories reused.
@@ -326,6 +332,9 @@ private slots:
         message = messageAfter(s.get(), "importButton");
         QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
         QVERIFY(message.text.startsWith(i18n::tr("import_error_msg") + QStringLiteral(": ")));
+        QCOMPARE(message.text, i18n::tr("import_error_msg") + QStringLiteral(": ")
+                                   + test::failureText(FailureCause::FileFormat,
+                                                       QStringLiteral("The file is not valid UTF-8 text.")));
         QVERIFY(diagnostics::recentLines().last().startsWith(QStringLiteral("Error importing medicines: ")));
 
         ui::filedialogs::takeRequests();

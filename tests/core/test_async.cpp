@@ -26,7 +26,8 @@ private slots:
             [&](int value) {
                 thenThread = QThread::currentThread();
                 result = value;
-            });
+            },
+            [](const Failure &) { QFAIL("the work did not fail"); });
         QTRY_COMPARE(result, 42);
         QVERIFY(workThread != QThread::currentThread());
         QCOMPARE(thenThread, QThread::currentThread());
@@ -35,34 +36,60 @@ private slots:
     // A screen that is gone when the work ends does not update itself.
     void ownerGoneSkipsThen()
     {
-        auto *owner = new QObject;
-        QSemaphore release;
-        std::atomic<bool> workDone{false};
-        bool thenCalled = false;
-        runInBackground(
-            owner,
-            [&] {
-                release.acquire();
-                workDone = true;
-            },
-            [&] { thenCalled = true; });
-        delete owner;
-        release.release();
-        QTRY_VERIFY(workDone.load());
-        QTest::qWait(50);
-        QVERIFY(!thenCalled);
+        // Gone with or without a failure: neither callback runs.
+        for (const bool fails : {false, true}) {
+            auto *owner = new QObject;
+            QSemaphore release;
+            std::atomic<bool> workDone{false};
+            bool called = false;
+            runInBackground(
+                owner,
+                [&] {
+                    release.acquire();
+                    workDone = true;
+                    if (fails)
+                        throw std::runtime_error("too late");
+                },
+                [&] { called = true; }, [&](const Failure &) { called = true; });
+            delete owner;
+            release.release();
+            QTRY_VERIFY(workDone.load());
+            QTest::qWait(50);
+            QVERIFY(!called);
+        }
     }
 
+    // The screen's handler logs the failure: its fixed English prefix and the details.
+    void throwingWorkIsLogged_data()
+    {
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("details") << int(FailureCause::Unexpected) << QStringLiteral("disk on fire")
+                                 << QStringLiteral("Error loading notes: disk on fire");
+        // Without details the line still says which cause it was.
+        QTest::newRow("cause only") << int(FailureCause::Busy) << QString()
+                                    << QStringLiteral("Error loading notes: error_cause_busy");
+    }
     void throwingWorkIsLogged()
     {
+        QFETCH(int, cause);
+        QFETCH(QString, details);
+        QFETCH(QString, line);
         test::TestEnvironment env;
         QObject owner;
         bool thenCalled = false;
+        bool handled = false;
         runInBackground(
-            &owner, []() -> int { throw std::runtime_error("disk on fire"); },
-            [&](int) { thenCalled = true; });
-        QTRY_VERIFY(!diagnostics::recentLines().isEmpty());
-        QVERIFY(diagnostics::recentLines().last().endsWith(QStringLiteral("disk on fire")));
+            &owner,
+            [cause, details]() -> int { throw DbError(details, FailureCause(cause)); },
+            [&](int) { thenCalled = true; },
+            [&](const Failure &failure) {
+                logFailure(QStringLiteral("Error loading notes: "), failure);
+                handled = true;
+            });
+        QTRY_VERIFY(handled);
+        QCOMPARE(diagnostics::recentLines().last(), line);
         QVERIFY(!thenCalled);
     }
 

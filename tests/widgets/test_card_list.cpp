@@ -49,6 +49,8 @@ public:
     QList<qint64> edited;
     QList<QPair<QString, qint64>> actions;
     int loads = 0;
+    bool failLoads = false; // the load throws what no store throws
+    void loadAgain() { load(); }
 
     void openAddDialog()
     {
@@ -96,10 +98,12 @@ private:
 
     void load()
     {
-        startLoading();
+        const int ticket = startLoading();
         runInBackground(
             this,
-            [path = dbPath()] {
+            [path = dbPath(), fail = failLoads] {
+                if (fail)
+                    throw std::logic_error("out of notes");
                 QVector<Note> rows;
                 db::Connection c = db::Connection::open(path, db::Connection::Mode::OpenExisting);
                 db::Statement q = c.prepare(QStringLiteral("SELECT id, text FROM notes ORDER BY id DESC"));
@@ -111,6 +115,9 @@ private:
                 m_rows = rows;
                 ++loads;
                 rowsReplaced();
+            },
+            [this, ticket](const Failure &failure) {
+                loadFailed(ticket, QStringLiteral("Error loading notes: "), failure);
             });
     }
 
@@ -340,6 +347,27 @@ private slots:
 
     // The dialog frame closes and reloads after a save; a failed save keeps it open with the
     // text and reports the failure.
+    // A load that throws anything ends the loading state: the rows read before stay, the
+    // failure is logged with the screen's prefix.
+    void failedLoadEndsLoading()
+    {
+        QSignalSpy finished(m_page.get(), &ui::CardListPage::loadFinished);
+        m_page->failLoads = true;
+        m_page->loadAgain();
+        QVERIFY(m_page->isLoading());
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY(!m_page->isLoading());
+        QCOMPARE(m_page->shownIds(), (QList<qint64>{5, 4, 3, 2, 1}));
+        QCOMPARE(diagnostics::recentLines().last(), QStringLiteral("Error loading notes: out of notes"));
+        auto *area = m_page->findChild<QStackedWidget *>(QStringLiteral("listArea"));
+        QCOMPARE(area->currentWidget(), view());
+
+        m_page->failLoads = false;
+        m_page->loadAgain();
+        QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(m_page->loads, 2);
+    }
+
     void dialogSaveAndFailure()
     {
         m_page->openAddDialog();
@@ -361,7 +389,11 @@ private slots:
         ui::MessageDialog *message = nullptr;
         QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))));
         QCOMPARE(message->kind(), ui::MessageDialog::Kind::Error);
-        QVERIFY(message->messageText().contains(QStringLiteral("no such table")));
+        // The screen's context, then the cause in the user's language, then the engine's text.
+        QCOMPARE(message->messageText(),
+                 i18n::tr("error_prefix") + QStringLiteral(": ")
+                     + test::failureText(FailureCause::MissingColumn,
+                                         QStringLiteral("no such table: notes")));
         QVERIFY(diagnostics::recentLines().last().startsWith(QStringLiteral("Error saving note: ")));
         message->button()->click();
         QVERIFY(dialog->isVisible());

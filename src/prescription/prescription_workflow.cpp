@@ -7,7 +7,6 @@
 #include "prescription/prescription_save.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/prescription_design.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -32,5 +34,8 @@ QString createClinic(const QString &path, const QString &username, const QString
 
 // Writes `bytes` to `path`, creating folders.
 void writeFile(const QString &path, const QByteArray &bytes);
+
+// The rules of the design numbered `design` (1 to 6), for tests below the design table.
+const DesignRules &designRules(int design);
 
 } // namespace kavoru::test

@@ -41,7 +41,7 @@ int runWriter(const QString &db, const QString &tag, int count, const QString &g
 {
     while (!QFile::exists(go))
         QThread::msleep(1);
-    const StorageRules &rules = designTraits(2).storage;
+    const StorageRules &rules = designTwoRules().storage;
     const QList<MedicineLine> lines{line(QStringLiteral("Amoxicillin"), QStringLiteral("1-0-0-1")),
                                     line(QStringLiteral("ORS"), QStringLiteral("0-1-0-1")),
                                     line(QStringLiteral("Zinc"), QStringLiteral("1-1-1-1"))};

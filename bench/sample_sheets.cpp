@@ -30,10 +30,10 @@ void fill(ui::PrescriptionWorkflow *workflow, int lines)
     workflow->setField(QStringLiteral("age"), QStringLiteral("34/M"));
     workflow->setField(QStringLiteral("weight"), QStringLiteral("72"));
     workflow->setField(QStringLiteral("bp"), QStringLiteral("120/80"));
-    workflow->setField(QStringLiteral("pr"), QStringLiteral("88"));
-    workflow->setField(QStringLiteral("temp"), QStringLiteral("38.5"));
+    workflow->setField(QStringLiteral("br"), QStringLiteral("88"));
+    workflow->setField(QStringLiteral("temperature"), QStringLiteral("38.5"));
     workflow->setField(QStringLiteral("diagnosis"), QStringLiteral("Acute bronchitis with wheeze"));
-    workflow->setField(QStringLiteral("chief_complaint"), QStringLiteral("درې ورځې ټوخی، تبه او د سینې درد"));
+    workflow->setField(QStringLiteral("complaint"), QStringLiteral("درې ورځې ټوخی، تبه او د سینې درد"));
     workflow->setField(QStringLiteral("parhez"),
                        QStringLiteral("غوړ او تریخ خواړه مه خورئ، ډېرې اوبه وڅښئ او درې ورځې استراحت وکړئ"));
     for (int i = 0; i < lines; ++i) {
@@ -50,7 +50,12 @@ void fill(ui::PrescriptionWorkflow *workflow, int lines)
                                   : QStringLiteral("له اوبو سره وخورئ");
         workflow->addLine(line);
     }
-    QApplication::processEvents();
+    // As the save pauses before its capture: the sheets settle (a long value moves onto a row
+    // of its own, the lines are shared out again) before they are captured.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 } // namespace

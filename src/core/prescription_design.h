@@ -2,12 +2,9 @@
 
 #include "core/medicine_line.h"
 
-#include <QColor>
 #include <QDate>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 namespace kavoru {
 
@@ -60,75 +57,26 @@ struct StorageRules {
     QStringList doseDefaults;          // for StoredCounts::SplitDose
 };
 
-// The medicine choice at the top of the add-medicine dialog.
-enum class MedicineChoiceKind {
-    SearchWithNewCheckbox,      // free layout: search list + "new medicine?" checkbox
-    SuggestionWithNewCheckbox,  // suggestion box with category labels + checkbox, new names stored
-    SuggestionOrNewFields,      // suggestion box, or first/second name boxes for a new medicine
-    SuggestionDetectingNew,     // suggestion box that detects a new name by itself
-    CatalogueDropDown,          // drop-down of catalogue medicines only
-};
-
-struct AddDialogTraits {
-    MedicineChoiceKind choice = MedicineChoiceKind::SuggestionWithNewCheckbox;
-    QString title;
-    std::optional<QColor> titleColor;  // the house's navy when absent
-    int contentWidth = 450;
-    QString choiceHint;
-    QString mgHint;
-    QString qtyHint;
-    bool singleDoseBox = false;        // one free-text dose box instead of four counts
-    QString doseLabel;                 // above the four boxes
-    QStringList doseHints;             // of the four boxes
-    QString singleDoseHint;
-    QString timingHint;
-    QString instructionHint;
-    QString cancelText;
-    QString addText;
-    std::optional<QColor> addColor;    // filled Add button; the default style otherwise
-    QString emptyNameError;            // empty: an empty name does nothing
-    QString addFailureTitle;           // empty: a failed catalogue insert is only logged
-    QString addFailurePrefix;
-};
-
-// What one prescription design does differently in the shared workflow.
-struct DesignTraits {
-    int design = 2;
+// What a design does in the shared workflow that is not on screen: what it stores and how,
+// how it writes today's date, how long it pauses before storing, what clearing empties and
+// whether OK after a saved edit closes the page. The look and texts of a design belong to the
+// prescription screens.
+struct DesignRules {
     StorageRules storage;
-    HeaderValues sampleHeader;         // shown until a profile row is read
     VisitDateStyle dateStyle = VisitDateStyle::BothByPreference;
     int pauseMs = 300;                 // between the saving state and the store
     bool clearsVisitDate = false;
     bool okClosesEditedPage = true;
-
-    // Messages.
-    QString errorTitle;
-    QString emptyFormError;
-    QString successTitle;
-    QString successText;               // followed by the PDF's full path
-    QString failurePrefix;             // followed by the error's text
-    QColor successColor;
-    QColor errorColor;
-    std::optional<QColor> buttonColor; // the OK button; like the title when absent
-    QString okText;
-
-    // Page header and saving overlay.
-    QString newTitle;
-    QString editTitle;
-    QString saveText;
-    QString saveIcon;
-    QColor saveColor;
-    QString savingText;
-    QColor savingTextColor;
-    qreal overlayBlur = 4;
-    QColor overlayTint;
-
-    AddDialogTraits addDialog;
 };
 
-// The traits of design 1..6. A number without an entry of its own gets Design Two, the
-// default design.
-const DesignTraits &designTraits(int design);
+// The rules of the designs the program offers, by design. A design of its own may take one of
+// these and change what it does differently.
+const DesignRules &designOneRules();    // the free layout
+const DesignRules &designTwoRules();
+const DesignRules &designThreeRules();
+const DesignRules &designFourRules();
+const DesignRules &designFiveRules();
+const DesignRules &designSixRules();
 
 // Today's `visit_date` as the design writes it. BothByPreference reads "is_shamsi".
 QString todayVisitDate(VisitDateStyle style);

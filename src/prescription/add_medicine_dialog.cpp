@@ -56,25 +56,55 @@ AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setStyleSheet(QStringLiteral("QDialog#addMedicineDialog { background: white; }"));
 
-    auto *title = new QLabel(t.title, this);
-    title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                             .arg(hex(t.titleColor.value_or(colors::navy))));
-    alignToStart(title);
+    QLabel *title = buildTitle();
 
     auto *content = new QWidget(this);
     content->setFixedWidth(t.contentWidth);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
+    addMedicineChoice(column);
+    addAmounts(column);
+    addDose(column);
+    addTimingAndInstruction(column);
 
-    // 1. The medicine choice of the design.
-    m_choice = MedicineChoice::create(t, m_catalogue, content);
+    QHBoxLayout *buttons = buildButtons();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 18);
+    layout->setSpacing(16);
+    layout->addWidget(title);
+    layout->addWidget(content);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_add, &QPushButton::clicked, this, &AddMedicineDialog::addStep);
+}
+
+QLabel *AddMedicineDialog::buildTitle()
+{
+    const AddDialogTraits &t = m_traits.addDialog;
+    auto *title = new QLabel(t.title, this);
+    title->setObjectName(QStringLiteral("dialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
+                             .arg(hex(t.titleColor.value_or(colors::navy))));
+    alignToStart(title);
+    return title;
+}
+
+void AddMedicineDialog::addMedicineChoice(QVBoxLayout *column)
+{
+    m_choice = MedicineChoice::create(m_traits.addDialog, m_catalogue, column->parentWidget());
     Q_ASSERT_X(m_choice, "AddMedicineDialog", "no medicine choice for this design");
     if (m_choice)
         column->addWidget(m_choice);
+}
 
-    // 2. Strength and quantity.
+void AddMedicineDialog::addAmounts(QVBoxLayout *column)
+{
+    const AddDialogTraits &t = m_traits.addDialog;
+    QWidget *content = column->parentWidget();
     m_mg = makeBox(t.mgHint, QString(), QStringLiteral("mgBox"), content);
     m_qty = makeBox(t.qtyHint, QStringLiteral("3"), QStringLiteral("qtyBox"), content);
     auto *amounts = new QHBoxLayout;
@@ -82,36 +112,45 @@ AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits
     amounts->addWidget(m_mg, 1);
     amounts->addWidget(m_qty, 1);
     column->addLayout(amounts);
+}
 
-    // 3. The dose.
+void AddMedicineDialog::addDose(QVBoxLayout *column)
+{
+    const AddDialogTraits &t = m_traits.addDialog;
+    QWidget *content = column->parentWidget();
     if (t.singleDoseBox) {
         m_doses << makeBox(t.singleDoseHint, QStringLiteral("1-0-0-1"), QStringLiteral("doseBox"),
                            content);
         column->addWidget(m_doses.first());
-    } else {
-        auto *label = new QLabel(t.doseLabel, content);
-        label->setObjectName(QStringLiteral("doseLabel"));
-        alignToStart(label);
-        column->addWidget(label);
-        auto *doseRow = new QWidget(content);
-        doseRow->setLayoutDirection(Qt::LeftToRight);
-        auto *doses = new QHBoxLayout(doseRow);
-        doses->setContentsMargins(0, 0, 0, 0);
-        doses->setSpacing(10);
-        const QStringList starts = {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
-                                    QStringLiteral("1")};
-        const QStringList names = {QStringLiteral("morningBox"), QStringLiteral("noonBox"),
-                                   QStringLiteral("afternoonBox"), QStringLiteral("nightBox")};
-        for (int i = 0; i < 4; ++i) {
-            QLineEdit *box = makeBox(t.doseHints.value(i), starts[i], names[i], doseRow);
-            box->setAlignment(Qt::AlignCenter);
-            doses->addWidget(box, 1);
-            m_doses << box;
-        }
-        column->addWidget(doseRow);
+        return;
     }
+    auto *label = new QLabel(t.doseLabel, content);
+    label->setObjectName(QStringLiteral("doseLabel"));
+    alignToStart(label);
+    column->addWidget(label);
+    // The four counts, morning to night, laid out left to right.
+    auto *doseRow = new QWidget(content);
+    doseRow->setLayoutDirection(Qt::LeftToRight);
+    auto *doses = new QHBoxLayout(doseRow);
+    doses->setContentsMargins(0, 0, 0, 0);
+    doses->setSpacing(10);
+    const QStringList starts = {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
+                                QStringLiteral("1")};
+    const QStringList names = {QStringLiteral("morningBox"), QStringLiteral("noonBox"),
+                               QStringLiteral("afternoonBox"), QStringLiteral("nightBox")};
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit *box = makeBox(t.doseHints.value(i), starts[i], names[i], doseRow);
+        box->setAlignment(Qt::AlignCenter);
+        doses->addWidget(box, 1);
+        m_doses << box;
+    }
+    column->addWidget(doseRow);
+}
 
-    // 4. Timing and usage instruction (twice as wide).
+void AddMedicineDialog::addTimingAndInstruction(QVBoxLayout *column)
+{
+    const AddDialogTraits &t = m_traits.addDialog;
+    QWidget *content = column->parentWidget();
     m_timing = new QComboBox(content);
     m_timing->setObjectName(QStringLiteral("timingBox"));
     m_timing->setPlaceholderText(t.timingHint);
@@ -133,12 +172,17 @@ AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits
     m_timing->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     useScrollingList(m_timing);
     useScrollingList(m_instruction);
+    // The usage instruction twice as wide as the timing.
     auto *choices = new QHBoxLayout;
     choices->setSpacing(10);
     choices->addWidget(m_timing, 1);
     choices->addWidget(m_instruction, 2);
     column->addLayout(choices);
+}
 
+QHBoxLayout *AddMedicineDialog::buildButtons()
+{
+    const AddDialogTraits &t = m_traits.addDialog;
     m_cancel = new QPushButton(t.cancelText, this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     setStyleClass(m_cancel, "flat");
@@ -157,17 +201,7 @@ AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits
     buttons->addStretch();
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_add);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 22, 24, 18);
-    layout->setSpacing(16);
-    layout->addWidget(title);
-    layout->addWidget(content);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_add, &QPushButton::clicked, this, &AddMedicineDialog::addStep);
+    return buttons;
 }
 
 void AddMedicineDialog::addStep()

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "core/medicine_line.h"
-#include "core/prescription_design.h"
+#include "prescription/design_traits.h"
 #include "data/prescription_store.h"
 
 #include <QDialog>
 #include <QList>
 
 class QComboBox;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace kavoru::ui {
 
@@ -45,6 +48,16 @@ signals:
     void medicinesReloaded(const QList<kavoru::Medicine> &medicines);
 
 private:
+    // The dialog's sections, top to bottom: the title, then in the content column the
+    // design's medicine choice, strength and quantity, the dose, timing and usage instruction;
+    // then the buttons.
+    QLabel *buildTitle();
+    void addMedicineChoice(QVBoxLayout *column);
+    void addAmounts(QVBoxLayout *column);
+    void addDose(QVBoxLayout *column);
+    void addTimingAndInstruction(QVBoxLayout *column);
+    QHBoxLayout *buildButtons();
+
     void addStep();
     void appendLine(const QString &name, const QString &name2, const QString &category);
     void setAdding(bool adding);

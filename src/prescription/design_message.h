@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/prescription_design.h"
+#include "prescription/design_traits.h"
 
 #include <QImage>
 #include <QList>

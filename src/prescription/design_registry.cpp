@@ -1,62 +1,61 @@
 #include "prescription/design_registry.h"
 
 #include "core/preferences.h"
-#include "prescription/prescription_form_screen.h"
-#include "prescription/prescription_form_screenfive.h"
-#include "prescription/prescription_form_screenfour.h"
-#include "prescription/prescription_form_screensix.h"
-#include "prescription/prescription_form_screenthree.h"
-#include "prescription/prescription_form_screentwo.h"
+#include "prescription/sheet_form_screen.h"
 
-#include <array>
+#include <algorithm>
+#include <deque>
 
 namespace kavoru::ui {
 namespace {
 
-template <typename Screen>
-DesignRegistry::Factory factory()
+// The table: the built-in designs, then any a test put in. A deque keeps every entry where it
+// is while others are added or taken away at the end, so screens may hold on to theirs.
+std::deque<DesignEntry> &table()
 {
-    return [](const QString &dbPath, std::optional<qint64> prescriptionId, QWidget *parent)
-               -> PrescriptionDesignScreen * {
-        return new Screen(dbPath, prescriptionId, parent);
-    };
-}
-
-// One line per design that is built.
-const std::array<DesignRegistry::Entry, 6> &table()
-{
-    static const std::array<DesignRegistry::Entry, 6> entries = {{
-        {1, &designTraits(1), factory<PrescriptionFormScreen>()},
-        {2, &designTraits(2), factory<PrescriptionFormScreenTwo>()},
-        {3, &designTraits(3), factory<PrescriptionFormScreenThree>()},
-        {4, &designTraits(4), factory<PrescriptionFormScreenFour>()},
-        {5, &designTraits(5), factory<PrescriptionFormScreenFive>()},
-        {6, &designTraits(6), factory<PrescriptionFormScreenSix>()},
-    }};
+    static std::deque<DesignEntry> entries = [] {
+        std::deque<DesignEntry> built;
+        for (DesignEntry &entry : builtInDesigns())
+            built.push_back(std::move(entry));
+        return built;
+    }();
     return entries;
 }
 
 } // namespace
 
-const DesignRegistry::Entry *DesignRegistry::find(int design)
+QList<const DesignEntry *> DesignRegistry::entries()
 {
-    for (const Entry &entry : table())
-        if (entry.design == design)
-            return &entry;
-    return nullptr;
+    QList<const DesignEntry *> all;
+    for (const DesignEntry &entry : table())
+        all << &entry;
+    return all;
 }
 
 QList<int> DesignRegistry::designs()
 {
     QList<int> numbers;
-    for (const Entry &entry : table())
-        numbers << entry.design;
+    for (const DesignEntry &entry : table())
+        numbers << entry.number;
     return numbers;
+}
+
+const DesignEntry *DesignRegistry::find(int design)
+{
+    for (const DesignEntry &entry : table())
+        if (entry.number == design)
+            return &entry;
+    return nullptr;
+}
+
+const DesignEntry &DesignRegistry::entry(int design)
+{
+    return *find(chosenDesign(design));
 }
 
 int DesignRegistry::chosenDesign(std::optional<int> selectedDesign)
 {
-    if (!selectedDesign || *selectedDesign < 1 || *selectedDesign > 6 || !find(*selectedDesign))
+    if (!selectedDesign || !find(*selectedDesign))
         return kDefaultDesign;
     return *selectedDesign;
 }
@@ -70,7 +69,10 @@ PrescriptionDesignScreen *DesignRegistry::create(int design, const QString &dbPa
                                                  std::optional<qint64> prescriptionId,
                                                  QWidget *parent)
 {
-    return find(chosenDesign(design))->create(dbPath, prescriptionId, parent);
+    const DesignEntry &chosen = entry(design);
+    if (chosen.screen)
+        return chosen.screen(chosen, dbPath, prescriptionId, parent);
+    return new SheetFormScreen(chosen, dbPath, prescriptionId, parent);
 }
 
 PrescriptionDesignScreen *DesignRegistry::createChosen(const QString &dbPath,
@@ -78,6 +80,23 @@ PrescriptionDesignScreen *DesignRegistry::createChosen(const QString &dbPath,
                                                        QWidget *parent)
 {
     return create(chosenDesign(), dbPath, prescriptionId, parent);
+}
+
+DesignRegistry::ScopedTestEntry::ScopedTestEntry(DesignEntry entry)
+{
+    Q_ASSERT_X(!find(entry.number), "DesignRegistry", "a design of that number is in the table");
+    table().push_back(std::move(entry));
+    m_entry = &table().back();
+}
+
+DesignRegistry::ScopedTestEntry::~ScopedTestEntry()
+{
+    std::deque<DesignEntry> &entries = table();
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [this](const DesignEntry &e) { return &e == m_entry; });
+    Q_ASSERT(it == entries.end() - 1);
+    if (it != entries.end())
+        entries.erase(it);
 }
 
 } // namespace kavoru::ui

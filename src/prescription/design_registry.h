@@ -1,7 +1,9 @@
 #pragma once
 
-#include "core/prescription_design.h"
+#include "core/translations.h"
+#include "prescription/design_traits.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -12,39 +14,69 @@ class QWidget;
 namespace kavoru::ui {
 
 class PrescriptionDesignScreen;
+class PrescriptionSheet;
+class PrescriptionWorkflow;
+struct DesignEntry;
 
-// The prescription designs the program offers: each design number with its traits and the
-// factory of its page, for a new prescription or for a stored one (by id). Everything that
-// opens "the chosen design" asks here, so the rule for an unknown or unavailable design
-// lives in one place.
+// Makes page 0, 1, ... of a design's printable sheets.
+using DesignSheetFactory = std::function<PrescriptionSheet *(PrescriptionWorkflow *workflow, int page)>;
+// Makes the page of a design with a screen of its own.
+using DesignScreenFactory = std::function<PrescriptionDesignScreen *(
+    const DesignEntry &entry, const QString &dbPath, std::optional<qint64> prescriptionId,
+    QWidget *parent)>;
+
+// The region captured for each PDF page: the sheet with empty strips above and below it.
+struct CapturedRegion {
+    int stripAbove = 0;
+    int stripBelow = 0;
+};
+
+// A design's card on the settings page: a picture and the text of `labelKey` followed by the
+// design's number.
+struct DesignCardLook {
+    const char *labelKey = KV_TR_KEY("design_label");
+    QString icon = QStringLiteral("description");
+};
+
+// One prescription design: everything the program knows of it, read by the registry, the
+// settings page, the dashboard and the lists that open a saved prescription.
+struct DesignEntry {
+    int number = 0;                 // the value of "selected_design" that chooses it
+    QString name;                   // "Design Two": for people reading tests, samples and logs
+    DesignTraits traits;
+    // The page: the shared form screen showing the sheets `sheet` makes, each in `capture`;
+    // or, for a design with a screen of its own (the free layout, Design Five), `screen`.
+    DesignSheetFactory sheet;
+    CapturedRegion capture;
+    DesignScreenFactory screen;
+    DesignCardLook card;
+};
+
+// The table of the prescription designs the program offers, and the one rule for the design
+// a stored choice opens. Everything that opens "the chosen design" asks here.
 class DesignRegistry
 {
 public:
-    using Factory = std::function<PrescriptionDesignScreen *(
-        const QString &dbPath, std::optional<qint64> prescriptionId, QWidget *parent)>;
-
-    struct Entry {
-        int design = 0;
-        const DesignTraits *traits = nullptr;
-        Factory create;
-    };
-
     DesignRegistry() = delete;
 
     static constexpr int kDefaultDesign = 2;
 
-    // The design shown for a stored "selected_design": absent, or not 1 and not 3 to 6, or a
-    // design that is not in the table, gives Design Two.
+    // Every design, in order.
+    static QList<const DesignEntry *> entries();
+    // The design numbers in the table, in order.
+    static QList<int> designs();
+    // The entry of `design`, or nullptr when the table has none.
+    static const DesignEntry *find(int design);
+    // The entry of the design chosenDesign(design) resolves to.
+    static const DesignEntry &entry(int design);
+
+    // The design shown for a stored "selected_design": a design in the table is itself;
+    // absent, or a number the table does not hold, gives Design Two.
     static int chosenDesign(std::optional<int> selectedDesign);
     // The design shown for the preference as it is stored now.
     static int chosenDesign();
 
-    // The entry of `design`, or nullptr when the table has none.
-    static const Entry *find(int design);
-    // The design numbers in the table, in order.
-    static QList<int> designs();
-
-    // The page of `design` as chosenDesign() resolves it.
+    // The page of `design` as chosenDesign() resolves it, new or for a stored prescription.
     static PrescriptionDesignScreen *create(int design, const QString &dbPath,
                                             std::optional<qint64> prescriptionId,
                                             QWidget *parent = nullptr);
@@ -52,6 +84,24 @@ public:
     static PrescriptionDesignScreen *createChosen(const QString &dbPath,
                                                   std::optional<qint64> prescriptionId,
                                                   QWidget *parent = nullptr);
+
+    // For tests: puts a design of their own into the table while it lives, after the others;
+    // every place that reads the table meets it as it meets the real designs.
+    class ScopedTestEntry
+    {
+    public:
+        explicit ScopedTestEntry(DesignEntry entry);
+        ~ScopedTestEntry();
+        ScopedTestEntry(const ScopedTestEntry &) = delete;
+        ScopedTestEntry &operator=(const ScopedTestEntry &) = delete;
+        const DesignEntry &entry() const { return *m_entry; }
+
+    private:
+        const DesignEntry *m_entry;
+    };
 };
+
+// The designs the program is built with, in order (design_table.cpp).
+QList<DesignEntry> builtInDesigns();
 
 } // namespace kavoru::ui

@@ -1,6 +1,7 @@
 #include "prescription/prescription_design_screen.h"
 
 #include "core/translations.h"
+#include "prescription/design_registry.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_host.h"
 #include "widgets/blur_overlay.h"
@@ -19,11 +20,13 @@
 
 namespace kavoru::ui {
 
-PrescriptionDesignScreen::PrescriptionDesignScreen(const QString &dbPath,
+PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, const QString &dbPath,
                                                    std::optional<qint64> prescriptionId,
-                                                   const DesignTraits &traits, QWidget *parent)
+                                                   QWidget *parent)
     : QWidget(parent)
+    , m_design(entry.number)
 {
+    const DesignTraits &traits = entry.traits;
     setObjectName(QStringLiteral("prescriptionFormScreen"));
     m_workflow = new PrescriptionWorkflow(this, dbPath, prescriptionId, traits);
 
@@ -142,11 +145,6 @@ void PrescriptionDesignScreen::addSidePanel(QWidget *panel)
 {
     panel->setParent(m_page);
     m_body->addWidget(panel);
-}
-
-int PrescriptionDesignScreen::design() const
-{
-    return m_workflow->traits().design;
 }
 
 void PrescriptionDesignScreen::showSaving(bool saving)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/prescription_design.h"
 #include "prescription/sheet_host.h"
 
 #include <QWidget>
@@ -15,6 +14,7 @@ class QStackedWidget;
 namespace kavoru::ui {
 
 class BlurOverlay;
+struct DesignEntry;
 class PageHeader;
 class PrescriptionWorkflow;
 
@@ -26,8 +26,8 @@ class PrescriptionDesignScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // The design number of the page (1-6).
-    int design() const;
+    // The number of the page's design in the design table.
+    int design() const { return m_design; }
     PrescriptionWorkflow *workflow() const { return m_workflow; }
     PageHeader *pageHeader() const { return m_header; }
     QPushButton *saveButton() const { return m_save; }
@@ -43,8 +43,9 @@ signals:
     void closed();
 
 protected:
-    PrescriptionDesignScreen(const QString &dbPath, std::optional<qint64> prescriptionId,
-                             const DesignTraits &traits, QWidget *parent);
+    // The page of `entry`'s design, run with its traits.
+    PrescriptionDesignScreen(const DesignEntry &entry, const QString &dbPath,
+                             std::optional<qint64> prescriptionId, QWidget *parent);
 
     // Whoever takes the screen away hides it first: a save in its pause captures the sheet
     // then, so that it still ends with its PDF.
@@ -64,6 +65,7 @@ private:
     void closePage();
     void showSaving(bool saving);
 
+    int m_design;
     PrescriptionWorkflow *m_workflow;
     PageHeader *m_header;
     QPushButton *m_save;

@@ -4,6 +4,7 @@
 #include "core/preferences.h"
 #include "core/seams.h"
 #include "prescription/canvas_toolbox.h"
+#include "prescription/design_registry.h"
 #include "prescription/prescription_sheet_one.h"
 #include "prescription/prescription_workflow.h"
 #include "widgets/blur_overlay.h"
@@ -81,7 +82,7 @@ QPushButton *dialogButton(const QString &text, const QString &objectName, const 
 
 PrescriptionFormScreen::PrescriptionFormScreen(const QString &dbPath, std::optional<qint64> prescriptionId,
                                                QWidget *parent)
-    : PrescriptionDesignScreen(dbPath, prescriptionId, designTraits(1), parent)
+    : PrescriptionDesignScreen(DesignRegistry::entry(1), dbPath, prescriptionId, parent)
 {
     // Header: the picture choice, then print and save (which first asks for the export kind).
     m_pickImage = new QPushButton(icon(QStringLiteral("image"), colors::navy, 18), QStringLiteral("عکس انتخاب"));

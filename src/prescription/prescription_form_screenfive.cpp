@@ -1,5 +1,6 @@
 #include "prescription/prescription_form_screenfive.h"
 
+#include "prescription/design_registry.h"
 #include "prescription/prescription_sheet_five.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_host.h"
@@ -12,7 +13,7 @@ namespace kavoru::ui {
 PrescriptionFormScreenFive::PrescriptionFormScreenFive(const QString &dbPath,
                                                        std::optional<qint64> prescriptionId,
                                                        QWidget *parent)
-    : PrescriptionDesignScreen(dbPath, prescriptionId, designTraits(5), parent)
+    : PrescriptionDesignScreen(DesignRegistry::entry(5), dbPath, prescriptionId, parent)
     , m_sheetSize(PrescriptionSheetFive::sizeFor(PrescriptionSheetFive::kFullWidth + 1))
 {
     // The page has no side margins: the sheet takes the screen's width less 20 when narrow.

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/failure.h"
 #include "core/medicine_line.h"
-#include "core/prescription_design.h"
+#include "prescription/design_traits.h"
 
 #include <QHash>
 #include <QImage>

@@ -41,30 +41,24 @@ PrescriptionSheetSix::PrescriptionSheetSix(PrescriptionWorkflow *workflow, int p
     // The boxes are part of the printed page: no frames or fills of their own.
     setStyleSheet(sheet::paperStyleSheet(Qt::black, kSoftBlack));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    layout->setSpacing(0);
-    layout->addWidget(buildLetterhead());
-    layout->addSpacing(15 + 5);
-    layout->addWidget(new sheet::FineRule(kSlate, this));
-    layout->addSpacing(5 + 10);
-    layout->addWidget(buildPatientLine());
-    layout->addSpacing(25);
-
-    auto *main = new QHBoxLayout;
-    main->setSpacing(0);
-    main->addWidget(buildLeftColumn());
-    main->addSpacing(15);
-    main->addWidget(sheet::rule(Qt::Vertical, 1, kColumnRule, this));
-    main->addSpacing(15);
-    main->addWidget(buildRxArea(), 1);
-    layout->addLayout(main, 1);
-
-    layout->addSpacing(10);
-    layout->addWidget(new sheet::FineRule(kSlate, this));
-    layout->addSpacing(10);
+    sheet::LetterheadPageParts parts;
+    parts.letterhead = buildLetterhead();
+    parts.patientLine = buildPatientLine();
+    parts.leftColumn = buildLeftColumn();
+    parts.rxArea = buildRxArea();
     m_footer = sheet::contactFooter(latinFont(12, QFont::Bold), localFont(12, QFont::Bold), kSlate, this);
-    layout->addWidget(m_footer.widget);
+    parts.footer = m_footer.widget;
+    sheet::LetterheadPageStyle style;
+    style.margin = kMargin;
+    style.ruleColor = kSlate;
+    style.belowLetterhead = 15 + 5;
+    style.abovePatientLine = 5 + 10;
+    style.belowPatientLine = 25;
+    style.columnGap = 15;
+    style.columnRuleColor = kColumnRule;
+    style.aboveFooterRule = 10;
+    style.aboveFooter = 10;
+    sheet::letterheadPage(this, parts, style);
 
     showHeader();
     connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetSix::showHeader);

@@ -71,30 +71,24 @@ PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, i
     // The boxes are part of the printed page: no frames or fills of their own.
     setStyleSheet(sheet::paperStyleSheet(kNearBlack, kNearBlack));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    layout->setSpacing(0);
-    layout->addWidget(buildHeader());
-    layout->addSpacing(12);
-    layout->addWidget(new sheet::FineRule(kDark, this));
-    layout->addSpacing(14);
-    layout->addWidget(buildPatientLine());
-    layout->addSpacing(10);
-
-    auto *body = new QHBoxLayout;
-    body->setSpacing(0);
-    body->addWidget(buildLeftColumn());
-    body->addSpacing(16);
-    body->addWidget(sheet::rule(Qt::Vertical, 1, kLightLine, this));
-    body->addSpacing(16);
-    body->addWidget(buildRxArea(), 1);
-    layout->addLayout(body, 1);
-
-    layout->addSpacing(8);
-    layout->addWidget(new sheet::FineRule(kDark, this));
-    layout->addSpacing(10);
+    sheet::LetterheadPageParts parts;
+    parts.letterhead = buildHeader();
+    parts.patientLine = buildPatientLine();
+    parts.leftColumn = buildLeftColumn();
+    parts.rxArea = buildRxArea();
     m_footer = sheet::contactFooter(latinFont(12, QFont::Bold), localFont(12, QFont::Bold), kDark, this);
-    layout->addWidget(m_footer.widget);
+    parts.footer = m_footer.widget;
+    sheet::LetterheadPageStyle style;
+    style.margin = kMargin;
+    style.ruleColor = kDark;
+    style.belowLetterhead = 12;
+    style.abovePatientLine = 14;
+    style.belowPatientLine = 10;
+    style.columnGap = 16;
+    style.columnRuleColor = kLightLine;
+    style.aboveFooterRule = 8;
+    style.aboveFooter = 10;
+    sheet::letterheadPage(this, parts, style);
 
     showHeader();
     connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetThree::showHeader);

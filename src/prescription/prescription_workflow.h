@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "core/medicine_line.h"
-#include "core/prescription_design.h"
+#include "prescription/design_traits.h"
 #include "data/prescription_store.h"
 #include "prescription/design_message.h"
 

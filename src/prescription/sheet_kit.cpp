@@ -961,6 +961,33 @@ MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionWorkf
     return item;
 }
 
+void letterheadPage(QWidget *sheet, const LetterheadPageParts &parts, const LetterheadPageStyle &style)
+{
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(style.margin, style.margin, style.margin, style.margin);
+    layout->setSpacing(0);
+    layout->addWidget(parts.letterhead);
+    layout->addSpacing(style.belowLetterhead);
+    layout->addWidget(new FineRule(style.ruleColor, sheet));
+    layout->addSpacing(style.abovePatientLine);
+    layout->addWidget(parts.patientLine);
+    layout->addSpacing(style.belowPatientLine);
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(parts.leftColumn);
+    body->addSpacing(style.columnGap);
+    body->addWidget(rule(Qt::Vertical, 1, style.columnRuleColor, sheet));
+    body->addSpacing(style.columnGap);
+    body->addWidget(parts.rxArea, 1);
+    layout->addLayout(body, 1);
+
+    layout->addSpacing(style.aboveFooterRule);
+    layout->addWidget(new FineRule(style.ruleColor, sheet));
+    layout->addSpacing(style.aboveFooter);
+    layout->addWidget(parts.footer);
+}
+
 int naturalHeight(QWidget *line, int width)
 {
     if (QLayout *layout = line->layout()) {

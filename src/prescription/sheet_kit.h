@@ -389,6 +389,30 @@ QWidget *rxTableHead(const RxTableStyle &style, QWidget *parent);
 MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionWorkflow *workflow,
                           const RxTableStyle &style, QWidget *parent);
 
+// The page of the black-on-white letterhead designs, inside a margin on every side: the
+// letterhead; a dark rule; the patient line; the body filling the height (the left column, a
+// thin vertical rule with room on either side, the Rx area taking the rest); a dark rule; the
+// footer. Each design gives its own parts and numbers.
+struct LetterheadPageParts {
+    QWidget *letterhead = nullptr;
+    QWidget *patientLine = nullptr;
+    QWidget *leftColumn = nullptr;
+    QWidget *rxArea = nullptr;
+    QWidget *footer = nullptr;
+};
+struct LetterheadPageStyle {
+    int margin = 40;
+    QColor ruleColor;           // the two rules across the page
+    int belowLetterhead = 0;    // between the letterhead and the first rule
+    int abovePatientLine = 0;   // between the first rule and the patient line
+    int belowPatientLine = 0;   // between the patient line and the body
+    int columnGap = 0;          // on either side of the column rule
+    QColor columnRuleColor;
+    int aboveFooterRule = 0;    // between the body and the second rule
+    int aboveFooter = 0;        // between the second rule and the footer
+};
+void letterheadPage(QWidget *sheet, const LetterheadPageParts &parts, const LetterheadPageStyle &style);
+
 // The natural height of a line laid out at `width`.
 int naturalHeight(QWidget *line, int width);
 

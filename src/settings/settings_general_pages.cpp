@@ -4,6 +4,7 @@
 
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "prescription/design_registry.h"
 #include "settings/settings_widgets.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/flow_layout.h"
@@ -244,12 +245,13 @@ QWidget *SettingsScreen::buildDesignSettings()
     flow->setContentsMargins(0, 0, 0, 0);
     m_designGroup = new QButtonGroup(cards);
     m_designGroup->setExclusive(true);
-    for (int design = 1; design <= 6; ++design) {
-        auto *designCard = new DesignCard(design, cards);
-        m_designGroup->addButton(designCard->radio(), design);
+    // One card per design in the design table.
+    for (const DesignEntry *design : DesignRegistry::entries()) {
+        auto *designCard = new DesignCard(design->number, design->card.labelKey, design->card.icon, cards);
+        m_designGroup->addButton(designCard->radio(), design->number);
         connect(designCard, &DesignCard::chosen, this, &SettingsScreen::chooseDesign);
         flow->addWidget(designCard);
-        m_designCards[static_cast<size_t>(design - 1)] = designCard;
+        m_designCards << designCard;
     }
     column->addWidget(cards);
     for (DesignCard *designCard : m_designCards)

@@ -4,6 +4,7 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/profile_store.h"
+#include "prescription/design_registry.h"
 #include "settings/settings_widgets.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
@@ -102,8 +103,7 @@ void SettingsScreen::loadSavedSettings()
         m_backgroundPath = saved.backgroundPath;
         m_isShamsi = saved.isShamsi;
         // A stored number that names no design shows the default design.
-        m_selectedDesign =
-            saved.selectedDesign >= 1 && saved.selectedDesign <= 6 ? saved.selectedDesign : 2;
+        m_selectedDesign = DesignRegistry::chosenDesign(saved.selectedDesign);
         m_networkSharingEnabled = saved.networkSharingEnabled;
         showPages(saved.profile);
         m_isLoading = false;

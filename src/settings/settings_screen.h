@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
-#include <array>
 #include <optional>
 
 class QBoxLayout;
@@ -122,7 +122,7 @@ private:
     QLabel *m_calendarState = nullptr;
     QLabel *m_calendarName = nullptr;
     ToggleSwitch *m_calendarSwitch = nullptr;
-    std::array<DesignCard *, 6> m_designCards{};
+    QList<DesignCard *> m_designCards;
     QButtonGroup *m_designGroup = nullptr;
 
     QLineEdit *m_username = nullptr;

@@ -193,9 +193,10 @@ void GrowingTextBox::fitHeight()
 
 // ---------------------------------------------------------------------------------------
 
-DesignCard::DesignCard(int design, QWidget *parent)
+DesignCard::DesignCard(int design, const char *labelKey, const QString &icon, QWidget *parent)
     : QFrame(parent)
     , m_design(design)
+    , m_icon(icon)
     , m_symbol(new QLabel(this))
     , m_name(new ElidedLabel(this))
     , m_radio(new QRadioButton(this))
@@ -222,9 +223,9 @@ DesignCard::DesignCard(int design, QWidget *parent)
         if (on && !m_chosen)
             emit chosen(m_design);
     });
-    i18n::bind(this, [this] {
+    i18n::bind(this, [this, labelKey] {
         // The number follows the text directly: the text carries its own spacing.
-        const QString name = i18n::tr("design_label") + QString::number(m_design);
+        const QString name = i18n::tr(labelKey) + QString::number(m_design);
         m_name->setText(name);
         m_radio->setAccessibleName(name);
     });
@@ -242,7 +243,7 @@ void DesignCard::setChosen(bool chosen)
                                           "border-radius: 12px; }")
                                .arg(objectName(), hex(colors::fieldBorder)));
     m_symbol->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    m_symbol->setPixmap(iconPixmap(QStringLiteral("description"), ink, 56, devicePixelRatioF()));
+    m_symbol->setPixmap(iconPixmap(m_icon, ink, 56, devicePixelRatioF()));
     m_name->setStyleSheet(textStyle(chosen ? colors::accent : QColor(Qt::black), 11, chosen));
     // The screen's button group unchecks the others.
     if (chosen)

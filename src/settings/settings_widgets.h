@@ -79,13 +79,13 @@ private:
     int m_maxLines;
 };
 
-// One card of the design choice: a document symbol above "design_label" and the number, and a
-// radio button. The chosen card is tinted with the accent colour.
+// One card of the design choice: a picture (`icon`) above the text of `labelKey` and the
+// design's number, and a radio button. The chosen card is tinted with the accent colour.
 class DesignCard : public QFrame
 {
     Q_OBJECT
 public:
-    DesignCard(int design, QWidget *parent = nullptr);
+    DesignCard(int design, const char *labelKey, const QString &icon, QWidget *parent = nullptr);
 
     static constexpr int kWidth = 200;
     static constexpr int kPictureHeight = 120;
@@ -103,6 +103,7 @@ protected:
 
 private:
     int m_design;
+    QString m_icon;
     bool m_chosen = false;
     QLabel *m_symbol;
     ElidedLabel *m_name;

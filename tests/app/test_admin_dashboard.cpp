@@ -5,6 +5,8 @@
 #include "prescription/prescription_design_screen.h"
 #include "prescription/prescription_workflow.h"
 #include "widgets/message_dialog.h"
+#include "prescription/prescription_sheet_three.h"
+#include "prescription/sheet_host.h"
 #include "app/application_frame.h"
 #include "app/dashboard_overview.h"
 #include "app/live_clock_widget.h"
@@ -18,12 +20,15 @@
 #include "core/translations.h"
 #include "data/database_helper.h"
 #include "data/sqlite_connection.h"
+#include "settings/settings_screen.h"
 #include "support/ui_test_support.h"
 #include "widgets/blur_overlay.h"
 #include "widgets/hover_card.h"
+#include "widgets/page_header.h"
 #include "widgets/theme.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -244,8 +249,7 @@ private slots:
         QTest::newRow("7") << QVariant(7) << 2;
         QTest::newRow("2") << QVariant(2) << 2;
         for (int design : {1, 3, 4, 5, 6})
-            QTest::newRow(qPrintable(QString::number(design)))
-                << QVariant(design) << ui::DesignRegistry::chosenDesign(design);
+            QTest::newRow(qPrintable(QString::number(design))) << QVariant(design) << design;
     }
     void designTable()
     {
@@ -283,7 +287,7 @@ private slots:
         d->sidebarItem(0)->click();
         QVERIFY(d->overview());
         d->sidebarItem(1)->click();
-        QCOMPARE(d->shownPrescriptionDesign(), ui::DesignRegistry::chosenDesign(4));
+        QCOMPARE(d->shownPrescriptionDesign(), 4);
         QCOMPARE(d->selectedDesign(), 4);
 
         // The settings quick action.
@@ -299,6 +303,49 @@ private slots:
         QTest::keyClick(settings, Qt::Key_Space);
         QCOMPARE(d->selectedIndex(), 6);
         QVERIFY(d->sidebarItem(6)->isSelected());
+    }
+
+    // A design added to the design table is offered on the settings page as a card of its
+    // own; chosen there, the prescription entry opens its page, made by the entry's sheets.
+    void aDesignInTheTableIsOfferedAndOpened()
+    {
+        ui::DesignEntry seven;
+        seven.number = 7;
+        seven.name = QStringLiteral("Design Seven");
+        seven.traits = ui::DesignRegistry::entry(3).traits;
+        seven.sheet = [](ui::PrescriptionWorkflow *workflow, int page) -> ui::PrescriptionSheet * {
+            return new ui::PrescriptionSheetThree(workflow, page);
+        };
+        ui::DesignRegistry::ScopedTestEntry added(std::move(seven));
+
+        Opened o = open(makeClinic(true, QStringLiteral("x")));
+        ui::AdminDashboardScreen *d = o.dashboard;
+        QVERIFY(waitLoaded(d));
+        d->sidebarItem(6)->click();
+        auto *settings = qobject_cast<ui::SettingsScreen *>(d->contentScreen());
+        QVERIFY(settings);
+        QTRY_VERIFY(!settings->isLoading());
+        settings->selectTab(ui::SettingsScreen::DesignTab);
+        QStringList cards;
+        for (int design = 1; design <= 8; ++design)
+            if (settings->findChild<QWidget *>(QStringLiteral("designCard%1").arg(design)))
+                cards << QString::number(design);
+        QCOMPARE(cards, (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+        auto *card = settings->findChild<QWidget *>(QStringLiteral("designCard7"));
+        QTRY_VERIFY(card->isVisible());
+        QCOMPARE(card->findChild<QLabel *>(QStringLiteral("designName"))->text(), QStringLiteral("Design 7"));
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 50));
+        QCOMPARE(settings->selectedDesign(), 7);
+        QCOMPARE(prefs::selectedDesign(), 7);
+
+        d->sidebarItem(1)->click();
+        QCOMPARE(d->shownPrescriptionDesign(), 7);
+        auto *form = qobject_cast<ui::PrescriptionDesignScreen *>(d->contentScreen());
+        QVERIFY(form);
+        QCOMPARE(form->design(), 7);
+        QVERIFY(qobject_cast<ui::PrescriptionSheetThree *>(form->sheetHost()->sheet(0)));
+        QCOMPARE(form->pageHeader()->title(), QStringLiteral("د نسخې ډیجیټل ټمپلیټ"));
+        o.frame.reset();
     }
 
     // Collapsing or expanding the sidebar draws the content anew: the prescription form is
@@ -539,10 +586,11 @@ private slots:
         // The success message over the window, as the form would have shown it.
         ui::MessageDialog *message = nullptr;
         QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))));
-        const DesignTraits &traits = designTraits(2);
         QCOMPARE(message->kind(), ui::MessageDialog::Kind::Success);
-        QCOMPARE(message->titleText(), traits.successTitle);
-        QCOMPARE(message->messageText(), traits.successText + QDir::toNativeSeparators(pdf));
+        QCOMPARE(message->titleText(), QStringLiteral("بریالی ثبت او ذخیره!"));
+        QCOMPARE(message->messageText(),
+                 QStringLiteral("نسخه په ډیټابیس کې ثبت شوه او PDF یې ستاسو په ډسکټاپ کې دلته خوندي شو:\n")
+                     + QDir::toNativeSeparators(pdf));
         QVERIFY(message->findChild<QPushButton *>(QStringLiteral("printButton")));
         QCOMPARE(message->parentWidget(), o.frame.get());
         message->button()->click();

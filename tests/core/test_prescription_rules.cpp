@@ -39,7 +39,7 @@ private slots:
         QFETCH(int, design);
         QFETCH(QString, dose);
         QFETCH(QStringList, expected);
-        QCOMPARE(kavoru::splitDose(dose, designTraits(design).storage.doseDefaults), expected);
+        QCOMPARE(kavoru::splitDose(dose, test::designRules(design).storage.doseDefaults), expected);
     }
 
     void todayDate_data()
@@ -68,7 +68,7 @@ private slots:
         seams::setNow([] { return QDateTime(QDate(2024, 3, 24), QTime(23, 30)); });
         if (isShamsi.isValid())
             prefs::setIsShamsi(isShamsi.toBool());
-        QCOMPARE(todayVisitDate(designTraits(design).dateStyle), expected);
+        QCOMPARE(todayVisitDate(test::designRules(design).dateStyle), expected);
     }
 
     void fileName_data()

@@ -86,7 +86,7 @@ private slots:
     // A new prescription writes only the design's columns; the others stay NULL.
     void saveNew()
     {
-        const StorageRules &rules = designTraits(2).storage;
+        const StorageRules &rules = designTwoRules().storage;
         QHash<QString, QString> fields{{"patient_name", "احمد"}, {"age", " 34 "}, {"bp", "120/80"},
                                        {"complaint", "not held by this design"}};
         const qint64 id = PrescriptionStore::save(m_db, rules, std::nullopt, fields,
@@ -127,7 +127,7 @@ private slots:
         QFETCH(int, design);
         QFETCH(QString, dose);
         QFETCH(QString, counts);
-        const qint64 id = PrescriptionStore::save(m_db, designTraits(design).storage, std::nullopt,
+        const qint64 id = PrescriptionStore::save(m_db, test::designRules(design).storage, std::nullopt,
                                                   {{"patient_name", "P"}}, {line("X", dose)});
         const QStringList cells = storedItems(m_db, id).value(0).split(QLatin1Char('|'));
         QCOMPARE(cells.mid(3, 4).join(QLatin1Char('|')), counts);
@@ -148,14 +148,14 @@ private slots:
     {
         QFETCH(int, design);
         QFETCH(QStringList, kept);
-        const StorageRules &all = designTraits(1).storage;
+        const StorageRules &all = designOneRules().storage;
         QHash<QString, QString> original;
         for (const QString &column : prescriptionFieldColumns())
             original.insert(column, "old " + column);
         const qint64 id = PrescriptionStore::save(m_db, all, std::nullopt, original,
                                                   {line("A", "1-0-0-1"), line("B", "1-0-0-1"), line("C", "1-0-0-1")});
 
-        const StorageRules &rules = designTraits(design).storage;
+        const StorageRules &rules = test::designRules(design).storage;
         QHash<QString, QString> edited;
         for (const QString &column : prescriptionFieldColumns())
             edited.insert(column, "new " + column);
@@ -176,7 +176,7 @@ private slots:
     // A failed save leaves nothing half-written.
     void failedSaveWritesNothing()
     {
-        const StorageRules &rules = designTraits(2).storage;
+        const StorageRules &rules = designTwoRules().storage;
         const qint64 id = PrescriptionStore::save(m_db, rules, std::nullopt, {{"patient_name", "Old"}},
                                                   {line("A", "1-0-0-1")});
         // Lines cannot be written any more: the prescription row must not stay either.
@@ -251,7 +251,7 @@ private slots:
                    "INSERT INTO prescription_items VALUES (7, 'ORS', NULL, '7', NULL, NULL, NULL, NULL, 'x', NULL, NULL);"
                    "INSERT INTO prescription_items VALUES (8, 'Other prescription', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);");
         }
-        const PrescriptionData data = PrescriptionStore::load(m_db, designTraits(design).storage, 7);
+        const PrescriptionData data = PrescriptionStore::load(m_db, test::designRules(design).storage, 7);
         QVERIFY(data.prescription);
         QStringList lines;
         for (const MedicineLine &l : data.prescription->lines)
@@ -268,7 +268,7 @@ private slots:
 
     void loadMasterData()
     {
-        const StorageRules &two = designTraits(2).storage;
+        const StorageRules &two = designTwoRules().storage;
         PrescriptionData data = PrescriptionStore::load(m_db, two);
         QVERIFY(!data.header); // no profile row: the sample values stay
         QVERIFY(!data.prescription);
@@ -288,12 +288,12 @@ private slots:
         data = PrescriptionStore::load(m_db, two);
         QVERIFY(data.header);
         QCOMPARE(*data.header, (HeaderValues{"DR. ZAHRA", "ډاکټره زهرا", "CHILD HEALTH", "متخصص", "-", "کندهار"}));
-        QCOMPARE(PrescriptionStore::load(m_db, designTraits(3).storage).header->specialtyEn,
+        QCOMPARE(PrescriptionStore::load(m_db, designThreeRules().storage).header->specialtyEn,
                  QStringLiteral("Child health"));
-        QVERIFY(!PrescriptionStore::load(m_db, designTraits(1).storage).header);
+        QVERIFY(!PrescriptionStore::load(m_db, designOneRules().storage).header);
 
         // Design Six reads no categories; its header as Design Three's.
-        const PrescriptionData six = PrescriptionStore::load(m_db, designTraits(6).storage);
+        const PrescriptionData six = PrescriptionStore::load(m_db, designSixRules().storage);
         QVERIFY(six.catalogue.categories.isEmpty());
         QCOMPARE(six.catalogue.medicines.size(), 3);
         QCOMPARE(six.catalogue.instructions.size(), 2);

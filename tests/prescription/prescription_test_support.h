@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +32,18 @@ inline MedicineLine medicine(const QString &name, const QString &dose, const QSt
     line.dose = dose;
     line.timing = QStringLiteral("پیش از غذا");
     return line;
+}
+
+// A new clinic file at `dbPath` with the designs' test catalogue: the category "Antibiotics",
+// Amoxicillin (Amoxil, Antibiotics), Paracetamol (no second name, no category) and the usage
+// instruction "له اوبو سره".
+inline void createCatalogueClinic(const QString &dbPath)
+{
+    db::Connection c = DatabaseHelper::openClinicDatabase(dbPath);
+    c.exec("INSERT INTO categories (name) VALUES ('Antibiotics');"
+           "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1),"
+           " ('Paracetamol', NULL, NULL);"
+           "INSERT INTO usage_instructions (instruction_text) VALUES ('له اوبو سره');");
 }
 
 // A long list for the continuation sheets: `count` lines, every fourth with a long name that
@@ -52,7 +65,13 @@ inline QString text(QWidget *root, const char *objectName)
 {
     if (auto *label = root->findChild<QLabel *>(QString::fromLatin1(objectName)))
         return label->text();
+    if (auto *note = root->findChild<QPlainTextEdit *>(QString::fromLatin1(objectName)))
+        return note->toPlainText();
     return root->findChild<QLineEdit *>(QString::fromLatin1(objectName))->text();
+}
+inline QString text(QWidget *root, const QString &objectName)
+{
+    return text(root, qPrintable(objectName));
 }
 
 inline qint64 scalar(const QString &dbPath, const QString &sql)

@@ -3,7 +3,8 @@
 #include "prescription/add_medicine_dialog.h"
 #include "prescription/catalogue_drop_down_choice.h"
 #include "prescription/prescription_form_screen.h"
-#include "prescription/prescription_form_screentwo.h"
+#include "prescription/design_registry.h"
+#include "prescription/sheet_form_screen.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/search_with_new_checkbox_choice.h"
 #include "prescription/suggestion_detecting_new_choice.h"
@@ -47,7 +48,7 @@ class TestAddMedicineDialog : public QObject
     test::TestEnvironment m_env;
     QString m_db;
     int m_clinic = 0;
-    std::unique_ptr<ui::PrescriptionFormScreenTwo> m_screen;
+    std::unique_ptr<ui::SheetFormScreen> m_screen;
 
     AddMedicineDialog *openDialog()
     {
@@ -83,7 +84,7 @@ private slots:
                    " ('Amoxicillin', 'Moxatag', 2);"
                    "INSERT INTO usage_instructions (instruction_text) VALUES ('Before sleep'), ('له اوبو سره');");
         }
-        m_screen = std::make_unique<ui::PrescriptionFormScreenTwo>(m_db);
+        m_screen = std::make_unique<ui::SheetFormScreen>(ui::DesignRegistry::entry(2), m_db);
         m_screen->show();
         QTRY_VERIFY(!m_screen->workflow()->isLoading());
     }
@@ -376,7 +377,7 @@ private slots:
         QFETCH(int, category);
         QFETCH(QString, name2);
         QFETCH(QString, stored);
-        AddMedicineDialog dialog(m_screen.get(), designTraits(4), m_db, m_screen->workflow()->catalogue());
+        AddMedicineDialog dialog(m_screen.get(), ui::DesignRegistry::entry(4).traits, m_db, m_screen->workflow()->catalogue());
         auto *c = qobject_cast<ui::SuggestionDetectingNewChoice *>(dialog.choice());
         QVERIFY(c);
         QList<MedicineLine> accepted;
@@ -413,8 +414,8 @@ private slots:
     // name (not its namesake's), and the catalogue is never written.
     void catalogueDropDown()
     {
-        DesignTraits traits = designTraits(6);
-        QCOMPARE(traits.addDialog.choice, MedicineChoiceKind::CatalogueDropDown);
+        ui::DesignTraits traits = ui::DesignRegistry::entry(6).traits;
+        QCOMPARE(traits.addDialog.choice, ui::MedicineChoiceKind::CatalogueDropDown);
         const Catalogue catalogue = m_screen->workflow()->catalogue();
         AddMedicineDialog dialog(m_screen.get(), traits, m_db, catalogue);
         dialog.show();
@@ -461,8 +462,8 @@ private slots:
 
         // Design Five's drop-down with its English texts; an empty catalogue offers nothing and
         // Add does nothing.
-        traits = designTraits(5);
-        QCOMPARE(traits.addDialog.choice, MedicineChoiceKind::CatalogueDropDown);
+        traits = ui::DesignRegistry::entry(5).traits;
+        QCOMPARE(traits.addDialog.choice, ui::MedicineChoiceKind::CatalogueDropDown);
         AddMedicineDialog empty(m_screen.get(), traits, m_db, Catalogue{});
         QSignalSpy none(&empty, &AddMedicineDialog::lineAccepted);
         auto *emptyChoice = qobject_cast<ui::CatalogueDropDownChoice *>(empty.choice());

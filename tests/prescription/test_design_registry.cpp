@@ -2,7 +2,10 @@
 #include "data/database_helper.h"
 #include "prescription/design_registry.h"
 #include "prescription/prescription_design_screen.h"
+#include "prescription/prescription_sheet_three.h"
 #include "prescription/prescription_workflow.h"
+#include "prescription/sheet_host.h"
+#include "prescription/sheet_kit.h"
 #include "support/ui_test_support.h"
 
 #include <QtTest>
@@ -17,11 +20,30 @@ class TestDesignRegistry : public QObject
     Q_OBJECT
     test::TestEnvironment m_env;
 
+    QString clinic(const QString &name)
+    {
+        const QString db = m_env.path(name);
+        DatabaseHelper::openClinicDatabase(db).close();
+        return db;
+    }
+
 private slots:
     void initTestCase() { test::initUiTests(); }
 
-    // The stored choice and the design shown: absent or out of range gives Design Two; a design
-    // in the table is itself; one that is not built yet gives Design Two as well.
+    // The designs the program offers, in order, each with its name.
+    void table()
+    {
+        QCOMPARE(DesignRegistry::designs(), (QList<int>{1, 2, 3, 4, 5, 6}));
+        QStringList names;
+        for (const ui::DesignEntry *entry : DesignRegistry::entries())
+            names << entry->name;
+        QCOMPARE(names, (QStringList{"Design One", "Design Two", "Design Three", "Design Four", "Design Five",
+                                     "Design Six"}));
+        QVERIFY(!DesignRegistry::find(7));
+    }
+
+    // The stored choice and the design shown: absent or a number without a design gives
+    // Design Two; a design in the table is itself.
     void choice_data()
     {
         QTest::addColumn<std::optional<int>>("stored");
@@ -30,46 +52,99 @@ private slots:
         QTest::newRow("0") << std::optional<int>(0) << 2;
         QTest::newRow("-1") << std::optional<int>(-1) << 2;
         QTest::newRow("7") << std::optional<int>(7) << 2;
-        QTest::newRow("2") << std::optional<int>(2) << 2;
-        for (int design : {1, 3, 4, 5, 6})
-            QTest::newRow(qPrintable(QString::number(design)))
-                << std::optional<int>(design) << (DesignRegistry::find(design) ? design : 2);
+        for (int design : {1, 2, 3, 4, 5, 6})
+            QTest::newRow(qPrintable(QString::number(design))) << std::optional<int>(design) << design;
     }
     void choice()
     {
         QFETCH(std::optional<int>, stored);
         QFETCH(int, shown);
         QCOMPARE(DesignRegistry::chosenDesign(stored), shown);
+        QCOMPARE(DesignRegistry::entry(stored.value_or(0)).number, shown);
     }
 
-    // Every design in the table makes its own page, with its own traits, new or opened.
+    // Every design makes its own page, new or opened: the screen of its own (the free layout,
+    // Design Five) or the shared form screen with the design's sheet.
+    void everyDesignMakesItsPage_data()
+    {
+        QTest::addColumn<int>("design");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("one") << 1 << "kavoru::ui::PrescriptionFormScreen" << "kavoru::ui::PrescriptionSheetOne";
+        QTest::newRow("two") << 2 << "kavoru::ui::SheetFormScreen" << "kavoru::ui::PrescriptionSheetTwo";
+        QTest::newRow("three") << 3 << "kavoru::ui::SheetFormScreen" << "kavoru::ui::PrescriptionSheetThree";
+        QTest::newRow("four") << 4 << "kavoru::ui::SheetFormScreen" << "kavoru::ui::PrescriptionSheetFour";
+        QTest::newRow("five") << 5 << "kavoru::ui::PrescriptionFormScreenFive" << "kavoru::ui::PrescriptionSheetFive";
+        QTest::newRow("six") << 6 << "kavoru::ui::SheetFormScreen" << "kavoru::ui::PrescriptionSheetSix";
+    }
     void everyDesignMakesItsPage()
     {
-        const QString db = m_env.path(QStringLiteral("clinic.db"));
-        DatabaseHelper::openClinicDatabase(db).close();
-        QVERIFY(DesignRegistry::designs().contains(2));
-        for (int design : DesignRegistry::designs()) {
-            const DesignRegistry::Entry *entry = DesignRegistry::find(design);
-            QVERIFY(entry);
-            QCOMPARE(entry->traits->design, design);
-            std::unique_ptr<ui::PrescriptionDesignScreen> fresh(DesignRegistry::create(design, db, std::nullopt));
-            QCOMPARE(fresh->design(), design);
-            QVERIFY(!fresh->workflow()->isEditing());
-            std::unique_ptr<ui::PrescriptionDesignScreen> opened(DesignRegistry::create(design, db, 7));
-            QCOMPARE(opened->workflow()->prescriptionId(), std::optional<qint64>(7));
-        }
+        QFETCH(int, design);
+        QFETCH(QString, screen);
+        QFETCH(QString, sheet);
+        const QString db = clinic(QStringLiteral("clinic%1.db").arg(design));
+        std::unique_ptr<ui::PrescriptionDesignScreen> fresh(DesignRegistry::create(design, db, std::nullopt));
+        QCOMPARE(fresh->design(), design);
+        QCOMPARE(QString::fromLatin1(fresh->metaObject()->className()), screen);
+        QCOMPARE(QString::fromLatin1(fresh->sheetHost()->sheet(0)->metaObject()->className()), sheet);
+        QVERIFY(!fresh->workflow()->isEditing());
+        // The page runs with its own design's traits.
+        QCOMPARE(&fresh->workflow()->traits(), &DesignRegistry::find(design)->traits);
+        std::unique_ptr<ui::PrescriptionDesignScreen> opened(DesignRegistry::create(design, db, 7));
+        QCOMPARE(opened->design(), design);
+        QCOMPARE(opened->workflow()->prescriptionId(), std::optional<qint64>(7));
     }
 
     // The chosen design is read from the preferences when the page is made.
+    void createChosenFollowsThePreference_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("0") << 0 << 2;
+        QTest::newRow("2") << 2 << 2;
+        QTest::newRow("3") << 3 << 3;
+        QTest::newRow("9") << 9 << 2;
+    }
     void createChosenFollowsThePreference()
     {
-        const QString db = m_env.path(QStringLiteral("chosen.db"));
-        DatabaseHelper::openClinicDatabase(db).close();
-        for (int stored : {0, 2, 3, 9}) {
-            prefs::setSelectedDesign(stored);
+        QFETCH(int, stored);
+        QFETCH(int, shown);
+        prefs::setSelectedDesign(stored);
+        std::unique_ptr<ui::PrescriptionDesignScreen> page(
+            DesignRegistry::createChosen(clinic(QStringLiteral("chosen%1.db").arg(stored)), std::nullopt));
+        QCOMPARE(page->design(), shown);
+    }
+
+    // A design put into the table is offered, chosen and made like the others while it is
+    // there: its page is the shared form screen with the sheets of its entry, captured in its
+    // region, run with its traits; afterwards its number gives Design Two again.
+    void aNewEntryIsADesign()
+    {
+        const QString db = clinic(QStringLiteral("seven.db"));
+        {
+            ui::DesignEntry seven;
+            seven.number = 7;
+            seven.name = QStringLiteral("Design Seven");
+            seven.traits = DesignRegistry::entry(3).traits;
+            seven.traits.newTitle = QStringLiteral("Seventh");
+            seven.sheet = [](ui::PrescriptionWorkflow *workflow, int page) -> ui::PrescriptionSheet * {
+                return new ui::PrescriptionSheetThree(workflow, page);
+            };
+            seven.capture = {6, 12};
+            DesignRegistry::ScopedTestEntry added(std::move(seven));
+            QCOMPARE(DesignRegistry::designs(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+            QCOMPARE(DesignRegistry::chosenDesign(7), 7);
+            prefs::setSelectedDesign(7);
             std::unique_ptr<ui::PrescriptionDesignScreen> page(DesignRegistry::createChosen(db, std::nullopt));
-            QCOMPARE(page->design(), DesignRegistry::chosenDesign(stored));
+            QCOMPARE(page->design(), 7);
+            QCOMPARE(QString::fromLatin1(page->metaObject()->className()), QStringLiteral("kavoru::ui::SheetFormScreen"));
+            QVERIFY(qobject_cast<ui::PrescriptionSheetThree *>(page->sheetHost()->sheet(0)));
+            QCOMPARE(page->sheetHost()->capturedRegion(0)->size(), QSize(794, 6 + 1123 + 12));
+            QCOMPARE(page->workflow()->traits().newTitle, QStringLiteral("Seventh"));
         }
+        QCOMPARE(DesignRegistry::designs(), (QList<int>{1, 2, 3, 4, 5, 6}));
+        QCOMPARE(DesignRegistry::chosenDesign(7), 2);
+        prefs::setSelectedDesign(2);
     }
 };
 

@@ -1,6 +1,6 @@
-#include "core/prescription_design.h"
 #include "core/seams.h"
 #include "prescription/design_message.h"
+#include "prescription/design_registry.h"
 #include "prescription/page_printer.h"
 #include "prescription/pdf_facts.h"
 #include "support/ui_test_support.h"
@@ -170,7 +170,7 @@ private slots:
 
         const QList<QImage> pages{page(2382, 3369, Qt::blue), page(2382, 3369, Qt::red)};
         ui::MessageDialog *message = ui::showDesignMessage(
-            &parent, designTraits(2), QStringLiteral("Saved"), pdf, true, {},
+            &parent, ui::DesignRegistry::entry(2).traits, QStringLiteral("Saved"), pdf, true, {},
             ui::savedPdfActions(pdf, pages));
         auto *print = message->findChild<QPushButton *>(QStringLiteral("printButton"));
         auto *openPdf = message->findChild<QPushButton *>(QStringLiteral("openPdfButton"));

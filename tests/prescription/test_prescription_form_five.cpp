@@ -1,7 +1,5 @@
 #include "core/medicine_line.h"
-#include "core/seams.h"
 #include "data/database_helper.h"
-#include "prescription/design_registry.h"
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/prescription_form_screenfive.h"
@@ -11,7 +9,6 @@
 #include "prescription/sheet_kit.h"
 #include "support/ui_test_support.h"
 #include "widgets/message_dialog.h"
-#include "widgets/page_header.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +28,6 @@ using ui::PrescriptionSheetFive;
 
 using test::currentMessage;
 using test::medicine;
-using test::storedText;
-using test::text;
 
 class TestPrescriptionFormFive : public QObject
 {
@@ -82,28 +77,17 @@ private slots:
                 w->close();
     }
 
-    // Without a profile: the sample values, today's Solar Hijri date alone (the preference is
-    // not read), the English captions; every control named.
-    void sampleValuesAndDate()
+    // The sheet's English captions and the save command's text (the header values, date and
+    // titles are in the design table's test).
+    void captionsAndSaveCommand()
     {
-        seams::setNow([] { return QDateTime(QDate(2024, 3, 24), QTime(10, 0)); });
         PrescriptionFormScreenFive screen(m_db);
         waitLoaded(screen);
-        seams::setNow({});
-        QCOMPARE((QStringList{text(&screen, "nameEn"), text(&screen, "specialtyEn"), text(&screen, "nameLocal"),
-                              text(&screen, "specialtyLocal"), text(&screen, "phone")}),
-                 (QStringList{"DR. SAMIM ROSHAN", "Internal Medicine & Pediatric Specialist", "داکتر صمیم روشان",
-                              "متخصص امراض داخله عمومی - اطفال", "0700 123 456"}));
-        QVERIFY(text(&screen, "addressLocal").contains(QStringLiteral("شفاخانه حوزوی ستوری، مزارشریف")));
-        QCOMPARE(text(&screen, "card_visit_date"), QStringLiteral("1403/1/5"));
         QStringList titles;
         for (QLabel *title : screen.sheet()->findChildren<QLabel *>(QStringLiteral("sectionTitle")))
             titles << title->text();
         QCOMPARE(titles, (QStringList{"CHIEF COMPLAINT", "VITALS & SIGNS", "DIAGNOSIS / NOTES"}));
         QCOMPARE(screen.saveButton()->text(), QStringLiteral("ثبت او چاپ (Print)"));
-        QVERIFY(!screen.pageHeader()->backButton());
-        QVERIFY2(test::controlsWithoutAccessibleName(&screen).isEmpty(),
-                 qPrintable(test::controlsWithoutAccessibleName(&screen).join(", ")));
     }
 
     // The sheet follows the screen's width: 794 wide above 794, else 20 less, always 1.414 as
@@ -223,43 +207,6 @@ private slots:
         for (const test::PdfImage &pageImage : facts.images)
             QCOMPARE(QSize(pageImage.width, pageImage.height), image);
         QTRY_VERIFY(screen.workflow()->lines().isEmpty());
-    }
-
-    // Opening a saved prescription: the dose is the four count columns joined; saving keeps the
-    // diet advice and oxygen saturation the sheet does not hold, and OK closes the page.
-    void editingKeepsWhatTheSheetDoesNotHold()
-    {
-        {
-            db::Connection c = DatabaseHelper::openDatabase(m_db);
-            c.exec("INSERT INTO prescriptions (patient_name, complaint, parhez, spo2) "
-                   "VALUES ('Zarmina', 'fever', 'No salt', '97');"
-                   "INSERT INTO prescription_items (prescription_id, medicine_name, morning, noon, afternoon, night, frequency) "
-                   "VALUES (1, 'Amoxicillin', '1', NULL, '1', '2', 'x');");
-        }
-        auto *screen = new PrescriptionFormScreenFive(m_db, 1);
-        std::unique_ptr<PrescriptionFormScreenFive> owner(screen);
-        waitLoaded(*screen);
-        QVERIFY(screen->pageHeader()->backButton());
-        QCOMPARE(screen->findChild<QPlainTextEdit *>("record_complaint")->toPlainText(), QStringLiteral("fever"));
-        QCOMPARE(screen->workflow()->lines().value(0).dose, QStringLiteral("1-0-1-2"));
-        QCOMPARE(screen->sheet()->rxArea()->lines().value(0)->findChild<QLabel *>("lineDose")->text(),
-                 QStringLiteral("1-0-1-2"));
-
-        screen->findChild<QLineEdit *>("card_age")->setText("7");
-        QSignalSpy closed(screen, &ui::PrescriptionDesignScreen::closed);
-        QVERIFY(!saveAndConfirm(*screen).isEmpty());
-        QTRY_COMPARE(closed.count(), 1);
-        QCOMPARE(storedText(m_db, "SELECT parhez || '|' || spo2 || '|' || age FROM prescriptions"),
-                 QStringLiteral("No salt|97|7"));
-        QCOMPARE(storedText(m_db, "SELECT frequency || ':' || morning || noon || afternoon || night FROM prescription_items"),
-                 QStringLiteral("1-0-1-2:1012"));
-    }
-
-    void reachableThroughTheRegistry()
-    {
-        QCOMPARE(ui::DesignRegistry::chosenDesign(5), 5);
-        std::unique_ptr<ui::PrescriptionDesignScreen> page(ui::DesignRegistry::create(5, m_db, std::nullopt));
-        QVERIFY(qobject_cast<PrescriptionFormScreenFive *>(page.get()));
     }
 };
 

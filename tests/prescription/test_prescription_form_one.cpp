@@ -3,7 +3,6 @@
 #include "data/database_helper.h"
 #include "prescription/canvas_item.h"
 #include "prescription/canvas_toolbox.h"
-#include "prescription/design_registry.h"
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_form_screen.h"
 #include "prescription/prescription_sheet_one.h"
@@ -520,13 +519,6 @@ private slots:
         QCOMPARE(facts.pageCount, sheets);
         QCOMPARE(facts.mediaBoxes, QList<QByteArray>(sheets, "0 0 595.2756 841.8898"));
         QTRY_COMPARE(host->sheetCount(), 1);
-    }
-
-    void reachableThroughTheRegistry()
-    {
-        QCOMPARE(ui::DesignRegistry::chosenDesign(1), 1);
-        std::unique_ptr<ui::PrescriptionDesignScreen> page(ui::DesignRegistry::create(1, m_db, std::nullopt));
-        QVERIFY(qobject_cast<PrescriptionFormScreen *>(page.get()));
     }
 };
 

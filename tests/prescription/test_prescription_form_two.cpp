@@ -5,8 +5,8 @@
 #include "prescription/page_printer.h"
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_test_support.h"
-#include "prescription/prescription_form_screentwo.h"
-#include "prescription/prescription_sheet_two.h"
+#include "prescription/design_registry.h"
+#include "prescription/sheet_form_screen.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_host.h"
 #include "prescription/sheet_kit.h"
@@ -26,7 +26,7 @@
 #include <QtTest>
 
 using namespace kavoru;
-using ui::PrescriptionFormScreenTwo;
+using Screen = ui::SheetFormScreen;
 
 using test::currentMessage;
 using test::medicine;
@@ -35,6 +35,8 @@ using test::storedText;
 using test::text;
 
 namespace {
+
+const ui::DesignEntry &two() { return ui::DesignRegistry::entry(2); }
 
 const QString kSaveError = QStringLiteral("ستونزه په ثبت کې: ");
 
@@ -91,54 +93,19 @@ private slots:
                 w->close();
     }
 
-    void headerValues_data()
-    {
-        QTest::addColumn<bool>("withProfile");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("sample values") << false
-                                       << QStringList{"DR. WAHID NAWAR", "INTERNAL MEDICINE SPECIALIST",
-                                                      "رنځوریار دوکتور وحید نوار", "متخصص امراض داخله",
-                                                      "0700000000", "شفاخانه نمونه، کابل"};
-        QTest::newRow("profile, English upper-cased")
-            << true << QStringList{"DR. AHMAD", "GENERAL PHYSICIAN", "ډاکټر احمد", "عمومي ډاکټر", "0700 000 000", "کابل"};
-    }
-    void headerValues()
-    {
-        QFETCH(bool, withProfile);
-        QFETCH(QStringList, expected);
-        if (withProfile) {
-            m_db = m_env.path(QStringLiteral("profile%1.db").arg(++m_clinic));
-            test::createClinic(m_db, "doctor", "secret");
-        }
-        PrescriptionFormScreenTwo screen(m_db);
-        QVERIFY(test::waitLoaded(screen));
-        QCOMPARE((QStringList{text(&screen, "nameEn"), text(&screen, "specialtyEn"), text(&screen, "nameLocal"),
-                              text(&screen, "specialtyLocal"), text(&screen, "phone"), text(&screen, "addressLocal")}),
-                 expected);
-        // A new prescription: today's date, no back button, the new title.
-        QVERIFY(!text(&screen, "strip_visit_date").isEmpty());
-        QVERIFY(!screen.pageHeader()->backButton());
-        QCOMPARE(screen.pageHeader()->title(), QStringLiteral("د نسخې ډیجیټل ټمپلیټ"));
-        QVERIFY2(test::controlsWithoutAccessibleName(&screen).isEmpty(),
-                 qPrintable(test::controlsWithoutAccessibleName(&screen).join(", ")));
-    }
-
-    // An opened prescription: its fields and lines, the back button and the editing title;
-    // the strip's weight and the record's weight are one value.
+    // An opened prescription (its fields, lines and titles are in the design table's test): a
+    // line stored without a quantity reads "3"; the strip's weight and the record's weight are
+    // one value.
     void openedPrescription()
     {
         const qint64 id = storedPrescription();
-        PrescriptionFormScreenTwo screen(m_db, id);
+        Screen screen(two(), m_db, id);
         QVERIFY(test::waitLoaded(screen));
-        QVERIFY(screen.pageHeader()->backButton());
-        QCOMPARE(screen.pageHeader()->title(), QStringLiteral("د نسخې ایډیټ او چاپ"));
-        QCOMPARE(text(&screen, "strip_patient_name"), QStringLiteral("Zarmina"));
         QCOMPARE(text(&screen, "strip_visit_date"), QStringLiteral("1403/2/1 (2024-4-20)")); // not today
         QCOMPARE(text(&screen, "record_weight"), QStringLiteral("21"));
         QCOMPARE(screen.workflow()->lines().size(), 1);
         QCOMPARE(screen.workflow()->lines()[0].qty, QStringLiteral("3"));
         QCOMPARE(screen.workflow()->lines()[0].dose, QStringLiteral("1-0-1-0"));
-        QCOMPARE(screen.workflow()->lines()[0].category, QStringLiteral("Antibiotics"));
 
         auto *stripWeight = screen.findChild<QLineEdit *>("strip_weight");
         auto *recordWeight = screen.findChild<QLineEdit *>("record_weight");
@@ -154,7 +121,7 @@ private slots:
     // The lines on the sheet: numbering, the time boxes, the texts, removal by double click.
     void medicineLines()
     {
-        PrescriptionFormScreenTwo screen(m_db);
+        Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         ui::PrescriptionWorkflow *workflow = screen.workflow();
         workflow->addLine(medicine("Amoxicillin", "1-0-0-1", "Antibiotics"));
@@ -195,7 +162,7 @@ private slots:
     // Saving a new prescription: saving state, stored, exported, reported, cleared (date kept).
     void saveNewPrescription()
     {
-        PrescriptionFormScreenTwo screen(m_db);
+        Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         auto *name = screen.findChild<QLineEdit *>("strip_patient_name");
         name->insert("احمد/ولي: ?");
@@ -274,7 +241,7 @@ private slots:
 
     void emptyFormIsRefused()
     {
-        PrescriptionFormScreenTwo screen(m_db);
+        Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         screen.saveButton()->click();
         ui::MessageDialog *message;
@@ -292,7 +259,7 @@ private slots:
     void exportFailureKeepsThePrescription()
     {
         test::writeFile(outputFolder(), "a file where the folder should be");
-        PrescriptionFormScreenTwo screen(m_db);
+        Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("strip_patient_name")->insert("Karim");
         QSignalSpy failed(screen.workflow(), &ui::PrescriptionWorkflow::saveFailed);
@@ -313,7 +280,7 @@ private slots:
     // The clinic file disappeared while the form was open.
     void vanishedClinicFile()
     {
-        PrescriptionFormScreenTwo screen(m_db);
+        Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         QVERIFY(QFile::remove(m_db));
         screen.findChild<QLineEdit *>("strip_patient_name")->insert("Karim");
@@ -327,7 +294,7 @@ private slots:
 
         // Opening a prescription from a file that cannot be read: a message, and no save that
         // would overwrite the stored one with an empty form.
-        PrescriptionFormScreenTwo opened(m_db, 1);
+        Screen opened(two(), m_db, 1);
         opened.show();
         QTRY_VERIFY(!opened.workflow()->isLoading());
         QTRY_VERIFY(currentMessage());
@@ -347,7 +314,7 @@ private slots:
         const qint64 id = storedPrescription();
         ui::ApplicationFrame frame;
         frame.push(new QWidget);
-        auto *screen = new PrescriptionFormScreenTwo(m_db, id);
+        auto *screen = new Screen(two(), m_db, id);
         QSignalSpy closed(screen, &ui::PrescriptionDesignScreen::closed);
         frame.push(screen);
         frame.show();
@@ -390,7 +357,7 @@ private slots:
         QTRY_COMPARE(frame.depth(), 1);
         QCOMPARE(closed.count(), 1);
 
-        auto *again = new PrescriptionFormScreenTwo(m_db, id);
+        auto *again = new Screen(two(), m_db, id);
         QSignalSpy closedAgain(again, &ui::PrescriptionDesignScreen::closed);
         frame.push(again);
         QTRY_VERIFY(!again->workflow()->isLoading());
@@ -403,7 +370,7 @@ private slots:
     // A reading longer than the box's usual four characters is printed whole.
     void longReadingsWidenTheirBox()
     {
-        PrescriptionFormScreenTwo screen(m_db);
+        Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         auto *bp = screen.findChild<QLineEdit *>(QStringLiteral("record_bp"));
         QVERIFY(bp);
@@ -418,69 +385,6 @@ private slots:
         QVERIFY(row->mapTo(&screen, QPoint(row->width(), 0)).x() <= row->parentWidget()->mapTo(&screen, QPoint(250, 0)).x());
         bp->clear();
         QTRY_COMPARE(bp->width(), 40);
-    }
-
-    // Lines keep their natural height; what does not fit continues on further sheets that
-    // repeat the letterhead, the strip and the footer, continue the numbering and leave the
-    // clinical record empty. Every sheet is one page of the PDF.
-    void longListsContinueOnFurtherSheets()
-    {
-        PrescriptionFormScreenTwo screen(m_db);
-        QVERIFY(test::waitLoaded(screen));
-        screen.findChild<QLineEdit *>("strip_patient_name")->setText("Wali Khan");
-        for (int i = 0; i < 25; ++i) {
-            MedicineLine line = medicine(i % 5 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
-                                                    : QStringLiteral("Medicine %1").arg(i),
-                                         QStringLiteral("%1-0-1-1").arg(i % 12), QStringLiteral("Antibiotics"));
-            line.qty = QString::number(i + 5);
-            line.instruction = QStringLiteral("له اوبو سره وخورئ");
-            screen.workflow()->addLine(line);
-        }
-        ui::SheetHost *host = screen.sheetHost();
-        QTRY_COMPARE(host->sheetCount(), 3);
-
-        int numbered = 0;
-        for (int page = 0; page < host->sheetCount(); ++page) {
-            ui::PrescriptionSheet *sheet = host->sheet(page);
-            ui::sheet::RxArea *rx = sheet->rxArea();
-            const QList<QWidget *> lines = rx->lines();
-            QVERIFY(!lines.isEmpty());
-            QRect previous;
-            for (QWidget *line : lines) {
-                const QRect r(line->mapTo(rx, QPoint(0, 0)), line->size());
-                QVERIFY2(rx->rect().contains(r), qPrintable(QStringLiteral("page %1").arg(page)));
-                QVERIFY(r.height() >= line->minimumSizeHint().height());
-                QVERIFY(!previous.isValid() || previous.bottom() < r.top());
-                previous = r;
-                // The numbering goes on from sheet to sheet; the number box keeps its width.
-                auto *number = line->findChild<QLabel *>("lineNumber");
-                QCOMPARE(number->text(), QStringLiteral("%1. ").arg(++numbered));
-                QCOMPARE(number->width(), lines.first()->findChild<QLabel *>("lineNumber")->width());
-                // Nothing inside a line overlaps: the time boxes sit right of the names.
-                auto *names = line->findChild<QLabel *>("lineNames");
-                const auto boxes = line->findChildren<QWidget *>("timeBox");
-                QCOMPARE(boxes.size(), 4);
-                for (QWidget *box : boxes)
-                    QVERIFY(names->mapTo(line, QPoint(names->width(), 0)).x() <= box->mapTo(line, QPoint(0, 0)).x());
-            }
-            // The add control shows after the last line of the last sheet only.
-            QCOMPARE(rx->addControl()->isVisibleTo(sheet), page == host->sheetCount() - 1);
-            // The strip repeats the patient; the clinical record is on the first sheet only.
-            QCOMPARE(sheet->findChild<QLineEdit *>("strip_patient_name")->text(), QStringLiteral("Wali Khan"));
-            QCOMPARE(sheet->findChild<QLineEdit *>("record_bp") != nullptr, page == 0);
-        }
-        QCOMPARE(numbered, 25);
-
-        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
-        screen.saveButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, 15000);
-        const test::PdfFacts facts = test::readPdfFacts(succeeded.first().first().toString());
-        QCOMPARE(facts.pageCount, 3);
-        QCOMPARE(facts.mediaBoxes, QList<QByteArray>(3, "0 0 595.2756 841.8898"));
-        // Saved and cleared: one sheet again.
-        QTRY_COMPARE(host->sheetCount(), 1);
-        QTRY_VERIFY(currentMessage());
-        currentMessage()->button()->click();
     }
 
     // A one-line box prints its value from the first character, smaller when it is wide, in
@@ -501,7 +405,7 @@ private slots:
     {
         QFETCH(QString, box);
         QFETCH(QString, value);
-        PrescriptionFormScreenTwo screen(m_db);
+        Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         auto *field = screen.findChild<ui::sheet::SheetField *>(box);
         QVERIFY(field);
@@ -531,7 +435,7 @@ private slots:
     // A value too long even for the smallest size is cut at its end, never at its start.
     void tooLongValuesAreCutAtTheirEnd()
     {
-        PrescriptionFormScreenTwo screen(m_db);
+        Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         auto *field = screen.findChild<ui::sheet::SheetField *>("strip_age");
         const QString value = QStringLiteral("Forty-five years, male, known diabetic since 2010, hypertensive");
@@ -543,7 +447,7 @@ private slots:
 
     void capture()
     {
-        PrescriptionFormScreenTwo screen(m_db);
+        Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         const QImage image = screen.sheetHost()->capture(3.0).first();
         QCOMPARE(image.size(), QSize(2382, 3519));

@@ -3,7 +3,6 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/sqlite_connection.h"
-#include "prescription/design_registry.h"
 #include "prescription/prescription_design_screen.h"
 #include "prescription/prescription_workflow.h"
 #include "records/prescriptions_list_screen.h"
@@ -283,8 +282,9 @@ private slots:
         QTest::newRow("absent") << -1 << 2;
         QTest::newRow("zero") << 0 << 2;
         QTest::newRow("seven") << 7 << 2;
-        // A design in the registry opens as itself, one not built yet as Design Two.
-        QTest::newRow("one") << 1 << ui::DesignRegistry::chosenDesign(1);
+        // A design in the table opens as itself.
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("five") << 5 << 5;
     }
     void openingShowsTheChosenDesignAndClosingReloads()
     {

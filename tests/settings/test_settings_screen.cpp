@@ -155,6 +155,11 @@ private slots:
         QCOMPARE(s->selectedDesign(), 2);
         QVERIFY(child<QRadioButton>("designRadio2")->isChecked());
         QVERIFY(!child<QRadioButton>("designRadio1")->isChecked());
+        // One card per design, each named by its number.
+        QStringList cards;
+        for (QFrame *card : s->findChildren<QFrame *>(QRegularExpression(QStringLiteral("^designCard\\d+$"))))
+            cards << card->findChild<QLabel *>(QStringLiteral("designName"))->text();
+        QCOMPARE(cards, (QStringList{"Design 1", "Design 2", "Design 3", "Design 4", "Design 5", "Design 6"}));
         QVERIFY(child<ui::ToggleSwitch>("shamsiSwitch")->isChecked());
         QVERIFY(!child<ui::ToggleSwitch>("networkSharingSwitch")->isChecked());
         QVERIFY(!child<QPushButton>("removeLogoButton")->isVisibleTo(s));

@@ -80,4 +80,23 @@ QString failureText(FailureCause cause, const QString &details)
            + QStringLiteral(": \u2066") + details + QStringLiteral("\u2069");
 }
 
+const DesignRules &designRules(int design)
+{
+    switch (design) {
+    case 1:
+        return designOneRules();
+    case 2:
+        return designTwoRules();
+    case 3:
+        return designThreeRules();
+    case 4:
+        return designFourRules();
+    case 5:
+        return designFiveRules();
+    case 6:
+        return designSixRules();
+    }
+    qFatal("no rules for design %d", design);
+}
+
 } // namespace kavoru::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/failure.h"
+#include "core/prescription_design.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -38,5 +39,7 @@ void writeFile(const QString &path, const QByteArray &bytes);
 // How a message shows a failure, in the active language: the cause's text, then a line
 // "Details: " with the engine's text as one left-to-right run.
 QString failureText(FailureCause cause, const QString &details);
+// The rules of the design numbered `design` (1 to 6), for tests below the design table.
+const DesignRules &designRules(int design);
 
 } // namespace kavoru::test

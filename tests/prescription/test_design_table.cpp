@@ -1,0 +1,617 @@
+// The behaviours the prescription designs share, run over every design in the design table.
+// What each design shows and stores is written out below as it should be; a design in the table
+// without its facts here fails everyDesignHasItsFacts.
+#include "core/medicine_line.h"
+#include "core/preferences.h"
+#include "core/seams.h"
+#include "data/database_helper.h"
+#include "prescription/design_registry.h"
+#include "prescription/pdf_facts.h"
+#include "prescription/prescription_test_support.h"
+#include "prescription/prescription_workflow.h"
+#include "prescription/sheet_host.h"
+#include "prescription/sheet_kit.h"
+#include "support/ui_test_support.h"
+#include "widgets/page_header.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kavoru;
+using ui::DesignRegistry;
+using ui::PrescriptionDesignScreen;
+
+using test::medicine;
+using test::storedText;
+using test::text;
+
+namespace {
+
+// The doses of the lines of a new prescription, and the `frequency` each is stored with.
+const QStringList kDoses = {"2-0-1-1", "1-1-1", "1-1", "", "1-2-3-4-5", "1--0-1"};
+// Their four count columns where a short dose counts nothing, and where it counts "1-0-0-1".
+const QStringList kZeroCounts = {"2|0|1|1", "0|0|0|0", "0|0|0|0", "0|0|0|0", "1|2|3|4", "1||0|1"};
+const QStringList kUsualCounts = {"2|0|1|1", "1|0|0|1", "1|0|0|1", "1|0|0|1", "1|2|3|4", "1||0|1"};
+
+// The header labels a letterhead may have.
+const QStringList kHeaderLabels = {"nameEn", "specialtyEn", "nameLocal", "specialtyLocal", "phone",
+                                   "addressLocal"};
+
+// What one design shows and stores, for the behaviours below. A behaviour a design lays out
+// otherwise (the free layout's canvas, Design Five's card list) is tested in its own file.
+struct Facts {
+    // Header: the labels and their texts without a profile and with the test clinic's
+    // profile; today's date (24 March 2024) with "is_shamsi" absent and set to Gregorian;
+    // the titles; the parts of widget names no widget has (fields without a box); the
+    // categories read from the test catalogue.
+    QStringList headerLabels;
+    QStringList sampleHeader;
+    QStringList profileHeader;
+    QString dateBox;
+    QString shamsiDate;
+    QString gregorianDate;
+    QString newTitle;
+    QString editTitle;
+    QStringList noBoxFor;
+    int categoriesRead = 1;
+
+    // Editing a stored prescription.
+    bool sharesEditing = false;
+    QString patientBox;
+    QString ageBox;
+    QString weightBox;              // empty: the weight has no box
+    bool showsComplaint = true;     // in "record_complaint"
+    QStringList loadedDoses;        // of the two stored lines
+    QString loadedCategory;         // of the first
+    bool printsDoseLabel = true;    // "lineDose" on the sheet
+    QString storedAfterEdit;        // name=frequency:counts:usage of each line
+
+    // A new prescription with the lines of kDoses.
+    bool sharesStoredDoses = false;
+    QStringList storedCounts;
+    QString storedColumns;          // weight|parhez|spo2|complaint
+
+    // The patient line that gives its boxes room by need.
+    QStringList patientLineBoxes;   // empty: no such line
+    int patientLinePixelSize = 0;
+    // A long local name with the other values fits the line whole at full size.
+    bool roomForLongLocalName = true;
+
+    // Long lists continuing on further sheets.
+    int sheetsFor25Lines = 0;       // 0: the design continues its own way
+    bool numberLabel = false;       // "lineNumber" of its own, else in "lineNames"
+    QString doseCaption;            // of the Rx table; empty: time boxes instead
+    QList<std::pair<QString, QString>> repeatedLabels;
+    QSize pageImage;                // each page's picture, in device pixels
+    QSizeF drawnImage;              // the picture on the page, in points
+    int namesOnlyPadding = 0;       // a line's height is its names' and this (0: not checked)
+};
+
+QHash<int, Facts> designFacts()
+{
+    QHash<int, Facts> all;
+    const QString newTitle = QStringLiteral("د نسخې ډیجیټل ټمپلیټ");
+    const QString editTitle = QStringLiteral("د نسخې ایډیټ او چاپ");
+    const QString editedJoined = QStringLiteral("Amoxicillin=1-0-1-2:1012:له اوبو سره Gone=0-0-0-0:0000: "
+                                                "Paracetamol=1-1:0000:");
+
+    Facts one;
+    one.dateBox = "field_visit_date";
+    one.shamsiDate = one.gregorianDate = "1403-1-5";
+    one.newTitle = one.editTitle = QStringLiteral("پرمختللی ټمپلیټ ایډیټر (PowerPoint Style)");
+    all.insert(1, one);
+
+    Facts two;
+    two.headerLabels = kHeaderLabels;
+    two.sampleHeader = QStringList{"DR. WAHID NAWAR", "INTERNAL MEDICINE SPECIALIST", "رنځوریار دوکتور وحید نوار",
+                                   "متخصص امراض داخله", "0700000000", "شفاخانه نمونه، کابل"};
+    two.profileHeader = QStringList{"DR. AHMAD", "GENERAL PHYSICIAN", "ډاکټر احمد", "عمومي ډاکټر", "0700 000 000", "کابل"};
+    two.dateBox = "strip_visit_date";
+    two.shamsiDate = "1403/1/5 (2024-3-24)";
+    two.gregorianDate = "2024-3-24 (1403/1/5)";
+    two.newTitle = newTitle;
+    two.editTitle = editTitle;
+    two.noBoxFor = QStringList{"complaint"};
+    two.sharesEditing = true;
+    two.patientBox = "strip_patient_name";
+    two.ageBox = "strip_age";
+    two.weightBox = "strip_weight";
+    two.showsComplaint = false;
+    two.loadedDoses = QStringList{"1-0-1-2", "0-0-0-0"};
+    two.loadedCategory = "Antibiotics";
+    two.printsDoseLabel = false;
+    two.storedAfterEdit = editedJoined;
+    two.sharesStoredDoses = true;
+    two.storedCounts = kZeroCounts;
+    two.storedColumns = "|||<null>";
+    two.patientLineBoxes = QStringList{"strip_patient_name", "strip_age", "strip_weight", "strip_visit_date"};
+    two.patientLinePixelSize = 13;
+    // Its strip of four inputs is too short for the longest name with the other three: the
+    // weight is drawn a size smaller.
+    two.roomForLongLocalName = false;
+    two.sheetsFor25Lines = 3;
+    two.numberLabel = true;
+    two.repeatedLabels = {{"nameEn", "DR. WAHID NAWAR"}, {"phone", "0700000000"}};
+    two.pageImage = QSize(2382, 3519);
+    two.drawnImage = QSizeF(569.87, 841.89);
+    all.insert(2, two);
+
+    Facts three;
+    three.headerLabels = kHeaderLabels;
+    three.sampleHeader = QStringList{"DR. NADIR KOHSAR", "Bariatric & Metabolic Surgeon", "ډاکټر نادر کوهسار",
+                                     "فوق تخصص جراحی عمومی و لایپراسکوپی پیشرفته", "Phone: 0700000000",
+                                     "Address: \u2067هرات، افغانستان\u2069"};
+    three.profileHeader = QStringList{"DR. AHMAD", "General Physician", "ډاکټر احمد", "عمومي ډاکټر",
+                                      "Phone: 0700 000 000", "Address: \u2067کابل\u2069"};
+    three.dateBox = "paper_visit_date";
+    three.shamsiDate = "1403/1/5 (2024-3-24)";
+    three.gregorianDate = "2024-3-24 (1403/1/5)";
+    three.newTitle = newTitle;
+    three.editTitle = editTitle;
+    three.noBoxFor = QStringList{"weight", "parhez", "spo2"};
+    three.sharesEditing = true;
+    three.patientBox = "paper_patient_name";
+    three.ageBox = "paper_age";
+    three.loadedDoses = QStringList{"2-0-2", "1-0-0-1"};
+    three.storedAfterEdit = QStringLiteral("Amoxicillin=2-0-2:1001:له اوبو سره Gone=1-0-0-1:1001: "
+                                           "Paracetamol=1-1:1001:");
+    three.sharesStoredDoses = true;
+    three.storedCounts = kUsualCounts;
+    three.storedColumns = "|<null>|<null>|";
+    three.patientLineBoxes = QStringList{"paper_patient_name", "paper_age", "paper_visit_date"};
+    three.patientLinePixelSize = 14;
+    three.sheetsFor25Lines = 3;
+    three.doseCaption = "Dose";
+    three.repeatedLabels = {{"nameEn", "DR. NADIR KOHSAR"}, {"phone", "Phone: 0700000000"}};
+    three.pageImage = QSize(2382, 3369);
+    three.drawnImage = QSizeF(595.25, 841.89);
+    all.insert(3, three);
+
+    Facts four = three;
+    four.headerLabels = QStringList{"emblemNameLocal", "nameEn", "nameLocal", "specialtyLocal", "phone", "addressLocal"};
+    four.sampleHeader = QStringList{"داکتر صمیم روشان", "DR. SAMIM ROSHAN", "« داکتر صمیم روشان »",
+                                    "متخصص امراض داخله عمومی - اطفال", "Phone: 0700000000",
+                                    "Address: \u2067شفاخانه ستوری\u2069"};
+    four.profileHeader = QStringList{"ډاکټر احمد", "DR. AHMAD", "« ډاکټر احمد »", "عمومي ډاکټر",
+                                     "Phone: 0700 000 000", "Address: \u2067کابل\u2069"};
+    four.dateBox = "patient_visit_date";
+    four.shamsiDate = four.gregorianDate = "1403-1-5";
+    four.noBoxFor = QStringList{"parhez", "spo2"};
+    four.patientBox = "patient_patient_name";
+    four.ageBox = "patient_age";
+    four.weightBox = "patient_weight";
+    four.loadedDoses = QStringList{"1-0-1-2", "0-0-0-0"};
+    four.storedAfterEdit = editedJoined;
+    four.storedCounts = kZeroCounts;
+    four.patientLineBoxes = QStringList{"patient_patient_name", "patient_age", "patient_weight", "patient_visit_date"};
+    four.patientLinePixelSize = 13;
+    four.sheetsFor25Lines = 3;
+    four.doseCaption = "Dose / Timing";
+    four.repeatedLabels = {{"nameLocal", "« داکتر صمیم روشان »"}, {"phone", "Phone: 0700000000"}};
+    all.insert(4, four);
+
+    Facts five;
+    five.headerLabels = kHeaderLabels;
+    five.sampleHeader = QStringList{"DR. SAMIM ROSHAN", "Internal Medicine & Pediatric Specialist", "داکتر صمیم روشان",
+                                    "متخصص امراض داخله عمومی - اطفال", "0700 123 456",
+                                    "\u2067شفاخانه حوزوی ستوری، مزارشریف\u2069"};
+    five.profileHeader = QStringList{"DR. AHMAD", "General Physician", "ډاکټر احمد", "عمومي ډاکټر", "0700 000 000",
+                                     "\u2067کابل\u2069"};
+    five.dateBox = "card_visit_date";
+    five.shamsiDate = five.gregorianDate = "1403/1/5";
+    five.newTitle = five.editTitle = QStringLiteral("د نسخې عصري ټمپلیټ");
+    five.noBoxFor = QStringList{"parhez", "spo2"};
+    five.categoriesRead = 0;
+    five.sharesEditing = true;
+    five.patientBox = "card_patient_name";
+    five.ageBox = "card_age";
+    five.weightBox = "card_weight";
+    five.loadedDoses = QStringList{"1-0-1-2", "0-0-0-0"};
+    five.storedAfterEdit = editedJoined;
+    five.sharesStoredDoses = true;
+    five.storedCounts = kZeroCounts;
+    five.storedColumns = "|<null>|<null>|";
+    all.insert(5, five);
+
+    Facts six = three;
+    six.shamsiDate = six.gregorianDate = "1403/1/5";
+    six.categoriesRead = 0;
+    six.loadedDoses = QStringList{"1-0-1-2", "0-0-0-0"};
+    six.storedAfterEdit = editedJoined;
+    six.storedCounts = kZeroCounts;
+    six.sheetsFor25Lines = 3;
+    six.doseCaption = "Dose / Timing";
+    six.namesOnlyPadding = 24;
+    all.insert(6, six);
+    return all;
+}
+
+const Facts &factsOf(int design)
+{
+    static const QHash<int, Facts> all = designFacts();
+    static const Facts none;
+    const auto it = all.constFind(design);
+    return it == all.cend() ? none : *it;
+}
+
+// One row per design in the table that has the behaviour.
+template <typename Has>
+void designRows(Has has)
+{
+    QTest::addColumn<int>("design");
+    for (const ui::DesignEntry *entry : DesignRegistry::entries())
+        if (has(factsOf(entry->number)))
+            QTest::newRow(qPrintable(entry->name)) << entry->number;
+}
+
+// The horizontal centre of `w` in `reference`'s coordinates.
+int centreIn(QWidget *w, QWidget *reference)
+{
+    return w->mapTo(reference, QPoint(w->width() / 2, 0)).x();
+}
+
+// The first column of every row, "<null>" for a null.
+QStringList storedColumn(const QString &dbPath, const QString &sql)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    db::Statement s = c.prepare(sql);
+    QStringList values;
+    while (s.step())
+        values << (s.isNull(0) ? QStringLiteral("<null>") : s.text(0));
+    return values;
+}
+
+} // namespace
+
+class TestDesignTable : public QObject
+{
+    Q_OBJECT
+    test::TestEnvironment m_env;
+    QString m_db;
+    int m_clinic = 0;
+
+    QString home() const { return m_env.path(QStringLiteral("home")); }
+
+    // The page of `design` as the dashboard and the lists open it, shown and loaded.
+    std::unique_ptr<PrescriptionDesignScreen> open(int design, std::optional<qint64> id = std::nullopt)
+    {
+        std::unique_ptr<PrescriptionDesignScreen> screen(DesignRegistry::create(design, m_db, id));
+        if (!screen || screen->design() != design || !test::waitLoaded(*screen))
+            return {};
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        test::initUiTests();
+        qputenv("USERPROFILE", QFile::encodeName(home()));
+    }
+    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
+
+    void init()
+    {
+        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
+        test::createCatalogueClinic(m_db);
+    }
+    void cleanup()
+    {
+        prefs::clearAll();
+        seams::setNow({});
+        test::closeOpenDialogs();
+    }
+
+    void everyDesignHasItsFacts()
+    {
+        for (int design : DesignRegistry::designs())
+            QVERIFY2(!factsOf(design).newTitle.isEmpty(), qPrintable(QStringLiteral("design %1").arg(design)));
+    }
+
+    // A new prescription: the header's sample values without a profile, the profile's values
+    // as the design writes them; today's date in the design's style, following "is_shamsi"
+    // or not; no back button, the new title; no box for a field the design does not hold,
+    // no header label the design does not print; the categories only where the design reads
+    // them; every control named.
+    void headerValues_data()
+    {
+        QTest::addColumn<int>("design");
+        QTest::addColumn<bool>("withProfile");
+        for (const ui::DesignEntry *entry : DesignRegistry::entries()) {
+            QTest::addRow("%s, sample values", qPrintable(entry->name)) << entry->number << false;
+            QTest::addRow("%s, profile, Gregorian", qPrintable(entry->name)) << entry->number << true;
+        }
+    }
+    void headerValues()
+    {
+        QFETCH(int, design);
+        QFETCH(bool, withProfile);
+        const Facts &facts = factsOf(design);
+        if (withProfile) {
+            m_db = m_env.path(QStringLiteral("profile%1.db").arg(++m_clinic));
+            test::createClinic(m_db, "doctor", "secret", QStringLiteral("ډاکټر احمد"));
+            prefs::setIsShamsi(false);
+        }
+        seams::setNow([] { return QDateTime(QDate(2024, 3, 24), QTime(10, 0)); });
+        auto screen = open(design);
+        QVERIFY(screen);
+        seams::setNow({});
+
+        QStringList shown;
+        for (const QString &name : facts.headerLabels)
+            shown << text(screen.get(), name);
+        QCOMPARE(shown, withProfile ? facts.profileHeader : facts.sampleHeader);
+        for (const QString &name : kHeaderLabels)
+            if (!facts.headerLabels.contains(name))
+                QVERIFY2(!screen->findChild<QLabel *>(name), qPrintable(name));
+        QCOMPARE(text(screen.get(), facts.dateBox), withProfile ? facts.gregorianDate : facts.shamsiDate);
+        QVERIFY(!screen->pageHeader()->backButton());
+        QCOMPARE(screen->pageHeader()->title(), facts.newTitle);
+        for (QWidget *box : screen->findChildren<QWidget *>())
+            for (const QString &field : facts.noBoxFor)
+                QVERIFY2(!box->objectName().contains(field), qPrintable(box->objectName()));
+        const Catalogue &catalogue = screen->workflow()->catalogue();
+        QCOMPARE(catalogue.categories.size(), withProfile ? 0 : facts.categoriesRead);
+        QCOMPARE(catalogue.medicines.size(), withProfile ? 0 : 2);
+        QVERIFY2(test::controlsWithoutAccessibleName(screen.get()).isEmpty(),
+                 qPrintable(test::controlsWithoutAccessibleName(screen.get()).join(", ")));
+    }
+
+    // Opening a saved prescription: its fields, the dose of each line as the design reads it
+    // (from `frequency` or the four counts), no category where the design keeps none. Saving
+    // it again stores the same row: what the sheet does not show (weight, diet advice, oxygen
+    // saturation, complaint) stays, the lines are replaced in order with their counts as the
+    // design splits the dose, and OK closes the page.
+    void editKeepsWhatTheSheetDoesNotShow_data()
+    {
+        designRows([](const Facts &f) { return f.sharesEditing; });
+    }
+    void editKeepsWhatTheSheetDoesNotShow()
+    {
+        QFETCH(int, design);
+        const Facts &facts = factsOf(design);
+        {
+            db::Connection c = DatabaseHelper::openDatabase(m_db);
+            c.exec("INSERT INTO prescriptions (patient_name, age, weight, visit_date, complaint, parhez, spo2) "
+                   "VALUES ('Zarmina', '6', '21', '1403/2/1', 'fever', 'No salt', '97');"
+                   "INSERT INTO prescription_items (prescription_id, medicine_name, morning, noon, afternoon, night, "
+                   " frequency, timing, usage_instruction) "
+                   "VALUES (1, 'Amoxicillin', '1', NULL, '1', '2', '2-0-2', 'بعد از غذا', 'له اوبو سره');"
+                   "INSERT INTO prescription_items (prescription_id, medicine_name, frequency) VALUES (1, 'Gone', NULL);");
+        }
+        auto screen = open(design, 1);
+        QVERIFY(screen);
+        QVERIFY(screen->pageHeader()->backButton());
+        QCOMPARE(screen->pageHeader()->title(), facts.editTitle);
+        QCOMPARE(text(screen.get(), facts.patientBox), QStringLiteral("Zarmina"));
+        QCOMPARE(text(screen.get(), facts.dateBox), QStringLiteral("1403/2/1")); // not today
+        if (!facts.weightBox.isEmpty())
+            QCOMPARE(text(screen.get(), facts.weightBox), QStringLiteral("21"));
+        QCOMPARE(screen->findChild<QWidget *>("record_complaint") != nullptr, facts.showsComplaint);
+        if (facts.showsComplaint)
+            QCOMPARE(text(screen.get(), "record_complaint"), QStringLiteral("fever"));
+
+        const QList<MedicineLine> &lines = screen->workflow()->lines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE((QStringList{lines[0].dose, lines[1].dose}), facts.loadedDoses);
+        QCOMPARE(lines[0].name2, QStringLiteral("Amoxil"));
+        QCOMPARE(lines[0].category, facts.loadedCategory);
+        QCOMPARE(lines[1].name2, QString()); // no longer in the catalogue
+        QCOMPARE(lines[1].category, QString());
+        if (facts.printsDoseLabel) {
+            QWidget *printed = screen->sheetHost()->sheet(0)->rxArea()->lines().value(0);
+            QVERIFY(printed);
+            QCOMPARE(printed->findChild<QLabel *>("lineDose")->text(), facts.loadedDoses.first());
+        }
+
+        screen->findChild<QLineEdit *>(facts.ageBox)->setText("7");
+        screen->workflow()->addLine(medicine("Paracetamol", "1-1"));
+        QSignalSpy closed(screen.get(), &PrescriptionDesignScreen::closed);
+        QVERIFY(!test::saveAndConfirm(*screen).isEmpty());
+        QTRY_COMPARE(closed.count(), 1);
+        QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 1);
+        QCOMPARE(storedText(m_db, "SELECT weight || '|' || parhez || '|' || spo2 || '|' || age || '|' || complaint "
+                                  "FROM prescriptions WHERE id = 1"),
+                 QStringLiteral("21|No salt|97|7|fever"));
+        QCOMPARE(storedText(m_db, "SELECT group_concat(medicine_name || '=' || frequency || ':' || morning || noon "
+                                  "|| afternoon || night || ':' || ifnull(usage_instruction, ''), ' ') "
+                                  "FROM prescription_items WHERE prescription_id = 1"),
+                 facts.storedAfterEdit);
+    }
+
+    // A new prescription: each dose stored as typed in `frequency` and split into the four
+    // counts with the design's defaults when it has fewer than four parts; the held fields
+    // left empty are stored empty, the others stay null. The form is cleared for the next
+    // patient and keeps its date.
+    void storedDoses_data()
+    {
+        designRows([](const Facts &f) { return f.sharesStoredDoses; });
+    }
+    void storedDoses()
+    {
+        QFETCH(int, design);
+        const Facts &facts = factsOf(design);
+        auto screen = open(design);
+        QVERIFY(screen);
+        auto *name = screen->findChild<QLineEdit *>(facts.patientBox);
+        name->setText("Wali");
+        for (const QString &dose : kDoses)
+            screen->workflow()->addLine(medicine("Amoxicillin", dose));
+        const QString date = text(screen.get(), facts.dateBox);
+        QVERIFY(!date.isEmpty());
+        QVERIFY(!test::saveAndConfirm(*screen).isEmpty());
+
+        QCOMPARE(storedColumn(m_db, "SELECT frequency FROM prescription_items ORDER BY rowid"), kDoses);
+        QCOMPARE(storedColumn(m_db, "SELECT morning || '|' || noon || '|' || afternoon || '|' || night "
+                                    "FROM prescription_items ORDER BY rowid"),
+                 facts.storedCounts);
+        QCOMPARE(storedText(m_db, "SELECT patient_name || ':' || ifnull(weight, '<null>') || '|' "
+                                  "|| ifnull(parhez, '<null>') || '|' || ifnull(spo2, '<null>') || '|' "
+                                  "|| ifnull(complaint, '<null>') FROM prescriptions"),
+                 "Wali:" + facts.storedColumns);
+        QVERIFY(screen->workflow()->lines().isEmpty());
+        QVERIFY(name->text().isEmpty());
+        QCOMPARE(text(screen.get(), facts.dateBox), date);
+    }
+
+    // The patient line gives its boxes room by need: a long value (the date in both calendars,
+    // a long name in Latin or local letters) prints whole at its size while another box has
+    // room to spare.
+    void patientLineRoomByNeed_data()
+    {
+        QTest::addColumn<int>("design");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<QString>("date");
+        for (const ui::DesignEntry *entry : DesignRegistry::entries()) {
+            if (factsOf(entry->number).patientLineBoxes.isEmpty())
+                continue;
+            const QByteArray nameBytes = entry->name.toUtf8();
+            const char *design = nameBytes.constData();
+            QTest::addRow("%s, date of both calendars", design)
+                << entry->number << "Wali Khan Ahmadzai" << "34" << "1403/12/29 (2025-3-19)";
+            QTest::addRow("%s, date alone", design) << entry->number << "" << "" << "1403/12/29 (2025-3-19)";
+            QTest::addRow("%s, long name", design) << entry->number << "Abdul Rahman Wardak" << "34/M" << "1403/12/29";
+            if (factsOf(entry->number).roomForLongLocalName)
+                QTest::addRow("%s, long local name", design)
+                    << entry->number << "عبدالرحمن محمدزی ولد حاجی عبدالغفور" << "34/M" << "1403-1-5";
+        }
+    }
+    void patientLineRoomByNeed()
+    {
+        QFETCH(int, design);
+        QFETCH(QString, name);
+        QFETCH(QString, age);
+        QFETCH(QString, date);
+        const Facts &facts = factsOf(design);
+        auto screen = open(design);
+        QVERIFY(screen);
+        screen->workflow()->setField("visit_date", date);
+        screen->workflow()->setField("patient_name", name);
+        screen->workflow()->setField("age", age);
+        screen->workflow()->setField("weight", "72");
+        QCoreApplication::processEvents();
+        for (const QString &column : facts.patientLineBoxes) {
+            auto *box = screen->sheetHost()->sheet(0)->findChild<ui::sheet::SheetField *>(column);
+            QVERIFY2(box, qPrintable(column));
+            QCOMPARE(box->shownText(), box->text());
+            QCOMPARE(box->shownFont().pixelSize(), facts.patientLinePixelSize);
+        }
+    }
+
+    // Twenty-five lines keep their natural height; what does not fit continues on further
+    // sheets that repeat the letterhead, the patient line and the footer, continue the
+    // numbering, keep the Rx table's head and leave the left column empty; the add control
+    // follows the last line. The PDF has one exact A4 page per sheet, each holding the
+    // lossless capture of the captured region at three device pixels per pixel. Saved and
+    // cleared, one sheet is left.
+    void longListsContinueOnFurtherSheets_data()
+    {
+        designRows([](const Facts &f) { return f.sheetsFor25Lines > 0; });
+    }
+    void longListsContinueOnFurtherSheets()
+    {
+        QFETCH(int, design);
+        const Facts &facts = factsOf(design);
+        auto screen = open(design);
+        QVERIFY(screen);
+        screen->findChild<QLineEdit *>(facts.patientBox)->setText("Wali Khan");
+        for (int i = 0; i < 25; ++i) {
+            MedicineLine line = medicine(i % 5 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
+                                                    : QStringLiteral("Medicine %1").arg(i),
+                                         QStringLiteral("%1-0-1-1").arg(i % 12), QStringLiteral("Antibiotics"));
+            line.qty = QString::number(i + 5);
+            line.instruction = QStringLiteral("له اوبو سره وخورئ");
+            screen->workflow()->addLine(line);
+        }
+        ui::SheetHost *host = screen->sheetHost();
+        QTRY_COMPARE(host->sheetCount(), facts.sheetsFor25Lines);
+
+        int numbered = 0;
+        for (int page = 0; page < host->sheetCount(); ++page) {
+            ui::PrescriptionSheet *sheet = host->sheet(page);
+            ui::sheet::RxArea *rx = sheet->rxArea();
+            QList<QLabel *> heads;
+            if (!facts.doseCaption.isEmpty()) {
+                heads = sheet->findChild<QWidget *>("rxHead")->findChildren<QLabel *>();
+                QCOMPARE(heads.at(2)->text(), QStringLiteral("Qty"));
+                QCOMPARE(heads.at(3)->text(), facts.doseCaption);
+            }
+            const QList<QWidget *> lines = rx->lines();
+            QVERIFY(!lines.isEmpty());
+            QRect previous;
+            for (QWidget *line : lines) {
+                const QRect r(line->mapTo(rx, QPoint(0, 0)), line->size());
+                QVERIFY2(rx->rect().contains(r), qPrintable(QStringLiteral("page %1").arg(page)));
+                QVERIFY(r.height() >= line->minimumSizeHint().height());
+                QVERIFY(!previous.isValid() || previous.bottom() < r.top());
+                previous = r;
+                auto *names = line->findChild<QLabel *>("lineNames");
+                ++numbered;
+                if (facts.numberLabel) {
+                    // The number box keeps its width, so every line's text starts alike.
+                    auto *number = line->findChild<QLabel *>("lineNumber");
+                    QCOMPARE(number->text(), QStringLiteral("%1. ").arg(numbered));
+                    QCOMPARE(number->width(), lines.first()->findChild<QLabel *>("lineNumber")->width());
+                } else {
+                    QVERIFY(names->text().contains(QStringLiteral(">%1. <").arg(numbered)));
+                }
+                if (facts.namesOnlyPadding > 0) {
+                    // No room left empty under a wrapped name: the line is as tall as its text.
+                    QVERIFY2(line->height() - facts.namesOnlyPadding - names->heightForWidth(names->width()) <= 16,
+                             qPrintable(QStringLiteral("line %1").arg(numbered)));
+                }
+                if (heads.isEmpty()) {
+                    // Nothing inside a line overlaps: the time boxes sit right of the names.
+                    const auto boxes = line->findChildren<QWidget *>("timeBox");
+                    QCOMPARE(boxes.size(), 4);
+                    for (QWidget *box : boxes)
+                        QVERIFY(names->mapTo(line, QPoint(names->width(), 0)).x() <= box->mapTo(line, QPoint(0, 0)).x());
+                } else {
+                    // Quantity and dose stand under their heads.
+                    QVERIFY(qAbs(centreIn(line->findChild<QLabel *>("lineQty"), sheet) - centreIn(heads.at(2), sheet)) <= 1);
+                    QVERIFY(qAbs(centreIn(line->findChild<QLabel *>("lineDose"), sheet) - centreIn(heads.at(3), sheet)) <= 1);
+                }
+            }
+            QCOMPARE(rx->addControl()->isVisibleTo(sheet), page == host->sheetCount() - 1);
+            QCOMPARE(sheet->findChild<QLineEdit *>(facts.patientBox)->text(), QStringLiteral("Wali Khan"));
+            for (const auto &[label, shown] : facts.repeatedLabels)
+                QCOMPARE(sheet->findChild<QLabel *>(label)->text(), shown);
+            QCOMPARE(sheet->findChild<QWidget *>("record_bp") != nullptr, page == 0);
+            QCOMPARE(sheet->findChild<QWidget *>("record_diagnosis") != nullptr, page == 0);
+        }
+        QCOMPARE(numbered, 25);
+
+        const int sheets = host->sheetCount();
+        const test::PdfFacts pdf = test::readPdfFacts(test::saveAndConfirm(*screen));
+        QVERIFY(pdf.valid);
+        QCOMPARE(pdf.pageCount, sheets);
+        QCOMPARE(pdf.mediaBoxes, QList<QByteArray>(sheets, "0 0 595.2756 841.8898"));
+        QVERIFY(!pdf.hasJpeg);
+        QList<int> masks;
+        for (const test::PdfImage &image : pdf.images)
+            if (image.softMask)
+                masks << image.softMask;
+        int pageImages = 0;
+        for (const test::PdfImage &image : pdf.images) {
+            if (masks.contains(image.number))
+                continue;
+            QCOMPARE(QSize(image.width, image.height), facts.pageImage);
+            QCOMPARE(image.filter, QByteArray("FlateDecode"));
+            ++pageImages;
+        }
+        QCOMPARE(pageImages, sheets);
+        QCOMPARE(pdf.drawnImages.size(), 1);
+        QVERIFY2(qAbs(pdf.drawnImages.first().width() - facts.drawnImage.width()) < 0.05
+                     && qAbs(pdf.drawnImages.first().height() - facts.drawnImage.height()) < 0.05,
+                 qPrintable(QStringLiteral("%1 x %2").arg(pdf.drawnImages.first().width()).arg(pdf.drawnImages.first().height())));
+        QTRY_COMPARE(host->sheetCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestDesignTable)
+#include "test_design_table.moc"

@@ -14,6 +14,7 @@
 #include "widgets/message_dialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -273,6 +274,9 @@ private slots:
         dialog->findChild<QLineEdit *>(QStringLiteral("titleBox"))->setText(QStringLiteral("New"));
         dialog->saveButton()->click();
         QTRY_VERIFY(screen->errorText().contains(QStringLiteral("refused")));
+        // Its red box comes from its style class.
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("errorBar"))->property("kvClass").toString(),
+                 QStringLiteral("errorBar"));
         QVERIFY(!test::findTopLevel<ui::CardEditDialog>(QStringLiteral("cardEditDialog")));
     }
 

@@ -79,9 +79,9 @@ QString createClinic(const SetupInputs &in)
     return path;
 }
 
-QLabel *boundLabel(const char *key, const QString &style, QWidget *parent)
+QLabel *boundLabel(const char *key, const char *styleClass, QWidget *parent)
 {
-    QLabel *label = translatedLabel(key, style, parent);
+    QLabel *label = translatedLabel(key, styleClass, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -113,7 +113,7 @@ DoctorProfileScreen::DoctorProfileScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("doctorProfileScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#doctorProfileScreen { background: %1; }").arg(hex(colors::page)));
+    setStyleClass(this, "page");
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -139,7 +139,7 @@ DoctorProfileScreen::DoctorProfileScreen(QWidget *parent)
     auto *line = new QWidget(card);
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(hex(colors::cardBorder)));
+    setStyleClass(line, "divider");
     cardLayout->addWidget(line);
 
     auto *buttons = new QHBoxLayout;
@@ -200,9 +200,9 @@ QWidget *DoctorProfileScreen::buildHeader()
     connect(back, &QPushButton::clicked, this, &DoctorProfileScreen::goBackToWelcome);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = boundLabel("setup_header_title", textStyle(colors::navy, 15, true), header);
+    auto *title = boundLabel("setup_header_title", "pageTitle", header);
     title->setObjectName(QStringLiteral("setupTitle"));
-    auto *subtitle = boundLabel("setup_header_subtitle", textStyle(colors::grey, 10, false), header);
+    auto *subtitle = boundLabel("setup_header_subtitle", "detail", header);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addWidget(back, 0, Qt::AlignVCenter);
@@ -230,7 +230,7 @@ QWidget *DoctorProfileScreen::buildStepPanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 20, 16, 20);
     column->setSpacing(10);
-    column->addWidget(boundLabel("setup_steps_title", textStyle(colors::navy, 12, true), panel));
+    column->addWidget(boundLabel("setup_steps_title", "cardTitle", panel));
     column->addSpacing(6);
     for (int step = 0; step < kStepCount; ++step) {
         auto *tile = new QFrame(panel);
@@ -243,11 +243,12 @@ QWidget *DoctorProfileScreen::buildStepPanel()
         badge->setObjectName(QStringLiteral("stepBadge%1").arg(step));
         badge->setFixedSize(36, 36);
         badge->setAlignment(Qt::AlignCenter);
+        setStyleClass(badge, "stepBadge");
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = boundLabel(titles[step], QString(), tile);
+        auto *title = boundLabel(titles[step], "itemTitle", tile);
         title->setObjectName(QStringLiteral("stepTitle%1").arg(step));
-        auto *description = boundLabel(descriptions[step], textStyle(colors::grey, 9, false), tile);
+        auto *description = boundLabel(descriptions[step], "hint", tile);
         texts->addWidget(title);
         texts->addWidget(description);
         row->addWidget(badge, 0, Qt::AlignTop);
@@ -273,12 +274,12 @@ QWidget *DoctorProfileScreen::buildStepPage(int step)
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("stepContent"));
     content->setAttribute(Qt::WA_StyledBackground);
-    content->setStyleSheet(QStringLiteral("QWidget#stepContent { background: white; border-radius: 12px; }"));
+    setStyleClass(content, "cardBody");
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(28, 24, 28, 24);
     column->setSpacing(6);
-    column->addWidget(boundLabel(titles[step], textStyle(colors::navy, 15, true), content));
-    column->addWidget(boundLabel(descriptions[step], textStyle(colors::grey, 10, false), content));
+    column->addWidget(boundLabel(titles[step], "pageTitle", content));
+    column->addWidget(boundLabel(descriptions[step], "detail", content));
     column->addSpacing(18);
     if (step == 0)
         column->addWidget(buildProfileFields(content));
@@ -329,18 +330,15 @@ QWidget *DoctorProfileScreen::buildDatabaseFields(QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("dbFolderBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#dbFolderBox { background: %1; border: 1px solid %2; "
-                                      "border-radius: 12px; }")
-                           .arg(hex(colors::page), hex(colors::cardBorder)));
+    setStyleClass(box, "inset");
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(10);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     auto *symbol = new QLabel(box);
-    symbol->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     symbol->setPixmap(iconPixmap(QStringLiteral("folder"), colors::accent, 22, devicePixelRatioF()));
-    auto *label = boundLabel("db_folder_label", textStyle(colors::navy, 11, true), box);
+    auto *label = boundLabel("db_folder_label", "itemTitle", box);
     titleRow->addWidget(symbol);
     titleRow->addWidget(label, 1);
     column->addLayout(titleRow);
@@ -404,7 +402,6 @@ void DoctorProfileScreen::showStep(int step)
 void DoctorProfileScreen::updateStepLooks()
 {
     static const char *const symbols[] = {"person", "storage", "lock"};
-    const QString accent = hex(colors::accent);
     for (int step = 0; step < kStepCount; ++step) {
         const auto i = static_cast<size_t>(step);
         const bool current = step == m_currentStep;
@@ -412,11 +409,9 @@ void DoctorProfileScreen::updateStepLooks()
         m_tiles[i]->setProperty("stepState", current ? "current" : finished ? "finished" : "coming");
         m_tiles[i]->setProperty("current", current);
         setStyleClass(m_tiles[i], "tile");
-        m_tileTitles[i]->setStyleSheet(
-            textStyle(current ? colors::accent : colors::navy, 11, true));
+        setStyleTone(m_tileTitles[i], current ? "accent" : nullptr);
         const bool filled = current || finished;
-        m_badges[i]->setStyleSheet(QStringLiteral("background: %1; border-radius: 18px; border: none;")
-                                       .arg(filled ? accent : hex(colors::cardBorder)));
+        setStyleTone(m_badges[i], filled ? "accent" : nullptr);
         m_badges[i]->setPixmap(iconPixmap(finished ? QStringLiteral("check")
                                                    : QString::fromLatin1(symbols[step]),
                                           filled ? colors::white : colors::grey, 20,

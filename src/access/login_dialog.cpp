@@ -23,13 +23,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kavoru::ui {
 namespace {
 
 QLabel *fieldLabel(QWidget *parent)
 {
     auto *l = new QLabel(parent);
-    l->setStyleSheet(QStringLiteral("font-weight: bold; color: %1; font-size: 9pt;").arg(hex(colors::navy)));
+    setStyleClass(l, "compactLabel");
     return l;
 }
 
@@ -71,7 +73,7 @@ LoginDialog::LoginDialog(const QString &name, const QString &path, QWidget *pare
     setObjectName(QStringLiteral("loginDialog"));
     setModal(true);
     setMaximumSize(480, 620);
-    setStyleSheet(QStringLiteral("QDialog#loginDialog { background: white; }"));
+    setStyleClass(this, "dialog");
     setMinimumWidth(420);
     buildUi();
     i18n::bind(this, [this] { retranslate(); });
@@ -95,47 +97,72 @@ void LoginDialog::fitToContent()
 
 void LoginDialog::buildUi()
 {
+    QVBoxLayout *layout = buildScrollingContent();
+    layout->addLayout(buildTitleRow());
+    layout->addWidget(buildTabSwitch());
+    layout->addWidget(buildErrorBanner());
+    layout->addWidget(buildNetworkPanel());
+    buildCredentials(layout);
+    layout->addSpacing(6);
+    layout->addLayout(buildButtons());
+    layout->addStretch();
+
+    // Enter in any box but the password's logs in.
+    for (QLineEdit *field : {m_username, m_server, m_folder})
+        connect(field, &QLineEdit::returnPressed, this, &LoginDialog::handleLogin);
+
+    updateTabs();
+}
+
+QVBoxLayout *LoginDialog::buildScrollingContent()
+{
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
-    m_content = content;
-    content->setObjectName(QStringLiteral("loginContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#loginContent { background: white; }"));
-    scroll->setWidget(content);
+    m_content = new QWidget(scroll);
+    m_content->setObjectName(QStringLiteral("loginContent"));
+    setStyleClass(m_content, "panel");
+    scroll->setWidget(m_content);
     outer->addWidget(scroll);
-    auto *layout = new QVBoxLayout(content);
+    auto *layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(24, 22, 24, 20);
     layout->setSpacing(12);
+    return layout;
+}
 
-    // Title row: logo, title and the database's name.
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(12);
-    auto *logoBox = new QLabel(content);
+QLayout *LoginDialog::buildTitleRow()
+{
+    // The logo, then the title with the database's name under it.
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *logoBox = new QLabel(m_content);
     logoBox->setFixedSize(42, 42);
     logoBox->setAlignment(Qt::AlignCenter);
     setStyleClass(logoBox, "tint");
     logoBox->setPixmap(QPixmap(QStringLiteral(":/icon/logo.png"))
                            .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    titleRow->addWidget(logoBox);
+    row->addWidget(logoBox);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = new QLabel(content);
+    m_title = new QLabel(m_content);
     setStyleClass(m_title, "title");
-    m_nameLabel = new QLabel(content);
+    m_nameLabel = new QLabel(m_content);
     m_nameLabel->setObjectName(QStringLiteral("loginDatabaseName"));
-    m_nameLabel->setStyleSheet(QStringLiteral("color: %1;").arg(hex(colors::accent)));
+    setStyleTone(m_nameLabel, "accent");
     m_nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(m_title);
     titles->addWidget(m_nameLabel);
-    titleRow->addLayout(titles, 1);
-    layout->addLayout(titleRow);
+    row->addLayout(titles, 1);
+    return row;
+}
 
-    // The two-part switch.
-    auto *switchBox = new QFrame(content);
+QWidget *LoginDialog::buildTabSwitch()
+{
+    // The two-part switch between this computer's file and a shared one.
+    auto *switchBox = new QFrame(m_content);
     switchBox->setObjectName(QStringLiteral("tabSwitch"));
     setStyleClass(switchBox, "segments");
     auto *switchLayout = new QHBoxLayout(switchBox);
@@ -154,17 +181,19 @@ void LoginDialog::buildUi()
     }
     connect(m_tabLocal, &QPushButton::clicked, this, [this] { setSelectedTab(0); });
     connect(m_tabNetwork, &QPushButton::clicked, this, [this] { setSelectedTab(1); });
-    layout->addWidget(switchBox);
+    return switchBox;
+}
 
-    // Error banner.
-    m_errorBanner = new QFrame(content);
+QWidget *LoginDialog::buildErrorBanner()
+{
+    // Hidden until a login fails; setErrorMessage() shows it with its text.
+    m_errorBanner = new QFrame(m_content);
     m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
     setStyleClass(m_errorBanner, "danger");
     auto *bannerLayout = new QHBoxLayout(m_errorBanner);
     bannerLayout->setContentsMargins(10, 8, 10, 8);
     auto *errorIcon = new QLabel(m_errorBanner);
     errorIcon->setPixmap(iconPixmap(QStringLiteral("error"), colors::dangerText, 20, devicePixelRatioF()));
-    errorIcon->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     m_errorText = new QLabel(m_errorBanner);
     m_errorText->setObjectName(QStringLiteral("errorText"));
     m_errorText->setWordWrap(true);
@@ -172,10 +201,13 @@ void LoginDialog::buildUi()
     bannerLayout->addWidget(errorIcon, 0, Qt::AlignTop);
     bannerLayout->addWidget(m_errorText, 1);
     m_errorBanner->hide();
-    layout->addWidget(m_errorBanner);
+    return m_errorBanner;
+}
 
-    // Network fields.
-    m_networkPanel = new QWidget(content);
+QWidget *LoginDialog::buildNetworkPanel()
+{
+    // Server address and shared folder side by side, then the resulting path and Browse.
+    m_networkPanel = new QWidget(m_content);
     auto *networkLayout = new QVBoxLayout(m_networkPanel);
     networkLayout->setContentsMargins(0, 0, 0, 0);
     networkLayout->setSpacing(6);
@@ -205,18 +237,19 @@ void LoginDialog::buildUi()
     auto *pathRow = new QHBoxLayout;
     m_pathLine = new QLabel(m_networkPanel);
     m_pathLine->setObjectName(QStringLiteral("networkPathLine"));
-    m_pathLine->setStyleSheet(QStringLiteral("color: %1; font-size: 8pt;").arg(hex(colors::grey)));
+    setStyleClass(m_pathLine, "fine");
     m_pathLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_browse = new QPushButton(icon(QStringLiteral("folder_open"), colors::accent, 16),
                                QStringLiteral("فایل انتخابول (Browse)"), m_networkPanel);
     m_browse->setObjectName(QStringLiteral("browseButton"));
+    m_browse->setAccessibleName(m_browse->text());
     m_browse->setAutoDefault(false);
-    m_browse->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 10px; font-size: 8pt; }"));
+    setStyleClass(m_browse, "tiny");
     pathRow->addWidget(m_pathLine, 1);
     pathRow->addWidget(m_browse);
     networkLayout->addLayout(pathRow);
-    layout->addWidget(m_networkPanel);
 
+    // Typing an address or a folder replaces a picked file.
     connect(m_server, &QLineEdit::textEdited, this, [this] {
         m_pickedNetworkFile.reset();
         updatePathLine();
@@ -226,16 +259,19 @@ void LoginDialog::buildUi()
         updatePathLine();
     });
     connect(m_browse, &QPushButton::clicked, this, &LoginDialog::pickNetworkDatabaseFile);
+    return m_networkPanel;
+}
 
-    // Credentials.
-    m_userLabel = fieldLabel(content);
-    m_username = new QLineEdit(content);
+void LoginDialog::buildCredentials(QVBoxLayout *layout)
+{
+    m_userLabel = fieldLabel(m_content);
+    m_username = new QLineEdit(m_content);
     m_username->setObjectName(QStringLiteral("usernameField"));
     m_userLabel->setBuddy(m_username);
     layout->addWidget(m_userLabel);
     layout->addWidget(m_username);
-    m_passwordLabel = fieldLabel(content);
-    m_password = new QLineEdit(content);
+    m_passwordLabel = fieldLabel(m_content);
+    m_password = new QLineEdit(m_content);
     m_password->setObjectName(QStringLiteral("passwordField"));
     m_reveal = addPasswordReveal(m_password, QStringLiteral("revealPasswordButton"));
     m_reveal->setFocusPolicy(Qt::NoFocus);
@@ -243,16 +279,16 @@ void LoginDialog::buildUi()
     m_passwordLabel->setBuddy(m_password);
     layout->addWidget(m_passwordLabel);
     layout->addWidget(m_password);
+}
 
-    for (QLineEdit *field : {m_username, m_server, m_folder})
-        connect(field, &QLineEdit::returnPressed, this, &LoginDialog::handleLogin);
-
-    // Buttons.
+QLayout *LoginDialog::buildButtons()
+{
+    // Cancel and Login, equally wide; Login shows a ring instead of its text while it runs.
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    m_cancel = new QPushButton(content);
+    m_cancel = new QPushButton(m_content);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_login = new QPushButton(content);
+    m_login = new QPushButton(m_content);
     m_login->setObjectName(QStringLiteral("loginButton"));
     setStyleClass(m_login, "primary");
     m_login->setMinimumWidth(140);
@@ -269,11 +305,7 @@ void LoginDialog::buildUi()
     connect(m_login, &QPushButton::clicked, this, &LoginDialog::handleLogin);
     buttons->addWidget(m_cancel, 1);
     buttons->addWidget(m_login, 1);
-    layout->addSpacing(6);
-    layout->addLayout(buttons);
-    layout->addStretch();
-
-    updateTabs();
+    return buttons;
 }
 
 void LoginDialog::retranslate()
@@ -284,14 +316,24 @@ void LoginDialog::retranslate()
     // The file's name stands under the title, at the start edge, whatever script it is in.
     alignToStartEdge(m_nameLabel);
     m_tabLocal->setText(i18n::tr("login_tab_server"));
+    m_tabLocal->setAccessibleName(m_tabLocal->text());
     m_tabNetwork->setText(i18n::tr("login_tab_network"));
-    m_serverLabel->setText(i18n::tr("server_ip_port_label"));
-    m_folderLabel->setText(i18n::tr("shared_folder_label"));
-    m_userLabel->setText(i18n::tr("username_label"));
+    m_tabNetwork->setAccessibleName(m_tabNetwork->text());
+    // Each box is named by the label over it.
+    const std::pair<QLabel *, const char *> labels[] = {
+        {m_serverLabel, "server_ip_port_label"},
+        {m_folderLabel, "shared_folder_label"},
+        {m_userLabel, "username_label"},
+        {m_passwordLabel, "password_label"},
+    };
+    for (const auto &[label, key] : labels) {
+        label->setText(i18n::tr(key));
+        label->buddy()->setAccessibleName(label->text());
+    }
     m_username->setPlaceholderText(i18n::tr("username_placeholder"));
-    m_passwordLabel->setText(i18n::tr("password_label"));
     m_password->setPlaceholderText(i18n::tr("password_placeholder"));
     m_cancel->setText(i18n::tr("cancel"));
+    m_cancel->setAccessibleName(m_cancel->text());
     if (!m_isLoading)
         m_login->setText(i18n::tr("login_btn_action"));
     m_login->setAccessibleName(i18n::tr("login_btn_action"));

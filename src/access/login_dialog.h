@@ -7,10 +7,12 @@
 
 class QFrame;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace kavoru::ui {
@@ -45,7 +47,15 @@ signals:
     void loggedIn(const QString &dbPath);
 
 private:
+    // The dialog is built section by section, top to bottom.
     void buildUi();
+    QVBoxLayout *buildScrollingContent();
+    QLayout *buildTitleRow();
+    QWidget *buildTabSwitch();
+    QWidget *buildErrorBanner();
+    QWidget *buildNetworkPanel();
+    void buildCredentials(QVBoxLayout *layout);
+    QLayout *buildButtons();
     void retranslate();
     void loadSavedNetworkInfo();
     void pickNetworkDatabaseFile();

@@ -91,7 +91,7 @@ QWidget *divider(QWidget *parent)
     auto *line = new QWidget(parent);
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(hex(colors::cardBorder)));
+    setStyleClass(line, "divider");
     return line;
 }
 
@@ -110,7 +110,7 @@ AdminDashboardScreen::AdminDashboardScreen(const QString &dbPath, QWidget *paren
 {
     setObjectName(QStringLiteral("adminDashboard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#adminDashboard { background: %1; }").arg(hex(colors::page)));
+    setStyleClass(this, "page");
 
     m_contentArea = new QWidget(this);
     m_contentArea->setObjectName(QStringLiteral("contentArea"));
@@ -148,7 +148,7 @@ QWidget *AdminDashboardScreen::buildSidebar()
     m_sidebar = new QWidget(this);
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
     m_sidebar->setAttribute(Qt::WA_StyledBackground);
-    m_sidebar->setStyleSheet(QStringLiteral("QWidget#sidebar { background: white; }"));
+    setStyleClass(m_sidebar, "panel");
     m_sidebar->setFixedWidth(kExpandedWidth);
     auto *shadow = new QGraphicsDropShadowEffect(m_sidebar);
     shadow->setBlurRadius(18);
@@ -172,9 +172,7 @@ QWidget *AdminDashboardScreen::buildSidebar()
     connect(m_menuButton, &QToolButton::clicked, this, &AdminDashboardScreen::toggleSidebar);
     m_title = new ElidedLabel(m_sidebar);
     m_title->setObjectName(QStringLiteral("sidebarTitle"));
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-family: \"%2\"; font-size: 15pt; "
-                                          "font-weight: bold;")
-                               .arg(hex(colors::accent), QString::fromLatin1(kLocalFontFamily)));
+    setStyleClass(m_title, "sidebarTitle");
     header->addWidget(m_menuButton);
     header->addWidget(m_title, 1);
     column->addLayout(header);
@@ -189,7 +187,7 @@ QWidget *AdminDashboardScreen::buildSidebar()
     auto *listContent = new QWidget(list);
     listContent->setObjectName(QStringLiteral("sidebarListContent"));
     listContent->setAttribute(Qt::WA_StyledBackground);
-    listContent->setStyleSheet(QStringLiteral("QWidget#sidebarListContent { background: white; }"));
+    setStyleClass(listContent, "panel");
     auto *items = new QVBoxLayout(listContent);
     items->setContentsMargins(0, 4, 0, 4);
     items->setSpacing(2);
@@ -457,7 +455,7 @@ void AdminDashboardScreen::showProfileModal()
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("profileDialog"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("QFrame#profileDialog { background: white; border-radius: 16px; }"));
+    setStyleClass(card, "modal");
     card->setFixedWidth(368);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(24, 22, 24, 18);
@@ -475,7 +473,7 @@ void AdminDashboardScreen::showProfileModal()
     auto *message = new QLabel(card);
     message->setObjectName(QStringLiteral("profileDialogMessage"));
     message->setWordWrap(true);
-    message->setStyleSheet(QStringLiteral("font-size: 11pt; color: %1;").arg(hex(colors::grey)));
+    setStyleClass(message, "note");
     auto *cancel = new QPushButton(card);
     cancel->setObjectName(QStringLiteral("profileCancelButton"));
     auto *logoutButton = new QPushButton(card);

@@ -24,25 +24,16 @@ constexpr int kPageMargin = 24;
 constexpr int kSpacing = 16;
 
 // A symbol in a rounded box tinted with its colour.
-QLabel *symbolBox(const QString &iconName, const QColor &color, int box, int symbol, QWidget *parent)
+QLabel *symbolBox(const QString &iconName, const char *tone, int box, int symbol, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("symbolBox"));
     label->setFixedSize(box, box);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(iconPixmap(iconName, color, symbol, label->devicePixelRatioF()));
-    QColor tint = color;
-    tint.setAlphaF(0.12f);
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(rgba(tint)));
+    label->setPixmap(iconPixmap(iconName, namedColor(tone), symbol, label->devicePixelRatioF()));
+    setStyleClass(label, "symbolBox");
+    setStyleTone(label, tone);
     return label;
-}
-
-QString textStyle(const QColor &color, int points, bool bold)
-{
-    return QStringLiteral("color: %1; font-size: %2pt; font-weight: %3; background: transparent;")
-        .arg(hex(color))
-        .arg(points)
-        .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
 }
 
 } // namespace
@@ -52,7 +43,7 @@ DashboardOverview::DashboardOverview(QWidget *parent)
 {
     setObjectName(QStringLiteral("dashboardOverview"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#dashboardOverview { background: %1; }").arg(hex(colors::page)));
+    setStyleClass(this, "page");
 
     m_header = new PageHeader(this);
     m_refresh = new QToolButton(this);
@@ -128,7 +119,7 @@ bool DashboardOverview::isShowingPlaceholder() const
 QLabel *DashboardOverview::buildHeading(const char *key, QWidget *parent)
 {
     auto *heading = new QLabel(parent);
-    heading->setStyleSheet(textStyle(colors::navy, 14, true));
+    setStyleClass(heading, "title");
     const QString k = QString::fromLatin1(key);
     i18n::bind(heading, [heading, k] { heading->setText(i18n::tr(k)); });
     return heading;
@@ -144,8 +135,7 @@ QWidget *DashboardOverview::buildBody(const OverviewData &data)
     auto *content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("overviewContent"));
     content->setAttribute(Qt::WA_StyledBackground);
-    content->setStyleSheet(QStringLiteral("QWidget#overviewContent { background: %1; }")
-                               .arg(hex(colors::page)));
+    setStyleClass(content, "page");
     auto *column = new QVBoxLayout(content);
     // Room for the cards' shadows at the sides.
     column->setContentsMargins(4, 4, 4, kPageMargin);
@@ -158,11 +148,11 @@ QWidget *DashboardOverview::buildBody(const OverviewData &data)
     auto *actions = new QBoxLayout(QBoxLayout::LeftToRight);
     actions->setSpacing(kSpacing);
     HoverCard *newPrescription = buildActionCard("qa_new_prescription", "qa_new_prescription_sub",
-                                                 {}, QStringLiteral("note_add"), colors::accent);
+                                                 {}, QStringLiteral("note_add"), "accent");
     newPrescription->setObjectName(QStringLiteral("quickNewPrescription"));
     connect(newPrescription, &HoverCard::clicked, this, &DashboardOverview::newPrescriptionRequested);
     HoverCard *settings = buildActionCard("qa_settings", nullptr, QStringLiteral("Settings & UI"),
-                                          QStringLiteral("settings"), colors::navy);
+                                          QStringLiteral("settings"), "navy");
     settings->setObjectName(QStringLiteral("quickSettings"));
     connect(settings, &HoverCard::clicked, this, &DashboardOverview::settingsRequested);
     actions->addWidget(newPrescription);
@@ -175,16 +165,16 @@ QWidget *DashboardOverview::buildBody(const OverviewData &data)
     auto *counters = new QBoxLayout(QBoxLayout::LeftToRight);
     counters->setSpacing(kSpacing);
     counters->addWidget(buildCounterCard("stat_prescriptions", data.prescriptionsCount,
-                                         QStringLiteral("receipt_long"), colors::accent,
+                                         QStringLiteral("receipt_long"), "accent",
                                          QStringLiteral("counterPrescriptions")));
     counters->addWidget(buildCounterCard("stat_medicines", data.medicinesCount,
-                                         QStringLiteral("medication"), colors::green,
+                                         QStringLiteral("medication"), "green",
                                          QStringLiteral("counterMedicines")));
     counters->addWidget(buildCounterCard("stat_categories", data.categoriesCount,
-                                         QStringLiteral("category"), colors::orange,
+                                         QStringLiteral("category"), "orange",
                                          QStringLiteral("counterCategories")));
     counters->addWidget(buildCounterCard("stat_instructions", data.instructionsCount,
-                                         QStringLiteral("integration_instructions"), colors::navy,
+                                         QStringLiteral("integration_instructions"), "navy",
                                          QStringLiteral("counterInstructions")));
     column->addLayout(counters);
     m_rows.append(counters);
@@ -211,10 +201,9 @@ QWidget *DashboardOverview::buildClockCard()
     auto *symbol = new QLabel(card);
     symbol->setPixmap(iconPixmap(QStringLiteral("access_time"), colors::orange, 26,
                                  symbol->devicePixelRatioF()));
-    symbol->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     auto *label = new QLabel(card);
     label->setObjectName(QStringLiteral("liveTimeLabel"));
-    label->setStyleSheet(QStringLiteral("border: none; ") + textStyle(colors::navy, 12, true));
+    setStyleClass(label, "cardTitle");
     i18n::bind(label, [label] { label->setText(i18n::tr("live_time_label")); });
     auto *clock = new LiveClockWidget(card);
     clock->setBackgroundColor(colors::white);
@@ -229,23 +218,24 @@ QWidget *DashboardOverview::buildClockCard()
 
 HoverCard *DashboardOverview::buildActionCard(const char *titleKey, const char *subtitleKey,
                                               const QString &fixedSubtitle,
-                                              const QString &iconName, const QColor &color)
+                                              const QString &iconName, const char *tone)
 {
-    auto *card = new HoverCard(color, this);
+    auto *card = new HoverCard(namedColor(tone), this);
     card->setClickable(true);
     card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(18, 16, 18, 16);
     row->setSpacing(14);
-    row->addWidget(symbolBox(iconName, color, 48, 26, card));
+    row->addWidget(symbolBox(iconName, tone, 48, 26, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new ElidedLabel(card);
     title->setObjectName(QStringLiteral("cardTitle"));
-    title->setStyleSheet(textStyle(colors::navy, 13, true));
+    setStyleClass(title, "sectionTitle");
     auto *subtitle = new ElidedLabel(card);
     subtitle->setObjectName(QStringLiteral("cardSubtitle"));
-    subtitle->setStyleSheet(textStyle(color, 10, false));
+    setStyleClass(subtitle, "subtitle");
+    setStyleTone(subtitle, tone);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -267,24 +257,25 @@ HoverCard *DashboardOverview::buildActionCard(const char *titleKey, const char *
 }
 
 HoverCard *DashboardOverview::buildCounterCard(const char *labelKey, qint64 value,
-                                               const QString &iconName, const QColor &color,
+                                               const QString &iconName, const char *tone,
                                                const QString &objectName)
 {
-    auto *card = new HoverCard(color, this);
+    auto *card = new HoverCard(namedColor(tone), this);
     card->setObjectName(objectName);
     card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(12);
-    row->addWidget(symbolBox(iconName, color, 46, 24, card), 0, Qt::AlignVCenter);
+    row->addWidget(symbolBox(iconName, tone, 46, 24, card), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto *label = new ElidedLabel(card);
     label->setObjectName(QStringLiteral("counterLabel"));
-    label->setStyleSheet(textStyle(colors::grey, 10, false));
+    setStyleClass(label, "detail");
     auto *number = new QLabel(QString::number(value), card);
     number->setObjectName(QStringLiteral("counterValue"));
-    number->setStyleSheet(textStyle(color, 22, true));
+    setStyleClass(number, "counterValue");
+    setStyleTone(number, tone);
     texts->addWidget(label);
     texts->addWidget(number);
     row->addLayout(texts, 1);
@@ -306,16 +297,16 @@ QWidget *DashboardOverview::buildDatabaseCard(const OverviewData &data)
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(18, 16, 18, 16);
     row->setSpacing(14);
-    row->addWidget(symbolBox(QStringLiteral("storage"), colors::accent, 46, 24, card));
+    row->addWidget(symbolBox(QStringLiteral("storage"), "accent", 46, 24, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = new QLabel(card);
     title->setObjectName(QStringLiteral("databaseTitle"));
-    title->setStyleSheet(QStringLiteral("border: none; ") + textStyle(colors::navy, 12, true));
+    setStyleClass(title, "cardTitle");
     auto *doctor = new QLabel(card);
     doctor->setObjectName(QStringLiteral("databaseDoctor"));
     doctor->setWordWrap(true);
-    doctor->setStyleSheet(QStringLiteral("border: none; ") + textStyle(colors::grey, 10, false));
+    setStyleClass(doctor, "detail");
     texts->addWidget(title);
     texts->addWidget(doctor);
     row->addLayout(texts, 1);

@@ -38,18 +38,15 @@ TitleBar::TitleBar(QWidget *parent)
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("titleBarTitle"));
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 9pt;").arg(hex(colors::grey)));
+    setStyleClass(m_title, "hint");
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_minimize = makeButton(this, "titleBarMinimize");
     m_maximize = makeButton(this, "titleBarMaximize");
     m_close = makeButton(this, "titleBarClose");
-    const QString hoverStyle = QStringLiteral(
-        "QToolButton { border: none; background: transparent; }"
-        "QToolButton:hover { background: %1; }");
-    m_minimize->setStyleSheet(hoverStyle.arg(hex(colors::cardBorder)));
-    m_maximize->setStyleSheet(hoverStyle.arg(hex(colors::cardBorder)));
-    m_close->setStyleSheet(hoverStyle.arg(hex(colors::red)));
+    setStyleClass(m_minimize, "windowButton");
+    setStyleClass(m_maximize, "windowButton");
+    setStyleClass(m_close, "windowClose");
     m_minimize->setIcon(icon(QStringLiteral("remove"), colors::navy));
     m_close->setIcon(icon(QStringLiteral("close"), colors::navy));
     m_close->installEventFilter(this);

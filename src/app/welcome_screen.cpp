@@ -38,33 +38,29 @@ namespace {
 
 constexpr int kWideLayoutThreshold = 750;
 
+// A symbol in a rounded box tinted with the accent; the logo's box is edged with it too.
 QFrame *tintedIconBox(const QString &iconName, int boxSize, int iconSize, QWidget *parent,
                       bool edged = false)
 {
     auto *box = new QFrame(parent);
     box->setFixedSize(boxSize, boxSize);
-    box->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: %2px; %3 }")
-                           .arg(rgba(colors::accentTint))
-                           .arg(boxSize / 4)
-                           .arg(edged ? QStringLiteral("border: 1px solid %1;").arg(hex(colors::accent))
-                                      : QString()));
+    setStyleClass(box, edged ? "logoBox" : "tint");
     auto *icon = new QLabel(box);
     icon->setPixmap(iconName.startsWith(QLatin1Char(':'))
                         ? QPixmap(iconName).scaled(iconSize, iconSize, Qt::KeepAspectRatio,
                                                    Qt::SmoothTransformation)
                         : iconPixmap(iconName, colors::accent, iconSize, box->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(icon);
     return box;
 }
 
-QLabel *label(const QString &style, QWidget *parent)
+QLabel *label(const char *styleClass, QWidget *parent)
 {
     auto *l = new QLabel(parent);
-    l->setStyleSheet(style);
+    setStyleClass(l, styleClass);
     return l;
 }
 
@@ -78,7 +74,7 @@ QDialog *infoDialog(QWidget *parent, const QString &objectName, const QString &i
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     dialog->setMaximumWidth(maxWidth);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    setStyleClass(dialog, "dialog");
     dialog->setWindowTitle(title);
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 22, 24, 18);
@@ -90,7 +86,7 @@ QDialog *infoDialog(QWidget *parent, const QString &objectName, const QString &i
     heading->setText(title);
     titleRow->addWidget(heading, 1);
     layout->addLayout(titleRow);
-    auto *desc = label(QStringLiteral("color: %1; font-size: 10pt;").arg(hex(colors::navy)), dialog);
+    auto *desc = label("body", dialog);
     desc->setWordWrap(true);
     desc->setText(description);
     layout->addWidget(desc);
@@ -119,7 +115,7 @@ WelcomeScreen::WelcomeScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("welcomeScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#welcomeScreen { background: %1; }").arg(hex(colors::page)));
+    setStyleClass(this, "page");
     DatabaseHelper::ensureFfiInitialized();
 
     auto *layout = new QVBoxLayout(this);
@@ -153,9 +149,9 @@ void WelcomeScreen::buildHeader(QVBoxLayout *layout)
     row->addWidget(tintedIconBox(QStringLiteral(":/icon/logo.png"), 44, 26, header, true));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = label(QStringLiteral("font-size: 20pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), header);
+    m_title = label("screenTitle", header);
     m_title->setObjectName(QStringLiteral("welcomeTitle"));
-    m_subtitle = label(QStringLiteral("font-size: 10pt; color: %1;").arg(hex(colors::accent)), header);
+    m_subtitle = label("subtitle", header);
     m_subtitle->setObjectName(QStringLiteral("welcomeSubtitle"));
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
@@ -177,7 +173,7 @@ void WelcomeScreen::buildToolbar(QVBoxLayout *layout)
     m_networkButton->setIcon(icon(QStringLiteral("lan"), colors::grey, 18));
     for (QPushButton *b : {m_aboutButton, m_networkButton}) {
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { padding: 5px 12px; font-size: 9pt; }"));
+        setStyleClass(b, "small");
     }
     connect(m_aboutButton, &QPushButton::clicked, this, &WelcomeScreen::showAboutUsDialog);
     connect(m_networkButton, &QPushButton::clicked, this, &WelcomeScreen::showNetworkInfoDialog);
@@ -203,12 +199,10 @@ void WelcomeScreen::buildMainButtons(QVBoxLayout *layout)
     m_createButton = new IconTextButton(QStringLiteral("add"), colors::white, this);
     m_createButton->setObjectName(QStringLiteral("createNewClinicButton"));
     setStyleClass(m_createButton, "primary");
-    m_createButton->textLabel()->setStyleSheet(
-        QStringLiteral("background: transparent; color: white; font-weight: bold; font-size: 11pt;"));
+    setStyleClass(m_createButton->textLabel(), "buttonText");
     m_openButton = new IconTextButton(QStringLiteral("folder_open"), colors::navy, this);
     m_openButton->setObjectName(QStringLiteral("openExistingClinicButton"));
-    m_openButton->textLabel()->setStyleSheet(
-        QStringLiteral("background: transparent; color: %1; font-weight: bold; font-size: 11pt;").arg(hex(colors::navy)));
+    setStyleClass(m_openButton->textLabel(), "buttonText");
     for (QPushButton *b : {static_cast<QPushButton *>(m_createButton), static_cast<QPushButton *>(m_openButton)}) {
         b->setMinimumHeight(48);
         b->setCursor(Qt::PointingHandCursor);
@@ -228,7 +222,7 @@ void WelcomeScreen::buildMainButtons(QVBoxLayout *layout)
 
 void WelcomeScreen::buildRecentArea(QVBoxLayout *layout)
 {
-    m_recentHeading = label(QStringLiteral("font-size: 13pt; font-weight: bold; color: %1;").arg(hex(colors::navy)), this);
+    m_recentHeading = label("sectionTitle", this);
     m_recentHeading->setObjectName(QStringLiteral("recentHeading"));
     layout->addWidget(m_recentHeading);
 
@@ -240,7 +234,7 @@ void WelcomeScreen::buildRecentArea(QVBoxLayout *layout)
     m_ring = new ProgressRing(ringPage);
     ringLayout->addWidget(m_ring, 0, Qt::AlignCenter);
 
-    m_noHistory = label(QStringLiteral("color: %1; font-size: 11pt;").arg(hex(colors::grey)), m_recentStack);
+    m_noHistory = label("note", m_recentStack);
     m_noHistory->setObjectName(QStringLiteral("noHistoryLabel"));
     m_noHistory->setAlignment(Qt::AlignCenter);
 
@@ -353,11 +347,7 @@ QWidget *WelcomeScreen::buildRecentTile(const RecentDatabase &entry)
     tile->setAccessibleName(entry.name);
     tile->setAccessibleDescription(entry.path);
     tile->setMinimumHeight(64);
-    tile->setStyleSheet(QStringLiteral(
-        "QPushButton#recentTile { background: white; border: 1px solid %1; border-radius: 12px; "
-        "text-align: left; padding: 0; }"
-        "QPushButton#recentTile:hover { border-color: %2; }")
-                            .arg(hex(colors::cardBorder), hex(colors::accent)));
+    setStyleClass(tile, "cardButton");
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 10, 8, 10);
     row->setSpacing(12);
@@ -367,13 +357,11 @@ QWidget *WelcomeScreen::buildRecentTile(const RecentDatabase &entry)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = label(QStringLiteral("font-weight: bold; font-size: 11pt; color: %1; background: transparent;")
-                           .arg(hex(colors::navy)),
-                       tile);
+    auto *name = label("itemTitle", tile);
     name->setObjectName(QStringLiteral("recentName"));
     name->setText(entry.name);
     name->setTextFormat(Qt::PlainText);
-    auto *path = label(QStringLiteral("font-size: 9pt; color: %1; background: transparent;").arg(hex(colors::grey)), tile);
+    auto *path = label("hint", tile);
     path->setObjectName(QStringLiteral("recentPath"));
     path->setTextFormat(Qt::PlainText);
     // Paths read left to right in every language.
@@ -396,7 +384,6 @@ QWidget *WelcomeScreen::buildRecentTile(const RecentDatabase &entry)
     more->setToolTip(i18n::tr("login") + QStringLiteral(" / ") + i18n::tr("permanent_delete"));
     more->setAccessibleName(more->toolTip());
     more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
     menu->setObjectName(QStringLiteral("recentMenu"));
     QAction *login = menu->addAction(icon(QStringLiteral("login"), colors::navy, 18), i18n::tr("login"));
@@ -519,11 +506,10 @@ void WelcomeScreen::showNetworkInfoDialog()
     auto *layout = static_cast<QVBoxLayout *>(dialog->layout());
     QVBoxLayout *boxLayout = tintedBox(dialog, QStringLiteral("addressBox"));
     QWidget *box = boxLayout->parentWidget();
-    auto *ipLabel = label(QStringLiteral("color: %1; background: transparent; border: none;").arg(hex(colors::grey)), box);
+    auto *ipLabel = label("muted", box);
     ipLabel->setText(i18n::tr("server_ip_label"));
-    auto *address = label(QStringLiteral("font-size: 18pt; font-weight: bold; color: %1; background: transparent; border: none;")
-                              .arg(hex(colors::accent)),
-                          box);
+    auto *address = label("heading", box);
+    setStyleTone(address, "accent");
     address->setObjectName(QStringLiteral("serverAddress"));
     address->setText(QStringLiteral("http://") + m_localIpAddress + QLatin1Char(':') + m_sharePort);
     address->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -559,14 +545,15 @@ void WelcomeScreen::showAboutUsDialog()
     auto *layout = static_cast<QVBoxLayout *>(dialog->layout());
     QVBoxLayout *goalLayout = tintedBox(dialog, QStringLiteral("goalBox"));
     QWidget *goal = goalLayout->parentWidget();
-    auto *goalTitle = label(QStringLiteral("font-weight: bold; color: %1; background: transparent;").arg(hex(colors::accent)), goal);
+    auto *goalTitle = label("panelTitle", goal);
+    setStyleTone(goalTitle, "accent");
     goalTitle->setText(i18n::tr("our_goal_title"));
-    auto *goalText = label(QStringLiteral("color: %1; background: transparent;").arg(hex(colors::navy)), goal);
+    auto *goalText = new QLabel(goal);
     goalText->setWordWrap(true);
     goalText->setText(i18n::tr("our_goal_desc"));
     goalLayout->addWidget(goalTitle);
     goalLayout->addWidget(goalText);
-    auto *version = label(QStringLiteral("color: %1; background: transparent;").arg(hex(colors::grey)), dialog);
+    auto *version = label("muted", dialog);
     version->setObjectName(QStringLiteral("aboutVersion"));
     version->setText(i18n::tr("version_label") + QLatin1Char(' ')
                      + i18n::isolateLeftToRight(applicationVersion()));

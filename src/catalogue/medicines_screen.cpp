@@ -71,15 +71,10 @@ MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
     setObjectName(QStringLiteral("medicinesScreen"));
 
     m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"),
-                               colors::accent, "plain", QStringLiteral("importButton"));
-    m_import->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; }")
-                                .arg(hex(colors::accent)));
+                               colors::accent, "plainAccent", QStringLiteral("importButton"));
     m_export = addHeaderButton(KV_TR_KEY("export_excel_btn"), QStringLiteral("file_download"),
                                Qt::white, nullptr, QStringLiteral("exportButton"));
-    m_export->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; font-weight: bold; }"
-                       "QPushButton:hover { background: %2; }")
-            .arg(hex(colors::exportBlue), hex(colors::exportBlue.darker(115))));
+    setStyleTone(m_export, "exportBlue");
     m_add = addHeaderButton(KV_TR_KEY("add_new_medicine_btn"), QStringLiteral("add"), Qt::white,
                             "primary", QStringLiteral("addButton"));
     connect(m_import, &QPushButton::clicked, this, [this] { importMedicinesFromExcel(); });

@@ -54,7 +54,7 @@ AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits
     setWindowTitle(t.title);
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setStyleSheet(QStringLiteral("QDialog#addMedicineDialog { background: white; }"));
+    setStyleClass(this, "dialog");
 
     QLabel *title = buildTitle();
 
@@ -87,8 +87,9 @@ QLabel *AddMedicineDialog::buildTitle()
     const AddDialogTraits &t = m_traits.addDialog;
     auto *title = new QLabel(t.title, this);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                             .arg(hex(t.titleColor.value_or(colors::navy))));
+    setStyleClass(title, "title");
+    if (t.titleColor)
+        setCustomColor(title, *t.titleColor);
     alignToStart(title);
     return title;
 }
@@ -189,14 +190,12 @@ QHBoxLayout *AddMedicineDialog::buildButtons()
     m_add = new QPushButton(t.addText, this);
     m_add->setObjectName(QStringLiteral("addButton"));
     m_add->setDefault(true);
-    if (t.addColor)
-        m_add->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                           " border-radius: 8px; padding: 7px 18px; font-weight: bold; }"
-                           "QPushButton:disabled { background: %2; }")
-                .arg(hex(*t.addColor), hex(colors::faint)));
-    else
+    if (t.addColor) {
+        setStyleClass(m_add, "filled");
+        setCustomColor(m_add, *t.addColor);
+    } else {
         setStyleClass(m_add, "primary");
+    }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_cancel);

@@ -13,25 +13,21 @@
 namespace kavoru::ui {
 namespace {
 
-const QColor kPanel(0xF3, 0xF4, 0xF6);
-const QColor kDisabledCaption(0x9E, 0x9E, 0x9E);
 const QColor kCheckGreen(0x10, 0x89, 0x3E);
-const QColor kDarkRed(0xB7, 0x1C, 0x1C);
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("toolboxHeading"));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 11pt; color: %1; background: transparent;")
-                             .arg(hex(colors::navy)));
+    setStyleClass(label, "itemTitle");
     return label;
 }
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(colors::grey)));
+    setStyleClass(label, "muted");
     return label;
 }
 
@@ -39,19 +35,8 @@ QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(colors::fieldBorder)));
+    setStyleClass(line, "panelDivider");
     return line;
-}
-
-QString buttonStyle()
-{
-    return QStringLiteral(
-               "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 6px;"
-               " padding: 6px 10px; text-align: left; }"
-               "QPushButton:hover { background: %3; }"
-               "QPushButton:disabled { background: %4; color: %5; }")
-        .arg(hex(colors::navy), hex(colors::fieldBorder), hex(colors::hover), hex(colors::page),
-             hex(kDisabledCaption));
 }
 
 } // namespace
@@ -61,18 +46,16 @@ CanvasToolbox::CanvasToolbox(QWidget *parent)
 {
     setObjectName(QStringLiteral("canvasToolbox"));
     setFixedWidth(kWidth);
-    setStyleSheet(QStringLiteral("QFrame#canvasToolbox { background: %1; border: none; border-left: 1px solid %2; }")
-                      .arg(hex(kPanel), hex(colors::fieldBorder)));
+    setStyleClass(this, "toolbox");
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("toolboxScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto *inside = new QWidget;
     inside->setObjectName(QStringLiteral("toolboxContent"));
-    inside->setStyleSheet(QStringLiteral("QWidget#toolboxContent { background: %1; }").arg(hex(kPanel)));
+    setStyleClass(inside, "toolboxContent");
     auto *column = new QVBoxLayout(inside);
     column->setContentsMargins(14, 16, 14, 16);
     column->setSpacing(8);
@@ -99,15 +82,11 @@ CanvasToolbox::CanvasToolbox(QWidget *parent)
     m_fit->addItem(QStringLiteral("Contain (پوره)"), int(BackgroundFit::Contain));
     m_fit->addItem(QStringLiteral("Fill (کش)"), int(BackgroundFit::Fill));
     background->addWidget(m_fit);
-    m_removeBackground = new QPushButton(icon(QStringLiteral("hide_image"), kDarkRed, 18),
+    m_removeBackground = new QPushButton(icon(QStringLiteral("hide_image"), colors::darkRed, 18),
                                          QStringLiteral("عکس لیرې کړئ"), m_background);
     m_removeBackground->setObjectName(QStringLiteral("removeBackgroundButton"));
     m_removeBackground->setAccessibleName(m_removeBackground->text());
-    m_removeBackground->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; color: %1; border: none; font-weight: bold;"
-                       " padding: 6px 4px; text-align: left; }"
-                       "QPushButton:hover { background: #FDE2E4; border-radius: 6px; }")
-            .arg(hex(kDarkRed)));
+    setStyleClass(m_removeBackground, "dangerLink");
     background->addWidget(m_removeBackground);
     background->addSpacing(4);
     background->addWidget(divider(m_background));
@@ -130,7 +109,7 @@ CanvasToolbox::CanvasToolbox(QWidget *parent)
     m_rect->setObjectName(QStringLiteral("addRectButton"));
     for (QPushButton *button : {m_line, m_rect}) {
         button->setAccessibleName(button->text());
-        button->setStyleSheet(buttonStyle());
+        setStyleClass(button, "toolboxButton");
         button->setCursor(Qt::PointingHandCursor);
         column->addWidget(button);
     }
@@ -153,7 +132,7 @@ QPushButton *CanvasToolbox::buildToolboxButton(const ToolboxField &field, QWidge
     auto *button = new QPushButton(field.caption, parent);
     button->setObjectName(QStringLiteral("toolbox_") + field.id);
     button->setAccessibleName(field.caption);
-    button->setStyleSheet(buttonStyle());
+    setStyleClass(button, "toolboxButton");
     button->setCursor(Qt::PointingHandCursor);
     // The green tick of a field on the sheet shows in the disabled state only.
     QIcon mark;

@@ -6,6 +6,7 @@
 #include "prescription/suggestion_medicine_choice.h"
 #include "prescription/suggestion_or_new_medicine_choice.h"
 #include "widgets/suggestion_box.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -27,7 +28,7 @@ void useScrollingList(QComboBox *box)
 {
     constexpr int kRowHeight = 32;
     constexpr int kVisibleRows = 7;
-    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    setStyleClass(box, "scrollingList");
     box->setMaxVisibleItems(kVisibleRows);
     for (int i = 0; i < box->count(); ++i)
         box->setItemData(i, QSize(0, kRowHeight), Qt::SizeHintRole);

@@ -47,13 +47,8 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
     }
     m_save = new QPushButton(icon(traits.saveIcon, Qt::white, 18), traits.saveText);
     m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                       " padding: 9px 18px; font-weight: bold; }"
-                       "QPushButton:hover { background: %2; }"
-                       "QPushButton:disabled { background: %3; color: %4; }")
-            .arg(hex(traits.saveColor), hex(traits.saveColor.darker(115)),
-                 hex(traits.saveColor.lighter(160)), hex(colors::cardBorder)));
+    setStyleClass(m_save, "filled");
+    setCustomColor(m_save, traits.saveColor);
     m_header->addAction(m_save);
     connect(m_save, &QPushButton::clicked, m_workflow,
             &PrescriptionWorkflow::savePrescriptionDataAndExport);
@@ -93,7 +88,7 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
                                                          : colors::accent),
                           0, Qt::AlignHCenter);
     if (!traits.savingText.isEmpty()) {
-        card->setStyleSheet(QStringLiteral("QFrame#savingCard { background: white; border-radius: 12px; }"));
+        setStyleClass(card, "popup");
         cardLayout->setContentsMargins(30, 26, 30, 26);
         auto *text = new QLabel(traits.savingText, card);
         text->setObjectName(QStringLiteral("savingText"));
@@ -102,7 +97,7 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
         font.setPixelSize(15);
         font.setBold(true);
         text->setFont(font);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(hex(traits.savingTextColor)));
+        setCustomColor(text, traits.savingTextColor);
         cardLayout->addWidget(text);
     }
     m_overlay->setContent(card);

@@ -68,13 +68,12 @@ QPushButton *dialogButton(const QString &text, const QString &objectName, const 
     auto *button = new QPushButton(text, parent);
     button->setObjectName(objectName);
     button->setAccessibleName(text);
-    if (fill.isValid())
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                             " border-radius: 8px; padding: 7px 16px; font-weight: bold; }"
-                                             "QPushButton:hover { background: %2; }")
-                                  .arg(hex(fill), hex(fill.darker(115))));
-    else
+    if (fill.isValid()) {
+        setStyleClass(button, "filled");
+        setCustomColor(button, fill);
+    } else {
         setStyleClass(button, "flat");
+    }
     return button;
 }
 
@@ -327,15 +326,15 @@ void PrescriptionFormScreen::showExportOptions()
     dialog->setModal(true);
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     dialog->setWindowTitle(QStringLiteral("د چاپ او ذخیرې ډول"));
-    dialog->setStyleSheet(QStringLiteral("QDialog#exportOptionsDialog { background: white; }"));
+    setStyleClass(dialog, "dialog");
     auto *title = new QLabel(dialog->windowTitle(), dialog);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(colors::navy)));
+    setStyleClass(title, "title");
     auto *text = new QLabel(QStringLiteral("ایا غواړئ نسخه د عکس (ټمپلیټ) سره ثبت کړئ، او که بې عکس یې غواړئ؟"),
                             dialog);
     text->setObjectName(QStringLiteral("dialogMessage"));
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("font-size: 11pt; color: %1;").arg(hex(colors::navy)));
+    setStyleClass(text, "message");
     QPushButton *cancel = dialogButton(QStringLiteral("کنسل"), QStringLiteral("exportCancel"), QColor(), dialog);
     QPushButton *without = dialogButton(QStringLiteral("بې عکسه (شفاف)"), QStringLiteral("exportWithoutBackground"),
                                         kBlue, dialog);

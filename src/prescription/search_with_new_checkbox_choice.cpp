@@ -51,12 +51,9 @@ SearchWithNewCheckboxChoice::SearchWithNewCheckboxChoice(const AddDialogTraits &
 
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("newMedicinePanel"));
-    m_panel->setStyleSheet(QStringLiteral(
-        "QFrame#newMedicinePanel { background: %2; border: 1px solid %1; border-radius: 8px; }")
-                               .arg(hex(colors::fieldBorder), hex(colors::page)));
+    setStyleClass(m_panel, "newPanel");
     auto *panelTitle = new QLabel(QStringLiteral("د نوې دوا معلومات بشپړ کړئ:"), m_panel);
-    panelTitle->setStyleSheet(QStringLiteral("font-weight: bold; color: %1; border: none;")
-                                  .arg(hex(colors::navy)));
+    setStyleClass(panelTitle, "panelTitle");
     m_secondName = new QLineEdit(m_panel);
     m_secondName->setObjectName(QStringLiteral("secondNameBox"));
     m_secondName->setPlaceholderText(QStringLiteral("دویم نوم / برانډ (Name 2)"));

@@ -11,10 +11,6 @@
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
-namespace {
-const QColor kTeal(0x00, 0x83, 0x9C);
-const QColor kPanel(0xF0, 0xF9, 0xFF);
-} // namespace
 
 SuggestionDetectingNewChoice::SuggestionDetectingNewChoice(const AddDialogTraits &traits,
                                                            const Catalogue &catalogue,
@@ -30,15 +26,13 @@ SuggestionDetectingNewChoice::SuggestionDetectingNewChoice(const AddDialogTraits
     m_panel = panel.frame;
     m_secondName = panel.secondName;
     m_category = panel.category;
-    m_panel->setStyleSheet(QStringLiteral(
-        "QFrame#newMedicinePanel { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                               .arg(hex(kPanel), hex(kTeal)));
+    setStyleClass(m_panel, "newNotice");
     m_panel->layout()->setContentsMargins(12, 12, 12, 12);
     QFont titleFont(QString::fromLatin1(kLocalFontFamily));
     titleFont.setPixelSize(11);
     titleFont.setBold(true);
     panel.title->setFont(titleFont);
-    panel.title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(kTeal)));
+    setStyleClass(panel.title, "noticeTitle");
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -12,9 +12,6 @@
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
-namespace {
-const QColor kDisabledText{0xA0, 0xAE, 0xC0};
-} // namespace
 
 SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits,
                                                    const Catalogue &catalogue, QWidget *parent)
@@ -27,16 +24,7 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
     m_newMedicine->setObjectName(QStringLiteral("newMedicineCheck"));
     m_newMedicine->setAccessibleName(m_newMedicine->text());
     // Disabled (the text names a catalogue medicine) it must read as unavailable at a glance.
-    m_newMedicine->setStyleSheet(
-        QStringLiteral("QCheckBox:disabled { color: %1; }"
-                       "QCheckBox::indicator { width: 15px; height: 15px; border-radius: 3px; }"
-                       "QCheckBox::indicator:enabled:unchecked { background: white;"
-                       " border: 1px solid %2; }"
-                       "QCheckBox::indicator:enabled:checked { background: %3;"
-                       " border: 1px solid %3; }"
-                       "QCheckBox::indicator:disabled { background: %4; border: 1px dashed %5; }")
-            .arg(hex(kDisabledText), hex(colors::grey), hex(colors::accent),
-                 hex(colors::cardBorder), hex(kDisabledText)));
+    setStyleClass(m_newMedicine, "newCheck");
 
     const NewMedicinePanel panel =
         newMedicinePanel(catalogue, QStringLiteral("د نوې دوا معلومات بشپړ کړئ:"),
@@ -44,10 +32,8 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
     m_panel = panel.frame;
     m_secondName = panel.secondName;
     m_category = panel.category;
-    m_panel->setStyleSheet(QStringLiteral(
-        "QFrame#newMedicinePanel { background: %2; border: 1px solid %1; border-radius: 8px; }")
-                               .arg(hex(colors::fieldBorder), hex(colors::page)));
-    panel.title->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(hex(colors::navy)));
+    setStyleClass(m_panel, "newPanel");
+    setStyleClass(panel.title, "panelTitle");
 
     auto *row = new QHBoxLayout;
     row->setSpacing(10);

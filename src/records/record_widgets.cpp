@@ -11,12 +11,6 @@
 
 namespace kavoru::ui::recordwidgets {
 
-void setFocusColor(QLineEdit *box, const QColor &focusColor)
-{
-    box->setStyleSheet(QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: 4px 7px; }")
-                           .arg(hex(focusColor)));
-}
-
 CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QString &prompt,
                                 const QString &placeholder, const QString &saveText,
                                 const QString &text, int maxWidth,
@@ -24,16 +18,12 @@ CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QSt
 {
     auto *dialog = new CardEditDialog(parent, title, saveText, maxWidth);
     if (auto *heading = dialog->findChild<QLabel *>(QStringLiteral("dialogTitle")))
-        heading->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                                   .arg(hex(colors::amber)));
-    dialog->saveButton()->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; font-weight: bold; }"
-                       "QPushButton:hover { background: %2; }")
-            .arg(hex(colors::amber), hex(colors::amber.darker(115))));
+        setStyleTone(heading, "amber");
+    setStyleTone(dialog->saveButton(), "amber");
     auto *box = new QLineEdit(text);
     box->setObjectName(QStringLiteral("titleBox"));
     box->setPlaceholderText(placeholder);
-    setFocusColor(box, colors::amber);
+    setStyleTone(box, "amber");
     dialog->addField(prompt, box);
     QObject::connect(dialog, &CardEditDialog::saveRequested, dialog,
                      [dialog, box, save = std::move(save)] {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 #include <functional>
 
-class QLineEdit;
 class QWidget;
 
 namespace kavoru::ui {
@@ -13,9 +11,6 @@ namespace kavoru::ui {
 class CardEditDialog;
 
 namespace recordwidgets {
-
-// A search box whose focus border is drawn in `focusColor`.
-void setFocusColor(QLineEdit *box, const QColor &focusColor);
 
 // The one-field dialog of a title (adding to or renaming a special prescription): the title
 // in bold amber, a small semibold prompt, the text box holding `text` with the keyboard

@@ -59,19 +59,18 @@ SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QW
                    bookmarkStyle(), cardButtons(), parent)
 {
     setObjectName(QStringLiteral("specialPrescriptionsScreen"));
-    header()->titleLabel()->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: bold;").arg(hex(colors::amber)));
+    setStyleTone(header()->titleLabel(), "amber");
 
     // The shared search box searches the titles; the patient box comes beside it.
     searchBox()->setObjectName(QStringLiteral("titleSearchBox"));
     if (QAction *titleSymbol = searchBox()->actions().value(0))
         titleSymbol->setIcon(icon(QStringLiteral("search"), colors::amber, 20));
-    recordwidgets::setFocusColor(searchBox(), colors::amber);
+    setStyleTone(searchBox(), "amber");
     m_patientSearch = new QLineEdit(this);
     m_patientSearch->setObjectName(QStringLiteral("patientSearchBox"));
     QAction *patientSymbol = m_patientSearch->addAction(
         icon(QStringLiteral("person"), colors::grey, 20), QLineEdit::LeadingPosition);
-    recordwidgets::setFocusColor(m_patientSearch, colors::amber);
+    setStyleTone(m_patientSearch, "amber");
     addSearchWidget(m_patientSearch, 1);
     connect(m_patientSearch, &QLineEdit::textChanged, this, [this] { applyFilters(); });
     i18n::bind(m_patientSearch, [this, patientSymbol] {
@@ -85,10 +84,7 @@ SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QW
     m_errorBar = new QLabel(this);
     m_errorBar->setObjectName(QStringLiteral("errorBar"));
     m_errorBar->setWordWrap(true);
-    m_errorBar->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3;"
-                       " border-radius: 8px; padding: 8px 12px; }")
-            .arg(hex(colors::dangerBack), hex(colors::dangerText), hex(colors::dangerEdge)));
+    setStyleClass(m_errorBar, "errorBar");
     m_errorBar->hide();
     if (auto *column = qobject_cast<QBoxLayout *>(layout()))
         column->insertWidget(1, m_errorBar);

@@ -60,9 +60,9 @@ QLabel *badge(const QString &iconName, int size, bool round, QWidget *parent)
     auto *label = new QLabel(parent);
     label->setFixedSize(size, size);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("background: rgba(31, 164, 132, 0.12); border: none; "
-                                        "border-radius: %1px;")
-                             .arg(round ? size / 2 : 10));
+    // A round badge is 52 pixels wide: the style class rounds it by half of that.
+    Q_ASSERT(!round || size == 52);
+    setStyleClass(label, round ? "roundBadge" : "badge");
     label->setPixmap(iconPixmap(iconName, colors::accent, size / 2, parent->devicePixelRatioF()));
     return label;
 }
@@ -99,8 +99,7 @@ QWidget *SettingsScreen::buildDoctorProfileSettings(const std::optional<DoctorPr
     const QString username = profile ? row.username.value_or(QStringLiteral("admin")) : QString();
     m_username = lineField(QStringLiteral("usernameField"), username);
     m_username->setReadOnly(true);
-    m_username->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
-                                  .arg(hex(colors::subtle), hex(colors::grey)));
+    setStyleClass(m_username, "locked");
     m_nameEn = lineField(QStringLiteral("nameEnField"), textOf(row.nameEn), QStringLiteral("DR. NAME"));
     m_nameLocal = lineField(QStringLiteral("nameLocalField"), textOf(row.nameLocal),
                             QStringLiteral("ډاکټر نوم"));
@@ -189,7 +188,7 @@ QWidget *SettingsScreen::buildSecuritySettings()
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(badge(QStringLiteral("lock"), 40, false, box));
-    header->addWidget(translatedLabel("change_password_title", textStyle(colors::navy, 12, true), box), 1);
+    header->addWidget(translatedLabel("change_password_title", "cardTitle", box), 1);
     inside->addLayout(header);
     inside->addWidget(separator(box));
 
@@ -307,10 +306,10 @@ QWidget *SettingsScreen::buildNetworkSharingSettings()
     addressRow->addWidget(badge(QStringLiteral("lan"), 52, true, box), 0, Qt::AlignVCenter);
     auto *addressTexts = new QVBoxLayout;
     addressTexts->setSpacing(4);
-    addressTexts->addWidget(translatedLabel("server_ip_label", textStyle(colors::navy, 11, true), box));
+    addressTexts->addWidget(translatedLabel("server_ip_label", "itemTitle", box));
     m_addressText = new QLabel(box);
     m_addressText->setObjectName(QStringLiteral("serverAddress"));
-    m_addressText->setStyleSheet(textStyle(colors::accent, 16, true));
+    setStyleClass(m_addressText, "accentValue");
     m_addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addressTexts->addWidget(m_addressText);
     addressRow->addLayout(addressTexts, 1);
@@ -329,8 +328,8 @@ QWidget *SettingsScreen::buildNetworkSharingSettings()
     sharingRow->setSpacing(16);
     auto *sharingTexts = new QVBoxLayout;
     sharingTexts->setSpacing(4);
-    QLabel *sharingTitle = translatedLabel("enable_lan_label", textStyle(colors::navy, 11, true), box);
-    QLabel *sharingDescription = translatedLabel("enable_lan_desc", textStyle(colors::grey, 9, false), box);
+    QLabel *sharingTitle = translatedLabel("enable_lan_label", "itemTitle", box);
+    QLabel *sharingDescription = translatedLabel("enable_lan_desc", "hint", box);
     sharingDescription->setWordWrap(true);
     sharingTexts->addWidget(sharingTitle);
     sharingTexts->addWidget(sharingDescription);

@@ -38,9 +38,9 @@ IconTextButton *imageButton(const QString &objectName, const char *key, const QS
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(38);
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    button->textLabel()->setStyleSheet(
-        QStringLiteral("background: transparent; border: none; color: %1; font-weight: %2;")
-            .arg(hex(ink), ink == colors::red ? QStringLiteral("bold") : QStringLiteral("normal")));
+    // A red symbol is a removal: its text is red and bold too.
+    if (ink == colors::red)
+        setStyleClass(button, "dangerPlain");
     const QString k = QString::fromLatin1(key);
     i18n::bind(button, [button, k] {
         button->setLabel(i18n::tr(k));
@@ -58,7 +58,7 @@ QWidget *imageSection(const char *headingKey, ImagePreview *preview, QPushButton
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    column->addWidget(heading(headingKey, section, 12));
+    column->addWidget(heading(headingKey, section, "cardTitle"));
     auto *row = new QHBoxLayout;
     row->setSpacing(20);
     preview->setParent(section);
@@ -122,28 +122,27 @@ QWidget *SettingsScreen::buildGeneralSettings()
     inside->addWidget(separator(box));
 
     // Calendar: texts at the start, the current calendar's name and the switch at the end.
-    inside->addWidget(heading("date_format_title", box, 12));
+    inside->addWidget(heading("date_format_title", box, "cardTitle"));
     auto *calendar = new QFrame(box);
     calendar->setObjectName(QStringLiteral("calendarCard"));
-    calendar->setStyleSheet(QStringLiteral("QFrame#calendarCard { background: %1; border: 1px solid %2; "
-                                           "border-radius: 10px; }")
-                                .arg(hex(colors::page), hex(colors::cardBorder)));
+    setStyleClass(calendar, "insetCompact");
     auto *calendarRow = new QHBoxLayout(calendar);
     calendarRow->setContentsMargins(18, 14, 18, 14);
     calendarRow->setSpacing(14);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel *calendarTitle = translatedLabel("date_format_desc", textStyle(colors::navy, 11, true), calendar);
+    QLabel *calendarTitle = translatedLabel("date_format_desc", "itemTitle", calendar);
     calendarTitle->setWordWrap(true);
     m_calendarState = new QLabel(calendar);
     m_calendarState->setObjectName(QStringLiteral("calendarState"));
     m_calendarState->setWordWrap(true);
-    m_calendarState->setStyleSheet(textStyle(colors::grey, 10, false));
+    setStyleClass(m_calendarState, "detail");
     texts->addWidget(calendarTitle);
     texts->addWidget(m_calendarState);
     m_calendarName = new QLabel(calendar);
     m_calendarName->setObjectName(QStringLiteral("calendarName"));
-    m_calendarName->setStyleSheet(textStyle(colors::accent, 11, true));
+    setStyleClass(m_calendarName, "itemTitle");
+    setStyleTone(m_calendarName, "accent");
     m_calendarSwitch = new ToggleSwitch(calendar);
     m_calendarSwitch->setObjectName(QStringLiteral("shamsiSwitch"));
     m_calendarSwitch->setChecked(m_isShamsi);

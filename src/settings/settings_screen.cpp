@@ -57,7 +57,7 @@ QScrollArea *scrollingPage(QWidget *content, const QString &objectName)
     auto *holder = new QWidget(scroll);
     holder->setObjectName(objectName + QStringLiteral("Content"));
     holder->setAttribute(Qt::WA_StyledBackground);
-    holder->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(holder->objectName(), hex(colors::page)));
+    setStyleClass(holder, "page");
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(28, 24, 28, 28);
     column->setSpacing(0);
@@ -75,7 +75,7 @@ SettingsScreen::SettingsScreen(const QString &dbPath, QWidget *parent)
 {
     setObjectName(QStringLiteral("settingsScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#settingsScreen { background: %1; }").arg(hex(colors::page)));
+    setStyleClass(this, "page");
 
     m_frame = new QStackedLayout(this);
     auto *loading = new QWidget(this);
@@ -167,19 +167,12 @@ QWidget *SettingsScreen::buildTabs()
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("settingsTabBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        QStringLiteral("QWidget#settingsTabBar { background: white; border-bottom: 1px solid %1; }"
-                       "QTabBar { background: transparent; border: none; }"
-                       "QTabBar::tab { background: transparent; border: none; "
-                       "border-bottom: 3px solid transparent; padding: 12px 14px 9px 14px; "
-                       "margin: 0 2px; color: %2; font-weight: bold; font-size: 10pt; }"
-                       "QTabBar::tab:hover { color: %3; }"
-                       "QTabBar::tab:selected { color: %4; border-bottom-color: %4; }")
-            .arg(hex(colors::cardBorder), hex(colors::grey), hex(colors::navy), hex(colors::accent)));
+    setStyleClass(bar, "banner");
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
     m_tabs = new QTabBar(bar);
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    setStyleClass(m_tabs, "underlineTabs");
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);

@@ -24,16 +24,16 @@ namespace kavoru::ui {
 namespace settingswidgets {
 
 
-QLabel *heading(const char *key, QWidget *parent, int points)
+QLabel *heading(const char *key, QWidget *parent, const char *styleClass)
 {
-    QLabel *label = translatedLabel(key, textStyle(colors::navy, points, true), parent);
+    QLabel *label = translatedLabel(key, styleClass, parent);
     label->setWordWrap(true);
     return label;
 }
 
 QLabel *description(const char *key, QWidget *parent)
 {
-    QLabel *label = translatedLabel(key, textStyle(colors::grey, 10, false), parent);
+    QLabel *label = translatedLabel(key, "detail", parent);
     label->setWordWrap(true);
     return label;
 }
@@ -54,7 +54,7 @@ QWidget *separator(QWidget *parent)
     auto *line = new QWidget(parent);
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(hex(colors::cardBorder)));
+    setStyleClass(line, "divider");
     return line;
 }
 
@@ -236,15 +236,11 @@ void DesignCard::setChosen(bool chosen)
 {
     m_chosen = chosen;
     const QColor ink = chosen ? colors::accent : colors::grey;
-    setStyleSheet(chosen ? QStringLiteral("QFrame#%1 { background: rgba(31, 164, 132, 0.08); "
-                                          "border: 2px solid %2; border-radius: 12px; }")
-                               .arg(objectName(), hex(colors::accent))
-                         : QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; "
-                                          "border-radius: 12px; }")
-                               .arg(objectName(), hex(colors::fieldBorder)));
-    m_symbol->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    setProperty("chosen", chosen);
+    setStyleClass(this, "designCard");
     m_symbol->setPixmap(iconPixmap(m_icon, ink, 56, devicePixelRatioF()));
-    m_name->setStyleSheet(textStyle(chosen ? colors::accent : QColor(Qt::black), 11, chosen));
+    m_name->setProperty("chosen", chosen);
+    setStyleClass(m_name, "designName");
     // The screen's button group unchecks the others.
     if (chosen)
         m_radio->setChecked(true);

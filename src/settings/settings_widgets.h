@@ -22,7 +22,7 @@ class ElidedLabel;
 namespace settingswidgets {
 
 // A page or section heading: bold navy.
-QLabel *heading(const char *key, QWidget *parent, int points = 15);
+QLabel *heading(const char *key, QWidget *parent, const char *styleClass = "pageTitle");
 // A grey description under a heading, wrapped.
 QLabel *description(const char *key, QWidget *parent);
 // The column of a page that opens with a heading and its description.

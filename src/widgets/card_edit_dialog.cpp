@@ -19,13 +19,12 @@ CardEditDialog::CardEditDialog(QWidget *parent, const QString &title, const QStr
     setModal(true);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    setStyleClass(this, "dialog");
 
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                               .arg(hex(colors::navy)));
+    setStyleClass(m_title, "title");
     m_fields = new QVBoxLayout;
     m_fields->setSpacing(12);
 
@@ -64,7 +63,7 @@ void CardEditDialog::addField(const QString &label, QWidget *field)
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     auto *text = new QLabel(label, this);
-    text->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(hex(colors::navy)));
+    setStyleClass(text, "dialogLabel");
     text->setBuddy(field);
     field->setParent(this);
     field->setAccessibleName(label);

@@ -480,7 +480,7 @@ CardListView::CardListView(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover, false);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setStyleClass(this, "cardList");
     verticalScrollBar()->setSingleStep(24);
     m_style = CardStyle::catalogue(QString(), false);
     i18n::bind(this, [this] {

@@ -85,7 +85,7 @@ CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const Card
     m_emptyLabel->setObjectName(QStringLiteral("emptyLabel"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setWordWrap(true);
-    m_emptyLabel->setStyleSheet(QStringLiteral("font-size: 12pt; color: %1;").arg(hex(colors::grey)));
+    setStyleClass(m_emptyLabel, "emptyText");
     m_model = new CardListModel(this, this);
     m_view = new CardListView(m_area);
     m_view->setCardStyle(style);

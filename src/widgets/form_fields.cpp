@@ -8,19 +8,10 @@
 
 namespace kavoru::ui {
 
-QString textStyle(const QColor &color, int points, bool bold)
-{
-    return QStringLiteral("color: %1; font-size: %2pt; font-weight: %3; background: transparent; "
-                          "border: none;")
-        .arg(hex(color))
-        .arg(points)
-        .arg(bold ? QStringLiteral("bold") : QStringLiteral("normal"));
-}
-
-QLabel *translatedLabel(const char *key, const QString &style, QWidget *parent)
+QLabel *translatedLabel(const char *key, const char *styleClass, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setStyleSheet(style);
+    setStyleClass(label, styleClass);
     const QString k = QString::fromLatin1(key);
     i18n::bind(label, [label, k] { label->setText(i18n::tr(k)); });
     return label;
@@ -33,7 +24,7 @@ QWidget *labelledField(const char *labelKey, QWidget *input, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto *label = new QLabel(box);
-    label->setStyleSheet(textStyle(colors::navy, 10, true));
+    setStyleClass(label, "fieldLabel");
     label->setWordWrap(true);
     label->setBuddy(input);
     input->setParent(box);

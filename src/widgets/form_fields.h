@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 class QLabel;
@@ -8,11 +7,9 @@ class QWidget;
 
 namespace kavoru::ui {
 
-// A label's style sheet: colour, point size and weight, no background or border.
-QString textStyle(const QColor &color, int points, bool bold);
-
-// A label showing the translation of `key` in `style`, following the interface language.
-QLabel *translatedLabel(const char *key, const QString &style, QWidget *parent);
+// A label of the style class `styleClass` showing the translation of `key`, following the
+// interface language.
+QLabel *translatedLabel(const char *key, const char *styleClass, QWidget *parent);
 
 // A field under its label (bold navy, wrapping); the label names the field for screen readers
 // and follows the interface language.

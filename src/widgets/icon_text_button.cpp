@@ -15,7 +15,6 @@ IconTextButton::IconTextButton(const QString &iconName, const QColor &iconColor,
     m_icon->setPixmap(iconPixmap(iconName, iconColor, 20, devicePixelRatioF()));
     for (QLabel *part : {m_icon, m_text}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
-        part->setStyleSheet(QStringLiteral("background: transparent; border: none; color: inherit;"));
     }
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);

@@ -13,26 +13,26 @@ namespace {
 
 constexpr int kMessageMaxWidth = 368;
 
-QColor titleColor(MessageDialog::Kind kind)
+const char *titleTone(MessageDialog::Kind kind)
 {
     switch (kind) {
     case MessageDialog::Kind::Error:
-        return colors::red;
+        return "red";
     case MessageDialog::Kind::Success:
-        return colors::green;
+        return "green";
     case MessageDialog::Kind::Info:
         break;
     }
-    return colors::accent;
+    return "accent";
 }
 
-QLabel *makeTitle(const QString &text, const QColor &color, QWidget *parent)
+QLabel *makeTitle(const QString &text, const char *tone, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("dialogTitle"));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;")
-                             .arg(hex(color)));
+    setStyleClass(label, "title");
+    setStyleTone(label, tone);
     return label;
 }
 
@@ -42,7 +42,7 @@ QLabel *makeMessage(const QString &text, QWidget *parent)
     label->setObjectName(QStringLiteral("dialogMessage"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setStyleSheet(QStringLiteral("font-size: 11pt; color: %1;").arg(hex(colors::navy)));
+    setStyleClass(label, "message");
     return label;
 }
 
@@ -50,7 +50,7 @@ void styleDialog(QDialog *dialog)
 {
     dialog->setModal(true);
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    setStyleClass(dialog, "dialog");
 }
 
 } // namespace
@@ -66,7 +66,7 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(12);
-    m_title = makeTitle(title, titleColor(kind), this);
+    m_title = makeTitle(title, titleTone(kind), this);
     m_message = makeMessage(message, this);
     m_button = new QPushButton(buttonText.isEmpty() ? i18n::tr("ok_btn") : buttonText, this);
     m_button->setObjectName(QStringLiteral("messageButton"));
@@ -86,12 +86,9 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
 
 void MessageDialog::setColors(const QColor &title, const QColor &button)
 {
-    m_title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(title)));
-    m_button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                       " padding: 7px 18px; font-weight: bold; }"
-                       "QPushButton:hover { background: %2; }")
-            .arg(hex(button), hex(button.darker(115))));
+    setCustomColor(m_title, title);
+    setStyleClass(m_button, "filled");
+    setCustomColor(m_button, button);
 }
 
 void MessageDialog::addButton(QPushButton *button)
@@ -125,7 +122,7 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 22, 24, 18);
     layout->setSpacing(12);
-    m_title = makeTitle(title, colors::red, this);
+    m_title = makeTitle(title, "red", this);
     layout->addWidget(m_title);
     layout->addWidget(makeMessage(message, this));
     m_no = new QPushButton(noText, this);
@@ -150,7 +147,7 @@ QString ConfirmDialog::titleText() const { return m_title->text(); }
 
 void ConfirmDialog::setTitleColor(const QColor &color)
 {
-    m_title->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold; color: %1;").arg(hex(color)));
+    setCustomColor(m_title, color);
 }
 
 ConfirmDialog *ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &message,

@@ -1,7 +1,5 @@
 #include "widgets/suggestion_box.h"
 
-#include "widgets/theme.h"
-
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -20,17 +18,6 @@ constexpr int kValueRole = Qt::UserRole + 1;
 constexpr int kTextRole = Qt::UserRole + 2;
 constexpr int kMatchRole = Qt::UserRole + 3;
 
-QString popupStyle()
-{
-    return QStringLiteral(
-               "QListView#suggestionPopup { background: white; color: %1; border: 1px solid %2;"
-               " outline: 0; }"
-               "QListView#suggestionPopup::item { padding: 0px 10px; border: none; }"
-               "QListView#suggestionPopup::item:hover { background: %3; }"
-               "QListView#suggestionPopup::item:selected { background: %4; color: %1; }")
-        .arg(hex(colors::navy), hex(colors::fieldBorder), hex(colors::hover),
-             rgba(colors::accentTint));
-}
 } // namespace
 
 SuggestionBox::SuggestionBox(QWidget *parent)
@@ -57,7 +44,6 @@ SuggestionBox::SuggestionBox(QWidget *parent)
     m_popup->setSelectionMode(QAbstractItemView::SingleSelection);
     m_popup->setUniformItemSizes(true);
     m_popup->setMouseTracking(true);
-    m_popup->setStyleSheet(popupStyle());
     m_popup->setModel(m_matches);
     m_popup->hide();
 

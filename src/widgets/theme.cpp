@@ -1,11 +1,14 @@
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPalette>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -63,16 +66,113 @@ void registerFonts()
     }
 }
 
-QString styleSheet()
+namespace {
+
+// The palette by the names the style sheet writes.
+const std::pair<const char *, const QColor &> kNamedColors[] = {
+    {"accent", colors::accent},
+    {"accentHover", colors::accentHover},
+    {"accentPale", colors::accentPale},
+    {"accentTint", colors::accentTint},
+    {"accentEdge", colors::accentEdge},
+    {"navy", colors::navy},
+    {"grey", colors::grey},
+    {"slate", colors::slate},
+    {"faint", colors::faint},
+    {"fieldBorder", colors::fieldBorder},
+    {"cardBorder", colors::cardBorder},
+    {"subtle", colors::subtle},
+    {"page", colors::page},
+    {"red", colors::red},
+    {"redHover", colors::redHover},
+    {"dangerBack", colors::dangerBack},
+    {"dangerEdge", colors::dangerEdge},
+    {"dangerText", colors::dangerText},
+    {"green", colors::green},
+    {"orange", colors::orange},
+    {"amber", colors::amber},
+    {"removeGreen", colors::removeGreen},
+    {"exportBlue", colors::exportBlue},
+    {"hover", colors::hover},
+    {"disabledCaption", colors::disabledCaption},
+    {"darkRed", colors::darkRed},
+    {"roseHover", colors::roseHover},
+    {"teal", colors::teal},
+    {"skyTint", colors::skyTint},
+    {"disabledInk", colors::disabledInk},
+    {"black", colors::black},
+    {"white", colors::white},
+};
+
+// A filled button under the pointer: its colour a little darker.
+QColor hovered(const QColor &fill) { return fill.darker(115); }
+
+} // namespace
+
+QColor namedColor(const char *name)
 {
-    // Colours are written by name ("@accent") and filled in from the palette.
-    QString sheet = QStringLiteral(R"(
+    for (const auto &[known, color] : kNamedColors)
+        if (qstrcmp(known, name) == 0)
+            return color;
+    return {};
+}
+
+namespace {
+
+// The style sheet as written. Colours are written by their palette names: "@accent" is the
+// colour, "@green/12" the colour at 12 % opacity, "@amber.hover" the colour of a filled
+// button under the pointer. "@localFont" is the local-script family.
+QString sheetSource()
+{
+    return QStringLiteral(R"(
 QWidget[kvClass="page"], QWidget#kvPage { background: @page; }
+QWidget[kvClass="panel"] { background: @white; }
+QWidget[kvClass="cardBody"] { background: @white; border-radius: 12px; }
+QDialog[kvClass="dialog"] { background: @white; }
+QWidget[kvClass="divider"] { background: @cardBorder; border: none; }
+QWidget[kvClass="panelDivider"] { background: @fieldBorder; border: none; }
+
 QLabel { color: @navy; }
+QLabel[kvClass="screenTitle"] { font-size: 20pt; font-weight: bold; color: @navy; }
 QLabel[kvClass="heading"] { font-size: 18pt; font-weight: bold; color: @navy; }
+QLabel[kvClass="pageTitle"] { font-size: 15pt; font-weight: bold; color: @navy; }
 QLabel[kvClass="title"] { font-size: 14pt; font-weight: bold; color: @navy; }
+QLabel[kvClass="sectionTitle"] { font-size: 13pt; font-weight: bold; color: @navy; }
+QLabel[kvClass="cardTitle"] { font-size: 12pt; font-weight: bold; color: @navy; }
+QLabel[kvClass="itemTitle"] { font-size: 11pt; font-weight: bold; color: @navy; }
+QLabel[kvClass="fieldLabel"] { font-size: 10pt; font-weight: bold; color: @navy; }
+QLabel[kvClass="compactLabel"] { font-size: 9pt; font-weight: bold; color: @navy; }
+QLabel[kvClass="dialogLabel"] { font-weight: 600; color: @navy; }
+QLabel[kvClass="panelTitle"] { font-weight: bold; color: @navy; }
+QLabel[kvClass="message"] { font-size: 11pt; color: @navy; }
+QLabel[kvClass="body"] { font-size: 10pt; color: @navy; }
+QLabel[kvClass="note"] { font-size: 11pt; color: @grey; }
+QLabel[kvClass="detail"] { font-size: 10pt; color: @grey; }
+QLabel[kvClass="hint"] { font-size: 9pt; color: @grey; }
+QLabel[kvClass="fine"] { font-size: 8pt; color: @grey; }
 QLabel[kvClass="muted"] { color: @grey; }
+QLabel[kvClass="emptyText"] { font-size: 12pt; color: @grey; }
+QLabel[kvClass="subtitle"] { font-size: 10pt; color: @accent; }
+QLabel[kvClass="accentValue"] { font-size: 16pt; font-weight: bold; color: @accent; }
+QLabel[kvClass="counterValue"] { font-size: 22pt; font-weight: bold; color: @navy; }
+QLabel[kvClass="noticeTitle"] { color: @teal; }
+QLabel[kvClass="buttonText"] { font-size: 11pt; font-weight: bold; }
+QLabel[kvClass="sidebarTitle"] {
+    color: @accent; font-family: "@localFont"; font-size: 15pt; font-weight: bold;
+}
+QLabel[kvClass="designName"] { font-size: 11pt; color: @black; }
+QLabel[kvClass="designName"][chosen="true"] { font-weight: bold; color: @accent; }
 QLabel[kvClass="dangerText"] { color: @dangerText; font-weight: bold; background: transparent; border: none; }
+QLabel[kvClass="errorBar"] {
+    background: @dangerBack; color: @dangerText; border: 1px solid @dangerEdge; border-radius: 8px;
+    padding: 8px 12px;
+}
+QLabel[kvClass="symbolBox"] { border-radius: 12px; }
+QLabel[kvClass="badge"], QLabel[kvClass="roundBadge"] {
+    background: @accent/12; border: none; border-radius: 10px;
+}
+QLabel[kvClass="roundBadge"] { border-radius: 26px; }
+QLabel[kvClass="stepBadge"] { background: @cardBorder; border: none; border-radius: 18px; }
 
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox {
     background: @white; color: @navy; border: 1px solid @fieldBorder; border-radius: 8px;
@@ -84,6 +184,8 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBo
 }
 QLineEdit:disabled, QComboBox:disabled, QSpinBox:disabled { background: @subtle; color: @grey; }
 QLineEdit:read-only { background: @page; }
+QLineEdit[kvClass="locked"] { background: @subtle; color: @grey; }
+QComboBox[kvClass="scrollingList"] { combobox-popup: 0; }
 
 QComboBox::drop-down {
     subcontrol-origin: padding; subcontrol-position: center right; width: 20px; border: none;
@@ -94,17 +196,23 @@ QSpinBox::up-button, QSpinBox::down-button { border: none; width: 18px; }
 QSpinBox::up-arrow { image: url(:/icons/theme_expand_less.svg); width: 14px; height: 14px; }
 QSpinBox::down-arrow { image: url(:/icons/theme_expand_more.svg); width: 14px; height: 14px; }
 
-QComboBox QAbstractItemView, QListView#suggestionPopup {
+QComboBox QAbstractItemView {
     background: @white; color: @navy; border: 1px solid @cardBorder; padding: 4px; outline: 0;
     selection-background-color: @accentTint; selection-color: @navy;
 }
-QComboBox QAbstractItemView::item, QListView#suggestionPopup::item {
-    padding: 6px 10px; border-radius: 6px; color: @navy;
+QComboBox QAbstractItemView::item { padding: 6px 10px; border-radius: 6px; color: @navy; }
+QComboBox QAbstractItemView::item:hover { background: @subtle; }
+QComboBox QAbstractItemView::item:selected { background: @accentTint; color: @navy; }
+
+QListView#suggestionPopup {
+    background: @white; color: @navy; border: 1px solid @fieldBorder; padding: 4px; outline: 0;
+    selection-background-color: @accentTint; selection-color: @navy;
 }
-QComboBox QAbstractItemView::item:hover, QListView#suggestionPopup::item:hover { background: @subtle; }
-QComboBox QAbstractItemView::item:selected, QListView#suggestionPopup::item:selected {
-    background: @accentTint; color: @navy;
-}
+QListView#suggestionPopup::item { padding: 0px 10px; border: none; border-radius: 6px; color: @navy; }
+QListView#suggestionPopup::item:hover { background: @hover; }
+QListView#suggestionPopup::item:selected { background: @accentTint; color: @navy; }
+
+QListView[kvClass="cardList"] { background: transparent; border: none; }
 
 QPushButton, QToolButton[kvClass="plain"] {
     background: @white; color: @navy; border: 1px solid @fieldBorder; border-radius: 8px;
@@ -115,11 +223,24 @@ QPushButton:disabled { color: @faint; background: @subtle; }
 QPushButton[kvClass="primary"] { background: @accent; color: @white; border-color: @accent; font-weight: bold; }
 QPushButton[kvClass="primary"]:hover { background: @accentHover; border-color: @accentHover; }
 QPushButton[kvClass="primary"]:disabled { background: @accentPale; border-color: @accentPale; color: @white; }
+QPushButton[kvClass="primary"] QLabel { color: @white; }
 QPushButton[kvClass="danger"] { background: @red; color: @white; border-color: @red; font-weight: bold; }
 QPushButton[kvClass="danger"]:hover { background: @redHover; border-color: @redHover; }
 QPushButton[kvClass="dark"] { background: @navy; color: @white; border-color: @navy; font-weight: bold; }
+QPushButton[kvClass="plainAccent"] { color: @accent; font-weight: bold; }
+QPushButton[kvClass="dangerPlain"], QPushButton[kvClass="dangerPlain"] QLabel { color: @red; font-weight: bold; }
+QPushButton[kvClass="filled"] {
+    color: @white; border: none; border-radius: 8px; padding: 7px 18px; font-weight: bold;
+}
+QPushButton[kvClass="filled"]:disabled { color: @cardBorder; }
+QPushButton[kvClass="small"] { padding: 5px 12px; font-size: 9pt; }
+QPushButton[kvClass="tiny"] { padding: 4px 10px; font-size: 8pt; }
 QPushButton[kvClass="flat"] { background: transparent; border-color: transparent; color: @grey; }
 QPushButton[kvClass="flat"]:hover { color: @accent; }
+QPushButton[kvClass="cardButton"] {
+    background: @white; border: 1px solid @cardBorder; border-radius: 12px; text-align: left; padding: 0;
+}
+QPushButton[kvClass="cardButton"]:hover { border-color: @accent; }
 QPushButton[kvClass="menuDanger"] {
     color: @red; background: transparent; border: none; border-radius: 0; text-align: left; padding: 6px 14px;
 }
@@ -128,19 +249,55 @@ QPushButton[kvClass="segment"] {
     background: transparent; border: none; border-radius: 8px; padding: 7px; color: @grey; font-weight: bold;
 }
 QPushButton[kvClass="segment"]:checked { background: @white; color: @accent; }
+QPushButton[kvClass="toolboxButton"] {
+    background: @white; color: @navy; border: 1px solid @fieldBorder; border-radius: 6px;
+    padding: 6px 10px; text-align: left;
+}
+QPushButton[kvClass="toolboxButton"]:hover { background: @hover; border-color: @fieldBorder; }
+QPushButton[kvClass="toolboxButton"]:disabled { background: @page; color: @disabledCaption; }
+QPushButton[kvClass="dangerLink"] {
+    background: transparent; color: @darkRed; border: none; font-weight: bold; padding: 6px 4px;
+    text-align: left;
+}
+QPushButton[kvClass="dangerLink"]:hover { background: @roseHover; border-radius: 6px; }
 QToolButton[kvClass="icon"] { background: transparent; border: none; border-radius: 6px; padding: 4px; }
 QToolButton[kvClass="icon"]:hover { background: @subtle; }
+QToolButton[kvClass="icon"]::menu-indicator { image: none; width: 0; }
+QToolButton[kvClass="windowButton"], QToolButton[kvClass="windowClose"] { border: none; background: transparent; }
+QToolButton[kvClass="windowButton"]:hover { background: @cardBorder; }
+QToolButton[kvClass="windowClose"]:hover { background: @red; }
 
 QFrame[kvClass="card"] { background: @white; border: 1px solid @cardBorder; border-radius: 12px; }
+QFrame[kvClass="modal"] { background: @white; border-radius: 16px; }
+QFrame[kvClass="popup"] { background: @white; border-radius: 12px; }
 QFrame[kvClass="banner"], QWidget[kvClass="banner"] {
     background: @white; border: none; border-bottom: 1px solid @cardBorder;
 }
 QFrame[kvClass="tint"], QLabel[kvClass="tint"] { background: @accentTint; border: none; border-radius: 10px; }
+QFrame[kvClass="logoBox"] { background: @accentTint; border: 1px solid @accent; border-radius: 11px; }
 QFrame[kvClass="tintEdged"] { background: @accentTint; border: 1px solid @accentEdge; border-radius: 12px; }
 QFrame[kvClass="tile"] { background: transparent; border: 1px solid transparent; border-radius: 12px; }
 QFrame[kvClass="tile"][current="true"] { background: @accentTint; border-color: @accent; }
 QFrame[kvClass="danger"] { background: @dangerBack; border: 1px solid @dangerEdge; border-radius: 8px; }
 QFrame[kvClass="segments"] { background: @subtle; border: none; border-radius: 10px; }
+QFrame[kvClass="inset"], QFrame[kvClass="insetCompact"] {
+    background: @page; border: 1px solid @cardBorder; border-radius: 12px;
+}
+QFrame[kvClass="insetCompact"] { border-radius: 10px; }
+QFrame[kvClass="designCard"] { background: @white; border: 1px solid @fieldBorder; border-radius: 12px; }
+QFrame[kvClass="designCard"][chosen="true"] { background: @accent/8; border: 2px solid @accent; }
+QFrame[kvClass="newPanel"] { background: @page; border: 1px solid @fieldBorder; border-radius: 8px; }
+QFrame[kvClass="newNotice"] { background: @skyTint; border: 1px solid @teal; border-radius: 6px; }
+QFrame[kvClass="toolbox"] { background: @hover; border: none; border-left: 1px solid @fieldBorder; }
+QWidget[kvClass="toolboxContent"] { background: @hover; }
+
+QTabBar[kvClass="underlineTabs"] { background: transparent; border: none; }
+QTabBar[kvClass="underlineTabs"]::tab {
+    background: transparent; border: none; border-bottom: 3px solid transparent;
+    padding: 12px 14px 9px 14px; margin: 0 2px; color: @grey; font-weight: bold; font-size: 10pt;
+}
+QTabBar[kvClass="underlineTabs"]::tab:hover { color: @navy; }
+QTabBar[kvClass="underlineTabs"]::tab:selected { color: @accent; border-bottom-color: @accent; }
 
 QCheckBox, QRadioButton { color: @navy; spacing: 8px; }
 QCheckBox::indicator, QRadioButton::indicator {
@@ -161,6 +318,11 @@ QRadioButton::indicator:checked {
 QCheckBox::indicator:disabled, QRadioButton::indicator:disabled { background: @subtle; border-color: @fieldBorder; }
 QCheckBox::indicator:checked:disabled { background: @accentPale; border-color: @accentPale; }
 QCheckBox:disabled, QRadioButton:disabled { color: @faint; }
+QCheckBox[kvClass="newCheck"]:disabled { color: @disabledInk; }
+QCheckBox[kvClass="newCheck"]::indicator { width: 15px; height: 15px; border-radius: 3px; }
+QCheckBox[kvClass="newCheck"]::indicator:enabled:unchecked { background: @white; border: 1px solid @grey; }
+QCheckBox[kvClass="newCheck"]::indicator:enabled:checked { background: @accent; border: 1px solid @accent; }
+QCheckBox[kvClass="newCheck"]::indicator:disabled { background: @cardBorder; border: 1px dashed @disabledInk; }
 
 QScrollArea { background: transparent; border: none; }
 QScrollBar:vertical { background: transparent; width: 12px; margin: 2px; }
@@ -177,22 +339,88 @@ QMenu { background: @white; border: 1px solid @cardBorder; padding: 4px; }
 QMenu::item { padding: 6px 18px; color: @navy; }
 QMenu::item:selected { background: @subtle; }
 QMenu::separator { height: 1px; background: @cardBorder; margin: 4px 8px; }
+
+QLabel[kvTone="accent"] { color: @accent; }
+QLabel[kvTone="green"] { color: @green; }
+QLabel[kvTone="orange"] { color: @orange; }
+QLabel[kvTone="navy"] { color: @navy; }
+QLabel[kvTone="red"] { color: @red; }
+QLabel[kvTone="amber"] { color: @amber; }
+QLabel[kvClass="symbolBox"][kvTone="accent"] { background: @accent/12; }
+QLabel[kvClass="symbolBox"][kvTone="green"] { background: @green/12; }
+QLabel[kvClass="symbolBox"][kvTone="orange"] { background: @orange/12; }
+QLabel[kvClass="symbolBox"][kvTone="navy"] { background: @navy/12; }
+QLabel[kvClass="stepBadge"][kvTone="accent"] { background: @accent; }
+QLineEdit[kvTone="amber"]:focus { border: 2px solid @amber; padding: 4px 7px; }
+QPushButton[kvTone="amber"], QPushButton[kvTone="amber"]:disabled {
+    background: @amber; color: @white; border: none; font-weight: bold;
+}
+QPushButton[kvTone="amber"]:hover { background: @amber.hover; }
+QPushButton[kvTone="exportBlue"] { background: @exportBlue; color: @white; border: none; font-weight: bold; }
+QPushButton[kvTone="exportBlue"]:hover { background: @exportBlue.hover; }
 )");
-    const std::pair<const char *, const QColor &> names[] = {
-        {"accentHover", colors::accentHover}, {"accentPale", colors::accentPale},
-        {"accentTint", colors::accentTint},   {"accentEdge", colors::accentEdge},
-        {"accent", colors::accent},           {"navy", colors::navy},
-        {"grey", colors::grey},               {"faint", colors::faint},
-        {"fieldBorder", colors::fieldBorder}, {"cardBorder", colors::cardBorder},
-        {"subtle", colors::subtle},           {"page", colors::page},
-        {"redHover", colors::redHover},       {"red", colors::red},
-        {"dangerBack", colors::dangerBack},   {"dangerEdge", colors::dangerEdge},
-        {"dangerText", colors::dangerText},   {"white", colors::white},
-    };
-    // Longer names first, so "@accent" does not eat the start of "@accentHover".
-    for (const auto &[name, color] : names)
-        sheet.replace(QLatin1Char('@') + QLatin1String(name), rgba(color));
-    return sheet;
+}
+
+// The values the style sheet matches for a property ("kvClass", "kvTone").
+QSet<QString> namesInSheet(const char *property)
+{
+    const QRegularExpression value(QStringLiteral(R"re(\[%1="(\w+)"\])re").arg(QLatin1String(property)));
+    QSet<QString> names;
+    const QString source = sheetSource();
+    for (auto it = value.globalMatch(source); it.hasNext();)
+        names.insert(it.next().captured(1));
+    return names;
+}
+
+// A class or tone the style sheet does not know leaves its widget with the default look:
+// said once per name, in the log of whoever runs the program.
+void checkKnown(const char *property, const char *name)
+{
+    static const QSet<QString> classes = namesInSheet("kvClass");
+    static const QSet<QString> tones = namesInSheet("kvTone");
+    const QString value = QString::fromLatin1(name);
+    const bool isClass = qstrcmp(property, "kvClass") == 0;
+    if ((isClass ? classes : tones).contains(value))
+        return;
+    static QSet<QString> reported;
+    if (!reported.contains(value)) {
+        reported.insert(value);
+        qWarning("Unknown style %s: %s", isClass ? "class" : "tone", name);
+    }
+}
+
+} // namespace
+
+QString styleSheet()
+{
+    const QString sheet = sheetSource();
+    // Whole names only, so "@accent" never eats the start of "@accentHover".
+    static const QRegularExpression reference(QStringLiteral(R"(@([A-Za-z]+)(?:/(\d+)|\.(hover))?)"));
+    QString filled;
+    qsizetype done = 0;
+    for (auto it = reference.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        filled += QStringView(sheet).mid(done, match.capturedStart() - done);
+        done = match.capturedEnd();
+        const QString name = match.captured(1);
+        if (name == QLatin1String("localFont")) {
+            filled += QLatin1String(kLocalFontFamily);
+            continue;
+        }
+        QColor color = namedColor(name.toLatin1().constData());
+        if (!color.isValid()) {
+            qWarning("The style sheet names a colour the palette does not have: %s", qPrintable(name));
+            filled += match.captured(0);
+            continue;
+        }
+        if (match.hasCaptured(2))
+            color.setAlphaF(match.captured(2).toFloat() / 100.0f);
+        else if (match.hasCaptured(3))
+            color = hovered(color);
+        filled += rgba(color);
+    }
+    filled += QStringView(sheet).mid(done);
+    return filled;
 }
 
 void applyTheme(QApplication &app)
@@ -216,11 +444,54 @@ void applyTheme(QApplication &app)
     app.setStyleSheet(styleSheet());
 }
 
-void setStyleClass(QWidget *widget, const char *styleClass)
+namespace {
+
+// A widget's look follows its properties once it is polished again; so do its labels that
+// are already polished, since rules may reach them through the widget's class (the text of
+// an icon-and-text button). Labels not yet polished take the class when they are shown, and
+// keep a font set on them before that.
+void repolish(QWidget *widget)
 {
-    widget->setProperty("kvClass", QString::fromLatin1(styleClass));
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
+    for (QLabel *label : widget->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        if (!label->testAttribute(Qt::WA_WState_Polished))
+            continue;
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
+    widget->update();
+}
+
+} // namespace
+
+void setStyleClass(QWidget *widget, const char *styleClass)
+{
+    if (styleClass && *styleClass)
+        checkKnown("kvClass", styleClass);
+    widget->setProperty("kvClass", QString::fromLatin1(styleClass));
+    repolish(widget);
+}
+
+void setStyleTone(QWidget *widget, const char *tone)
+{
+    if (tone)
+        checkKnown("kvTone", tone);
+    widget->setProperty("kvTone", tone ? QVariant(QString::fromLatin1(tone)) : QVariant());
+    repolish(widget);
+}
+
+void setCustomColor(QWidget *widget, const QColor &color)
+{
+    // The one place that writes a widget's own style sheet: the class gives the shape, this
+    // only the colours.
+    if (qobject_cast<QAbstractButton *>(widget))
+        widget->setStyleSheet(QStringLiteral("QPushButton { background: %1; }"
+                                             "QPushButton:hover { background: %2; }"
+                                             "QPushButton:disabled { background: %3; }")
+                                  .arg(hex(color), hex(hovered(color)), hex(color.lighter(160))));
+    else
+        widget->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(hex(color)));
 }
 
 } // namespace kavoru::ui

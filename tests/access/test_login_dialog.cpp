@@ -104,6 +104,10 @@ private slots:
                                                 QStringLiteral("secret"));
         open(QStringLiteral("clinic.db"), file);
         QVERIFY(test::controlsWithoutAccessibleName(m_dialog).isEmpty());
+        // The network tab's boxes and Browse are named too.
+        m_dialog->setSelectedTab(1);
+        QVERIFY(test::controlsWithoutAccessibleName(m_dialog).isEmpty());
+        m_dialog->setSelectedTab(0);
         QCOMPARE(m_dialog->findChild<QLabel *>(QStringLiteral("loginDatabaseName"))->text(), QStringLiteral("clinic.db"));
         fill(QStringLiteral("  doc "), QStringLiteral(" secret "));
         QCOMPARE(login(), QString());
@@ -160,7 +164,10 @@ private slots:
         QVERIFY(m_dialog && m_dialog->isVisible());
         QVERIFY(!m_dialog->isLoading());
         QVERIFY(m_dialog->findChild<QPushButton *>(QStringLiteral("loginButton"))->isEnabled());
-        QVERIFY(m_dialog->findChild<QFrame *>(QStringLiteral("errorBanner"))->isVisible());
+        auto *banner = m_dialog->findChild<QFrame *>(QStringLiteral("errorBanner"));
+        QVERIFY(banner->isVisible());
+        // Its light red box comes from its style class.
+        QCOMPARE(banner->property("kvClass").toString(), QStringLiteral("danger"));
         QVERIFY(!field("usernameField")->text().isEmpty() || situation == QLatin1String("empty user"));
         if (situation == QLatin1String("deleted")) {
             // The check made an empty clinic file where the old one was.

@@ -13,6 +13,7 @@
 #include "widgets/message_dialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -272,6 +273,9 @@ private slots:
         dialog->findChild<QLineEdit *>(QStringLiteral("titleBox"))->setText(QStringLiteral("New"));
         dialog->saveButton()->click();
         QTRY_VERIFY(screen->errorText().contains(QStringLiteral("refused")));
+        // Its red box comes from its style class.
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("errorBar"))->property("kvClass").toString(),
+                 QStringLiteral("errorBar"));
         QVERIFY(!test::findTopLevel<ui::CardEditDialog>(QStringLiteral("cardEditDialog")));
     }
 

@@ -116,7 +116,8 @@ class TestSettingsScreen : public QObject
         if (kind)
             *kind = dialog->kind();
         dialog->button()->click();
-        QTest::qWaitFor([] { return !test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")); });
+        if (!QTest::qWaitFor([] { return !test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")); }))
+            return QStringLiteral("<message stayed open> ") + text;
         return text;
     }
 

@@ -4,12 +4,33 @@
 #include "core/translations.h"
 #include "widgets/theme.h"
 
+#include <cstdlib>
+
 namespace kavoru::test {
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// A style class, tone or colour the style sheet does not know leaves a widget with the
+// default look: a fault of the screen (or the sheet), so the test stops there.
+void stopOnUnknownStyle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (previousHandler)
+        previousHandler(type, context, message);
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("Unknown style "))
+            || message.startsWith(QLatin1String("The style sheet names a colour"))))
+        std::abort();
+}
+
+} // namespace
 
 void initUiTests(const QString &language)
 {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     Q_ASSERT(app);
+    if (!previousHandler)
+        previousHandler = qInstallMessageHandler(stopOnUnknownStyle);
     ui::MyApp::initialise(*app);
     ui::MyApp::setLanguage(language);
 }

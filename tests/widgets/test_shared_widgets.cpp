@@ -11,9 +11,11 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QtTest>
@@ -253,6 +255,38 @@ private slots:
                 missing << path + QStringLiteral(" in the style sheet");
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    }
+
+    // A colour from outside the palette (one a prescription design brings) reaches what is
+    // drawn: a label's text, a filled button's face, and its lighter face while disabled.
+    void customColours()
+    {
+        const QColor wine(0x7A, 0x1F, 0x3D);
+        auto hasPixel = [](const QImage &image, const QColor &color) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).rgb() == color.rgb())
+                        return true;
+            return false;
+        };
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *title = new QLabel(QStringLiteral("Title"), &page);
+        ui::setStyleClass(title, "title");
+        ui::setCustomColor(title, wine);
+        auto *save = new QPushButton(QStringLiteral("Save"), &page);
+        ui::setStyleClass(save, "filled");
+        ui::setCustomColor(save, wine);
+        layout->addWidget(title);
+        layout->addWidget(save);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(hasPixel(title->grab().toImage(), wine));
+        // The face left of the text, clear of the rounded corners.
+        const QPoint face(6, save->height() / 2);
+        QCOMPARE(save->grab().toImage().pixelColor(face).rgb(), wine.rgb());
+        save->setEnabled(false);
+        QCOMPARE(save->grab().toImage().pixelColor(face).rgb(), wine.lighter(160).rgb());
     }
 
     // Headers and one-line labels keep one height whatever script their text is in and

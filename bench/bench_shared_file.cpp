@@ -1,10 +1,21 @@
-// Several computers saving into one clinic file, played by processes on one local file.
-//   Saves per second of PrescriptionStore::save (three lines each) with 1 and 4 writer
-//   processes, and with 4 the worst time one save took (waits for the others included) and
-//   how many saves failed (goal: none).
-// Usage: bench_shared_file [saves per writer, default 200]
-// The program starts copies of itself as writers ("--writer").
+// Several computers saving into one clinic at once, played by processes on this machine: a
+// clinic file (SQLite on a local disk, the best case of a shared file) beside a clinic server
+// (PostgreSQL), in one run.
+//   Saves per second of PrescriptionStore::save (three lines each) with 1, 4 and 8 writer
+//   processes, the median and the worst time one save took (waits for the others included),
+//   and how many saves failed.
+// Usage: bench_shared_file [--saves N] TARGET...
+//   TARGET: a clinic file path (created when missing), or "postgresql://user[:password]@host:port/
+//   database" of a database the benchmark may write into (an empty one; it gets the clinic's
+//   tables). Without the password in the URL, libpq takes PGPASSWORD or ~/.pgpass.
+//   Without a target: a clinic file in a temporary folder, and the server in KAVORU_BENCH_PG_URL
+//   when that is set.
+// The program starts copies of itself as writers ("--writer"). Goals with 8 writers: no save
+// fails, the server's saves per second are at least 3 times the file's, and its worst save
+// takes at most 1 s.
 #include "core/prescription_design.h"
+#include "core/server_address.h"
+#include "data/connection.h"
 #include "data/database_helper.h"
 #include "data/prescription_store.h"
 
@@ -62,7 +73,14 @@ int runWriter(const QString &db, const QString &tag, int count, const QString &g
     return 0;
 }
 
+struct Target {
+    QString label;    // "file" or "server"
+    QString dbPath;   // without the password
+    QString password; // for the writers' environment (PGPASSWORD), never on a command line
+};
+
 struct Round {
+    int writers = 0;
     double savesPerSecond = 0;
     double worstMs = 0;
     double medianMs = 0;
@@ -70,16 +88,18 @@ struct Round {
     int failed = 0;
 };
 
-Round runRound(const QString &self, const QString &folder, int writers, int savesEach)
+Round runRound(const QString &self, const Target &target, const QString &folder, int writers, int savesEach)
 {
-    const QString db = folder + QStringLiteral("/clinic%1.db").arg(writers);
-    const QString go = folder + QStringLiteral("/go%1").arg(writers);
-    DatabaseHelper::openClinicDatabase(db);
+    const QString go = folder + QStringLiteral("/go-%1-%2").arg(target.label).arg(writers);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!target.password.isEmpty())
+        environment.insert(QStringLiteral("PGPASSWORD"), target.password);
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < writers; ++i) {
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(self, {QStringLiteral("--writer"), db, QStringLiteral("w%1-").arg(i),
+        process->setProcessEnvironment(environment);
+        process->start(self, {QStringLiteral("--writer"), target.dbPath, QStringLiteral("w%1-%2-").arg(writers).arg(i),
                               QString::number(savesEach), go});
         if (!process->waitForStarted())
             qFatal("cannot start a writer");
@@ -91,6 +111,7 @@ Round runRound(const QString &self, const QString &folder, int writers, int save
     QFile(go).open(QIODevice::WriteOnly);
     std::vector<double> times;
     Round round;
+    round.writers = writers;
     for (auto &process : processes) {
         process->waitForFinished(-1);
         for (const QByteArray &row : process->readAllStandardOutput().split('\n')) {
@@ -116,20 +137,82 @@ Round runRound(const QString &self, const QString &folder, int writers, int save
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
     if (args.size() == 6 && args.at(1) == QStringLiteral("--writer"))
         return runWriter(args.at(2), args.at(3), args.at(4).toInt(), args.at(5));
 
-    const int savesEach = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 200;
+    args.removeFirst();
+    int savesEach = 200;
+    if (args.size() >= 2 && args.first() == QStringLiteral("--saves")) {
+        savesEach = std::max(1, args.at(1).toInt());
+        args = args.mid(2);
+    }
     QTemporaryDir dir;
+    if (args.isEmpty()) {
+        args << dir.filePath(QStringLiteral("clinic.db"));
+        if (!qEnvironmentVariableIsEmpty("KAVORU_BENCH_PG_URL"))
+            args << qEnvironmentVariable("KAVORU_BENCH_PG_URL");
+    }
+    std::vector<Target> targets;
+    for (const QString &arg : args) {
+        if (db::isServerPath(arg)) {
+            const std::optional<ServerAddress> address = ServerAddress::fromUrl(arg);
+            if (!address) {
+                std::fprintf(stderr, "not a server address: %s\n", qPrintable(withoutPassword(arg)));
+                return 2;
+            }
+            QString password = address->password;
+            if (password.isEmpty())
+                password = qEnvironmentVariable("PGPASSWORD");
+            targets.push_back({QStringLiteral("server"), address->url(), password});
+        } else {
+            targets.push_back({QStringLiteral("file"), arg, {}});
+        }
+    }
+    for (const Target &target : targets) {
+        try {
+            if (!target.password.isEmpty())
+                qputenv("PGPASSWORD", target.password.toUtf8());
+            DatabaseHelper::openClinicDatabase(target.dbPath);
+        } catch (const DbError &e) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(target.dbPath), qPrintable(e.message()));
+            return 1;
+        }
+    }
+
+    std::printf("%d saves per writer process, 3 medicine lines each\n", savesEach);
+    std::printf("%-7s %-60s %7s %9s %11s %10s %6s %6s\n", "engine", "clinic", "writers", "saves/s", "median ms",
+                "worst ms", "saved", "failed");
     bool ok = true;
-    for (int writers : {1, 4}) {
-        const Round r = runRound(app.applicationFilePath(), dir.path(), writers, savesEach);
-        std::printf("%d writer process(es) x %d saves: %.0f saves/s, median save %.2f ms, worst save "
-                    "%.1f ms, %d saved, %d failed\n",
-                    writers, savesEach, r.savesPerSecond, r.medianMs, r.worstMs, r.saved, r.failed);
-        ok = ok && r.failed == 0 && r.saved == writers * savesEach;
+    std::vector<std::vector<Round>> results(targets.size());
+    for (int writers : {1, 4, 8}) {
+        for (size_t t = 0; t < targets.size(); ++t) {
+            const Round r = runRound(app.applicationFilePath(), targets[t], dir.path(), writers, savesEach);
+            results[t].push_back(r);
+            std::printf("%-7s %-60s %7d %9.0f %11.2f %10.1f %6d %6d\n", qPrintable(targets[t].label),
+                        qPrintable(targets[t].dbPath.right(60)), writers, r.savesPerSecond, r.medianMs, r.worstMs,
+                        r.saved, r.failed);
+            std::fflush(stdout);
+            ok = ok && r.failed == 0 && r.saved == writers * savesEach;
+        }
     }
     std::printf("every save landed: %s (goal: yes)\n", ok ? "yes" : "no");
+
+    // The goals of 8 writers: the server beside the file.
+    const Round *file = nullptr;
+    const Round *server = nullptr;
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const Round *eight = &results[t].back();
+        (targets[t].label == QLatin1String("file") ? file : server) = eight;
+    }
+    if (server) {
+        std::printf("server, 8 writers: worst save %.0f ms (goal: at most 1000 ms)\n", server->worstMs);
+        ok = ok && server->worstMs <= 1000;
+        if (file && file->savesPerSecond > 0) {
+            const double ratio = server->savesPerSecond / file->savesPerSecond;
+            std::printf("server / file, 8 writers: %.1f times the saves per second (goal: at least 3)\n", ratio);
+            ok = ok && ratio >= 3;
+        }
+    }
     return ok ? 0 : 1;
 }

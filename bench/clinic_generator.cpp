@@ -109,14 +109,14 @@ void generateClinic(const QString &path, const QString &username, const QString 
         s.bind(1, username).bind(2, record).run();
     }
 
-    db::Statement category = c.prepare(QStringLiteral("INSERT INTO categories (name) VALUES (?)"));
+    db::Statement category = c.prepareInsert(QStringLiteral("INSERT INTO categories (name) VALUES (?)"));
     QVector<qint64> categoryIds;
     for (int i = 0; i < size.categories; ++i) {
         const QString base = kCategories[i % kCategories.size()];
         category.bind(1, i < kCategories.size() ? base : QStringLiteral("%1 %2").arg(base).arg(i));
         category.run();
+        categoryIds.append(category.insertedId());
         category.reset();
-        categoryIds.append(c.lastInsertRowId());
     }
 
     db::Statement medicine = c.prepare(
@@ -159,7 +159,7 @@ void generateClinic(const QString &path, const QString &username, const QString 
         instruction.reset();
     }
 
-    db::Statement prescription = c.prepare(QStringLiteral(
+    db::Statement prescription = c.prepareInsert(QStringLiteral(
         "INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, bp, "
         "temperature, br, rr, spo2, complaint, parhez) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     db::Statement item = c.prepare(QStringLiteral(
@@ -182,8 +182,8 @@ void generateClinic(const QString &path, const QString &username, const QString 
             .bind(11, pick(kComplaints))
             .bind(12, pick(kDiet));
         prescription.run();
+        const qint64 id = prescription.insertedId();
         prescription.reset();
-        const qint64 id = c.lastInsertRowId();
         const int lines = number(1, 5);
         for (int l = 0; l < lines; ++l) {
             const QStringList dose = {QString::number(number(0, 1)), QString::number(number(0, 1)),

@@ -14,9 +14,10 @@ struct ClinicSize {
 // The amounts make_clinic writes for a given N.
 ClinicSize clinicSizeFor(int n);
 
-// Creates (or extends) the clinic file at `path` with a profile row for `username` and
-// `password` and generated master data and prescriptions in English, Pashto and Dari.
-// Deterministic for the same arguments. Throws DbError.
+// Creates (or extends) the clinic at `path` -- a clinic file, or a database on a clinic server
+// given as "postgresql://user:password@host:port/database" -- with a profile row for
+// `username` and `password` and generated master data and prescriptions in English, Pashto and
+// Dari. Deterministic for the same arguments. Throws DbError.
 void generateClinic(const QString &path, const QString &username, const QString &password,
                     const ClinicSize &size);
 

@@ -26,7 +26,8 @@ else()
 
   # sqlite3 and libcrypto DLLs from vcpkg's or MSYS2's bin folder (beside their lib folder).
   set(KAVORU_DLL_DIRS "${KAVORU_QT_BIN}")
-  foreach(library ${SQLite3_LIBRARY} ${OPENSSL_CRYPTO_LIBRARY})
+  # libpq, for a clinic on a server, from the same kind of folder.
+  foreach(library ${SQLite3_LIBRARY} ${OPENSSL_CRYPTO_LIBRARY} ${PostgreSQL_LIBRARIES})
     get_filename_component(folder "${library}" DIRECTORY)
     list(APPEND KAVORU_DLL_DIRS "${folder}/../bin" "${folder}")
   endforeach()
@@ -36,6 +37,14 @@ else()
       PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-" "^Qt6" "^qt6"
       POST_EXCLUDE_REGEXES ".*[Ss]ystem32/.*\\.dll$"
       DIRECTORIES ${KAVORU_DLL_DIRS})
+  # QtKeychain's DLL is named like Qt's own, which the pattern above leaves to windeployqt
+  # (which does not know it): it is installed by its target.
+  foreach(keychain Qt6Keychain::Qt6Keychain qt6keychain)
+    if(TARGET ${keychain})
+      install(IMPORTED_RUNTIME_ARTIFACTS ${keychain} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+      break()
+    endif()
+  endforeach()
   install(CODE "
     message(STATUS \"windeployqt: \${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Kavoru.exe\")
     execute_process(

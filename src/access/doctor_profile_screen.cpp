@@ -62,12 +62,15 @@ struct SetupInputs {
 // clinic file's path.
 QString createClinic(const SetupInputs &in)
 {
+    // A clinic server's database is the clinic itself; a folder gets the clinic file.
+    const bool server = db::isServerPath(in.folder);
     const QString localFolder = seams::toLocalPath(in.folder);
-    if (!QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
+    if (!server && !QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
         throw DbError(QStringLiteral("cannot create the folder ") + in.folder,
                       FailureCause::CannotOpen);
-    const QString path =
-        QDir(in.folder).filePath(QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName));
+    const QString path = server ? in.folder
+                                : QDir(in.folder).filePath(
+                                      QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName));
 
     recent::addRecentDatabase(in.nameLocal, path);
 
@@ -339,6 +342,7 @@ QWidget *DoctorProfileScreen::buildDatabaseFields(QWidget *parent)
     auto *symbol = new QLabel(box);
     symbol->setPixmap(iconPixmap(QStringLiteral("folder"), colors::accent, 22, devicePixelRatioF()));
     auto *label = boundLabel("db_folder_label", "itemTitle", box);
+    m_folderLabel = label;
     titleRow->addWidget(symbol);
     titleRow->addWidget(label, 1);
     column->addLayout(titleRow);
@@ -352,6 +356,7 @@ QWidget *DoctorProfileScreen::buildDatabaseFields(QWidget *parent)
     m_folderField->setLayoutDirection(Qt::LeftToRight);
     label->setBuddy(m_folderField);
     auto *browse = new QPushButton(box);
+    m_browseButton = browse;
     browse->setObjectName(QStringLiteral("browseButton"));
     browse->setIcon(icon(QStringLiteral("folder_open"), colors::navy, 18));
     browse->setCursor(Qt::PointingHandCursor);
@@ -362,7 +367,9 @@ QWidget *DoctorProfileScreen::buildDatabaseFields(QWidget *parent)
     column->addLayout(row);
     i18n::bind(box, [this, browse] {
         browse->setText(i18n::tr("browse_btn"));
-        m_folderField->setAccessibleName(i18n::tr("db_folder_label"));
+        const char *key = m_serverDatabase ? "server_setup_location" : "db_folder_label";
+        m_folderLabel->setText(i18n::tr(key));
+        m_folderField->setAccessibleName(i18n::tr(key));
     });
     return box;
 }
@@ -475,6 +482,17 @@ void DoctorProfileScreen::pickDbFolder()
         if (!folder.isEmpty())
             setDbFolder(folder);
     });
+}
+
+void DoctorProfileScreen::useServerDatabase(const QString &url)
+{
+    m_serverDatabase = true;
+    m_dbFolder = url;
+    m_folderField->setText(url);
+    m_folderField->setCursorPosition(0);
+    m_folderLabel->setText(i18n::tr("server_setup_location"));
+    m_folderField->setAccessibleName(i18n::tr("server_setup_location"));
+    m_browseButton->hide();
 }
 
 void DoctorProfileScreen::setDbFolder(const QString &folder)

@@ -32,6 +32,11 @@ public:
 
     int currentStep() const { return m_currentStep; }
     QString dbFolder() const { return m_dbFolder; }
+
+    // The clinic is created in the (empty) database of a clinic server at `url` instead of a
+    // file in a folder; the database step shows the server and offers no folder.
+    void useServerDatabase(const QString &url);
+    bool isServerDatabase() const { return m_serverDatabase; }
     bool isSaving() const { return m_isSaving; }
 
 signals:
@@ -62,6 +67,7 @@ private:
 
     int m_currentStep = 0;
     QString m_dbFolder;
+    bool m_serverDatabase = false;
     bool m_isSaving = false;
 
     QLineEdit *m_nameLocal = nullptr;
@@ -71,6 +77,8 @@ private:
     QLineEdit *m_phone = nullptr;
     QLineEdit *m_address = nullptr;
     QLineEdit *m_folderField = nullptr;
+    QLabel *m_folderLabel = nullptr;
+    QPushButton *m_browseButton = nullptr;
     QLineEdit *m_username = nullptr;
     QLineEdit *m_password = nullptr;
     QLineEdit *m_confirmPassword = nullptr;

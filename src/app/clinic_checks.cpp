@@ -6,6 +6,7 @@
 #include "core/translations.h"
 #include "data/clinic_backup.h"
 #include "data/clinic_health.h"
+#include "data/connection.h"
 #include "widgets/message_dialog.h"
 
 #include <QDir>
@@ -23,6 +24,11 @@ struct ChecksOutcome {
 ChecksOutcome runChecks(const QString &dbPath, const QString &folder, const QDate &today)
 {
     ChecksOutcome outcome;
+    // A server checks its own storage: only the copy is made.
+    if (db::isServerPath(dbPath)) {
+        data::backupIfDue(dbPath, folder, today);
+        return outcome;
+    }
     const data::HealthReport report = data::quickCheck(dbPath);
     switch (report.status) {
     case data::HealthReport::Status::Damaged: {

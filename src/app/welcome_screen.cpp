@@ -4,8 +4,10 @@
 #include "access/login_dialog.h"
 #include "app/application_frame.h"
 #include "app/my_app.h"
+#include "app/server_clinic_opener.h"
 #include "core/async.h"
 #include "core/local_address.h"
+#include "core/log.h"
 #include "core/preferences.h"
 #include "core/recent_databases.h"
 #include "core/seams.h"
@@ -171,7 +173,15 @@ void WelcomeScreen::buildToolbar(QVBoxLayout *layout)
     m_networkButton = new QPushButton(this);
     m_networkButton->setObjectName(QStringLiteral("connectNetworkButton"));
     m_networkButton->setIcon(icon(QStringLiteral("lan"), colors::grey, 18));
-    for (QPushButton *b : {m_aboutButton, m_networkButton}) {
+    m_serverButton = new QPushButton(this);
+    m_serverButton->setObjectName(QStringLiteral("connectServerButton"));
+    m_serverButton->setIcon(icon(QStringLiteral("dns"), colors::grey, 18));
+    m_serverOpener = new ServerClinicOpener(this);
+    connect(m_serverButton, &QPushButton::clicked, m_serverOpener, &ServerClinicOpener::askForServer);
+    connect(m_serverOpener, &ServerClinicOpener::readyForLogin, this, &WelcomeScreen::showLoginDialog);
+    connect(m_serverOpener, &ServerClinicOpener::emptyDatabase, this,
+            [this](const QString &url) { openSetupWizard(url); });
+    for (QPushButton *b : {m_aboutButton, m_networkButton, m_serverButton}) {
         b->setCursor(Qt::PointingHandCursor);
         setStyleClass(b, "small");
     }
@@ -189,6 +199,7 @@ void WelcomeScreen::buildToolbar(QVBoxLayout *layout)
 
     row->addWidget(m_aboutButton);
     row->addWidget(m_networkButton);
+    row->addWidget(m_serverButton);
     row->addWidget(m_languageBox);
     row->addStretch();
     layout->addLayout(row);
@@ -207,7 +218,7 @@ void WelcomeScreen::buildMainButtons(QVBoxLayout *layout)
         b->setMinimumHeight(48);
         b->setCursor(Qt::PointingHandCursor);
     }
-    connect(m_createButton, &QPushButton::clicked, this, &WelcomeScreen::openSetupWizard);
+    connect(m_createButton, &QPushButton::clicked, this, [this] { openSetupWizard(); });
     connect(m_openButton, &QPushButton::clicked, this, &WelcomeScreen::pickAndOpenDatabaseFile);
 
     m_mainButtonsLayout = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -267,6 +278,7 @@ void WelcomeScreen::retranslate()
     updateSubtitle();
     m_aboutButton->setText(i18n::tr("about_us_btn"));
     m_networkButton->setText(i18n::tr("connect_network_btn"));
+    m_serverButton->setText(i18n::tr("connect_server_btn"));
     m_languageBox->setAccessibleName(QStringLiteral("English / پښتو / دری"));
     const QString current = i18n::currentLanguage();
     const int index = current == QLatin1String("en") ? 0 : current == QLatin1String("ps") ? 1 : 2;
@@ -452,6 +464,22 @@ void WelcomeScreen::pickAndOpenDatabaseFile()
 
 void WelcomeScreen::deleteDatabaseFile(const QString &name, const QString &path)
 {
+    if (db::isServerPath(path)) {
+        // Nothing on a server is deleted from here: the entry and the saved password go.
+        ConfirmDialog::ask(this, i18n::tr("delete_server_entry_title"),
+                           i18n::tr("delete_server_entry_msg") + QStringLiteral("\n(") + name + QLatin1Char(')'),
+                           i18n::tr("no"), i18n::tr("yes_delete"), [this, path] {
+                               ServerClinicOpener::forgetServer(path);
+                               runInBackground(
+                                   this, [path] { recent::removeRecentDatabase(path); },
+                                   [this] { loadRecentDatabases(); },
+                                   [](const Failure &failure) {
+                                       diagnostics::logError(QStringLiteral("Recent list not written: "),
+                                                             failure.details);
+                                   });
+                           });
+        return;
+    }
     ConfirmDialog::ask(this, i18n::tr("delete_db_title"),
                        i18n::tr("delete_db_msg") + QStringLiteral("\n(") + name + QLatin1Char(')'),
                        i18n::tr("no"), i18n::tr("yes_delete"),
@@ -573,16 +601,30 @@ void WelcomeScreen::showAboutUsDialog()
 
 void WelcomeScreen::openLogin(const QString &name, const QString &path)
 {
+    // A server clinic first needs its server, then the clinic's own login.
+    if (db::isServerPath(path))
+        m_serverOpener->openRemembered(name, path);
+    else
+        showLoginDialog(name, path);
+}
+
+void WelcomeScreen::showLoginDialog(const QString &name, const QString &path)
+{
     auto *dialog = new LoginDialog(name, path, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &LoginDialog::loggedIn, this, &WelcomeScreen::clinicOpened);
     dialog->open();
 }
 
-void WelcomeScreen::openSetupWizard()
+void WelcomeScreen::openSetupWizard(const QString &serverUrl)
 {
+    auto *wizard = new DoctorProfileScreen;
+    if (!serverUrl.isEmpty())
+        wizard->useServerDatabase(serverUrl);
     if (ApplicationFrame *frame = ApplicationFrame::of(this))
-        frame->push(new DoctorProfileScreen);
+        frame->push(wizard);
+    else
+        delete wizard;
 }
 
 } // namespace kavoru::ui

@@ -15,6 +15,7 @@ namespace kavoru::ui {
 
 class IconTextButton;
 class ProgressRing;
+class ServerClinicOpener;
 
 // The first screen: recent clinic databases, opening a file, creating a clinic, this
 // computer's address for sharing, the about dialog and the interface language.
@@ -69,7 +70,8 @@ private:
     void showNetworkInfoDialog();
     void showAboutUsDialog();
     void openLogin(const QString &name, const QString &path);
-    void openSetupWizard();
+    void showLoginDialog(const QString &name, const QString &path);
+    void openSetupWizard(const QString &serverUrl = {});
 
     QList<RecentDatabase> m_recentDatabases;
     bool m_isLoading = true;
@@ -80,6 +82,8 @@ private:
     QLabel *m_subtitle = nullptr;
     QPushButton *m_aboutButton = nullptr;
     QPushButton *m_networkButton = nullptr;
+    QPushButton *m_serverButton = nullptr;
+    ServerClinicOpener *m_serverOpener = nullptr;
     QComboBox *m_languageBox = nullptr;
     IconTextButton *m_createButton = nullptr;
     IconTextButton *m_openButton = nullptr;

@@ -34,6 +34,8 @@ const char *failureMessageKey(FailureCause cause)
         return KV_TR_KEY("error_cause_cannot_open");
     case FailureCause::ServerUnreachable:
         return KV_TR_KEY("error_cause_server_unreachable");
+    case FailureCause::AccessDenied:
+        return KV_TR_KEY("error_cause_access_denied");
     case FailureCause::NotFound:
         return KV_TR_KEY("error_cause_not_found");
     case FailureCause::FileAccess:

@@ -22,6 +22,7 @@ enum class FailureCause {
     MissingColumn,      // a clinic whose tables lack what this program needs
     CannotOpen,         // the file or folder is missing or cannot be reached
     ServerUnreachable,  // the clinic server does not answer or the connection was lost
+    AccessDenied,       // the clinic server refused the database user, password or right
     NotFound,           // the row being changed no longer exists
     FileAccess,         // another file (a CSV, a PDF, its folder) cannot be read or written
     FileFormat,         // a file to import is not in the form the program reads

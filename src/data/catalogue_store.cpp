@@ -23,8 +23,9 @@ auto write(const QString &dbPath, Body &&body)
 qint64 insertText(const QString &dbPath, const QString &sql, const QString &text)
 {
     return write(dbPath, [&](db::Connection &c) {
-        c.prepare(sql).bind(1, text).run();
-        return c.lastInsertRowId();
+        db::Statement insert = c.prepareInsert(sql);
+        insert.bind(1, text).run();
+        return insert.insertedId();
     });
 }
 
@@ -113,12 +114,12 @@ qint64 CatalogueStore::addUsageInstruction(const QString &dbPath, const QString 
 Medicine CatalogueStore::addMedicine(const QString &dbPath, Medicine medicine)
 {
     medicine.id = write(dbPath, [&](db::Connection &c) {
-        db::Statement s = c.prepare(
+        db::Statement s = c.prepareInsert(
             QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)"));
         s.bind(1, medicine.name1).bind(2, medicine.name2);
         bindCategory(s, 3, medicine.categoryId);
         s.run();
-        return c.lastInsertRowId();
+        return s.insertedId();
     });
     return medicine;
 }

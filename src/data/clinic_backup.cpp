@@ -2,6 +2,9 @@
 
 #include "core/log.h"
 #include "core/seams.h"
+#include "core/server_address.h"
+#include "data/clinic_transfer.h"
+#include "data/connection.h"
 
 #include <sqlite3.h>
 
@@ -19,16 +22,19 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kBusyRetries = 50;
 constexpr int kBusyPauseMs = 100;
 
-// "<file name>-<path tag>", the part of a copy's name that names the clinic.
+// "<file name>-<path tag>", the part of a copy's name that names the clinic. A server clinic
+// is named by its database and tagged by its URL.
 QString clinicKey(const QString &dbPath)
 {
-    QString name = QFileInfo(dbPath).completeBaseName();
+    const std::optional<ServerAddress> server =
+        db::isServerPath(dbPath) ? ServerAddress::fromUrl(dbPath) : std::nullopt;
+    QString name = server ? server->database : QFileInfo(dbPath).completeBaseName();
     static const QRegularExpression unsafe(QStringLiteral("[^\\w.-]"),
                                            QRegularExpression::UseUnicodePropertiesOption);
     name.replace(unsafe, QStringLiteral("_"));
     if (name.isEmpty())
         name = QStringLiteral("clinic");
-    const QString fullPath = QDir::cleanPath(QFileInfo(dbPath).absoluteFilePath());
+    const QString fullPath = server ? server->url() : QDir::cleanPath(QFileInfo(dbPath).absoluteFilePath());
     const QByteArray tag =
         QCryptographicHash::hash(fullPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
     return name + u'-' + QString::fromLatin1(tag);
@@ -130,13 +136,32 @@ BackupResult makeBackup(const QString &dbPath, const QString &folder, const QDat
         result.path = target;
         return result;
     }
+    if (!QDir().mkpath(folder)) {
+        result.error = QStringLiteral("%1: the folder cannot be created").arg(folder);
+        return result;
+    }
+    if (db::isServerPath(dbPath)) {
+        // A server clinic's copy is a clinic file written from the server in one consistent
+        // view, checked row by row.
+        try {
+            const TransferOutcome copy = writeClinicFile(dbPath, target);
+            if (copy.kind != TransferOutcome::Kind::Copied) {
+                result.error = QStringLiteral("%1: the copy of the table %2 did not match")
+                                   .arg(withoutPassword(dbPath), copy.table);
+                return result;
+            }
+        } catch (const DbError &e) {
+            result.error = QStringLiteral("%1: %2").arg(withoutPassword(dbPath), e.message());
+            return result;
+        }
+        rotate(dbPath, folder);
+        result.outcome = BackupResult::Outcome::Made;
+        result.path = target;
+        return result;
+    }
     const QString source = seams::toLocalPath(dbPath);
     if (!QFileInfo(source).isFile()) {
         result.error = QStringLiteral("%1: no such file").arg(dbPath);
-        return result;
-    }
-    if (!QDir().mkpath(folder)) {
-        result.error = QStringLiteral("%1: the folder cannot be created").arg(folder);
         return result;
     }
     // Written under a temporary name first: a copy cut short never passes for today's.

@@ -30,7 +30,9 @@ struct BackupResult {
 
 // Copies the clinic file at `dbPath` with SQLite's online backup (consistent even while
 // another computer writes) into `folder` unless a copy for `today` is there, then deletes
-// this clinic's copies beyond the newest kBackupsKept. The clinic file is only read. A
+// this clinic's copies beyond the newest kBackupsKept. A clinic on a server is copied into a
+// clinic file (data/clinic_transfer.h: one consistent view, checked row by row), named after
+// its database and tagged by its URL. The clinic file is only read. A
 // failure is written to the diagnostic log ("Clinic backup failed: ") and returned; it does
 // not throw.
 BackupResult backupIfDue(const QString &dbPath, const QString &folder, const QDate &today);

@@ -20,33 +20,49 @@ ImportOutcome failed(const DbError &error, int imported = 0)
     return failed(Failure{error.cause(), error.message()}, imported);
 }
 
-// One attempt, in one writer transaction. A busy file (at the start, at any record or at the
-// commit) is thrown on after the rollback, so that the caller runs the whole import again;
-// any other failure of a record commits the records before it.
-ImportOutcome storeRecords(db::Connection &connection, const QList<csv::Row> &records,
-                           const std::function<RecordWriter(db::Connection &)> &prepare)
+// A record that failed, not for a busy clinic or a lost server: its index and error.
+struct RecordFailed {
+    qsizetype index;
+    DbError error;
+};
+
+// One attempt: records [1, end) in one writer transaction, committed. A record that fails
+// rolls everything back and throws RecordFailed; a busy clinic or a lost server throws its
+// DbError, for the caller to run the whole attempt again.
+//
+// With `failing`, the record known to fail is written last, up to its failing statement, as
+// records are written without a transaction: what its statements wrote before the failure
+// stays (a category made for it), and its failure is expected, not thrown.
+int storeRecords(db::Connection &connection, const QList<csv::Row> &records, qsizetype end,
+                 const std::function<RecordWriter(db::Connection &)> &prepare, bool failing = false)
 {
     int imported = 0;
     db::Transaction transaction(connection);
-    try {
-        const RecordWriter write = prepare(connection);
-        for (qsizetype i = 1; i < records.size(); ++i)
+    const RecordWriter write = prepare(connection);
+    for (qsizetype i = 1; i < end; ++i) {
+        try {
             if (write(records.at(i)))
                 ++imported;
-    } catch (const DbError &recordError) {
-        if (recordError.isBusy())
-            throw;
-        try {
-            transaction.commit();
-        } catch (const DbError &commitError) {
-            if (commitError.isBusy())
+        } catch (const DbError &error) {
+            if (db::isRetryable(error))
                 throw;
-            imported = 0; // the engine had rolled the transaction back already
+            throw RecordFailed{i, error};
         }
-        return failed(recordError, imported);
+    }
+    if (failing) {
+        connection.setStatementsAtomic(true);
+        try {
+            if (write(records.at(end)))
+                ++imported;
+        } catch (const DbError &error) {
+            connection.setStatementsAtomic(false);
+            if (db::isRetryable(error))
+                throw;
+        }
+        connection.setStatementsAtomic(false);
     }
     transaction.commit();
-    return {ImportOutcome::Kind::Imported, imported, {}};
+    return imported;
 }
 
 } // namespace
@@ -76,7 +92,24 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath,
 
     try {
         db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-        return db::retryWhileBusy([&] { return storeRecords(connection, records, prepare); });
+        const qsizetype all = records.size();
+        std::optional<RecordFailed> failure;
+        try {
+            const int imported = db::retryWhileBusy([&] { return storeRecords(connection, records, all, prepare); });
+            return {ImportOutcome::Kind::Imported, imported, {}};
+        } catch (const RecordFailed &failed) {
+            failure = failed;
+        }
+        // The records before the failing one are stored on their own, with what the failing one
+        // wrote before its failure: a failed statement ends a server's whole transaction, so
+        // they are written again in one of their own.
+        try {
+            const int imported = db::retryWhileBusy(
+                [&] { return storeRecords(connection, records, failure->index, prepare, true); });
+            return failed(failure->error, imported);
+        } catch (const RecordFailed &again) {
+            return failed(again.error);
+        }
     } catch (const DbError &e) {
         return failed(e);
     }

@@ -28,11 +28,53 @@ void DatabaseHelper::ensureFfiInitialized()
 
 int DatabaseHelper::engineInitializations() { return engineCount.load(); }
 
+namespace {
+
+// The schema step of a server database, as a file's: the tables when the version is 0, then
+// version 1, under an advisory lock so two computers starting at once do not both create them.
+// A database whose schema is in place is only read (a user without the right to create
+// tables can work in it).
+void ensureServerSchema(db::Connection &connection)
+{
+    auto schemaReady = [&] {
+        return connection.hasTable(QStringLiteral("clinic_schema"))
+            && connection.scalar(QStringLiteral("SELECT MAX(version) FROM clinic_schema")) == schema::kSchemaVersion
+            && connection.hasTable(QStringLiteral("prescription_items"));
+    };
+    if (schemaReady())
+        return;
+    db::retryWhileBusy([&] {
+        db::Transaction transaction(connection, db::Transaction::Kind::Exclusive);
+        if (!connection.hasTable(QStringLiteral("clinic_schema")))
+            connection.exec(schema::pg::kCreateSchemaVersion);
+        const qint64 version = connection.scalar(QStringLiteral("SELECT MAX(version) FROM clinic_schema"));
+        if (version == 0) {
+            for (const QLatin1StringView statement : schema::pg::kCreationStep)
+                connection.exec(statement);
+        }
+        if (version != schema::kSchemaVersion) {
+            connection.exec(QStringLiteral("DELETE FROM clinic_schema"));
+            connection.exec(QStringLiteral("INSERT INTO clinic_schema (version) VALUES (%1)").arg(schema::kSchemaVersion));
+        }
+        if (!connection.hasTable(QStringLiteral("prescription_items")))
+            connection.exec(schema::pg::kCreatePrescriptionItems);
+        transaction.commit();
+    });
+}
+
+} // namespace
+
 db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
 {
     ensureFfiInitialized();
     if (path.trimmed().isEmpty())
         throw DbError(QStringLiteral("no database path given"), FailureCause::CannotOpen);
+
+    if (db::isServerPath(path)) {
+        db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
+        ensureServerSchema(connection);
+        return connection;
+    }
 
     const QString local = seams::toLocalPath(path);
     const QFileInfo info(local);
@@ -46,7 +88,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenOrCreate);
     // Another computer writing the file must not make the open fail: the step is retried.
     db::retryWhileBusy([&] {
-        db::Transaction transaction(connection, "BEGIN EXCLUSIVE");
+        db::Transaction transaction(connection, db::Transaction::Kind::Exclusive);
         const qint64 version = connection.scalar(QStringLiteral("PRAGMA user_version"));
         if (version == 0) {
             for (const QLatin1StringView statement : schema::kCreationStep)

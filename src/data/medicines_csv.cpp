@@ -42,12 +42,12 @@ ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath)
             QHash<QString, qint64> categoryIds;
         };
         auto s = std::make_shared<Statements>(Statements{
-            connection.prepare(QStringLiteral("SELECT id FROM categories WHERE name = ? LIMIT 1")),
-            connection.prepare(QStringLiteral("INSERT INTO categories (name) VALUES (?)")),
+            connection.prepare(QStringLiteral("SELECT id FROM categories WHERE name = ? ORDER BY id LIMIT 1")),
+            connection.prepareInsert(QStringLiteral("INSERT INTO categories (name) VALUES (?)")),
             connection.prepare(QStringLiteral(
                 "INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)")),
             {}});
-        return [s, &connection](const csv::Row &row) {
+        return [s](const csv::Row &row) {
             if (row.size() < 3)
                 return false;
             const QString name1 = row.at(0).trimmed();
@@ -65,8 +65,8 @@ ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath)
                     } else {
                         s->addCategory.bind(1, categoryName);
                         s->addCategory.run();
+                        categoryId = s->addCategory.insertedId();
                         s->addCategory.reset();
-                        categoryId = connection.lastInsertRowId();
                     }
                     s->findCategory.reset();
                     s->categoryIds.insert(categoryName, *categoryId);

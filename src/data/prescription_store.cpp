@@ -29,7 +29,7 @@ Medicine readMedicine(const db::Statement &s)
 QList<Medicine> readMedicines(db::Connection &c)
 {
     QList<Medicine> medicines;
-    db::Statement s = c.prepare(QStringLiteral("SELECT id, name_1, name_2, category_id FROM medicines"));
+    db::Statement s = c.prepare(QStringLiteral("SELECT id, name_1, name_2, category_id FROM medicines ORDER BY id"));
     while (s.step())
         medicines << readMedicine(s);
     return medicines;
@@ -129,7 +129,7 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
     if (rules.readsProfile) {
         db::Statement s = c.prepare(QStringLiteral(
             "SELECT name_en, name_local, specialty_en, specialty_local, phone, address_local "
-            "FROM doctor_profile LIMIT 1"));
+            "FROM doctor_profile ORDER BY id LIMIT 1"));
         if (s.step()) {
             QHash<QString, std::optional<QString>> row;
             for (int i = 0; i < 6; ++i)
@@ -139,13 +139,13 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
     }
 
     if (rules.readsCategories) {
-        db::Statement s = c.prepare(QStringLiteral("SELECT id, name FROM categories"));
+        db::Statement s = c.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id"));
         while (s.step())
             data.catalogue.categories << Category{s.integer(0), textOrEmpty(s, 1)};
     }
     data.catalogue.medicines = readMedicines(c);
     {
-        db::Statement s = c.prepare(QStringLiteral("SELECT id, instruction_text FROM usage_instructions"));
+        db::Statement s = c.prepare(QStringLiteral("SELECT id, instruction_text FROM usage_instructions ORDER BY id"));
         while (s.step())
             data.catalogue.instructions << UsageInstruction{s.integer(0), textOrEmpty(s, 1)};
     }
@@ -192,13 +192,13 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
-            db::Statement insert = c.prepare(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
+            db::Statement insert = c.prepareInsert(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
                                                  .arg(columns.join(QStringLiteral(", ")),
                                                       marks.join(QStringLiteral(", "))));
             for (int i = 0; i < columns.size(); ++i)
                 insert.bind(i + 1, fields.value(columns[i], QString(QLatin1String(""))));
             insert.run();
-            id = c.lastInsertRowId();
+            id = insert.insertedId();
         } else {
             id = *prescriptionId;
             QStringList assignments;

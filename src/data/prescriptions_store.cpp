@@ -10,8 +10,12 @@ db::Connection openClinic(const QString &dbPath) { return DatabaseHelper::openDa
 
 void createSpecialTable(db::Connection &connection)
 {
-    // A single statement commits by itself; while the file is busy it is simply tried again.
-    db::retryWhileBusy([&] { connection.exec(QString(schema::kCreateSpecialPrescriptions)); });
+    // A single statement commits by itself; while the clinic is busy it is simply tried again.
+    // A table that is there is left alone (a server user may lack the right to create one).
+    db::retryWhileBusy([&] {
+        if (!connection.hasTable(QStringLiteral("special_prescriptions")))
+            connection.exec(schema::createSpecialPrescriptions(connection.engine()));
+    });
 }
 
 } // namespace
@@ -68,13 +72,10 @@ qint64 PrescriptionsStore::addSpecial(const QString &dbPath, const QString &titl
 {
     db::Connection c = openClinic(dbPath);
     return db::writeTransaction(c, [&](db::Connection &connection) {
-        connection
-            .prepare(QStringLiteral(
-                "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES (?, ?)"))
-            .bind(1, title)
-            .bind(2, prescriptionId)
-            .run();
-        return connection.lastInsertRowId();
+        db::Statement insert = connection.prepareInsert(
+            QStringLiteral("INSERT INTO special_prescriptions (title, original_prescription_id) VALUES (?, ?)"));
+        insert.bind(1, title).bind(2, prescriptionId).run();
+        return insert.insertedId();
     });
 }
 

@@ -10,7 +10,7 @@ std::optional<DoctorProfile> readFirst(db::Connection &connection)
 {
     db::Statement s = connection.prepare(QStringLiteral(
         "SELECT id, username, password, name_en, name_local, specialty_en, specialty_local, "
-        "phone, address_local FROM doctor_profile LIMIT 1"));
+        "phone, address_local FROM doctor_profile ORDER BY id LIMIT 1"));
     if (!s.step())
         return std::nullopt;
     DoctorProfile row;
@@ -51,24 +51,22 @@ std::optional<DoctorProfile> ProfileStore::loadFirst(const QString &dbPath)
 void ProfileStore::saveProfile(const QString &dbPath, const ProfileTexts &texts)
 {
     db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
-    {
-        db::Transaction transaction(connection);
-        const std::optional<DoctorProfile> row = readFirst(connection);
+    db::writeTransaction(connection, [&](db::Connection &c) {
+        const std::optional<DoctorProfile> row = readFirst(c);
         if (row) {
-            db::Statement update = connection.prepare(QStringLiteral(
+            db::Statement update = c.prepare(QStringLiteral(
                 "UPDATE doctor_profile SET name_en = ?, name_local = ?, specialty_en = ?, "
                 "specialty_local = ?, phone = ?, address_local = ? WHERE id = ?"));
             bindTexts(update, 1, texts).bind(7, row->id);
             update.run();
         } else {
-            db::Statement insert = connection.prepare(QStringLiteral(
+            db::Statement insert = c.prepare(QStringLiteral(
                 "INSERT INTO doctor_profile (name_en, name_local, specialty_en, specialty_local, "
                 "phone, address_local) VALUES (?, ?, ?, ?, ?, ?)"));
             bindTexts(insert, 1, texts);
             insert.run();
         }
-        transaction.commit();
-    }
+    });
     connection.close();
 }
 
@@ -98,11 +96,10 @@ void ProfileStore::writeSetupProfile(const QString &dbPath, const SetupProfile &
 {
     db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
     const QString record = DatabaseHelper::hashPassword(profile.password);
-    {
-        db::Transaction transaction(connection);
+    db::writeTransaction(connection, [&](db::Connection &c) {
         std::optional<qint64> firstId;
         {
-            db::Statement select = connection.prepare(
+            db::Statement select = c.prepare(
                 QStringLiteral("SELECT id FROM doctor_profile ORDER BY id LIMIT 1"));
             if (select.step())
                 firstId = select.integer(0);
@@ -115,14 +112,13 @@ void ProfileStore::writeSetupProfile(const QString &dbPath, const SetupProfile &
                     : QStringLiteral("INSERT INTO doctor_profile (username, password, name_en, "
                                      "name_local, specialty_en, specialty_local, phone, "
                                      "address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        db::Statement write = connection.prepare(sql);
+        db::Statement write = c.prepare(sql);
         write.bind(1, profile.username).bind(2, record);
         bindTexts(write, 3, profile.texts);
         if (firstId)
             write.bind(9, *firstId);
         write.run();
-        transaction.commit();
-    }
+    });
     connection.close();
 }
 

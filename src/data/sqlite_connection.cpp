@@ -9,14 +9,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 namespace kavoru::db {
 
 namespace {
-std::mutex policyMutex;
-BusyPolicy currentPolicy;
 // When the current thread's wait for a lock began (one wait at a time per thread).
 thread_local qint64 lockWaitStartMs = 0;
 
@@ -34,6 +31,197 @@ int waitForLock(void *context, int count)
         return 0;
     QThread::msleep(static_cast<unsigned long>(2 + QRandomGenerator::global()->bounded(12)));
     return 1;
+}
+
+class SqliteConnection;
+
+class SqliteStatement final : public StatementBackend
+{
+public:
+    SqliteStatement(SqliteConnection &connection, const QString &sql, bool returningId);
+    ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
+
+    void bindText(int index, const QString &value) override
+    {
+        const QByteArray utf8 = value.toUtf8();
+        check(sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
+                                SQLITE_TRANSIENT));
+    }
+    void bindInteger(int index, qint64 value) override { check(sqlite3_bind_int64(m_stmt, index, value)); }
+    void bindNull(int index) override { check(sqlite3_bind_null(m_stmt, index)); }
+    bool step() override;
+    void reset() override
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    bool isNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    QString text(int column) const override
+    {
+        if (isNull(column))
+            return {};
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        const int size = sqlite3_column_bytes(m_stmt, column);
+        if (!data)
+            return QString(QLatin1String(""));
+        return QString::fromUtf8(data, size);
+    }
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_stmt, column); }
+    int columnCount() const override { return sqlite3_column_count(m_stmt); }
+    qint64 insertedId() const override { return m_insertedId; }
+
+private:
+    void check(int rc) const;
+    SqliteConnection &m_connection;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_returningId;
+    qint64 m_insertedId = 0;
+};
+
+class SqliteConnection final : public ConnectionBackend
+{
+public:
+    explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
+    ~SqliteConnection() override { close(); }
+
+    sqlite3 *handle() const { return m_db; }
+    QString errorMessage() const
+    {
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection");
+    }
+    int errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE; }
+
+    Engine engine() const override { return Engine::SQLite; }
+
+    void exec(const QString &sql) override
+    {
+        char *error = nullptr;
+        const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            const QString message = error ? QString::fromUtf8(error) : errorMessage();
+            sqlite3_free(error);
+            throw sqliteError(message, rc);
+        }
+    }
+
+    std::unique_ptr<StatementBackend> prepare(const QString &sql, bool returningId) override
+    {
+        return std::make_unique<SqliteStatement>(*this, sql, returningId);
+    }
+
+    int changes() const override { return sqlite3_changes(m_db); }
+
+    bool hasTable(const QString &table) override
+    {
+        SqliteStatement s(*this, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                          false);
+        s.bindText(1, table);
+        return s.step();
+    }
+
+    void begin(int kind) override
+    {
+        switch (static_cast<Transaction::Kind>(kind)) {
+        case Transaction::Kind::Write:
+            exec(QStringLiteral("BEGIN IMMEDIATE"));
+            break;
+        case Transaction::Kind::Exclusive:
+            exec(QStringLiteral("BEGIN EXCLUSIVE"));
+            break;
+        case Transaction::Kind::Snapshot:
+            // The shared lock of the first read holds until the end: one view of the file.
+            exec(QStringLiteral("BEGIN"));
+            break;
+        }
+    }
+    void commit() override { exec(QStringLiteral("COMMIT")); }
+    void rollback() override
+    {
+        if (!sqlite3_get_autocommit(m_db))
+            exec(QStringLiteral("ROLLBACK"));
+    }
+
+    // AUTOINCREMENT keeps the largest id ever handed out in sqlite_sequence.
+    qint64 idHighWater(const QString &table, const QString &column) override
+    {
+        qint64 high = 0;
+        if (hasTable(QStringLiteral("sqlite_sequence"))) {
+            SqliteStatement s(*this, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), false);
+            s.bindText(1, table);
+            if (s.step())
+                high = s.integer(0);
+        }
+        SqliteStatement max(*this, QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table), false);
+        if (max.step())
+            high = std::max(high, max.integer(0));
+        return high;
+    }
+
+    void setIdHighWater(const QString &table, const QString &column, qint64 value) override
+    {
+        // Only the tables with an AUTOINCREMENT id keep a high-water mark; a row id follows the
+        // rows the table holds.
+        if (column != QLatin1String("id") || value <= idHighWater(table, column))
+            return;
+        SqliteStatement update(*this, QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), false);
+        update.bindInteger(1, value);
+        update.bindText(2, table);
+        update.step();
+        if (changes() == 0) {
+            SqliteStatement insert(*this, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
+                                   false);
+            insert.bindText(1, table);
+            insert.bindInteger(2, value);
+            insert.step();
+        }
+    }
+
+    // A failed statement never ends a SQLite transaction.
+    void setStatementsAtomic(bool) override {}
+
+    void close() override
+    {
+        if (m_db) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+SqliteStatement::SqliteStatement(SqliteConnection &connection, const QString &sql, bool returningId)
+    : m_connection(connection)
+    , m_returningId(returningId)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(),
+                                      static_cast<int>(utf8.size()), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw sqliteError(connection.errorMessage(), connection.errorCode());
+    }
+}
+
+void SqliteStatement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw sqliteError(m_connection.errorMessage(), rc);
+}
+
+bool SqliteStatement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE) {
+        if (m_returningId)
+            m_insertedId = sqlite3_last_insert_rowid(m_connection.handle());
+        return false;
+    }
+    throw sqliteError(m_connection.errorMessage(), rc);
 }
 
 } // namespace
@@ -79,149 +267,11 @@ DbError sqliteError(const QString &message, int code)
     return DbError(message, cause, code);
 }
 
-BusyPolicy busyPolicy()
-{
-    const std::lock_guard lock(policyMutex);
-    return currentPolicy;
-}
-
-void setBusyPolicy(const BusyPolicy &policy)
-{
-    const std::lock_guard lock(policyMutex);
-    currentPolicy = policy;
-}
-
-BusyRetry::BusyRetry()
-    : m_policy(busyPolicy())
-    , m_startMs(QDateTime::currentMSecsSinceEpoch())
-{
-}
-
-bool BusyRetry::pauseBeforeRetry(const DbError &error)
-{
-    if (!error.isBusy())
-        return false;
-    const int bound = std::min(m_policy.longestPauseMs,
-                               m_policy.firstPauseMs << std::min(m_attempts - 1, 16));
-    const int pause = 1 + QRandomGenerator::global()->bounded(std::max(bound, 1));
-    const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - m_startMs;
-    if (elapsed + pause > m_policy.retryBudgetMs)
-        return false;
-    QThread::msleep(static_cast<unsigned long>(pause));
-    ++m_attempts;
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-Statement::Statement(Connection &connection, const QString &sql)
-    : m_connection(&connection)
-{
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(),
-                                      static_cast<int>(utf8.size()), &m_stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        throw sqliteError(connection.errorMessage(), connection.errorCode());
-    }
-}
-
-Statement::Statement(Statement &&other) noexcept
-    : m_connection(other.m_connection)
-    , m_stmt(std::exchange(other.m_stmt, nullptr))
-{
-}
-
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
-
-void Statement::check(int rc) const
-{
-    if (rc != SQLITE_OK)
-        throw sqliteError(m_connection->errorMessage(), rc);
-}
-
-Statement &Statement::bind(int index, const QString &value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    check(sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
-                            SQLITE_TRANSIENT));
-    return *this;
-}
-
-Statement &Statement::bind(int index, const std::optional<QString> &value)
-{
-    return value ? bind(index, *value) : bindNull(index);
-}
-
-Statement &Statement::bind(int index, qint64 value)
-{
-    check(sqlite3_bind_int64(m_stmt, index, value));
-    return *this;
-}
-
-Statement &Statement::bindNull(int index)
-{
-    check(sqlite3_bind_null(m_stmt, index));
-    return *this;
-}
-
-bool Statement::step()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    throw sqliteError(m_connection->errorMessage(), rc);
-}
-
-void Statement::run()
-{
-    while (step()) {
-    }
-}
-
-void Statement::reset()
-{
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
-}
-
-bool Statement::isNull(int column) const
-{
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-QString Statement::text(int column) const
-{
-    if (isNull(column))
-        return {};
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    const int size = sqlite3_column_bytes(m_stmt, column);
-    if (!data)
-        return QString(QLatin1String(""));
-    return QString::fromUtf8(data, size);
-}
-
-std::optional<QString> Statement::optionalText(int column) const
-{
-    if (isNull(column))
-        return std::nullopt;
-    return text(column);
-}
-
-qint64 Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
-
-// ---------------------------------------------------------------------------------------------
-
-Connection Connection::open(const QString &path, Mode mode)
+std::unique_ptr<ConnectionBackend> openSqlite(const QString &path, Connection::Mode mode)
 {
     const QString local = seams::toLocalPath(path);
     int flags = SQLITE_OPEN_READWRITE;
-    if (mode == Mode::OpenOrCreate)
+    if (mode == Connection::Mode::OpenOrCreate)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(local.toUtf8().constData(), &db, flags, nullptr);
@@ -235,88 +285,7 @@ Connection Connection::open(const QString &path, Mode mode)
     sqlite3_extended_result_codes(db, 1);
     const auto timeoutMs = static_cast<quintptr>(std::max(busyPolicy().busyTimeoutMs, 0));
     sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void *>(timeoutMs));
-    return Connection(db);
-}
-
-Connection::Connection(Connection &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr))
-{
-}
-
-Connection &Connection::operator=(Connection &&other) noexcept
-{
-    if (this != &other) {
-        close();
-        m_db = std::exchange(other.m_db, nullptr);
-    }
-    return *this;
-}
-
-Connection::~Connection() { close(); }
-
-void Connection::close()
-{
-    if (m_db) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
-}
-
-void Connection::exec(const QString &sql)
-{
-    char *error = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        const QString message = error ? QString::fromUtf8(error) : errorMessage();
-        sqlite3_free(error);
-        throw sqliteError(message, rc);
-    }
-}
-
-qint64 Connection::scalar(const QString &sql)
-{
-    Statement statement = prepare(sql);
-    if (!statement.step() || statement.columnCount() < 1)
-        return 0;
-    bool ok = false;
-    const qint64 value = statement.text(0).toLongLong(&ok);
-    return ok ? value : 0;
-}
-
-qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
-
-int Connection::changes() const { return sqlite3_changes(m_db); }
-
-int Connection::errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE; }
-
-QString Connection::errorMessage() const
-{
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection");
-}
-
-// ---------------------------------------------------------------------------------------------
-
-Transaction::Transaction(Connection &connection, const char *begin)
-    : m_connection(connection)
-{
-    m_connection.exec(QString::fromLatin1(begin));
-}
-
-Transaction::~Transaction()
-{
-    if (m_open) {
-        try {
-            m_connection.exec(QStringLiteral("ROLLBACK"));
-        } catch (const DbError &) {
-            // The engine already rolled back (for example after an I/O error).
-        }
-    }
-}
-
-void Transaction::commit()
-{
-    m_connection.exec(QStringLiteral("COMMIT"));
-    m_open = false;
+    return std::make_unique<SqliteConnection>(db);
 }
 
 } // namespace kavoru::db

@@ -7,6 +7,7 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/profile_store.h"
+#include "settings/clinic_server_card.h"
 #include "settings/settings_widgets.h"
 #include "widgets/icon_text_button.h"
 #include "widgets/icons.h"
@@ -341,6 +342,8 @@ QWidget *SettingsScreen::buildNetworkSharingSettings()
     sharingRow->addWidget(m_sharingSwitch, 0, Qt::AlignVCenter);
     inside->addLayout(sharingRow);
     column->addWidget(box);
+    // Where the clinic lives: moving a clinic file to a server, or a server clinic to a file.
+    column->addWidget(new ClinicServerCard(m_dbPath, page));
 
     i18n::bind(page, [this, refresh] {
         refresh->setLabel(i18n::tr("refresh_ip_btn"));

@@ -1,9 +1,11 @@
-// The stores below the list screens and the dashboard, against real clinic files.
+// The stores below the list screens and the dashboard, against a real clinic file and a real
+// clinic server: every test runs once for each engine.
 #include "data/catalogue_store.h"
 #include "data/database_helper.h"
 #include "data/list_tables.h"
+#include "data/medicines_csv.h"
 #include "data/overview_store.h"
-#include "support/test_support.h"
+#include "support/server_test_support.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -90,12 +92,7 @@ class TestCatalogueStore : public QObject
     test::TestEnvironment m_env;
     int m_files = 0;
 
-    QString freshClinic()
-    {
-        const QString path = m_env.path(QStringLiteral("clinic%1.db").arg(++m_files));
-        DatabaseHelper::openClinicDatabase(path);
-        return path;
-    }
+    QString freshClinic() { return test::freshClinic(m_env, QStringLiteral("clinic%1.db").arg(++m_files)); }
 
     static qint64 count(const QString &path, const QString &table)
     {
@@ -104,6 +101,9 @@ class TestCatalogueStore : public QObject
     }
 
 private slots:
+    void initTestCase_data() { test::addEngineRows(); }
+    void init() { KAVORU_SKIP_WITHOUT_SERVER(); }
+
     // Add, update, load (newest first) and delete by ids, the same on each catalogue table.
     void addUpdateLoadDelete_data()
     {
@@ -133,8 +133,8 @@ private slots:
         ops.remove(path, {});
         QCOMPARE(ops.load(path).size(), 1);
 
-        QVERIFY_THROWS_EXCEPTION(DbError, ops.load(m_env.path(QStringLiteral("missing.db"))));
-        QVERIFY_THROWS_EXCEPTION(DbError, ops.add(m_env.path(QStringLiteral("missing.db")), "x"));
+        QVERIFY_THROWS_EXCEPTION(DbError, ops.load(test::missingClinicPath(m_env)));
+        QVERIFY_THROWS_EXCEPTION(DbError, ops.add(test::missingClinicPath(m_env), "x"));
     }
 
     // The medicines list: its category's name by join, none for a category that is gone, the
@@ -216,11 +216,11 @@ private slots:
             }
             // An unrelated row that must stay.
             c.prepare(QStringLiteral("INSERT INTO %1 (id) VALUES (5000)").arg(name)).run();
-            c.exec(QStringLiteral("CREATE TRIGGER keep_500 BEFORE DELETE ON %1 WHEN old.id = 500 "
-                                  "BEGIN SELECT RAISE(ABORT, 'row 500 is kept'); END")
-                       .arg(name));
             t.commit();
         }
+        test::refuseWrites(path, QStringLiteral("keep_500"), name, QStringLiteral("DELETE"),
+                           QStringLiteral("old.id = 500"), QStringLiteral("row 500 is kept"));
+        const bool file = test::currentEngine() == test::Engine::File;
 
         // 1..1000 with 500 in the middle of the order: the rows before it were deleted by
         // their statements, and are back after the failure.
@@ -233,16 +233,40 @@ private slots:
             QVERIFY(!e.isBusy());
         }
         QCOMPARE(count(path, name), qint64(1001));
-        QCOMPARE(fileChangeCounter(path), before);
+        if (file)
+            QCOMPARE(fileChangeCounter(path), before);
 
-        {
-            db::Connection c = DatabaseHelper::openDatabase(path);
-            c.exec(QStringLiteral("DROP TRIGGER keep_500"));
-        }
+        test::dropRefusal(path, QStringLiteral("keep_500"), name);
         const quint32 beforeDelete = fileChangeCounter(path);
         deleteRowsById(path, table, ids);
-        QCOMPARE(fileChangeCounter(path), beforeDelete + 1);
+        if (file)
+            QCOMPARE(fileChangeCounter(path), beforeDelete + 1);
         QCOMPARE(count(path, name), qint64(1));
+    }
+
+    // A medicines import whose row fails keeps everything written before the failure, also
+    // what the failing row itself wrote first (its new category), and nothing after it.
+    void importKeepsWhatCameBeforeAFailure()
+    {
+        const QString path = freshClinic();
+        test::refuseWrites(path, QStringLiteral("refuse"), QStringLiteral("medicines"), QStringLiteral("INSERT"),
+                           QStringLiteral("NEW.name_1 = 'boom'"), QStringLiteral("boom refused"));
+        const QString csv = m_env.path(QStringLiteral("import%1.csv").arg(m_files));
+        test::writeFile(csv, "name_1,name_2,category_name\r\nA,,X\r\nB,,\r\nboom,,Y\r\nC,,Z");
+        const catalogue::ImportOutcome outcome = catalogue::importMedicinesCsv(path, csv);
+        QCOMPARE(outcome.kind, catalogue::ImportOutcome::Kind::Failed);
+        QCOMPARE(outcome.imported, 2);
+        QVERIFY2(outcome.failure.details.contains(QStringLiteral("boom refused")), qPrintable(outcome.failure.details));
+        MedicineListing listing;
+        CatalogueStore::loadMedicineListing(path, listing);
+        QStringList medicines;
+        for (const MedicineEntry &m : listing.medicines)
+            medicines.prepend(m.name1 + u'|' + m.categoryName);
+        QCOMPARE(medicines, (QStringList{"A|X", "B|"}));
+        QStringList categories;
+        for (const Category &c : listing.categories)
+            categories.prepend(c.name);
+        QCOMPARE(categories, (QStringList{"X", "Y"}));
     }
 
     // The dashboard's overview: the first profile's names with their fallbacks, and the
@@ -273,16 +297,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, specialty);
         const QString path = freshClinic();
-        {
-            db::Connection c = DatabaseHelper::openDatabase(path);
-            if (!profileSql.isEmpty())
-                c.exec(profileSql);
-            c.exec(QStringLiteral("INSERT INTO prescriptions (patient_name) VALUES ('a'), ('b'), ('c');"
-                                  "INSERT INTO medicines (name_1) VALUES ('m'), ('n');"
-                                  "INSERT INTO categories (name) VALUES ('k');"
-                                  "INSERT INTO usage_instructions (instruction_text) VALUES "
-                                  "('u'), ('v'), ('w'), ('x')"));
-        }
+        test::runSql(path, profileSql
+                               + QStringLiteral(";INSERT INTO prescriptions (patient_name) VALUES ('a'), ('b'), ('c');"
+                                                "INSERT INTO medicines (name_1) VALUES ('m'), ('n');"
+                                                "INSERT INTO categories (name) VALUES ('k');"
+                                                "INSERT INTO usage_instructions (instruction_text) VALUES "
+                                                "('u'), ('v'), ('w'), ('x')"));
         Overview o;
         OverviewStore::load(path, o);
         QCOMPARE(o.hasProfile, hasProfile);

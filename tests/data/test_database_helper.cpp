@@ -1,7 +1,10 @@
 #include "data/database_helper.h"
 #include "core/seams.h"
+#include "core/server_address.h"
+#include "data/pg_connection.h"
 #include "data/schema.h"
-#include "support/test_support.h"
+#include "data/server_credentials.h"
+#include "support/server_test_support.h"
 
 #include <QtTest>
 
@@ -16,8 +19,12 @@ namespace {
 QStringList tables(db::Connection &c)
 {
     QStringList names;
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    db::Statement s = c.prepare(
+        c.engine() == db::Engine::SQLite
+            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                             "ORDER BY name")
+            : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
+                             "AND table_name <> 'clinic_schema' ORDER BY table_name"));
     while (s.step())
         names << s.text(0);
     return names;
@@ -191,31 +198,41 @@ private slots:
 
     void login_data()
     {
+        QTest::addColumn<test::Engine>("engine");
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("right") << QStringLiteral("Admin") << QStringLiteral("s3cret پاس") << true;
-        QTest::newRow("user name case differs") << QStringLiteral("admin") << QStringLiteral("s3cret پاس") << false;
-        QTest::newRow("wrong password") << QStringLiteral("Admin") << QStringLiteral("s3cret") << false;
-        QTest::newRow("empty") << QString() << QString() << false;
-        QTest::newRow("injection text") << QStringLiteral("' OR '1'='1") << QStringLiteral("' OR '1'='1") << false;
+        for (const auto &[engine, name] : {std::pair(test::Engine::File, "file"), std::pair(test::Engine::Server, "server")}) {
+            QTest::addRow("%s: right", name) << engine << QStringLiteral("Admin") << QStringLiteral("s3cret پاس") << true;
+            QTest::addRow("%s: user name case differs", name)
+                << engine << QStringLiteral("admin") << QStringLiteral("s3cret پاس") << false;
+            QTest::addRow("%s: wrong password", name) << engine << QStringLiteral("Admin") << QStringLiteral("s3cret") << false;
+            QTest::addRow("%s: empty", name) << engine << QString() << QString() << false;
+            QTest::addRow("%s: injection text", name)
+                << engine << QStringLiteral("' OR '1'='1") << QStringLiteral("' OR '1'='1") << false;
+        }
     }
     void login()
     {
+        QFETCH(test::Engine, engine);
         QFETCH(QString, username);
         QFETCH(QString, password);
         QFETCH(bool, ok);
+        KAVORU_SKIP_ROW_WITHOUT_SERVER(engine);
         test::TestEnvironment env;
-        const QString path = test::createClinic(env.path(QStringLiteral("c.db")), QStringLiteral("Admin"),
-                                                QStringLiteral("s3cret پاس"));
+        const QString path = test::createClinic(test::newClinicPath(engine, env, QStringLiteral("c.db")),
+                                                QStringLiteral("Admin"), QStringLiteral("s3cret پاس"));
         QCOMPARE(DatabaseHelper::verifyLogin(path, username, password), ok);
     }
 
     // An old plain-text password logs in once and is then replaced by a record.
+    void plainTextPasswordIsUpgraded_data() { test::addEngineRows(); }
     void plainTextPasswordIsUpgraded()
     {
+        QFETCH(test::Engine, engine);
+        KAVORU_SKIP_ROW_WITHOUT_SERVER(engine);
         test::TestEnvironment env;
-        const QString path = env.path(QStringLiteral("legacy.db"));
+        const QString path = test::newClinicPath(engine, env, QStringLiteral("legacy.db"));
         {
             db::Connection c = DatabaseHelper::openClinicDatabase(path);
             c.exec(QStringLiteral("INSERT INTO doctor_profile (username, password) VALUES ('doc', '1234')"));
@@ -294,6 +311,86 @@ private slots:
         committer->wait();
         delete committer;
         QCOMPARE(other.scalar(QStringLiteral("SELECT COUNT(*) FROM categories")), 2);
+    }
+
+    // An empty server database gets the seven tables and version 1, as a new file does; a
+    // higher version is set back to 1 without a creation step; a second open only reads.
+    void serverSchema()
+    {
+        if (!test::serverConfigured())
+            QSKIP("no clinic server for the tests (KAVORU_TEST_PG_URL is not set)");
+        test::TestEnvironment env;
+        const QString url = test::newServerDatabase(env);
+        {
+            db::Connection c = DatabaseHelper::openClinicDatabase(url);
+            QCOMPARE(c.engine(), db::Engine::PostgreSQL);
+            QCOMPARE(tables(c), kAllTables);
+            QCOMPARE(c.scalar(QStringLiteral("SELECT version FROM clinic_schema")), 1);
+            c.exec(QStringLiteral("UPDATE clinic_schema SET version = 7; DROP TABLE prescription_items"));
+        }
+        db::Connection c = DatabaseHelper::openClinicDatabase(url);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM clinic_schema WHERE version = 1")), 1);
+        QCOMPARE(tables(c), kAllTables);
+        // Ids start at 1 and are handed out once, deleted or not.
+        db::Statement insert = c.prepareInsert(QStringLiteral("INSERT INTO categories (name) VALUES (?)"));
+        insert.bind(1, QStringLiteral("a")).run();
+        QCOMPARE(insert.insertedId(), 1);
+        c.exec(QStringLiteral("DELETE FROM categories"));
+        insert.reset();
+        insert.bind(1, QStringLiteral("b")).run();
+        QCOMPARE(insert.insertedId(), 2);
+        QCOMPARE(c.idHighWater(QStringLiteral("categories")), 2);
+    }
+
+    // What goes wrong reaching a server is told apart, the password never shows in the text,
+    // and the login check turns every one of them into false.
+    void serverFailures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<FailureCause>("cause");
+        QTest::newRow("wrong password") << "password" << FailureCause::AccessDenied;
+        QTest::newRow("no password") << "no password" << FailureCause::AccessDenied;
+        QTest::newRow("no such database") << "database" << FailureCause::CannotOpen;
+        QTest::newRow("nobody listens") << "port" << FailureCause::ServerUnreachable;
+        QTest::newRow("not a server address") << "garbage" << FailureCause::CannotOpen;
+    }
+    void serverFailures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(FailureCause, cause);
+        if (!test::serverConfigured())
+            QSKIP("no clinic server for the tests (KAVORU_TEST_PG_URL is not set)");
+        test::TestEnvironment env;
+        ServerAddress address = *ServerAddress::fromUrl(test::newServerDatabase(env));
+        const QString wrong = QStringLiteral("Wr0ng-pass-ٹیسٹ");
+        address.password = wrong;
+        QString url;
+        if (kind == QLatin1String("password")) {
+            url = address.url();
+            db::rememberServerPassword(url, wrong);
+        } else if (kind == QLatin1String("no password")) {
+            address.user = QStringLiteral("kavoru_test_nobody");
+            url = address.url();
+            db::forgetServerPassword(url);
+        } else if (kind == QLatin1String("database")) {
+            address.database = QStringLiteral("kavoru_no_such_clinic");
+            url = address.url();
+            db::rememberServerPassword(url, ServerAddress::fromUrl(test::serverUrl())->password);
+        } else if (kind == QLatin1String("port")) {
+            address.port = 1;
+            url = address.url();
+        } else {
+            url = QStringLiteral("postgresql://");
+        }
+        try {
+            DatabaseHelper::openClinicDatabase(url);
+            QFAIL("no failure");
+        } catch (const DbError &e) {
+            QCOMPARE(e.cause(), cause);
+            QVERIFY2(!e.message().contains(wrong), qPrintable(e.message()));
+        }
+        QVERIFY(!DatabaseHelper::verifyLogin(url, QStringLiteral("doctor"), QStringLiteral("pw")));
+        db::forgetServerPassword(url);
     }
 };
 

@@ -1,7 +1,7 @@
 #include "core/prescription_design.h"
 #include "data/database_helper.h"
 #include "data/prescription_store.h"
-#include "support/test_support.h"
+#include "support/server_test_support.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -70,12 +70,14 @@ class TestPrescriptionStore : public QObject
     std::unique_ptr<test::TestEnvironment> m_env;
 
 private slots:
+    // Every test runs on a clinic file and on a clinic server.
+    void initTestCase_data() { test::addEngineRows(); }
     void init()
     {
+        KAVORU_SKIP_WITHOUT_SERVER();
         m_env = std::make_unique<test::TestEnvironment>();
-        m_db = m_env->path(QStringLiteral("clinic.db"));
-        db::Connection c = DatabaseHelper::openClinicDatabase(m_db);
-        c.exec(QStringLiteral(
+        m_db = test::freshClinic(*m_env, QStringLiteral("clinic.db"));
+        test::runSql(m_db, QStringLiteral(
             "INSERT INTO categories (id, name) VALUES (1, 'Antibiotics'), (2, 'مسکن');"
             "INSERT INTO medicines (name_1, name_2, category_id) VALUES "
             " ('Amoxicillin', 'Amoxil', 1), ('Paracetamol', NULL, 2), ('ORS', '', 9);"
@@ -180,11 +182,7 @@ private slots:
         const qint64 id = PrescriptionStore::save(m_db, rules, std::nullopt, {{"patient_name", "Old"}},
                                                   {line("A", "1-0-0-1")});
         // Lines cannot be written any more: the prescription row must not stay either.
-        {
-            db::Connection c = DatabaseHelper::openDatabase(m_db);
-            c.exec("CREATE TRIGGER no_lines BEFORE INSERT ON prescription_items "
-                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-        }
+        test::refuseWrites(m_db, "no_lines", "prescription_items", "INSERT", {}, "disk full");
         QVERIFY_THROWS_EXCEPTION(DbError,
                                  PrescriptionStore::save(m_db, rules, std::nullopt, {{"patient_name", "New"}},
                                                          {line("B", "1-0-0-1")}));
@@ -197,16 +195,14 @@ private slots:
         QCOMPARE(storedItems(m_db, id).size(), 1);
 
         // A prescription deleted by another computer is not resurrected as stray lines.
-        {
-            db::Connection c = DatabaseHelper::openDatabase(m_db);
-            c.exec("DROP TRIGGER no_lines; DELETE FROM prescriptions; DELETE FROM prescription_items");
-        }
+        test::dropRefusal(m_db, "no_lines", "prescription_items");
+        test::runSql(m_db, "DELETE FROM prescriptions; DELETE FROM prescription_items");
         QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::save(m_db, rules, id, {{"patient_name", "X"}},
                                                                       {line("B", "1-0-0-1")}));
         QCOMPARE(count(m_db, "prescription_items"), 0);
 
-        // A clinic file that is gone is not created again.
-        const QString gone = m_env->path("gone.db");
+        // A clinic that is gone is not created again.
+        const QString gone = test::missingClinicPath(*m_env);
         QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::save(gone, rules, std::nullopt,
                                                                       {{"patient_name", "X"}}, {}));
         QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::load(gone, rules));
@@ -243,14 +239,11 @@ private slots:
     {
         QFETCH(int, design);
         QFETCH(QStringList, expected);
-        {
-            db::Connection c = DatabaseHelper::openDatabase(m_db);
-            c.exec("INSERT INTO prescriptions (id, patient_name, weight, complaint) VALUES (7, 'Zarina', NULL, 'cough');"
-                   "INSERT INTO prescription_items VALUES (7, 'Amoxicillin', '500mg', NULL, '1', '0', '0', '1', '1-0-0-1', 't', 'i');"
-                   "INSERT INTO prescription_items VALUES (7, 'Deleted', NULL, '', NULL, '2', NULL, NULL, NULL, NULL, NULL);"
-                   "INSERT INTO prescription_items VALUES (7, 'ORS', NULL, '7', NULL, NULL, NULL, NULL, 'x', NULL, NULL);"
-                   "INSERT INTO prescription_items VALUES (8, 'Other prescription', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);");
-        }
+        test::runSql(m_db, "INSERT INTO prescriptions (id, patient_name, weight, complaint) VALUES (7, 'Zarina', NULL, 'cough');"
+                           "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, timing, usage_instruction) VALUES (7, 'Amoxicillin', '500mg', NULL, '1', '0', '0', '1', '1-0-0-1', 't', 'i');"
+                           "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, timing, usage_instruction) VALUES (7, 'Deleted', NULL, '', NULL, '2', NULL, NULL, NULL, NULL, NULL);"
+                           "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, timing, usage_instruction) VALUES (7, 'ORS', NULL, '7', NULL, NULL, NULL, NULL, 'x', NULL, NULL);"
+                           "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, timing, usage_instruction) VALUES (8, 'Other prescription', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);");
         const PrescriptionData data = PrescriptionStore::load(m_db, test::designRules(design).storage, 7);
         QVERIFY(data.prescription);
         QStringList lines;
@@ -280,11 +273,8 @@ private slots:
         QCOMPARE(data.catalogue.instructions.size(), 2);
         QVERIFY(!PrescriptionStore::load(m_db, two, 12345).prescription); // no such row
 
-        {
-            db::Connection c = DatabaseHelper::openDatabase(m_db);
-            c.exec("INSERT INTO doctor_profile (name_en, name_local, specialty_en, specialty_local, phone, address_local) "
-                   "VALUES ('dr. zahra', 'ډاکټره زهرا', 'Child health', NULL, NULL, 'کندهار')");
-        }
+        test::runSql(m_db, "INSERT INTO doctor_profile (name_en, name_local, specialty_en, specialty_local, phone, address_local) "
+                           "VALUES ('dr. zahra', 'ډاکټره زهرا', 'Child health', NULL, NULL, 'کندهار')");
         data = PrescriptionStore::load(m_db, two);
         QVERIFY(data.header);
         QCOMPARE(*data.header, (HeaderValues{"DR. ZAHRA", "ډاکټره زهرا", "CHILD HEALTH", "متخصص", "-", "کندهار"}));

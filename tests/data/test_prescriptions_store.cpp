@@ -1,10 +1,10 @@
 // The saved prescriptions below the record screens: the list, the special entries with their
-// left join, and the CSV exchange, against real clinic files.
+// left join, and the CSV exchange, against a real clinic file and a real clinic server.
 #include "core/csv.h"
 #include "data/prescriptions_csv.h"
 #include "data/prescriptions_store.h"
 #include "data/sqlite_connection.h"
-#include "support/test_support.h"
+#include "support/server_test_support.h"
 
 #include <QFile>
 #include <QtTest>
@@ -50,7 +50,6 @@ class TestPrescriptionsStore : public QObject
 {
     Q_OBJECT
     test::TestEnvironment m_env;
-    QString m_template;
     QString m_db;
     int m_files = 0;
 
@@ -62,16 +61,14 @@ class TestPrescriptionsStore : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_template = test::createClinic(m_env.path(QStringLiteral("template.db")),
-                                        QStringLiteral("doctor"), QStringLiteral("pw"));
-    }
+    // Every test runs on a clinic file and on a clinic server.
+    void initTestCase_data() { test::addEngineRows(); }
 
     void init()
     {
-        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_files));
-        QVERIFY(QFile::copy(m_template, m_db));
+        KAVORU_SKIP_WITHOUT_SERVER();
+        m_db = test::createClinic(test::newClinicPath(m_env, QStringLiteral("clinic%1.db").arg(++m_files)),
+                                  QStringLiteral("doctor"), QStringLiteral("pw"));
     }
 
     void listIsNewestFirstWithNulls()
@@ -178,8 +175,11 @@ private slots:
         QCOMPARE(rows.at(3), onlyName);
         // Doubled without medicine lines; the age stays the text 07.
         QCOMPARE(openDb(m_db).scalar(QStringLiteral("SELECT COUNT(*) FROM prescription_items")), qint64(1));
+        const QString isText = test::currentEngine() == test::Engine::File
+                                   ? QStringLiteral("typeof(age) = 'text'")
+                                   : QStringLiteral("pg_typeof(age) = 'text'::regtype");
         QCOMPARE(openDb(m_db).scalar(
-                     QStringLiteral("SELECT COUNT(*) FROM prescriptions WHERE typeof(age) = 'text' AND age = '07'")),
+                     QStringLiteral("SELECT COUNT(*) FROM prescriptions WHERE %1 AND age = '07'").arg(isText)),
                  qint64(2));
     }
 
@@ -250,9 +250,8 @@ private slots:
 
     void failingRecordKeepsTheRowsBeforeIt()
     {
-        openDb(m_db).exec(QStringLiteral(
-            "CREATE TRIGGER refuse BEFORE INSERT ON prescriptions WHEN NEW.patient_name = 'Boom' "
-            "BEGIN SELECT RAISE(ABORT, 'refused by the clinic'); END"));
+        test::refuseWrites(m_db, QStringLiteral("refuse"), QStringLiteral("prescriptions"), QStringLiteral("INSERT"),
+                           QStringLiteral("NEW.patient_name = 'Boom'"), QStringLiteral("refused by the clinic"));
         const QByteArray bytes = csv::encodeUtf8({records::prescriptionCsvColumns(),
                                                   twelve(QStringLiteral("One")),
                                                   twelve(QStringLiteral("Two")),

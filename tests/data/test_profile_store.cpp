@@ -1,6 +1,6 @@
 #include "data/database_helper.h"
 #include "data/profile_store.h"
-#include "support/test_support.h"
+#include "support/server_test_support.h"
 
 #include <QDir>
 #include <QtTest>
@@ -53,10 +53,17 @@ class TestProfileStore : public QObject
     std::unique_ptr<test::TestEnvironment> m_env;
     int m_files = 0;
 
-    QString freshPath() { return m_env->path(QStringLiteral("clinic%1.db").arg(++m_files)); }
+    // A place for a new clinic: a file, or an empty server database.
+    QString freshPath() { return test::newClinicPath(*m_env, QStringLiteral("clinic%1.db").arg(++m_files)); }
 
 private slots:
-    void init() { m_env = std::make_unique<test::TestEnvironment>(); }
+    // Every test runs on a clinic file and on a clinic server.
+    void initTestCase_data() { test::addEngineRows(); }
+    void init()
+    {
+        KAVORU_SKIP_WITHOUT_SERVER();
+        m_env = std::make_unique<test::TestEnvironment>();
+    }
     void cleanup() { m_env.reset(); }
 
     void loadsTheFirstRowWithItsNulls()
@@ -148,9 +155,13 @@ private slots:
 
     void failuresThrow()
     {
-        // A folder where the clinic file should be cannot be opened as one.
-        const QString folder = m_env->path(QStringLiteral("folder.db"));
-        QVERIFY(QDir().mkpath(folder));
+        // A folder where the clinic file should be cannot be opened as one, nor a server
+        // database that is not there.
+        QString folder = test::missingClinicPath(*m_env);
+        if (test::currentEngine() == test::Engine::File) {
+            folder = m_env->path(QStringLiteral("folder.db"));
+            QVERIFY(QDir().mkpath(folder));
+        }
         QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::loadFirst(folder));
         QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::saveProfile(folder, ProfileTexts{}));
         QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::changePassword(folder, QStringLiteral("a"), QStringLiteral("b")));

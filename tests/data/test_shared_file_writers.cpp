@@ -1,5 +1,6 @@
-// Several connections writing one clinic file: a write that finds the file busy waits and is
-// tried again as a whole, so no save, delete or import is lost to another computer's write.
+// Several connections writing one clinic: a write that finds the file busy waits and is tried
+// again as a whole, so no save, delete or import is lost to another computer's write. The
+// processes that write at once do so into a clinic file and into a clinic server alike.
 // The program starts copies of itself as writer processes ("--writer", "--importer").
 #include "core/prescription_design.h"
 #include "data/catalogue_store.h"
@@ -7,7 +8,9 @@
 #include "data/list_tables.h"
 #include "data/medicines_csv.h"
 #include "data/prescription_store.h"
-#include "support/test_support.h"
+#include "core/server_address.h"
+#include "data/server_credentials.h"
+#include "support/server_test_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -58,8 +61,16 @@ bool waitForStart(const QString &go)
 
 // Child: `count` saves of three lines each, patients "<tag>-<i>". The exit code is the number
 // of failed saves.
+// A child writing into a server clinic logs in with the test server's password.
+void rememberTestPassword(const QString &db)
+{
+    if (db::isServerPath(db))
+        db::rememberServerPassword(db, ServerAddress::fromUrl(test::serverUrl())->password);
+}
+
 int runWriter(const QString &db, const QString &tag, int count, const QString &go)
 {
+    rememberTestPassword(db);
     if (!waitForStart(go))
         return 100;
     int failures = 0;
@@ -77,6 +88,7 @@ int runWriter(const QString &db, const QString &tag, int count, const QString &g
 // Child: one import of the CSV file; 0 when every row was imported.
 int runImporter(const QString &db, const QString &csvPath, int expected, const QString &go)
 {
+    rememberTestPassword(db);
     if (!waitForStart(go))
         return 100;
     const catalogue::ImportOutcome outcome = catalogue::importMedicinesCsv(db, csvPath);
@@ -101,6 +113,16 @@ class TestSharedFileWriters : public QObject
     Q_OBJECT
     test::TestEnvironment m_env;
     int m_files = 0;
+
+    // A fresh clinic of the engine.
+    QString clinicOn(test::Engine engine)
+    {
+        if (engine == test::Engine::File)
+            return freshClinic();
+        const QString db = test::newServerDatabase(m_env);
+        DatabaseHelper::openClinicDatabase(db);
+        return db;
+    }
 
     QString freshClinic()
     {
@@ -317,10 +339,13 @@ private slots:
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM prescriptions")), qint64(0));
     }
 
-    // Four processes save fifty prescriptions of three lines each into one file at once.
+    // Four processes save fifty prescriptions of three lines each into one clinic at once.
+    void everySaveOfSeveralProcessesLands_data() { test::addEngineRows(); }
     void everySaveOfSeveralProcessesLands()
     {
-        const QString db = freshClinic();
+        QFETCH(test::Engine, engine);
+        KAVORU_SKIP_ROW_WITHOUT_SERVER(engine);
+        const QString db = clinicOn(engine);
         constexpr int writers = 4;
         constexpr int saves = 50;
         QList<QStringList> children;
@@ -331,9 +356,12 @@ private slots:
     }
 
     // A medicines import beside three saving processes: every row and every save is there.
+    void importBesideSaves_data() { test::addEngineRows(); }
     void importBesideSaves()
     {
-        const QString db = freshClinic();
+        QFETCH(test::Engine, engine);
+        KAVORU_SKIP_ROW_WITHOUT_SERVER(engine);
+        const QString db = clinicOn(engine);
         constexpr int rows = 2000;
         QByteArray csv = "name_1,name_2,category_name\n";
         for (int i = 0; i < rows; ++i)

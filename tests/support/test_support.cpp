@@ -4,7 +4,10 @@
 #include "core/preferences.h"
 #include "core/seams.h"
 #include "core/translations.h"
+#include "core/server_address.h"
 #include "data/database_helper.h"
+#include "data/pg_connection.h"
+#include "data/server_credentials.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +15,41 @@
 
 namespace kavoru::test {
 
+namespace {
+
+// The credential store of the tests: a table in memory.
+class MemoryVault final : public db::PasswordVault
+{
+public:
+    bool isAvailable() const override { return true; }
+    void checkWorks(QObject *context, std::function<void(bool)> done) override
+    {
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
+    }
+    void read(const QString &url, QObject *context, std::function<void(std::optional<QString>)> done) override
+    {
+        const auto it = passwords.constFind(withoutPassword(url));
+        std::optional<QString> found;
+        if (it != passwords.cend())
+            found = *it;
+        QMetaObject::invokeMethod(context, [done = std::move(done), found] { done(found); }, Qt::QueuedConnection);
+    }
+    void write(const QString &url, const QString &password) override { passwords.insert(withoutPassword(url), password); }
+    void remove(const QString &url) override { passwords.remove(withoutPassword(url)); }
+
+    QHash<QString, QString> passwords;
+};
+
+} // namespace
+
+QHash<QString, QString> TestEnvironment::storedPasswords() const
+{
+    return static_cast<MemoryVault &>(db::passwordVault()).passwords;
+}
+
 TestEnvironment::TestEnvironment()
 {
+    db::setPasswordVault(std::make_unique<MemoryVault>());
     m_dir.setAutoRemove(true);
     QDir(root()).mkpath(QStringLiteral("Documents"));
     QDir(root()).mkpath(QStringLiteral("network"));
@@ -29,6 +65,20 @@ TestEnvironment::TestEnvironment()
 
 TestEnvironment::~TestEnvironment()
 {
+    if (!m_serverDatabases.isEmpty()) {
+        try {
+            db::Connection admin = db::Connection::open(qEnvironmentVariable("KAVORU_TEST_PG_URL"),
+                                                        db::Connection::Mode::OpenExisting);
+            for (const QString &url : std::as_const(m_serverDatabases)) {
+                db::closeIdleServerConnections(url);
+                admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                               .arg(ServerAddress::fromUrl(url)->database));
+            }
+        } catch (const DbError &e) {
+            qWarning("a test database was not dropped: %s", qPrintable(e.message()));
+        }
+    }
+    db::setPasswordVault(std::make_unique<MemoryVault>());
     seams::setDocumentsDir({});
     seams::setNetworkRoot({});
     seams::setNow({});

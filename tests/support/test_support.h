@@ -3,14 +3,17 @@
 #include "core/failure.h"
 #include "core/prescription_design.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace kavoru::test {
 
 // Everything a test touches lives in its own temporary folder: the preferences file, the
-// diagnostic log, the Documents folder and the network root of shared folders. The
-// destructor puts the real seams back.
+// diagnostic log, the Documents folder and the network root of shared folders; server
+// passwords go to a credential store in memory (passwordVault()), never the system's. The
+// destructor puts the real seams back and drops the server databases made for the test.
 class TestEnvironment
 {
 public:
@@ -25,8 +28,14 @@ public:
     QString networkRoot() const { return path(QStringLiteral("network")); }
     QString preferencesFile() const { return path(QStringLiteral("preferences.ini")); }
 
+    // A server database (its URL) to drop when the environment ends.
+    void dropAtEnd(const QString &url) { m_serverDatabases << url; }
+    // What the program wrote to the credential store, by URL.
+    QHash<QString, QString> storedPasswords() const;
+
 private:
     QTemporaryDir m_dir;
+    QStringList m_serverDatabases;
 };
 
 // A clinic file with a profile row (password stored as a record); returns its path.

@@ -1,0 +1,23 @@
+# The clinic server: PostgreSQL's client library (required) and QtKeychain for the server
+# password (optional: without it the password is asked for in every session).
+#   kavoru_link_server(<target>) links both to the target that holds src/data.
+find_package(PostgreSQL REQUIRED)
+find_package(Qt6Keychain QUIET)
+if(Qt6Keychain_FOUND)
+  message(STATUS "Server passwords are kept in the system's credential store (QtKeychain)")
+else()
+  message(STATUS "QtKeychain not found (qtkeychain-qt6-dev): server passwords are asked for in every session")
+endif()
+
+function(kavoru_link_server target)
+  target_link_libraries(${target} PUBLIC PostgreSQL::PostgreSQL)
+  if(Qt6Keychain_FOUND)
+    # Debian's package names its target qt6keychain; newer releases Qt6Keychain::Qt6Keychain.
+    if(TARGET Qt6Keychain::Qt6Keychain)
+      target_link_libraries(${target} PRIVATE Qt6Keychain::Qt6Keychain)
+    else()
+      target_link_libraries(${target} PRIVATE qt6keychain)
+    endif()
+    target_compile_definitions(${target} PRIVATE KAVORU_HAVE_KEYCHAIN)
+  endif()
+endfunction()

@@ -1,0 +1,142 @@
+#include "data/server_credentials.h"
+
+#include "core/log.h"
+#include "core/server_address.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+
+#ifdef KAVORU_HAVE_KEYCHAIN
+#include <qt6keychain/keychain.h>
+#endif
+
+namespace kavoru::db {
+namespace {
+
+QMutex &cacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QHash<QString, QString> &cache()
+{
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
+
+// The key of a clinic: its URL as the program writes it, whatever form it came in.
+QString keyOf(const QString &url) { return withoutPassword(url); }
+
+const QString kService = QStringLiteral("Kavoru System");
+
+class SystemVault final : public PasswordVault
+{
+public:
+#ifdef KAVORU_HAVE_KEYCHAIN
+    bool isAvailable() const override { return true; }
+
+    void checkWorks(QObject *context, std::function<void(bool)> done) override
+    {
+        auto *job = new QKeychain::ReadPasswordJob(kService);
+        job->setAutoDelete(true);
+        job->setKey(QStringLiteral("kavoru-credential-store-check"));
+        QObject::connect(job, &QKeychain::Job::finished, context, [job, done = std::move(done)] {
+            done(job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound);
+        });
+        job->start();
+    }
+
+    void read(const QString &url, QObject *context,
+              std::function<void(std::optional<QString>)> done) override
+    {
+        auto *job = new QKeychain::ReadPasswordJob(kService);
+        job->setAutoDelete(true);
+        job->setKey(keyOf(url));
+        QObject::connect(job, &QKeychain::Job::finished, context, [job, done = std::move(done)] {
+            if (job->error() == QKeychain::NoError) {
+                done(job->textData());
+                return;
+            }
+            if (job->error() != QKeychain::EntryNotFound)
+                diagnostics::logError(QStringLiteral("Credential store not usable: "), job->errorString());
+            done(std::nullopt);
+        });
+        job->start();
+    }
+
+    void write(const QString &url, const QString &password) override
+    {
+        auto *job = new QKeychain::WritePasswordJob(kService);
+        job->setAutoDelete(true);
+        job->setKey(keyOf(url));
+        job->setTextData(password);
+        QObject::connect(job, &QKeychain::Job::finished, job, [job] {
+            if (job->error() != QKeychain::NoError)
+                diagnostics::logError(QStringLiteral("Credential store not usable: "), job->errorString());
+        });
+        job->start();
+    }
+
+    void remove(const QString &url) override
+    {
+        auto *job = new QKeychain::DeletePasswordJob(kService);
+        job->setAutoDelete(true);
+        job->setKey(keyOf(url));
+        job->start();
+    }
+#else
+    bool isAvailable() const override { return false; }
+    void checkWorks(QObject *context, std::function<void(bool)> done) override
+    {
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(false); }, Qt::QueuedConnection);
+    }
+    void read(const QString &, QObject *context, std::function<void(std::optional<QString>)> done) override
+    {
+        // Answered from the event loop, as a real store answers.
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(std::nullopt); },
+                                  Qt::QueuedConnection);
+    }
+    void write(const QString &, const QString &) override {}
+    void remove(const QString &) override {}
+#endif
+};
+
+std::unique_ptr<PasswordVault> &currentVault()
+{
+    static std::unique_ptr<PasswordVault> vault = std::make_unique<SystemVault>();
+    return vault;
+}
+
+} // namespace
+
+void rememberServerPassword(const QString &url, const QString &password)
+{
+    QMutexLocker lock(&cacheMutex());
+    cache().insert(keyOf(url), password);
+}
+
+std::optional<QString> rememberedServerPassword(const QString &url)
+{
+    QMutexLocker lock(&cacheMutex());
+    const auto it = cache().constFind(keyOf(url));
+    if (it == cache().cend())
+        return std::nullopt;
+    return *it;
+}
+
+void forgetServerPassword(const QString &url)
+{
+    QMutexLocker lock(&cacheMutex());
+    cache().remove(keyOf(url));
+}
+
+PasswordVault &passwordVault() { return *currentVault(); }
+
+void setPasswordVault(std::unique_ptr<PasswordVault> vault)
+{
+    currentVault() = vault ? std::move(vault) : std::make_unique<SystemVault>();
+}
+
+} // namespace kavoru::db

@@ -1,0 +1,297 @@
+#include "widgets/server_connect_dialog.h"
+
+#include "core/translations.h"
+#include "widgets/icons.h"
+#include "widgets/password_reveal.h"
+#include "widgets/progress_ring.h"
+#include "widgets/theme.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kavoru::ui {
+namespace {
+
+QLabel *fieldLabel(QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    setStyleClass(l, "compactLabel");
+    return l;
+}
+
+// Addresses, names and passwords read left to right in every language.
+QLineEdit *field(const QString &objectName, QWidget *parent)
+{
+    auto *f = new QLineEdit(parent);
+    f->setObjectName(objectName);
+    f->setLayoutDirection(Qt::LeftToRight);
+    f->setMinimumHeight(36);
+    return f;
+}
+
+} // namespace
+
+ServerConnectDialog::ServerConnectDialog(Purpose purpose, QWidget *parent)
+    : QDialog(parent)
+    , m_purpose(purpose)
+{
+    setObjectName(QStringLiteral("serverConnectDialog"));
+    setModal(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumWidth(440);
+    setMaximumWidth(520);
+    setStyleClass(this, "dialog");
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 22, 24, 20);
+    layout->setSpacing(12);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    auto *badge = new QLabel(this);
+    badge->setFixedSize(42, 42);
+    badge->setAlignment(Qt::AlignCenter);
+    setStyleClass(badge, "tint");
+    badge->setPixmap(iconPixmap(QStringLiteral("dns"), colors::accent, 24, devicePixelRatioF()));
+    m_title = new QLabel(this);
+    setStyleClass(m_title, "title");
+    m_title->setWordWrap(true);
+    titleRow->addWidget(badge);
+    titleRow->addWidget(m_title, 1);
+    layout->addLayout(titleRow);
+
+    m_description = new QLabel(this);
+    m_description->setObjectName(QStringLiteral("serverConnectDescription"));
+    m_description->setWordWrap(true);
+    setStyleClass(m_description, "hint");
+    layout->addWidget(m_description);
+
+    m_errorBanner = new QFrame(this);
+    m_errorBanner->setObjectName(QStringLiteral("serverErrorBanner"));
+    setStyleClass(m_errorBanner, "danger");
+    auto *bannerLayout = new QHBoxLayout(m_errorBanner);
+    bannerLayout->setContentsMargins(10, 8, 10, 8);
+    auto *errorIcon = new QLabel(m_errorBanner);
+    errorIcon->setPixmap(iconPixmap(QStringLiteral("error"), colors::dangerText, 20, devicePixelRatioF()));
+    m_errorText = new QLabel(m_errorBanner);
+    m_errorText->setObjectName(QStringLiteral("serverErrorText"));
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setStyleClass(m_errorText, "dangerText");
+    bannerLayout->addWidget(errorIcon, 0, Qt::AlignTop);
+    bannerLayout->addWidget(m_errorText, 1);
+    m_errorBanner->hide();
+    layout->addWidget(m_errorBanner);
+
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
+    m_hostLabel = fieldLabel(this);
+    m_host = field(QStringLiteral("serverHostField"), this);
+    m_host->setPlaceholderText(QStringLiteral("192.168.1.10"));
+    m_portLabel = fieldLabel(this);
+    m_port = new QSpinBox(this);
+    m_port->setObjectName(QStringLiteral("serverPortField"));
+    m_port->setRange(1, 65535);
+    m_port->setValue(ServerAddress::kDefaultPort);
+    m_port->setLayoutDirection(Qt::LeftToRight);
+    m_port->setLocale(QLocale::c()); // a port is written in Latin digits, as the server takes it
+    m_port->setMinimumHeight(36);
+    m_port->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_port->setFixedWidth(90);
+    grid->addWidget(m_hostLabel, 0, 0);
+    grid->addWidget(m_portLabel, 0, 1);
+    grid->addWidget(m_host, 1, 0);
+    grid->addWidget(m_port, 1, 1);
+    grid->setColumnStretch(0, 1);
+    layout->addLayout(grid);
+
+    auto addRow = [&](QLabel *&label, QLineEdit *&edit, const QString &name) {
+        label = fieldLabel(this);
+        edit = field(name, this);
+        label->setBuddy(edit);
+        layout->addWidget(label);
+        layout->addWidget(edit);
+    };
+    addRow(m_databaseLabel, m_database, QStringLiteral("serverDatabaseField"));
+    m_database->setPlaceholderText(QStringLiteral("kavoru_clinic"));
+    addRow(m_userLabel, m_user, QStringLiteral("serverUserField"));
+    addRow(m_passwordLabel, m_password, QStringLiteral("serverPasswordField"));
+    addPasswordReveal(m_password, QStringLiteral("revealServerPasswordButton"))->setFocusPolicy(Qt::NoFocus);
+    m_hostLabel->setBuddy(m_host);
+    m_portLabel->setBuddy(m_port);
+
+    m_passwordNote = new QLabel(this);
+    m_passwordNote->setObjectName(QStringLiteral("serverPasswordNote"));
+    m_passwordNote->setWordWrap(true);
+    setStyleClass(m_passwordNote, "muted");
+    layout->addWidget(m_passwordNote);
+
+    m_tls = new QCheckBox(this);
+    m_tls->setObjectName(QStringLiteral("serverTlsBox"));
+    m_tls->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(m_tls);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(QStringLiteral("serverCancelButton"));
+    m_connect = new QPushButton(this);
+    m_connect->setObjectName(QStringLiteral("serverConnectButton"));
+    setStyleClass(m_connect, "primary");
+    m_ring = new ProgressRing(m_connect, 20, colors::white, 2);
+    m_ring->hide();
+    auto *ringLayout = new QHBoxLayout(m_connect);
+    ringLayout->setContentsMargins(0, 0, 0, 0);
+    ringLayout->addWidget(m_ring, 0, Qt::AlignCenter);
+    for (QPushButton *b : {m_cancel, m_connect}) {
+        b->setAutoDefault(false);
+        b->setMinimumHeight(40);
+        b->setCursor(Qt::PointingHandCursor);
+    }
+    buttons->addWidget(m_cancel, 1);
+    buttons->addWidget(m_connect, 1);
+    layout->addSpacing(4);
+    layout->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_connect, &QPushButton::clicked, this, &ServerConnectDialog::submit);
+    for (QLineEdit *edit : {m_host, m_database, m_user, m_password})
+        connect(edit, &QLineEdit::returnPressed, this, &ServerConnectDialog::submit);
+    // Ticked, at least "require"; a remembered "verify-full" stays as it is.
+    connect(m_tls, &QCheckBox::toggled, this, [this](bool on) {
+        ServerAddress mode;
+        mode.tlsMode = m_tlsMode;
+        if (!on)
+            m_tlsMode = QStringLiteral("prefer");
+        else if (!mode.requiresTls())
+            m_tlsMode = QStringLiteral("require");
+    });
+    m_tlsMode = QStringLiteral("prefer");
+
+    i18n::bind(this, [this] { retranslate(); });
+    setFocusProxy(m_host);
+}
+
+void ServerConnectDialog::retranslate()
+{
+    const bool move = m_purpose == Purpose::Move;
+    const QString title = i18n::tr(move ? "move_to_server_title" : "server_connect_title");
+    setWindowTitle(title);
+    m_title->setText(title);
+    m_description->setText(i18n::tr(move ? "move_to_server_desc" : "server_connect_desc"));
+    const std::pair<QLabel *, const char *> labels[] = {
+        {m_hostLabel, "server_address_label"}, {m_portLabel, "server_port_label"},
+        {m_databaseLabel, "server_database_label"}, {m_userLabel, "server_user_label"},
+        {m_passwordLabel, "server_password_label"}};
+    for (const auto &[label, key] : labels) {
+        label->setText(i18n::tr(key));
+        label->buddy()->setAccessibleName(i18n::tr(key));
+    }
+    m_passwordNote->setText(i18n::tr(m_passwordKept ? "server_password_kept" : "server_password_asked"));
+    m_tls->setText(i18n::tr("server_require_tls"));
+    m_tls->setAccessibleName(m_tls->text());
+    m_cancel->setText(i18n::tr("cancel"));
+    m_cancel->setAccessibleName(m_cancel->text());
+    const QString action = i18n::tr(move ? "move_btn" : "server_connect_btn");
+    m_connect->setText(m_busy ? QString() : action);
+    m_connect->setAccessibleName(action);
+}
+
+void ServerConnectDialog::setAddress(const ServerAddress &address)
+{
+    m_host->setText(address.host);
+    m_port->setValue(address.port);
+    m_database->setText(address.database);
+    m_user->setText(address.user);
+    m_password->clear();
+    m_tlsMode = address.tlsMode;
+    m_rootCertificate = address.rootCertificate;
+    const QSignalBlocker block(m_tls);
+    m_tls->setChecked(address.requiresTls());
+    // What is left to type is the password.
+    setFocusProxy(m_host->text().isEmpty() ? static_cast<QWidget *>(m_host) : m_password);
+}
+
+ServerAddress ServerConnectDialog::address() const
+{
+    ServerAddress a;
+    QString host = m_host->text().trimmed();
+    a.port = m_port->value();
+    // "host:port" (or "[v6 address]:port") typed into the address field.
+    static const QRegularExpression withPort(QStringLiteral("^(\\[[^\\]]+\\]|[^:\\[\\]]+):(\\d{1,5})$"));
+    if (const QRegularExpressionMatch m = withPort.match(host); m.hasMatch()) {
+        host = m.captured(1);
+        a.port = m.captured(2).toInt();
+    }
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    a.host = host;
+    a.database = m_database->text().trimmed();
+    a.user = m_user->text().trimmed();
+    a.password = m_password->text();
+    a.tlsMode = m_tls->isChecked() ? m_tlsMode : QStringLiteral("prefer");
+    if (a.requiresTls())
+        a.rootCertificate = m_rootCertificate;
+    return a;
+}
+
+void ServerConnectDialog::setPasswordKept(bool kept)
+{
+    m_passwordKept = kept;
+    retranslate();
+}
+
+void ServerConnectDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_connect->setEnabled(!busy);
+    m_ring->setVisible(busy);
+    for (QWidget *w : {static_cast<QWidget *>(m_host), static_cast<QWidget *>(m_port),
+                       static_cast<QWidget *>(m_database), static_cast<QWidget *>(m_user),
+                       static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_tls)})
+        w->setEnabled(!busy);
+    retranslate();
+}
+
+void ServerConnectDialog::showError(const QString &message)
+{
+    m_errorText->setText(message);
+    m_errorBanner->setVisible(!message.isEmpty());
+    // As high as the wrapped message needs at the dialog's width.
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    resize(width(), std::max(needed, layout()->totalMinimumSize().height()));
+}
+
+QString ServerConnectDialog::errorText() const
+{
+    return m_errorBanner->isVisible() ? m_errorText->text() : QString();
+}
+
+void ServerConnectDialog::submit()
+{
+    if (m_busy)
+        return;
+    const ServerAddress a = address();
+    if (!a.isComplete()) {
+        showError(i18n::tr("server_fields_missing"));
+        return;
+    }
+    showError({});
+    emit connectRequested(a);
+}
+
+} // namespace kavoru::ui

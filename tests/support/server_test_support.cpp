@@ -1,0 +1,263 @@
+#include "support/server_test_support.h"
+
+#include "core/server_address.h"
+#include "data/database_helper.h"
+#include "data/pg_connection.h"
+#include "data/schema.h"
+#include "data/server_credentials.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <atomic>
+
+namespace kavoru::test {
+
+void addEngineRows()
+{
+    QTest::addColumn<Engine>("engine");
+    QTest::newRow("file") << Engine::File;
+    QTest::newRow("server") << Engine::Server;
+}
+
+Engine currentEngine()
+{
+    QFETCH_GLOBAL(Engine, engine);
+    return engine;
+}
+
+QString serverUrl() { return qEnvironmentVariable("KAVORU_TEST_PG_URL"); }
+
+bool serverConfigured() { return !serverUrl().isEmpty(); }
+
+QString newServerDatabase(TestEnvironment &env)
+{
+    const std::optional<ServerAddress> admin = ServerAddress::fromUrl(serverUrl());
+    if (!admin)
+        qFatal("KAVORU_TEST_PG_URL is not set or is no server URL");
+    static std::atomic<int> counter{0};
+    ServerAddress address = *admin;
+    address.database = QStringLiteral("kavoru_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    {
+        db::Connection c = db::Connection::open(serverUrl(), db::Connection::Mode::OpenExisting);
+        // A leftover of an earlier run that was killed goes first.
+        c.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(address.database));
+        c.exec(QStringLiteral("CREATE DATABASE %1 STRATEGY = FILE_COPY").arg(address.database));
+    }
+    const QString url = address.url();
+    db::rememberServerPassword(url, admin->password);
+    env.dropAtEnd(url);
+    return url;
+}
+
+QString newClinicPath(Engine engine, TestEnvironment &env, const QString &fileName)
+{
+    return engine == Engine::Server ? newServerDatabase(env) : env.path(fileName);
+}
+
+QString newClinicPath(TestEnvironment &env, const QString &fileName)
+{
+    return newClinicPath(currentEngine(), env, fileName);
+}
+
+QString freshClinic(TestEnvironment &env, const QString &fileName)
+{
+    const QString path = newClinicPath(env, fileName);
+    DatabaseHelper::openClinicDatabase(path);
+    return path;
+}
+
+QString missingClinicPath(TestEnvironment &env)
+{
+    if (currentEngine() == Engine::File)
+        return env.path(QStringLiteral("missing.db"));
+    ServerAddress address = *ServerAddress::fromUrl(serverUrl());
+    address.database = QStringLiteral("kavoru_no_such_clinic");
+    address.password.clear();
+    return address.url();
+}
+
+void runSql(const QString &dbPath, const QString &sql)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    if (!sql.isEmpty())
+        c.exec(sql);
+    if (c.engine() != db::Engine::PostgreSQL)
+        return;
+    for (const schema::TableColumns &table : schema::kClinicTables) {
+        const QString name(table.table);
+        const QString key = QString(table.columns).section(QLatin1Char(','), 0, 0);
+        if (c.hasTable(name))
+            c.setIdHighWater(name, key, c.idHighWater(name, key));
+    }
+}
+
+void refuseWrites(const QString &dbPath, const QString &name, const QString &table, const QString &event,
+                  const QString &condition, const QString &message)
+{
+    if (!db::isServerPath(dbPath)) {
+        runSql(dbPath, QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 %4 BEGIN SELECT RAISE(ABORT, '%5'); END")
+                           .arg(name, event, table,
+                                condition.isEmpty() ? QString() : QStringLiteral("WHEN ") + condition, message));
+        return;
+    }
+    const QString row = event == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW");
+    runSql(dbPath, QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                  "IF %2 THEN RAISE EXCEPTION '%3'; END IF; RETURN %4; END $$;"
+                                  "CREATE TRIGGER %1 BEFORE %5 ON %6 FOR EACH ROW EXECUTE FUNCTION %1_refuse()")
+                       .arg(name, condition.isEmpty() ? QStringLiteral("true") : condition, message, row, event,
+                            table));
+}
+
+void dropRefusal(const QString &dbPath, const QString &name, const QString &table)
+{
+    if (!db::isServerPath(dbPath))
+        runSql(dbPath, QStringLiteral("DROP TRIGGER %1").arg(name));
+    else
+        runSql(dbPath, QStringLiteral("DROP TRIGGER %1 ON %2; DROP FUNCTION %1_refuse()").arg(name, table));
+}
+
+// --- the relay ---------------------------------------------------------------------------------
+
+class TcpRelay::Worker : public QObject
+{
+public:
+    Worker(const QString &host, quint16 port)
+        : m_host(host)
+        , m_port(port)
+    {
+    }
+
+    quint16 listen(quint16 port)
+    {
+        if (!m_server) {
+            m_server = new QTcpServer(this);
+            connect(m_server, &QTcpServer::newConnection, this, &Worker::accept);
+        }
+        if (!m_server->listen(QHostAddress::LocalHost, port))
+            qFatal("the relay cannot listen: %s", qPrintable(m_server->errorString()));
+        return m_server->serverPort();
+    }
+
+    void setMarker(const QByteArray &marker, CutPoint point)
+    {
+        m_marker = marker;
+        m_point = point;
+    }
+
+    void cut()
+    {
+        m_cut = true;
+        m_marker.clear();
+        m_server->close();
+        const auto sockets = findChildren<QTcpSocket *>();
+        for (QTcpSocket *socket : sockets) {
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+
+    std::atomic<bool> m_cut{false};
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *client = m_server->nextPendingConnection()) {
+            client->setParent(this);
+            auto *upstream = new QTcpSocket(this);
+            QPointer<QTcpSocket> c(client), u(upstream);
+            connect(client, &QTcpSocket::readyRead, this, [this, c, u] {
+                if (!c || !u)
+                    return;
+                const QByteArray data = c->readAll();
+                const bool hit = !m_marker.isEmpty() && data.contains(m_marker);
+                if (hit && m_point == CutPoint::BeforeForwarding) {
+                    cut();
+                    return;
+                }
+                u->write(data);
+                if (hit) {
+                    u->flush();
+                    // The server gets the message; its answer is lost with the connection.
+                    u->waitForBytesWritten(1000);
+                    cut();
+                }
+            });
+            connect(upstream, &QTcpSocket::readyRead, this, [c, u] {
+                if (c && u)
+                    c->write(u->readAll());
+            });
+            auto closeBoth = [c, u] {
+                if (c)
+                    c->disconnectFromHost();
+                if (u)
+                    u->disconnectFromHost();
+            };
+            connect(client, &QTcpSocket::disconnected, this, closeBoth);
+            connect(upstream, &QTcpSocket::disconnected, this, closeBoth);
+            upstream->connectToHost(m_host, m_port);
+        }
+    }
+
+    QString m_host;
+    quint16 m_port;
+    QTcpServer *m_server = nullptr;
+    QByteArray m_marker;
+    CutPoint m_point = CutPoint::BeforeForwarding;
+};
+
+TcpRelay::TcpRelay(const QString &serverUrl)
+    : m_thread(new QThread)
+{
+    const std::optional<ServerAddress> server = ServerAddress::fromUrl(serverUrl);
+    if (!server)
+        qFatal("not a server URL");
+    m_worker = new Worker(server->host, static_cast<quint16>(server->port));
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+    quint16 port = 0;
+    QMetaObject::invokeMethod(m_worker, [&] { port = m_worker->listen(0); }, Qt::BlockingQueuedConnection);
+    ServerAddress relayed = *server;
+    relayed.host = QStringLiteral("127.0.0.1");
+    relayed.port = port;
+    relayed.password.clear();
+    m_url = relayed.url();
+    const QString password = server->password.isEmpty()
+                                 ? db::rememberedServerPassword(server->url()).value_or(QString())
+                                 : server->password;
+    db::rememberServerPassword(m_url, password);
+}
+
+TcpRelay::~TcpRelay()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->cut(); }, Qt::BlockingQueuedConnection);
+    db::closeIdleServerConnections(m_url);
+    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+void TcpRelay::cutWhenSent(const QByteArray &marker, CutPoint point)
+{
+    QMetaObject::invokeMethod(m_worker, [=, this] { m_worker->setMarker(marker, point); },
+                              Qt::BlockingQueuedConnection);
+}
+
+void TcpRelay::cutNow()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { m_worker->cut(); }, Qt::BlockingQueuedConnection);
+}
+
+bool TcpRelay::wasCut() const { return m_worker->m_cut; }
+
+void TcpRelay::resume()
+{
+    const quint16 port = static_cast<quint16>(ServerAddress::fromUrl(m_url)->port);
+    QMetaObject::invokeMethod(m_worker, [this, port] { m_worker->listen(port); }, Qt::BlockingQueuedConnection);
+}
+
+} // namespace kavoru::test

@@ -20,6 +20,9 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Extra arguments for the configure step of build().
+KAVORU_CMAKE_ARGS=()
+
 # A line saying what the script is doing now.
 step() { echo "==> $*"; }
 
@@ -30,7 +33,7 @@ build() {
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
   export CCACHE_BASEDIR="$ROOT"
   step "Configuring a $type build in ${dir#"$ROOT"/}"
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${KAVORU_CMAKE_ARGS[@]}" >/dev/null
   local targets=()
   for t in "$@"; do targets+=(--target "$t"); done
   step "Building ${*:-everything} on $(nproc) core(s) (the first build takes several minutes)"

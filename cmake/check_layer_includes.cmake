@@ -1,0 +1,23 @@
+# Fails when a file of LAYER includes a header of a project folder outside ALLOWED.
+# Run by the build (cmake -P) with LAYER, ALLOWED and FOLDERS (comma-separated), SOURCES and
+# STAMP, which it touches when every include is in place.
+string(REPLACE "," ";" allowed "${ALLOWED}")
+string(REPLACE "," ";" folders "${FOLDERS}")
+set(wrong "")
+foreach(file ${SOURCES})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*$" "\\1" included "${line}")
+    list(FIND folders ${included} is_project)
+    list(FIND allowed ${included} is_allowed)
+    if(NOT is_project EQUAL -1 AND is_allowed EQUAL -1)
+      string(STRIP "${line}" line)
+      string(APPEND wrong "\n  ${file}: ${line}")
+    endif()
+  endforeach()
+endforeach()
+if(wrong)
+  list(JOIN allowed ", " allowed_text)
+  message(FATAL_ERROR "src/${LAYER} may include only ${allowed_text}; these includes run the wrong way:${wrong}")
+endif()
+file(TOUCH ${STAMP})

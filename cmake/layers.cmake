@@ -1,0 +1,61 @@
+# One static library per layer. A layer links only the layers below it, and a build-time check
+# refuses an include of a folder that is not its own or below it:
+#
+#   core                      nothing but Qt
+#   data        -> core       SQLite, PostgreSQL, OpenSSL
+#   widgets     -> core       shared widgets, the theme
+#   access, catalogue, prescription   -> widgets, data
+#   records, settings         -> prescription
+#   app         -> every screen folder
+#
+# kavoru_layer(<folder> [BELOW <folder>...]) makes kavoru_<folder> from src/<folder>, links
+# kavoru_<below> for each folder below it, and checks the folder's includes before compiling.
+
+set(KAVORU_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_layer_includes.cmake)
+
+function(kavoru_layer folder)
+  cmake_parse_arguments(L "" "" "BELOW" ${ARGN})
+  set(target kavoru_${folder})
+  file(GLOB sources CONFIGURE_DEPENDS ${KAVORU_SRC_DIR}/${folder}/*.cpp ${KAVORU_SRC_DIR}/${folder}/*.h)
+  list(FILTER sources EXCLUDE REGEX ".*/app/main\\.cpp$")
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${KAVORU_SRC_DIR})
+  foreach(below ${L_BELOW})
+    target_link_libraries(${target} PUBLIC kavoru_${below})
+  endforeach()
+
+  # Every folder this layer may include: its own and, transitively, those below it.
+  set(allowed ${folder})
+  foreach(below ${L_BELOW})
+    get_property(below_allowed GLOBAL PROPERTY KAVORU_LAYER_ALLOWED_${below})
+    list(APPEND allowed ${below_allowed})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY KAVORU_LAYER_ALLOWED_${folder} ${allowed})
+
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/layer_check)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layer_check/${folder}.stamp)
+  string(REPLACE ";" "," allowed_arg "${allowed}")
+  string(REPLACE ";" "," folders_arg "${KAVORU_LAYERS}")
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLAYER=${folder} -DALLOWED=${allowed_arg} -DFOLDERS=${folders_arg}
+            -DSTAMP=${stamp} "-DSOURCES=${sources}" -P ${KAVORU_LAYER_CHECK}
+    DEPENDS ${sources} ${KAVORU_LAYER_CHECK}
+    COMMENT "Checking the includes of src/${folder}"
+    VERBATIM)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_includes)
+
+  # moc must see headers added after the first configure: Ninja does not rerun AUTOMOC when
+  # only the source list changes, so a changed list drops the autogen stamp.
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL "${sources}")
+    file(WRITE ${list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()

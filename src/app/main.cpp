@@ -1,6 +1,7 @@
 #include "app/application_frame.h"
 #include "app/my_app.h"
 #include "core/async.h"
+#include "core/picture.h"
 #include "core/version.h"
 
 #include <QApplication>
@@ -42,6 +43,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // No picture the program reads (a chosen logo or background included) may take more.
+    kavoru::picture::applyAllocationLimit();
     kavoru::ui::MyApp::initialise(app);
     kavoru::ui::ApplicationFrame *window = kavoru::ui::MyApp::createMainWindow();
     window->show();

@@ -26,40 +26,72 @@ qsizetype pastLineBreak(const QString &text, qsizetype i)
 class Parser
 {
 public:
-    Parser(const QString &text, qsizetype from, const QString &delimiter)
+    // With `resumeAfterUnclosed`, a quoted field that is never closed does not run to the end of
+    // the text: its record is abandoned (marked unclosed) and reading goes on at the line after
+    // the one where the quote opened.
+    Parser(const QString &text, qsizetype from, const QString &delimiter, int firstLine = 1,
+           bool resumeAfterUnclosed = false)
         : m_text(text)
         , m_pos(from)
         , m_delimiter(delimiter)
         , m_single(delimiter.size() == 1 ? delimiter.at(0) : QChar())
+        , m_line(firstLine)
+        , m_resume(resumeAfterUnclosed)
     {
     }
 
-    QList<Row> rows()
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    qsizetype position() const { return m_pos; }
+    int line() const { return m_line; }
+
+    // The next record that is not blank, or nullopt at the end of the text.
+    std::optional<Record> next()
     {
-        QList<Row> rows;
         const qsizetype n = m_text.size();
         while (m_pos < n) {
-            Row row;
+            Record record;
+            record.line = m_line;
+            m_unclosedLine = 0;
             bool blank = true;
             for (;;) {
                 QString field = readField();
+                if (m_unclosedLine > 0) {
+                    record.fields = {};
+                    record.line = m_unclosedLine;
+                    record.unclosedQuote = true;
+                    return record;
+                }
                 blank = blank && field.isEmpty();
-                row.append(std::move(field));
+                record.fields.append(std::move(field));
                 if (m_pos < n && delimiterAt(m_pos)) {
                     m_pos += m_delimiter.size();
                     continue;
                 }
                 if (m_pos < n)
-                    m_pos = pastLineBreak(m_text, m_pos);
+                    passLineBreak();
                 break;
             }
             if (!blank)
-                rows.append(std::move(row));
+                return record;
         }
+        return std::nullopt;
+    }
+
+    QList<Row> rows()
+    {
+        QList<Row> rows;
+        while (std::optional<Record> record = next())
+            rows.append(std::move(record->fields));
         return rows;
     }
 
 private:
+    void passLineBreak()
+    {
+        m_pos = pastLineBreak(m_text, m_pos);
+        ++m_line;
+    }
+
     bool delimiterAt(qsizetype i) const
     {
         if (!m_single.isNull())
@@ -87,16 +119,32 @@ private:
     QString readQuotedField()
     {
         const qsizetype n = m_text.size();
+        const qsizetype open = m_pos;
+        const int openLine = m_line;
         QString field;
         qsizetype i = m_pos + 1;
         for (;;) {
             const qsizetype quote = m_text.indexOf(kQuote, i);
-            if (quote < 0) { // never closed: the field runs to the end of the text
+            if (quote < 0) {
+                if (m_resume) { // abandon the record; go on after the quote's line
+                    m_unclosedLine = openLine;
+                    m_line = openLine;
+                    m_pos = open;
+                    while (m_pos < n && !isLineBreak(m_text.at(m_pos)))
+                        ++m_pos;
+                    if (m_pos < n)
+                        passLineBreak();
+                    return {};
+                }
+                // Never closed: the field runs to the end of the text.
                 field += QStringView(m_text).mid(i);
+                m_line += countLineBreaks(QStringView(m_text).mid(i));
                 m_pos = n;
                 return field;
             }
-            field += QStringView(m_text).mid(i, quote - i);
+            const QStringView part = QStringView(m_text).mid(i, quote - i);
+            field += part;
+            m_line += countLineBreaks(part);
             const qsizetype next = quote + 1;
             if (endsField(next)) {
                 m_pos = next;
@@ -108,10 +156,23 @@ private:
         }
     }
 
+    static int countLineBreaks(QStringView part)
+    {
+        int count = 0;
+        for (qsizetype k = 0; k < part.size(); ++k) {
+            if (part.at(k) == u'\n' || (part.at(k) == u'\r' && (k + 1 >= part.size() || part.at(k + 1) != u'\n')))
+                ++count;
+        }
+        return count;
+    }
+
     const QString &m_text;
     qsizetype m_pos;
     QString m_delimiter;
     QChar m_single;
+    int m_line;
+    bool m_resume;
+    int m_unclosedLine = 0;
 };
 
 constexpr std::array<QChar, 4> kCandidates = {u',', u';', u'\t', u'|'};
@@ -254,22 +315,83 @@ QByteArray encodeUtf8(const QList<Row> &rows) { return encode(rows).toUtf8(); }
 
 QString detectDelimiter(const QString &text) { return detectFrom(text, skipBom(text)); }
 
-QList<Row> decode(const QString &text)
-{
-    qsizetype pos = skipBom(text);
-    QString delimiter;
+namespace {
 
+// Reads a first line "sep=X" at `pos`: moves `pos` past it and gives its delimiter (empty
+// when it names none, or when there is no such line).
+QString readSepLine(const QString &text, qsizetype &pos)
+{
     qsizetype lineEnd = pos;
     while (lineEnd < text.size() && !isLineBreak(text.at(lineEnd)))
         ++lineEnd;
     const QStringView firstLine = QStringView(text).mid(pos, lineEnd - pos);
-    if (firstLine.startsWith(QLatin1String("sep="), Qt::CaseInsensitive)) {
-        const QStringView rest = firstLine.mid(4);
-        delimiter = rest.trimmed().toString();
-        if (delimiter.isEmpty() && rest.contains(u'\t'))
-            delimiter = QStringLiteral("\t");
-        pos = lineEnd < text.size() ? pastLineBreak(text, lineEnd) : lineEnd;
+    if (!firstLine.startsWith(QLatin1String("sep="), Qt::CaseInsensitive))
+        return {};
+    const QStringView rest = firstLine.mid(4);
+    QString delimiter = rest.trimmed().toString();
+    if (delimiter.isEmpty() && rest.contains(u'\t'))
+        delimiter = QStringLiteral("\t");
+    pos = lineEnd < text.size() ? pastLineBreak(text, lineEnd) : lineEnd;
+    return delimiter;
+}
+
+} // namespace
+
+bool headerFits(const Row &header, const QStringList &columns)
+{
+    if (header.size() < columns.size())
+        return false;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (header.at(i).trimmed().compare(columns.at(i), Qt::CaseInsensitive) != 0)
+            return false;
     }
+    return true;
+}
+
+Table decodeTable(const QString &text, const QStringList &columns)
+{
+    Table table;
+    qsizetype pos = skipBom(text);
+    const qsizetype start = pos;
+    const QString given = readSepLine(text, pos);
+    const int line = pos > start ? 2 : 1;
+
+    const QStringList candidates = given.isEmpty()
+        ? QStringList{QStringLiteral(","), QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|")}
+        : QStringList{given};
+    for (const QString &delimiter : candidates) {
+        Parser parser(text, pos, delimiter, line, true);
+        std::optional<Record> header = parser.next();
+        if (!header) { // only blank lines
+            table.delimiter = delimiter;
+            return table;
+        }
+        if (header->unclosedQuote || !headerFits(header->fields, columns)) {
+            if (table.header.isEmpty())
+                table.header = header->fields;
+            continue;
+        }
+        table.delimiter = delimiter;
+        table.headerFits = true;
+        table.header = header->fields;
+        table.headerLine = header->line;
+        while (std::optional<Record> record = parser.next())
+            table.records.append(std::move(*record));
+        return table;
+    }
+    // No delimiter gives the expected header: what the file's own delimiter makes of it.
+    table.delimiter = given.isEmpty() ? detectFrom(text, pos) : given;
+    if (std::optional<Record> header = Parser(text, pos, table.delimiter, line, true).next()) {
+        table.header = header->fields;
+        table.headerLine = header->line;
+    }
+    return table;
+}
+
+QList<Row> decode(const QString &text)
+{
+    qsizetype pos = skipBom(text);
+    QString delimiter = readSepLine(text, pos);
     if (delimiter.isEmpty())
         delimiter = detectFrom(text, pos);
     return Parser(text, pos, delimiter).rows();

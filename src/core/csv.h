@@ -54,6 +54,40 @@ QList<Row> decode(const QString &text);
 // still skipped).
 QList<Row> decodeWith(const QString &text, const QString &delimiter);
 
+// ---- Reading a table with known columns -----------------------------------------------------
+//
+// A record of a table, with the line of the file it starts on (1-based, every line counted:
+// blank ones, the "sep=" line and line breaks inside quoted fields included).
+struct Record {
+    Row fields;
+    int line = 0;
+    // A field of this record opens a double quote that no later double quote closes. Such a
+    // record has no fields: reading goes on at the line after the quote's, so the lines after
+    // an unclosed quote are read as records of their own. (A quote that a later quoted field
+    // happens to close cannot be told from a field holding line breaks, and is read as one.)
+    bool unclosedQuote = false;
+};
+
+struct Table {
+    QString delimiter;
+    // The header is the first record that is not blank; it fits when its first fields are the
+    // expected column names (trimmed, letter case aside).
+    bool headerFits = false;
+    Row header;          // as split by `delimiter`
+    int headerLine = 0;  // 0 when the text holds no record at all
+    QList<Record> records; // the records after a fitting header, blank ones dropped
+};
+
+bool headerFits(const Row &header, const QStringList &columns);
+
+// Reads a table whose header names `columns`. A byte-order mark and a "sep=" line are read
+// as decode() reads them. Without a "sep=" line the delimiter is the first of ",", ";", tab,
+// "|" that splits the header into the expected names; with one, its delimiter must do so.
+// When none does, headerFits is false, `records` is empty and `delimiter` is the one
+// decode() would have used. Quoted fields as decode() reads them, except for a quote that is
+// never closed (see Record).
+Table decodeTable(const QString &text, const QStringList &columns);
+
 // Strict UTF-8: nullopt when the bytes are not valid UTF-8 (a sequence cut off at the end
 // included). A byte-order mark stays in the text as U+FEFF, for decode() to skip.
 std::optional<QString> fromUtf8(const QByteArray &bytes);

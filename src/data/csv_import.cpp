@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <optional>
 
 namespace kavoru {
@@ -12,7 +13,11 @@ namespace {
 
 ImportOutcome failed(const Failure &failure, int imported = 0)
 {
-    return {ImportOutcome::Kind::Failed, imported, failure};
+    ImportOutcome outcome;
+    outcome.kind = ImportOutcome::Kind::Failed;
+    outcome.imported = imported;
+    outcome.failure = failure;
+    return outcome;
 }
 
 ImportOutcome failed(const DbError &error, int imported = 0)
@@ -26,23 +31,34 @@ struct RecordFailed {
     DbError error;
 };
 
-// One attempt: records [1, end) in one writer transaction, committed. A record that fails
+// What one attempt stored.
+struct Stored {
+    int imported = 0;
+    QList<SkippedLine> refused; // records the writer did not store
+};
+
+// One attempt: records [0, end) in one writer transaction, committed. A record that fails
 // rolls everything back and throws RecordFailed; a busy clinic or a lost server throws its
 // DbError, for the caller to run the whole attempt again.
 //
 // With `failing`, the record known to fail is written last, up to its failing statement, as
 // records are written without a transaction: what its statements wrote before the failure
 // stays (a category made for it), and its failure is expected, not thrown.
-int storeRecords(db::Connection &connection, const QList<csv::Row> &records, qsizetype end,
-                 const std::function<RecordWriter(db::Connection &)> &prepare, bool failing = false)
+Stored storeRecords(db::Connection &connection, const QList<const csv::Record *> &records, qsizetype end,
+                    const std::function<RecordWriter(db::Connection &)> &prepare, bool failing = false)
 {
-    int imported = 0;
+    Stored stored;
     db::Transaction transaction(connection);
     const RecordWriter write = prepare(connection);
-    for (qsizetype i = 1; i < end; ++i) {
+    const auto store = [&](const csv::Record &record) {
+        if (const std::optional<SkippedLine::Reason> reason = write(record.fields))
+            stored.refused.append(SkippedLine{record.line, *reason, int(record.fields.size()), 0});
+        else
+            ++stored.imported;
+    };
+    for (qsizetype i = 0; i < end; ++i) {
         try {
-            if (write(records.at(i)))
-                ++imported;
+            store(*records.at(i));
         } catch (const DbError &error) {
             if (db::isRetryable(error))
                 throw;
@@ -52,8 +68,7 @@ int storeRecords(db::Connection &connection, const QList<csv::Row> &records, qsi
     if (failing) {
         connection.setStatementsAtomic(true);
         try {
-            if (write(records.at(end)))
-                ++imported;
+            store(*records.at(end));
         } catch (const DbError &error) {
             connection.setStatementsAtomic(false);
             if (db::isRetryable(error))
@@ -62,12 +77,19 @@ int storeRecords(db::Connection &connection, const QList<csv::Row> &records, qsi
         connection.setStatementsAtomic(false);
     }
     transaction.commit();
-    return imported;
+    return stored;
+}
+
+QList<SkippedLine> merged(QList<SkippedLine> a, const QList<SkippedLine> &b)
+{
+    a += b;
+    std::stable_sort(a.begin(), a.end(), [](const SkippedLine &x, const SkippedLine &y) { return x.line < y.line; });
+    return a;
 }
 
 } // namespace
 
-ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath,
+ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath, const QStringList &columns,
                                const std::function<RecordWriter(db::Connection &)> &prepare)
 {
     QFile file(seams::toLocalPath(filePath));
@@ -86,17 +108,52 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath,
     if (!text)
         return failed(Failure{FailureCause::FileFormat,
                               QStringLiteral("The file is not valid UTF-8 text.")});
-    const QList<csv::Row> records = csv::decode(*text);
-    if (records.size() < 2)
-        return {ImportOutcome::Kind::EmptyFile, 0, {}};
+    const csv::Table table = csv::decodeTable(*text, columns);
+    ImportOutcome outcome;
+    outcome.columns = columns;
+    if (table.headerLine == 0) {
+        outcome.kind = ImportOutcome::Kind::EmptyFile;
+        return outcome;
+    }
+    if (!table.headerFits) {
+        outcome.kind = ImportOutcome::Kind::WrongHeader;
+        return outcome;
+    }
+    if (table.records.isEmpty()) {
+        outcome.kind = ImportOutcome::Kind::EmptyFile;
+        return outcome;
+    }
+
+    // Records that cannot be stored whatever the database holds.
+    QList<SkippedLine> unusable;
+    QList<const csv::Record *> usable;
+    const int expected = int(columns.size());
+    for (const csv::Record &record : table.records) {
+        if (record.unclosedQuote)
+            unusable.append(SkippedLine{record.line, SkippedLine::Reason::UnclosedQuote, 0, expected});
+        else if (record.fields.size() < expected)
+            unusable.append(SkippedLine{record.line, SkippedLine::Reason::TooFewFields,
+                                        int(record.fields.size()), expected});
+        else
+            usable.append(&record);
+    }
+    if (usable.isEmpty()) {
+        outcome.kind = ImportOutcome::Kind::NoUsableRow;
+        outcome.skipped = unusable;
+        return outcome;
+    }
 
     try {
         db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-        const qsizetype all = records.size();
+        const qsizetype all = usable.size();
         std::optional<RecordFailed> failure;
         try {
-            const int imported = db::retryWhileBusy([&] { return storeRecords(connection, records, all, prepare); });
-            return {ImportOutcome::Kind::Imported, imported, {}};
+            const Stored stored =
+                db::retryWhileBusy([&] { return storeRecords(connection, usable, all, prepare); });
+            outcome.skipped = merged(unusable, stored.refused);
+            outcome.imported = stored.imported;
+            outcome.kind = stored.imported > 0 ? ImportOutcome::Kind::Imported : ImportOutcome::Kind::NoUsableRow;
+            return outcome;
         } catch (const RecordFailed &failed) {
             failure = failed;
         }
@@ -104,9 +161,12 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath,
         // wrote before its failure: a failed statement ends a server's whole transaction, so
         // they are written again in one of their own.
         try {
-            const int imported = db::retryWhileBusy(
-                [&] { return storeRecords(connection, records, failure->index, prepare, true); });
-            return failed(failure->error, imported);
+            const Stored stored = db::retryWhileBusy(
+                [&] { return storeRecords(connection, usable, failure->index, prepare, true); });
+            ImportOutcome result = failed(failure->error, stored.imported);
+            result.columns = columns;
+            result.skipped = merged(unusable, stored.refused);
+            return result;
         } catch (const RecordFailed &again) {
             return failed(again.error);
         }

@@ -32,7 +32,9 @@ QByteArray exportMedicinesCsv(const QString &dbPath)
 
 ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath)
 {
-    return importCsvRecords(dbPath, filePath, [](db::Connection &connection) -> RecordWriter {
+    static const QStringList columns{QStringLiteral("name_1"), QStringLiteral("name_2"),
+                                     QStringLiteral("category_name")};
+    return importCsvRecords(dbPath, filePath, columns, [](db::Connection &connection) -> RecordWriter {
         struct Statements {
             db::Statement findCategory;
             db::Statement addCategory;
@@ -47,9 +49,7 @@ ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath)
             connection.prepare(QStringLiteral(
                 "INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)")),
             {}});
-        return [s](const csv::Row &row) {
-            if (row.size() < 3)
-                return false;
+        return [s](const csv::Row &row) -> std::optional<SkippedLine::Reason> {
             const QString name1 = row.at(0).trimmed();
             const QString name2 = row.at(1).trimmed();
             const QString categoryName = row.at(2).trimmed();
@@ -74,7 +74,7 @@ ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath)
             }
             // A row without a first name may still have created its category.
             if (name1.isEmpty())
-                return false;
+                return SkippedLine::Reason::NoName;
 
             s->addMedicine.bind(1, name1).bind(2, name2);
             if (categoryId)
@@ -83,7 +83,7 @@ ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath)
                 s->addMedicine.bindNull(3);
             s->addMedicine.run();
             s->addMedicine.reset();
-            return true;
+            return std::nullopt;
         };
     });
 }

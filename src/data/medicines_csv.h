@@ -15,17 +15,16 @@ QByteArray exportMedicinesCsv(const QString &dbPath);
 
 using ImportOutcome = kavoru::ImportOutcome;
 
-// Reads the CSV file at `filePath` into the clinic file at `dbPath`: the first non-blank row
-// is the header; every later row with at least three fields gives a medicine named by its
-// trimmed first field (rows without a first name are skipped), its trimmed second field as
-// second name, and the category whose name equals the trimmed third field exactly, created
-// when there is none. Inserts run in one writer transaction; when a row fails, the rows
-// before it are committed and the outcome is Failed. A busy file is not a failing row: while
-// another computer holds the file, the transaction is rolled back and the whole import runs
-// again (for up to the retry budget of db::busyPolicy()); if the file stays busy the outcome
-// is Failed with nothing imported. So an import is never cut short by a busy file. A file
-// without a data row is EmptyFile and leaves the database untouched. Never throws. Runs off
-// the UI thread.
+// Reads the CSV file at `filePath` into the clinic file at `dbPath` (importCsvRecords): the
+// header must be "name_1", "name_2", "category_name" under the delimiter that splits it so;
+// every later row with at least three fields gives a medicine named by its trimmed first field
+// (a row without a first name is skipped as NoName, though it creates its category), its
+// trimmed second field as second name, and the category whose name equals the trimmed third
+// field exactly, created when there is none. Inserts run in one writer transaction; when a row
+// fails, the rows before it are committed and the outcome is Failed. A busy file is not a
+// failing row: while another computer holds the file, the transaction is rolled back and the
+// whole import runs again (for up to the retry budget of db::busyPolicy()); if the file stays
+// busy the outcome is Failed with nothing imported. Never throws. Runs off the UI thread.
 ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath);
 
 } // namespace kavoru::catalogue

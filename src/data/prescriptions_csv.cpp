@@ -41,16 +41,14 @@ QByteArray exportPrescriptionsCsv(const QString &dbPath)
 
 ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &filePath)
 {
-    return importCsvRecords(dbPath, filePath, [](db::Connection &connection) -> RecordWriter {
+    return importCsvRecords(dbPath, filePath, prescriptionCsvColumns(), [](db::Connection &connection) -> RecordWriter {
         const QStringList &columns = prescriptionCsvColumns();
         const int fieldCount = int(columns.size());
         auto insert = std::make_shared<db::Statement>(connection.prepare(
             QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?%2)")
                 .arg(columns.join(QStringLiteral(", ")),
                      QStringLiteral(", ?").repeated(fieldCount - 1))));
-        return [insert, fieldCount](const csv::Row &record) {
-            if (record.size() < fieldCount)
-                return false;
+        return [insert, fieldCount](const csv::Row &record) -> std::optional<SkippedLine::Reason> {
             for (int f = 0; f < fieldCount; ++f) {
                 const QString &field = record.at(f);
                 // Empty text, never NULL.
@@ -58,7 +56,7 @@ ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &fileP
             }
             insert->run();
             insert->reset();
-            return true;
+            return std::nullopt;
         };
     });
 }

@@ -19,14 +19,13 @@ QByteArray exportPrescriptionsCsv(const QString &dbPath);
 
 using ImportOutcome = kavoru::ImportOutcome;
 
-// Adds the prescriptions of the CSV file at `filePath` to the clinic file at `dbPath`. The
-// first record is the header, whatever it holds; a later record with fewer than twelve fields
-// is skipped, and one with twelve or more gives a new prescription from its first twelve,
-// untrimmed, an empty field as empty text. Inserts run in one writer transaction: when a
-// record fails, the rows before it are committed and the outcome is Failed with their count.
-// A busy file rolls the attempt back and the whole import runs again (db::retryWhileBusy).
-// Fewer than two records (empty, blank, a header alone) is EmptyFile and leaves the database
-// untouched; a file that is not UTF-8 is Failed. Never throws. Runs off the UI thread.
+// Adds the prescriptions of the CSV file at `filePath` to the clinic file at `dbPath`
+// (importCsvRecords): the header must be the twelve columns under the delimiter that splits it
+// so; a later record with fewer than twelve fields is skipped, and one with twelve or more
+// gives a new prescription from its first twelve, untrimmed, an empty field as empty text.
+// Inserts run in one writer transaction: when a record fails, the rows before it are committed
+// and the outcome is Failed with their count. A busy file rolls the attempt back and the whole
+// import runs again (db::retryWhileBusy). Never throws. Runs off the UI thread.
 ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &filePath);
 
 } // namespace kavoru::records

@@ -1,6 +1,7 @@
 #include "prescription/add_medicine_dialog.h"
 
 #include "core/async.h"
+#include "core/translations.h"
 #include "data/sqlite_connection.h"
 #include "prescription/design_message.h"
 #include "prescription/medicine_choice.h"
@@ -244,9 +245,9 @@ void AddMedicineDialog::addStep()
             setAdding(false);
             logFailure(QStringLiteral("Error adding medicine: "), failure);
             const AddDialogTraits &t = m_traits.addDialog;
-            if (!t.addFailureTitle.isEmpty())
-                showDesignMessage(this, m_traits, t.addFailureTitle,
-                                  t.addFailurePrefix + failure.messageWithDetails(), false);
+            const QString title = t.addFailureTitle.isEmpty() ? m_traits.errorTitle : t.addFailureTitle;
+            const QString prefix = t.addFailureTitle.isEmpty() ? i18n::tr("medicine_add_error") : t.addFailurePrefix;
+            showDesignMessage(this, m_traits, title, prefix + failure.messageWithDetails(), false);
         });
 }
 

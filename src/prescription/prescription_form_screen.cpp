@@ -1,8 +1,10 @@
 #include "prescription/prescription_form_screen.h"
 
 #include "core/async.h"
+#include "core/picture.h"
 #include "core/preferences.h"
 #include "core/seams.h"
+#include "core/translations.h"
 #include "prescription/canvas_toolbox.h"
 #include "prescription/design_registry.h"
 #include "prescription/prescription_sheet_one.h"
@@ -10,6 +12,7 @@
 #include "widgets/blur_overlay.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/icons.h"
+#include "widgets/message_dialog.h"
 #include "widgets/page_header.h"
 #include "widgets/theme.h"
 
@@ -17,7 +20,6 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -40,26 +42,21 @@ const QString kPictureFailurePrefix = QStringLiteral("Error reading the backgrou
 struct ReadPicture {
     bool exists = false;
     QImage image;
+    picture::Read read; // how the reading went (its image moved to `image`)
 };
 
-// Reads the picture at `path` (on a worker thread), reduced to what the sheet can show.
+// Reads the picture at `path` (on a worker thread), reduced to what the sheet can show: cover
+// needs it at least as large as the sheet in both directions.
 ReadPicture readPicture(const QString &path)
 {
     ReadPicture result;
     result.exists = !path.isEmpty() && QFileInfo::exists(path);
     if (!result.exists)
         return result;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    // Cover needs the picture at least as large as the sheet in both directions.
-    if (size.isValid() && (size.width() > kLargestPicture.width() || size.height() > kLargestPicture.height()))
-        reader.setScaledSize(size.scaled(kLargestPicture, Qt::KeepAspectRatioByExpanding)
-                                 .boundedTo(size));
-    QImage image = reader.read();
-    if (!image.isNull())
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    result.image = image;
+    result.read = picture::readScaled(path, kLargestPicture, Qt::KeepAspectRatioByExpanding);
+    if (!result.read.image.isNull())
+        result.image = result.read.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    result.read.image = QImage();
     return result;
 }
 
@@ -268,32 +265,38 @@ void PrescriptionFormScreen::pickBackgroundImage()
     filedialogs::openFile(this, QStringLiteral("عکس انتخاب"), kImageExtensions, [this](const QString &path) {
         if (path.isEmpty())
             return;
-        m_backgroundImagePath = path;
-        m_backgroundImage = QImage();
-        refreshBackground();
-        prefs::setSavedBackgroundImage(path);
-        readBackground(path);
+        // The picture is read first: one that cannot be read is refused and nothing changes.
+        const quint64 generation = ++m_backgroundGeneration;
+        runInBackground(
+            this, [path] { return readPicture(path); },
+            [this, generation, path](const ReadPicture &read) {
+                if (generation != m_backgroundGeneration)
+                    return;
+                if (read.image.isNull()) {
+                    picture::Read refused = read.read;
+                    if (!read.exists)
+                        refused.problem = picture::Read::Problem::Missing;
+                    logFailure(kPictureFailurePrefix, Failure{FailureCause::FileFormat, refused.details});
+                    MessageDialog::show(this, MessageDialog::Kind::Error, i18n::tr("picture_refused_title"),
+                                        picture::refusalText(refused));
+                    emit backgroundLoaded();
+                    return;
+                }
+                m_backgroundImagePath = path;
+                m_backgroundImage = read.image;
+                refreshBackground();
+                prefs::setSavedBackgroundImage(path);
+                emit backgroundLoaded();
+            },
+            [this, generation](const Failure &failure) {
+                logFailure(kPictureFailurePrefix, failure);
+                if (generation != m_backgroundGeneration)
+                    return;
+                MessageDialog::show(this, MessageDialog::Kind::Error, i18n::tr("picture_refused_title"),
+                                    failure.messageWithDetails());
+                emit backgroundLoaded();
+            });
     });
-}
-
-void PrescriptionFormScreen::readBackground(const QString &path)
-{
-    const quint64 generation = ++m_backgroundGeneration;
-    runInBackground(
-        this, [path] { return readPicture(path); },
-        [this, generation, path](const ReadPicture &read) {
-            if (generation != m_backgroundGeneration || m_backgroundImagePath != path)
-                return;
-            m_backgroundImage = read.image;
-            refreshBackground();
-            emit backgroundLoaded();
-        },
-        [this, generation, path](const Failure &failure) {
-            logFailure(kPictureFailurePrefix, failure);
-            if (generation != m_backgroundGeneration || m_backgroundImagePath != path)
-                return;
-            emit backgroundLoaded();
-        });
 }
 
 void PrescriptionFormScreen::removeBackgroundImage()

@@ -59,7 +59,6 @@ private:
     void saveCanvasLayoutToPrefs();
     void loadSavedBackgroundImage();
     void pickBackgroundImage();
-    void readBackground(const QString &path);
     void removeBackgroundImage();
     void setCaptureState(bool capturing);
     void itemChanged(const QString &id, const std::function<void(CanvasItem &)> &change, bool store);

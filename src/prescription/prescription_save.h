@@ -42,6 +42,10 @@ public:
     // Starts the save and returns at once; the save deletes itself when it has ended.
     static PrescriptionSave *start(Request request, const DesignTraits &traits,
                                    PrescriptionWorkflow *workflow, QWidget *window);
+    // Writes the PDF of a prescription already stored under `request.prescriptionId` again
+    // (after its PDF could not be written), from the pages captured at its save.
+    static PrescriptionSave *startPdf(Request request, const DesignTraits &traits,
+                                      PrescriptionWorkflow *workflow, QWidget *window);
 
 private:
     PrescriptionSave(Request request, const DesignTraits &traits, PrescriptionWorkflow *workflow,
@@ -52,8 +56,13 @@ private:
     void savePdfToDesktop();
     void finish(const QString &pdfPath);
     void fail(const Failure &failure);
+    // The rows are stored but the PDF could not be written: says so and offers to write it
+    // again.
+    void failPdf(const Failure &failure);
 
     Request m_request;
+    // Set once the rows are stored: the prescription's id.
+    std::optional<qint64> m_storedId;
     DesignTraits m_traits;
     QPointer<PrescriptionWorkflow> m_workflow;
     QPointer<QWidget> m_window;

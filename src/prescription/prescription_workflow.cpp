@@ -202,7 +202,8 @@ void PrescriptionWorkflow::storeStep()
     // The sheet is captured now, with what is stored: the save outlives this screen.
     PrescriptionSave::Request request;
     request.dbPath = m_dbPath;
-    request.prescriptionId = m_prescriptionId;
+    // A new prescription already stored (its PDF failed) is updated, not stored again.
+    request.prescriptionId = m_prescriptionId ? m_prescriptionId : m_storedId;
     for (const QString &column : m_traits.storage.heldFields)
         request.fields.insert(column, field(column));
     request.lines = m_lines;
@@ -232,8 +233,37 @@ void PrescriptionWorkflow::failSave(const Failure &failure)
     emit saveFailed(failure);
 }
 
+void PrescriptionWorkflow::rememberStoredId(qint64 id)
+{
+    if (!m_prescriptionId)
+        m_storedId = id;
+}
+
+void PrescriptionWorkflow::failPdf(const Failure &failure, const QString &text,
+                                   const QList<DesignMessageAction> &actions)
+{
+    setSaving(false);
+    showMsg(m_traits.errorTitle, text, false, actions);
+    emit saveFailed(failure);
+}
+
+void PrescriptionWorkflow::retryPdf(qint64 id, const QString &patientName, const QList<QImage> &pages)
+{
+    if (m_isSaving)
+        return;
+    setSaving(true);
+    PrescriptionSave::Request request;
+    request.dbPath = m_dbPath;
+    request.prescriptionId = id;
+    request.patientName = patientName;
+    request.pages = pages;
+    PrescriptionSave::startPdf(std::move(request), m_traits, this, m_screen ? m_screen->window() : nullptr);
+}
+
 void PrescriptionWorkflow::clearForm()
 {
+    // What follows is a new prescription.
+    m_storedId.reset();
     for (const QString &column : m_traits.storage.heldFields)
         if (column != QLatin1String("visit_date") || m_traits.clearsVisitDate)
             setField(column, QString());

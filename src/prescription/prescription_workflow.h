@@ -93,10 +93,18 @@ private:
     void storeStep();
     void finishSave(const QString &path, const QList<QImage> &pages);
     void failSave(const Failure &failure);
+    // The rows of a new prescription are stored under `id`: saving it again updates them.
+    void rememberStoredId(qint64 id);
+    // The rows are stored, the PDF is not: `text` says so, `actions` offer to write it again.
+    void failPdf(const Failure &failure, const QString &text, const QList<DesignMessageAction> &actions);
+    // Writes the PDF of the stored prescription again (from the message of failPdf).
+    void retryPdf(qint64 id, const QString &patientName, const QList<QImage> &pages);
 
     QPointer<QWidget> m_screen;
     QString m_dbPath;
     std::optional<qint64> m_prescriptionId;
+    // A new prescription stored by a save whose form was not cleared (its PDF failed).
+    std::optional<qint64> m_storedId;
     const DesignTraits &m_traits;
     Capture m_capture;
 

@@ -2,13 +2,17 @@
 
 #include "settings/settings_screen.h"
 
+#include "core/async.h"
+#include "core/picture.h"
 #include "core/preferences.h"
+#include "core/seams.h"
 #include "core/translations.h"
 #include "prescription/design_registry.h"
 #include "settings/settings_widgets.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_text_button.h"
+#include "widgets/message_dialog.h"
 #include "widgets/theme.h"
 #include "widgets/toggle_switch.h"
 
@@ -176,9 +180,7 @@ QWidget *SettingsScreen::buildGeneralSettings()
 
 void SettingsScreen::pickLogo()
 {
-    filedialogs::openFile(this, i18n::tr("select_logo"), kImageExtensions, [this](const QString &path) {
-        if (path.isEmpty())
-            return;
+    choosePicture(i18n::tr("select_logo"), kLogoPreviewSize, [this](const QString &path) {
         setLogoPath(path);
         prefs::setClinicLogo(path);
     });
@@ -186,11 +188,39 @@ void SettingsScreen::pickLogo()
 
 void SettingsScreen::pickBackgroundImage()
 {
-    filedialogs::openFile(this, i18n::tr("select_bg_btn"), kImageExtensions, [this](const QString &path) {
-        if (path.isEmpty())
-            return;
+    choosePicture(i18n::tr("select_bg_btn"), kBackgroundPreviewSize, [this](const QString &path) {
         setBackgroundPath(path);
         prefs::setSavedBackgroundImage(path);
+    });
+}
+
+void SettingsScreen::choosePicture(const QString &title, const QSize &shown,
+                                   std::function<void(const QString &path)> use)
+{
+    filedialogs::openFile(this, title, kImageExtensions, [this, shown, use = std::move(use)](const QString &path) {
+        if (path.isEmpty())
+            return;
+        // Read as the preview shows it: a picture that cannot be read is refused, not stored.
+        const QSize pixels = (QSizeF(shown) * devicePixelRatioF()).toSize();
+        runInBackground(
+            this,
+            [path, pixels] {
+                return picture::readScaled(seams::toLocalPath(path), pixels, Qt::KeepAspectRatioByExpanding);
+            },
+            [this, path, use](const picture::Read &read) {
+                if (read.problem != picture::Read::Problem::None) {
+                    logFailure(QStringLiteral("Picture refused: "), Failure{FailureCause::FileFormat, read.details});
+                    MessageDialog::show(this, MessageDialog::Kind::Error, i18n::tr("picture_refused_title"),
+                                        picture::refusalText(read));
+                    return;
+                }
+                use(path);
+            },
+            [this](const Failure &failure) {
+                logFailure(QStringLiteral("Picture refused: "), failure);
+                MessageDialog::show(this, MessageDialog::Kind::Error, i18n::tr("picture_refused_title"),
+                                    failure.messageWithDetails());
+            });
     });
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
@@ -82,6 +84,9 @@ private:
     QWidget *buildDesignSettings();
     void pickLogo();
     void pickBackgroundImage();
+    // Asks for a picture and reads it at the preview's size `shown` off the UI thread; `use`
+    // gets its path when it reads, a message says why when it does not.
+    void choosePicture(const QString &title, const QSize &shown, std::function<void(const QString &path)> use);
     void setLogoPath(const std::optional<QString> &path);
     void setBackgroundPath(const std::optional<QString> &path);
     void setShamsi(bool shamsi);

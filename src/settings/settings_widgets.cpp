@@ -1,6 +1,7 @@
 #include "settings/settings_widgets.h"
 
 #include "core/async.h"
+#include "core/picture.h"
 #include "core/seams.h"
 #include "core/translations.h"
 #include "data/sqlite_connection.h"
@@ -9,7 +10,6 @@
 #include "widgets/theme.h"
 
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,15 +73,16 @@ QFrame *card(QWidget *parent, const QString &objectName)
 namespace {
 constexpr qreal kPreviewRadius = 10;
 
-// The picture of `path` scaled to cover `size` device pixels and cut to it, centred.
+// The picture of `path` scaled to cover `size` device pixels and cut to it, centred. It is
+// read reduced (never at full size when the format allows): a huge photograph stays small.
 QImage coverImage(const QString &path, const QSize &size)
 {
-    QImageReader reader(seams::toLocalPath(path));
-    reader.setAutoTransform(true);
-    const QImage read = reader.read();
-    if (read.isNull() || size.isEmpty())
+    if (size.isEmpty())
         return {};
-    const QImage scaled = read.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const picture::Read read = picture::readScaled(seams::toLocalPath(path), size, Qt::KeepAspectRatioByExpanding);
+    if (read.image.isNull())
+        return {};
+    const QImage scaled = read.image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     return scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
                        size.width(), size.height());
 }

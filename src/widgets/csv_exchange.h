@@ -26,6 +26,11 @@ struct Texts {
     MessageDialog::Kind successKind = MessageDialog::Kind::Success;
 };
 
+// The user's text of what an import did (all kinds but Failed): the count and the skipped
+// lines with their reasons (the first ten of them), or why nothing was imported.
+QString importOutcomeText(const ImportOutcome &outcome, const char *successKey);
+QString skippedLinesText(const QList<SkippedLine> &skipped);
+
 // Reads the file's bytes with `read` off the UI thread (it may throw), asks for the target
 // through the save dialog, writes it off the UI thread and says how it went.
 void exportFile(QWidget *owner, std::function<QByteArray()> read, const Texts &texts);

@@ -118,46 +118,74 @@ private slots:
         QTest::addColumn<int>("imported");
         QTest::addColumn<QStringList>("medicines");
         QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QStringList>("skipped"); // "line reason", reason: fields N/M, quote, name
         const QStringList untouched{"Antibiotics"};
+        const QStringList none;
         const QByteArray header = "name_1,name_2,category_name\r\n";
-        QTest::newRow("empty file") << QByteArray() << Outcome::Kind::EmptyFile << 0 << QStringList() << untouched;
+        QTest::newRow("empty file") << QByteArray() << Outcome::Kind::EmptyFile << 0 << QStringList() << untouched << none;
         QTest::newRow("header only") << QByteArray("name_1,name_2,category_name") << Outcome::Kind::EmptyFile << 0
-                                     << QStringList() << untouched;
+                                     << QStringList() << untouched << none;
         QTest::newRow("blank lines only") << QByteArray("\r\n\n\r\r\n") << Outcome::Kind::EmptyFile << 0
-                                          << QStringList() << untouched;
+                                          << QStringList() << untouched << none;
         QTest::newRow("header and empty rows") << header + "\r\n,,\r\n\"\",\"\"" << Outcome::Kind::EmptyFile << 0
-                                               << QStringList() << untouched;
+                                               << QStringList() << untouched << none;
         QTest::newRow("invalid UTF-8") << header + "Amox\xff,x,y" << Outcome::Kind::Failed << 0 << QStringList()
-                                       << untouched;
+                                       << untouched << none;
         QTest::newRow("Latin-1 text") << header + "Caf\xe9,x,y" << Outcome::Kind::Failed << 0 << QStringList()
-                                      << untouched;
+                                      << untouched << none;
         QTest::newRow("short rows skipped, long rows cut")
             << header + "A,B\r\nC,D,E,F\r\nG" << Outcome::Kind::Imported << 1 << QStringList{"C|D|E"}
-            << QStringList{"Antibiotics", "E"};
+            << QStringList{"Antibiotics", "E"} << QStringList{"2 fields 2/3", "4 fields 1/3"};
         QTest::newRow("commas, quotes, line breaks, Pashto")
             << header + "\"Amox, 500\",\"Tab \"\"Forte\"\"\",\"Anti\nbiotics\"\r\n" + QStringLiteral("پاراسیټامول,د سر درد,Antibiotics").toUtf8()
             << Outcome::Kind::Imported << 2
             << QStringList{"Amox, 500|Tab \"Forte\"|Anti\nbiotics", QStringLiteral("پاراسیټامول|د سر درد|Antibiotics")}
-            << QStringList{"Antibiotics", "Anti\nbiotics"};
+            << QStringList{"Antibiotics", "Anti\nbiotics"} << none;
         QTest::newRow("category differing in case is new")
             << header + "X,,antibiotics\r\nY,,Antibiotics" << Outcome::Kind::Imported << 2
-            << QStringList{"X||antibiotics", "Y||Antibiotics"} << QStringList{"Antibiotics", "antibiotics"};
+            << QStringList{"X||antibiotics", "Y||Antibiotics"} << QStringList{"Antibiotics", "antibiotics"} << none;
         QTest::newRow("category-only rows create it once")
             << header + ",,Vitamins\r\n  ,x,Vitamins\r\nZinc,,Vitamins" << Outcome::Kind::Imported << 1
-            << QStringList{"Zinc||Vitamins"} << QStringList{"Antibiotics", "Vitamins"};
+            << QStringList{"Zinc||Vitamins"} << QStringList{"Antibiotics", "Vitamins"}
+            << QStringList{"2 name", "3 name"};
         QTest::newRow("fields trimmed, empty second name is text")
             << header + "  Zinc  ,   ,  Antibiotics  \r\nIron, Fe ,\"  \"" << Outcome::Kind::Imported << 2
-            << QStringList{"Zinc||Antibiotics", "Iron|Fe|∅"} << untouched;
+            << QStringList{"Zinc||Antibiotics", "Iron|Fe|∅"} << untouched << none;
         QTest::newRow("semicolons and BOM")
             << QByteArray("\xEF\xBB\xBFname_1;name_2;category_name\r\nA,1;B;Antibiotics") << Outcome::Kind::Imported << 1
-            << QStringList{"A,1|B|Antibiotics"} << untouched;
+            << QStringList{"A,1|B|Antibiotics"} << untouched << none;
+        // As spreadsheets in semicolon locales write it: commas in the texts, unquoted, in every
+        // row -- enough for the comma to win a count of delimiters.
+        QTest::newRow("semicolons, texts with commas")
+            << QByteArray("name_1;name_2;category_name\r\nAmox, 500;Amoxil, caps, 10;Anti, biotics\r\n"
+                          "Ibu, 400;Brufen, tab, 20;Pain, fever\r\nZinc, 20;Zn, syrup, 60 ml;Anti, biotics")
+            << Outcome::Kind::Imported << 3
+            << QStringList{"Amox, 500|Amoxil, caps, 10|Anti, biotics", "Ibu, 400|Brufen, tab, 20|Pain, fever",
+                           "Zinc, 20|Zn, syrup, 60 ml|Anti, biotics"}
+            << QStringList{"Antibiotics", "Anti, biotics", "Pain, fever"} << none;
+        QTest::newRow("commas, texts with semicolons")
+            << QByteArray("name_1,name_2,category_name\nORS;Na;K;Cl,Salts;sugar,Fluids;oral\nB;1;2,C;2;3,Fluids;oral")
+            << Outcome::Kind::Imported << 2
+            << QStringList{"ORS;Na;K;Cl|Salts;sugar|Fluids;oral", "B;1;2|C;2;3|Fluids;oral"}
+            << QStringList{"Antibiotics", "Fluids;oral"} << none;
+        QTest::newRow("unclosed quote costs its line only")
+            << header + "A,a,X\r\nB,b,X\r\n\"C,c,X\r\nD,d,X\r\nE,e,X" << Outcome::Kind::Imported << 4
+            << QStringList{"A|a|X", "B|b|X", "D|d|X", "E|e|X"} << QStringList{"Antibiotics", "X"}
+            << QStringList{"4 quote"};
+        QTest::newRow("no usable row is not a success")
+            << header + "A\r\n,,\r\n\"B,x,y\r\n ,x,Antibiotics" << Outcome::Kind::NoUsableRow << 0 << QStringList()
+            << untouched << QStringList{"2 fields 1/3", "4 quote", "5 name"};
         QTest::newRow("sep= line") << QByteArray("sep=;\nname_1;name_2;category_name\nA|1;B;C") << Outcome::Kind::Imported
-                                   << 1 << QStringList{"A|1|B|C"} << QStringList{"Antibiotics", "C"};
-        QTest::newRow("first row is always the header")
-            << QByteArray("Amox,Amoxil,Antibiotics\r\nIbu,,") << Outcome::Kind::Imported << 1 << QStringList{"Ibu||∅"}
-            << untouched;
-        QTest::newRow("lone CR breaks") << QByteArray("h,h,h\rA,B,C\rD,E,C\r") << Outcome::Kind::Imported << 2
-                                        << QStringList{"A|B|C", "D|E|C"} << QStringList{"Antibiotics", "C"};
+                                   << 1 << QStringList{"A|1|B|C"} << QStringList{"Antibiotics", "C"} << none;
+        QTest::newRow("header that fits nothing is refused")
+            << QByteArray("Amox,Amoxil,Antibiotics\r\nIbu,,") << Outcome::Kind::WrongHeader << 0 << QStringList()
+            << untouched << none;
+        QTest::newRow("sep= line whose delimiter does not fit")
+            << QByteArray("sep=;\nname_1,name_2,category_name\nA,B,C") << Outcome::Kind::WrongHeader << 0
+            << QStringList() << untouched << none;
+        QTest::newRow("lone CR breaks") << QByteArray("name_1,name_2,category_name\rA,B,C\rD,E,C\r")
+                                        << Outcome::Kind::Imported << 2
+                                        << QStringList{"A|B|C", "D|E|C"} << QStringList{"Antibiotics", "C"} << none;
     }
     void import()
     {
@@ -166,6 +194,7 @@ private slots:
         QFETCH(int, imported);
         QFETCH(QStringList, medicines);
         QFETCH(QStringList, categories);
+        QFETCH(QStringList, skipped);
         freshClinic("INSERT INTO categories (name) VALUES ('Antibiotics')");
         const Outcome outcome = catalogue::importMedicinesCsv(m_db, file(bytes));
         QCOMPARE(outcome.kind, kind);
@@ -174,6 +203,21 @@ private slots:
             QVERIFY(outcome.failure.details.contains(QStringLiteral("UTF-8")));
             QCOMPARE(outcome.failure.cause, FailureCause::FileFormat);
         }
+        QStringList skippedLines;
+        for (const SkippedLine &line : outcome.skipped) {
+            switch (line.reason) {
+            case SkippedLine::Reason::TooFewFields:
+                skippedLines << QStringLiteral("%1 fields %2/%3").arg(line.line).arg(line.fields).arg(line.expected);
+                break;
+            case SkippedLine::Reason::UnclosedQuote:
+                skippedLines << QStringLiteral("%1 quote").arg(line.line);
+                break;
+            case SkippedLine::Reason::NoName:
+                skippedLines << QStringLiteral("%1 name").arg(line.line);
+                break;
+            }
+        }
+        QCOMPARE(skippedLines, skipped);
         QCOMPARE(this->medicines(), medicines);
         QCOMPARE(this->categories(), categories);
     }
@@ -337,6 +381,51 @@ private slots:
                                                        QStringLiteral("The file is not valid UTF-8 text.")));
         QVERIFY(diagnostics::recentLines().last().startsWith(QStringLiteral("Error importing medicines: ")));
 
+        // What was imported and which lines were left out, and why (English; isolates dropped).
+        const auto plain = [](QString text) {
+            return text.remove(QChar(0x2066)).remove(QChar(0x2068)).remove(QChar(0x2069));
+        };
+        ui::filedialogs::queueAnswer(file("name_1,name_2,category_name\r\nA,a,X\r\nB\r\n\"C,c,X\r\nD,d,X"));
+        message = messageAfter(s.get(), "importButton");
+        QCOMPARE(message.kind, ui::MessageDialog::Kind::Info);
+        QCOMPARE(message.title, QStringLiteral("Imported, some lines skipped"));
+        QCOMPARE(plain(message.text),
+                 QStringLiteral("Medicines imported (2)\nLines skipped: 2\nLine 3: 1 fields, 3 needed.\n"
+                                "Line 4: a double quote (\") opened on this line is never closed; the line was "
+                                "left out and the next line was read on its own."));
+        QCOMPARE(medicines(), (QStringList{"A|a|X", "D|d|X"}));
+
+        // No usable row: an error that lists the lines (the first ten, then how many more).
+        QByteArray shortRows = "name_1,name_2,category_name";
+        for (int i = 0; i < 12; ++i)
+            shortRows += "\r\nx,y";
+        ui::filedialogs::queueAnswer(file(shortRows));
+        message = messageAfter(s.get(), "importButton");
+        QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
+        QCOMPARE(message.title, i18n::tr("error_title"));
+        QStringList lines = plain(message.text).split(u'\n');
+        QCOMPARE(lines.size(), 13);
+        QCOMPARE(lines.first(), QStringLiteral("No row of the file could be imported."));
+        QCOMPARE(lines[1], QStringLiteral("Lines skipped: 12"));
+        QCOMPARE(lines[2], QStringLiteral("Line 2: 2 fields, 3 needed."));
+        QCOMPARE(lines.last(), QStringLiteral("… and 2 more."));
+
+        // A header that fits no delimiter: refused, naming the columns.
+        ui::filedialogs::queueAnswer(file("Amox,Amoxil,Antibiotics\r\nIbu,Brufen,Pain"));
+        message = messageAfter(s.get(), "importButton");
+        QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
+        QVERIFY2(plain(message.text).contains(QStringLiteral("name_1, name_2, category_name")), qPrintable(message.text));
+        QCOMPARE(medicines(), (QStringList{"A|a|X", "D|d|X"}));
+
+        // In Pashto, the same lines in Pashto.
+        i18n::setLanguage(QStringLiteral("ps"), false);
+        ui::filedialogs::queueAnswer(file("name_1;name_2;category_name\r\nE, 1;e;X\r\nF"));
+        message = messageAfter(s.get(), "importButton");
+        i18n::setLanguage(QStringLiteral("en"), false);
+        QCOMPARE(message.title, QStringLiteral("وارد شو، ځینې کرښې پرېښودل شوې"));
+        QCOMPARE(plain(message.text), QStringLiteral("درمل وارد شول (1)\nپرېښودل شوې کرښې: 1\nکرښه 3: 1 برخې لري، 3 پکار دي."));
+        QCOMPARE(medicines().last(), QStringLiteral("E, 1|e|X"));
+
         ui::filedialogs::takeRequests();
         ui::filedialogs::queueAnswer(QString());
         s->findChild<QPushButton *>(QStringLiteral("importButton"))->click();
@@ -344,7 +433,7 @@ private slots:
         QTRY_VERIFY((requests += ui::filedialogs::takeRequests(), requests.size() == 1));
         QTest::qWait(100);
         QVERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
-        QVERIFY(medicines().isEmpty());
+        QCOMPARE(medicines().size(), 3);
     }
 };
 

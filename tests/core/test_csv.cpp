@@ -207,6 +207,56 @@ private slots:
         }
     }
 
+    // A table with known columns: the delimiter is the one that splits the header into them,
+    // records carry their line, and an unclosed quote costs its own line only.
+    void tableWithKnownColumns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QStringList>("records"); // "line: fields joined by |", "line: unclosed"
+        const QString semicolonRows = QStringLiteral("name;dose;note\r\nAmox, 500;1-0-1;after food, water\r\n"
+                                                     "Zinc;0-0-1;x, y, z");
+        QTest::newRow("semicolons, texts with commas")
+            << semicolonRows << ";" << true
+            << QStringList{"2: Amox, 500|1-0-1|after food, water", "3: Zinc|0-0-1|x, y, z"};
+        QTest::newRow("commas, texts with semicolons")
+            << "Name,Dose,Note\nORS;Na;K,1;2,a;b;c;d\nB,,\n" << "," << true
+            << QStringList{"2: ORS;Na;K|1;2|a;b;c;d", "3: B||"};
+        QTest::newRow("unclosed quote costs its line only")
+            << "name,dose,note\nA,1,x\n\"B,2,y\nC,3,z\nD,4,w" << "," << true
+            << QStringList{"2: A|1|x", "3: unclosed", "4: C|3|z", "5: D|4|w"};
+        QTest::newRow("unclosed quote in a later field")
+            << "name,dose,note\nA,\"1,x\nC,3,z" << "," << true << QStringList{"2: unclosed", "3: C|3|z"};
+        QTest::newRow("closed quote across lines counts its lines")
+            << "name,dose,note\r\n\"A\r\nB\",1,x\r\n\r\nC,2,y" << "," << true
+            << QStringList{"2: A\r\nB|1|x", "5: C|2|y"};
+        QTest::newRow("sep= line and blank lines before the header")
+            << "sep=|\n\n NAME |Dose|note|extra\nA|1|2|3" << "|" << true << QStringList{"4: A|1|2|3"};
+        QTest::newRow("sep= delimiter that does not fit")
+            << "sep=;\nname,dose,note\nA,1,2" << ";" << false << QStringList{};
+        QTest::newRow("header fits no delimiter")
+            << "Amox,Amoxil,Antibiotics\nIbu,," << "," << false << QStringList{};
+        QTest::newRow("header short of a column") << "name;dose\nA;1" << ";" << false << QStringList{};
+        QTest::newRow("quoted header, tabs") << "\"name\"\t\"dose\"\t\"note\"\nA\t1\t2" << "\t" << true
+                                             << QStringList{"2: A|1|2"};
+    }
+    void tableWithKnownColumns()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, delimiter);
+        QFETCH(bool, fits);
+        QFETCH(QStringList, records);
+        const csv::Table table = csv::decodeTable(text, {"name", "dose", "note"});
+        QCOMPARE(table.delimiter, delimiter);
+        QCOMPARE(table.headerFits, fits);
+        QStringList read;
+        for (const csv::Record &record : table.records)
+            read << QStringLiteral("%1: %2").arg(record.line).arg(
+                record.unclosedQuote ? QStringLiteral("unclosed") : record.fields.join(u'|'));
+        QCOMPARE(read, records);
+    }
+
     void strictUtf8()
     {
         QCOMPARE(csv::fromUtf8(QByteArray("a,b")), std::optional<QString>(QStringLiteral("a,b")));

@@ -187,7 +187,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("imported");
-        QTest::addColumn<QStringList>("firstNames"); // patient names stored, in order
+        QTest::addColumn<QList<QStringList>>("stored"); // the rows stored, in order
 
         const QByteArray header = csv::encodeUtf8({records::prescriptionCsvColumns()});
         auto rec = [](const QStringList &fields) { return csv::encodeUtf8({fields}); };
@@ -196,35 +196,43 @@ private slots:
         QStringList fourteen = twelve(QStringLiteral("Fourteen"));
         fourteen << QStringLiteral("x13") << QStringLiteral("x14");
 
-        QTest::newRow("first line is data, not a header")
-            << rec(twelve(QStringLiteral("Lost"))) + "\r\n" + rec(twelve(QStringLiteral("Kept")))
-            << 1 << QStringList{QStringLiteral("Kept")};
         QTest::newRow("eleven fields skipped, fourteen cut to twelve")
             << header + "\r\n" + rec(eleven) + "\r\n" + rec(fourteen) << 1
-            << QStringList{QStringLiteral("Fourteen")};
+            << QList<QStringList>{twelve(QStringLiteral("Fourteen"))};
         QTest::newRow("semicolons and a byte-order mark")
             << QByteArray("\xEF\xBB\xBF") + QByteArray(header).replace(',', ';') + "\r\n"
                    + rec(twelve(QStringLiteral("Semi"))).replace(',', ';') + "\r\n"
-            << 1 << QStringList{QStringLiteral("Semi")};
+            << 1 << QList<QStringList>{twelve(QStringLiteral("Semi"))};
+        // Semicolon files whose texts hold commas (unquoted, as semicolon locales write them),
+        // and comma files whose texts hold semicolons: the header decides.
+        QStringList commas = twelve(QStringLiteral("Commas"));
+        QStringList semicolons = twelve(QStringLiteral("Semicolons"));
+        for (int i = 1; i < 12; ++i) {
+            commas[i] = QStringLiteral("%1, %1").arg(commas[i]);
+            semicolons[i] = QStringLiteral("%1; %1").arg(semicolons[i]);
+        }
+        QTest::newRow("semicolons, texts with commas")
+            << QByteArray(header).replace(',', ';') + "\r\n" + commas.join(u';').toUtf8() << 1
+            << QList<QStringList>{commas};
+        QTest::newRow("commas, texts with semicolons")
+            << header + "\r\n" + semicolons.join(u',').toUtf8() << 1 << QList<QStringList>{semicolons};
+        QTest::newRow("unclosed quote costs its line only")
+            << header + "\r\n" + rec(twelve(QStringLiteral("A"))) + "\r\n\"" + rec(twelve(QStringLiteral("Open")))
+                   + "\r\n" + rec(twelve(QStringLiteral("B"))) + "\r\n" + rec(twelve(QStringLiteral("C")))
+            << 3 << QList<QStringList>{twelve(QStringLiteral("A")), twelve(QStringLiteral("B")), twelve(QStringLiteral("C"))};
         QTest::newRow("blank records dropped, LF endings")
             << header + "\n,,,,,,,,,,,\n\n" + rec(twelve(QStringLiteral("Lf"))) << 1
-            << QStringList{QStringLiteral("Lf")};
+            << QList<QStringList>{twelve(QStringLiteral("Lf"))};
     }
     void importReadsWhatSpreadsheetsWrite()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, imported);
-        QFETCH(QStringList, firstNames);
+        QFETCH(QList<QStringList>, stored);
         const records::ImportOutcome outcome = records::importPrescriptionsCsv(m_db, file(bytes));
         QCOMPARE(outcome.kind, Kind::Imported);
         QCOMPARE(outcome.imported, imported);
-        const QList<QStringList> rows = storedRows(m_db);
-        QStringList names;
-        for (const QStringList &row : rows) {
-            names << row.first();
-            QCOMPARE(row.mid(1), twelve(row.first()).mid(1)); // the other eleven, in their places
-        }
-        QCOMPARE(names, firstNames);
+        QCOMPARE(storedRows(m_db), stored);
     }
 
     void importFailures_data()
@@ -232,7 +240,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("kind");
         QTest::newRow("empty") << QByteArray() << int(Kind::EmptyFile);
-        QTest::newRow("blank lines") << QByteArray("\r\n ,\r\n") << int(Kind::EmptyFile);
+        QTest::newRow("blank lines") << QByteArray("\r\n,\r\n") << int(Kind::EmptyFile);
+        QTest::newRow("a space is no header") << QByteArray("\r\n ,\r\n") << int(Kind::WrongHeader);
+        QTest::newRow("first line is data, not a header")
+            << csv::encodeUtf8({twelve(QStringLiteral("Lost")), twelve(QStringLiteral("Kept"))})
+            << int(Kind::WrongHeader);
+        QTest::newRow("no usable record")
+            << csv::encodeUtf8({records::prescriptionCsvColumns(), {"a", "b"}}) + "\r\n\"open,1,2,3,4,5,6,7,8,9,10,11"
+            << int(Kind::NoUsableRow);
         QTest::newRow("header alone")
             << csv::encodeUtf8({records::prescriptionCsvColumns()}) << int(Kind::EmptyFile);
         QTest::newRow("not UTF-8")

@@ -432,17 +432,28 @@ private slots:
         QCOMPARE(grabBox(), whileEditing);
     }
 
-    // A value too long even for the smallest size is cut at its end, never at its start.
-    void tooLongValuesAreCutAtTheirEnd()
+    // A value too long even for the smallest size wraps onto the lines its box holds, from
+    // its start; on screen the last of them ends in an ellipsis, on paper the rest continues
+    // on the next sheet, so every word prints.
+    void tooLongValuesWrapFromTheirStart()
     {
         Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         auto *field = screen.findChild<ui::sheet::SheetField *>("strip_age");
         const QString value = QStringLiteral("Forty-five years, male, known diabetic since 2010, hypertensive");
         field->setText(value);
-        QVERIFY(field->shownText().endsWith(QChar(0x2026)));
-        QVERIFY(value.startsWith(field->shownText().chopped(1)));
         QCOMPARE(field->shownFont().pixelSize(), ui::sheet::SheetField::floorPixelSize(field->font().pixelSize()));
+        const QList<ui::sheet::PaperLine> printed = field->printedLines();
+        QVERIFY(!printed.isEmpty());
+        QVERIFY(value.startsWith(printed.first().text));
+        QString whole;
+        for (const ui::sheet::PaperLine &line : printed)
+            whole += line.text + QLatin1Char(' ');
+        whole += field->overflowText();
+        QCOMPARE(whole.simplified(), value);
+        QVERIFY(!field->overflowText().isEmpty() || !field->shownText().contains(QChar(0x2026)));
+        if (!field->overflowText().isEmpty())
+            QVERIFY(field->shownText().endsWith(QChar(0x2026)));
     }
 
     void capture()

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -279,7 +279,10 @@ void SheetHost::layoutLines()
                 if (!overflow.caption.isEmpty()) {
                     QFont bold = overflow.font;
                     bold.setBold(true);
-                    const QString caption = i18n::tr("sheet_continued").arg(overflow.caption.simplified());
+                    QString name = overflow.caption.simplified();
+                    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0x061B)))
+                        name.chop(1);
+                    const QString caption = i18n::tr("sheet_continued").arg(name.trimmed());
                     auto *heading = new sheet::PaperText(
                         {sheet::PaperLine{caption, 0, int(caption.size()), caption.isRightToLeft()}}, bold,
                         kContinuedInk, Qt::AlignLeft | Qt::AlignBottom, nullptr);
@@ -335,7 +338,8 @@ void SheetHost::placePageMarks()
     const int count = sheetCount();
     for (int i = 0; i < count; ++i) {
         PrescriptionSheet *current = m_regions[i]->sheet;
-        auto *mark = current->findChild<PageMark *>(QStringLiteral("pageMark"), Qt::FindDirectChildrenOnly);
+        auto *mark = static_cast<PageMark *>(
+            current->findChild<QWidget *>(QStringLiteral("pageMark"), Qt::FindDirectChildrenOnly));
         if (!mark)
             mark = new PageMark(m_workflow, current);
         mark->setPage(i, count);
@@ -348,9 +352,9 @@ void SheetHost::placePageMarks()
 QString SheetHost::pageMarkText(int page) const
 {
     const PrescriptionSheet *current = sheet(page);
-    const auto *mark = current ? current->findChild<PageMark *>(QStringLiteral("pageMark"),
-                                                                Qt::FindDirectChildrenOnly)
-                               : nullptr;
+    const auto *mark = static_cast<const PageMark *>(
+        current ? current->findChild<QWidget *>(QStringLiteral("pageMark"), Qt::FindDirectChildrenOnly)
+                : nullptr);
     return mark && mark->isVisibleTo(current) ? mark->text() : QString();
 }
 
@@ -367,7 +371,6 @@ void SheetHost::beginPaper()
     if (m_paperDepth++ > 0)
         return;
     m_overflow.clear();
-    layoutLines();
     // The first sheet's boxes tell what continues; the continuation sheets repeat values
     // the first already printed whole.
     coverForPaper(m_regions.first()->sheet, true);
@@ -463,8 +466,10 @@ void SheetHost::endPaper()
         if (auto *note = qobject_cast<QPlainTextEdit *>(scrolled.box.data()))
             note->verticalScrollBar()->setValue(scrolled.value);
     m_scrolled.clear();
-    m_overflow.clear();
-    layoutLines();
+    if (!m_overflow.isEmpty()) {
+        m_overflow.clear();
+        layoutLines();
+    }
 }
 
 void SheetHost::place()

@@ -149,6 +149,7 @@ QString joinLines(const QList<PaperLine> &lines);
 // stands at the right unless the block is centred.
 class PaperText : public QWidget
 {
+    Q_OBJECT
 public:
     PaperText(const QList<PaperLine> &lines, const QFont &font, const QColor &color,
               Qt::Alignment alignment, QWidget *parent);

@@ -106,6 +106,8 @@ void MessageDialog::fitButtons()
 {
     // Wide enough for every button in one row, as far as the window it stands over allows;
     // narrower, the buttons wrap, each whole.
+    if (!m_buttons || !layout())
+        return;
     for (int i = 0; i < m_buttons->count(); ++i)
         if (QWidget *button = m_buttons->itemAt(i)->widget())
             button->ensurePolished();

@@ -53,7 +53,7 @@ private:
     QLabel *m_title;
     QLabel *m_message;
     QPushButton *m_button;
-    FlowLayout *m_buttons;
+    FlowLayout *m_buttons = nullptr;
 };
 
 // A question with two answers: the title in bold red, the message, a plain "cancel" button and

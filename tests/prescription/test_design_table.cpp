@@ -688,7 +688,7 @@ private slots:
         QTest::addColumn<int>("design");
         QTest::addColumn<QString>("language");
         for (const ui::DesignEntry *entry : DesignRegistry::entries())
-            for (const QString language : {QStringLiteral("en"), QStringLiteral("ps")})
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ps")})
                 QTest::newRow(qPrintable(entry->name + QLatin1Char('/') + language)) << entry->number << language;
     }
     void paperHoldsEveryWord()
@@ -742,8 +742,8 @@ private slots:
             for (QPlainTextEdit *note : std::as_const(notes)) {
                 auto *part = note->findChild<ui::sheet::PaperText *>();
                 QVERIFY2(part, qPrintable(note->objectName()));
-                if (!part->lines().isEmpty())
-                    QCOMPARE(part->lines().first().text, note->toPlainText().section(QLatin1Char('\n'), 0, 0));
+                QVERIFY2(!part->lines().isEmpty() && !part->lines().first().text.isEmpty(), qPrintable(note->objectName()));
+                QVERIFY2(note->toPlainText().startsWith(part->lines().first().text), qPrintable(part->text()));
             }
             QStringList printedWords;
             QString allText;

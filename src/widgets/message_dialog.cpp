@@ -14,6 +14,7 @@ namespace kavoru::ui {
 namespace {
 
 constexpr int kMessageMaxWidth = 368;
+constexpr int kButtonSpacing = 8;
 
 const char *titleTone(MessageDialog::Kind kind)
 {
@@ -76,7 +77,7 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
     setStyleClass(m_button, kind == Kind::Error ? "danger" : "primary");
     connect(m_button, &QPushButton::clicked, this, &QDialog::accept);
     // The buttons stand at the end of the row and wrap onto a further row rather than be cut.
-    m_buttons = new FlowLayout(nullptr, 8, Qt::AlignTrailing);
+    m_buttons = new FlowLayout(nullptr, kButtonSpacing, Qt::AlignTrailing);
     m_buttons->addWidget(m_button);
     layout->addWidget(m_title);
     layout->addWidget(m_message);
@@ -108,16 +109,28 @@ void MessageDialog::fitButtons()
     // narrower, the buttons wrap, each whole.
     if (!m_buttons || !layout())
         return;
-    for (int i = 0; i < m_buttons->count(); ++i)
-        if (QWidget *button = m_buttons->itemAt(i)->widget())
-            button->ensurePolished();
+    // Every button not hidden on purpose (before the dialog shows, none is visible yet).
+    int buttons = 0;
+    int row = 0;
+    for (int i = 0; i < m_buttons->count(); ++i) {
+        QWidget *button = m_buttons->itemAt(i)->widget();
+        if (!button || (button->isHidden() && button->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            continue;
+        button->ensurePolished();
+        row += button->sizeHint().width();
+        ++buttons;
+    }
     const QMargins margins = layout()->contentsMargins();
-    const int row = m_buttons->sizeHint().width() + margins.left() + margins.right();
+    row += qMax(0, buttons - 1) * kButtonSpacing + margins.left() + margins.right();
     int widest = qMax(kMessageMaxWidth, row);
     if (QWidget *over = parentWidget() ? parentWidget()->window() : nullptr)
         widest = qMin(widest, qMax(kMessageMaxWidth, over->width() - 32));
     setMaximumWidth(widest);
     setMinimumWidth(qMin(widest, qMax(300, row)));
+    // As high as the wrapped rows need at that width.
+    const int width = qBound(minimumWidth(), this->width(), maximumWidth());
+    if (layout()->hasHeightForWidth())
+        setMinimumHeight(layout()->totalHeightForWidth(width));
 }
 
 void MessageDialog::showEvent(QShowEvent *event)

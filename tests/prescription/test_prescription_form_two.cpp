@@ -446,11 +446,14 @@ private slots:
         const QList<ui::sheet::PaperLine> printed = field->printedLines();
         QVERIFY(!printed.isEmpty());
         QVERIFY(value.startsWith(printed.first().text));
-        QString whole;
-        for (const ui::sheet::PaperLine &line : printed)
-            whole += line.text + QLatin1Char(' ');
-        whole += field->overflowText();
-        QCOMPARE(whole.simplified(), value);
+        // The lines follow each other through the value, and the rest is what follows them.
+        int next = 0;
+        for (const ui::sheet::PaperLine &line : printed) {
+            QCOMPARE(line.start, next);
+            QCOMPARE(value.mid(line.start, line.length).trimmed(), line.text);
+            next = line.start + line.length;
+        }
+        QCOMPARE(field->overflowText(), value.mid(next).trimmed());
         QVERIFY(!field->overflowText().isEmpty() || !field->shownText().contains(QChar(0x2026)));
         if (!field->overflowText().isEmpty())
             QVERIFY(field->shownText().endsWith(QChar(0x2026)));

@@ -129,8 +129,12 @@ void MessageDialog::fitButtons()
     setMinimumWidth(qMin(widest, qMax(300, row)));
     // As high as the wrapped rows need at that width.
     const int width = qBound(minimumWidth(), this->width(), maximumWidth());
-    if (layout()->hasHeightForWidth())
-        setMinimumHeight(layout()->totalHeightForWidth(width));
+    const int inner = width - margins.left() - margins.right();
+    const int spacing = layout()->spacing();
+    const int needed = margins.top() + m_title->heightForWidth(inner) + spacing
+                       + m_message->heightForWidth(inner) + 3 * spacing + 4
+                       + m_buttons->heightForWidth(inner) + margins.bottom();
+    setMinimumHeight(qMax(needed, layout()->totalHeightForWidth(width)));
 }
 
 void MessageDialog::showEvent(QShowEvent *event)
@@ -138,6 +142,8 @@ void MessageDialog::showEvent(QShowEvent *event)
     // The theme's fonts are known once the dialog is polished.
     fitButtons();
     QDialog::showEvent(event);
+    // Once the buttons show, the rows they wrap onto are known.
+    QMetaObject::invokeMethod(this, [this] { fitButtons(); }, Qt::QueuedConnection);
 }
 
 void MessageDialog::changeEvent(QEvent *event)

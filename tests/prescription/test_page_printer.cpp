@@ -258,7 +258,8 @@ private slots:
                 const QRect r(button->mapTo(message, QPoint(0, 0)), button->size());
                 const QString which = QStringLiteral("design %1 \"%2\" %3 of %4 at %5").arg(design)
                                           .arg(button->text()).arg(button->width())
-                                          .arg(button->sizeHint().width()).arg(message->width());
+                                          .arg(button->sizeHint().width()).arg(message->width())
+                                          + QStringLiteral(" (%1,%2 %3x%4 in %5x%6)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(message->width()).arg(message->height());
                 QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(which));
                 QVERIFY2(message->rect().contains(r), qPrintable(which));
                 for (const QRect &other : std::as_const(placed))

@@ -1,6 +1,7 @@
 // Writes sample prescriptions of every design in the registry, to look at: for each design a
-// PDF with one medicine and one with twenty, with long names and long Pashto values, typed on
-// a screen in the given interface language (right to left for ps and fa).
+// PDF with one medicine and one with twenty, every field the sheets show filled with a long
+// value in the given interface language (right to left for ps and fa), typed on a screen in
+// that language. A box the values leave empty is named on standard error.
 //   sample_sheets OUTDIR [en|ps|fa]
 // Turn them into pictures with `pdftoppm -png -r 60 OUTDIR/design2-20.pdf /tmp/d2`.
 #include "clinic_generator.h"
@@ -14,7 +15,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -24,18 +28,45 @@ using namespace kavoru;
 
 namespace {
 
-void fill(ui::PrescriptionWorkflow *workflow, int lines)
+// Long values for every field a sheet shows, in the interface language: the columns the
+// sheets' boxes are bound to.
+QHash<QString, QString> values(const QString &language)
 {
-    workflow->setField(QStringLiteral("patient_name"), QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور"));
-    workflow->setField(QStringLiteral("age"), QStringLiteral("34/M"));
-    workflow->setField(QStringLiteral("weight"), QStringLiteral("72"));
-    workflow->setField(QStringLiteral("bp"), QStringLiteral("120/80"));
-    workflow->setField(QStringLiteral("br"), QStringLiteral("88"));
-    workflow->setField(QStringLiteral("temperature"), QStringLiteral("38.5"));
-    workflow->setField(QStringLiteral("diagnosis"), QStringLiteral("Acute bronchitis with wheeze"));
-    workflow->setField(QStringLiteral("complaint"), QStringLiteral("درې ورځې ټوخی، تبه او د سینې درد"));
-    workflow->setField(QStringLiteral("parhez"),
-                       QStringLiteral("غوړ او تریخ خواړه مه خورئ، ډېرې اوبه وڅښئ او درې ورځې استراحت وکړئ"));
+    QHash<QString, QString> v;
+    v[QStringLiteral("bp")] = QStringLiteral("120/80");
+    v[QStringLiteral("br")] = QStringLiteral("88");
+    v[QStringLiteral("rr")] = QStringLiteral("18");
+    v[QStringLiteral("temperature")] = QStringLiteral("38.5");
+    v[QStringLiteral("spo2")] = QStringLiteral("96");
+    v[QStringLiteral("weight")] = QStringLiteral("72");
+    if (language == QLatin1String("ps")) {
+        v[QStringLiteral("patient_name")] = QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور خان د کندهار اوسېدونکی");
+        v[QStringLiteral("age")] = QStringLiteral("۳۴ کاله، نارینه");
+        v[QStringLiteral("complaint")] = QStringLiteral("درې ورځې ټوخی، تبه، د سینې درد او د شپې لخوا د ساه لنډی");
+        v[QStringLiteral("diagnosis")] = QStringLiteral("حاد برونشیت له خرخر سره\nمعتدله تبه او د بدن درد\nد شکرې ناروغي له ۲۰۱۰ راهیسې\nد وینې لوړ فشار تر کنټرول لاندې");
+        v[QStringLiteral("parhez")] = QStringLiteral("غوړ او تریخ خواړه مه خورئ، ډېرې اوبه وڅښئ، درې ورځې استراحت وکړئ او که تبه دوام وکړي بېرته راشئ");
+    } else if (language == QLatin1String("fa")) {
+        v[QStringLiteral("patient_name")] = QStringLiteral("عبدالرحمن محمدزی فرزند حاجی عبدالغفور خان باشنده کابل");
+        v[QStringLiteral("age")] = QStringLiteral("۳۴ سال، مرد");
+        v[QStringLiteral("complaint")] = QStringLiteral("سه روز سرفه، تب، درد قفسه سینه و تنگی نفس در هنگام شب");
+        v[QStringLiteral("diagnosis")] = QStringLiteral("برونشیت حاد همراه با خس خس\nتب متوسط و درد بدن\nمرض شکر از سال ۲۰۱۰\nفشار خون بلند تحت کنترول");
+        v[QStringLiteral("parhez")] = QStringLiteral("غذای چرب و تند نخورید، آب زیاد بنوشید، سه روز استراحت کنید و اگر تب ادامه یافت دوباره مراجعه کنید");
+    } else {
+        v[QStringLiteral("patient_name")] = QStringLiteral("Abdul Rahman Mohammadzai son of Haji Abdul Ghafoor Khan");
+        v[QStringLiteral("age")] = QStringLiteral("34 years, male");
+        v[QStringLiteral("complaint")] = QStringLiteral("Cough for three days, fever, chest pain and shortness of breath at night");
+        v[QStringLiteral("diagnosis")] = QStringLiteral("Acute bronchitis with wheeze and mild fever\nModerate body aches\nKnown diabetic since 2010\nHypertension under control");
+        v[QStringLiteral("parhez")] = QStringLiteral("Avoid fatty and spicy food, drink plenty of water, rest for three days and come back if the fever goes on");
+    }
+    return v;
+}
+
+void fill(ui::PrescriptionDesignScreen *screen, int lines, const QString &language)
+{
+    ui::PrescriptionWorkflow *workflow = screen->workflow();
+    const QHash<QString, QString> v = values(language);
+    for (auto it = v.cbegin(); it != v.cend(); ++it)
+        workflow->setField(it.key(), it.value());
     for (int i = 0; i < lines; ++i) {
         MedicineLine line;
         line.name = i == 0 ? QStringLiteral("Amoxicillin + Clavulanic Acid Film-Coated Tablets")
@@ -91,7 +122,15 @@ int main(int argc, char *argv[])
             wait.start();
             while (screen->workflow()->isLoading() && wait.elapsed() < 10000)
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
-            fill(screen->workflow(), lines);
+            fill(screen.get(), lines, language);
+            // Every box on the sheet shows a value: a box bound to a column the values miss
+            // would print empty.
+            for (QLineEdit *box : screen->findChildren<QLineEdit *>())
+                if (box->isVisible() && box->text().isEmpty() && box->objectName().contains(QLatin1Char('_')))
+                    std::fprintf(stderr, "design %d: box %s is empty\n", design, qPrintable(box->objectName()));
+            for (QPlainTextEdit *box : screen->findChildren<QPlainTextEdit *>())
+                if (box->isVisible() && box->toPlainText().isEmpty())
+                    std::fprintf(stderr, "design %d: box %s is empty\n", design, qPrintable(box->objectName()));
             const QString path = out.filePath(QStringLiteral("design%1-%2.pdf").arg(design).arg(lines));
             // As the save does: the screen captures its pages (Design Five lays its cards out
             // for printing).

@@ -1,12 +1,20 @@
 #include "prescription/sheet_host.h"
 
+#include "core/translations.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_kit.h"
+#include "widgets/elided_label.h"
 #include "widgets/soft_shadow.h"
 
 #include <QLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace kavoru::ui {
 namespace {
@@ -22,7 +30,112 @@ const SoftShadow &sheetShadow()
     return shadow;
 }
 
+// The ink of text continued from a box of the first sheet.
+const QColor kContinuedInk(0x1F, 0x29, 0x37);
+
+// The lines a box of several lines lays its text out on, and how many its page holds.
+QRect noteArea(const QPlainTextEdit *note)
+{
+    const int margin = int(note->document()->documentMargin());
+    const QRect viewport = note->viewport()->geometry();
+    return viewport.adjusted(margin, margin, -margin, -margin);
+}
+QList<sheet::PaperLine> noteLines(const QPlainTextEdit *note)
+{
+    return sheet::breakLines(note->toPlainText(), note->font(), noteArea(note).width());
+}
+int noteHeld(const QPlainTextEdit *note)
+{
+    return qMax(0, noteArea(note).height() / QFontMetrics(note->font()).lineSpacing());
+}
+
+// A cut caption drawn as it prints: smaller, down to the one-line boxes' floor, then wrapped.
+QFont captionFont(const QLabel *label)
+{
+    QFont f = label->font();
+    int size = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    const int floor = sheet::SheetField::floorPixelSize(size);
+    while (size > floor && QFontMetrics(f).horizontalAdvance(label->text()) > label->width()) {
+        --size;
+        f.setPixelSize(size);
+    }
+    return f;
+}
+int captionHeld(const QLabel *label, const QFont &font)
+{
+    return qMax(1, label->height() / QFontMetrics(font).lineSpacing());
+}
+
 } // namespace
+
+// The page mark at a sheet's foot: "Page n of N", on a continuation sheet after the patient's
+// name and the date, on a white ground so it reads on any letterhead colour.
+class SheetHost::PageMark : public QWidget
+{
+public:
+    PageMark(PrescriptionWorkflow *workflow, QWidget *parent)
+        : QWidget(parent)
+        , m_workflow(workflow)
+    {
+        setObjectName(QStringLiteral("pageMark"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(workflow, &PrescriptionWorkflow::fieldChanged, this, [this] { update(); });
+    }
+    void setPage(int page, int count)
+    {
+        m_page = page;
+        m_count = count;
+        update();
+    }
+    QString text() const
+    {
+        if (m_count < 2)
+            return {};
+        const QString page = i18n::tr("sheet_page_of").arg(m_page + 1).arg(m_count);
+        if (m_page == 0)
+            return page;
+        QStringList parts;
+        for (const QString &column : {QStringLiteral("patient_name"), QStringLiteral("visit_date")}) {
+            const QString value = m_workflow->field(column).simplified();
+            if (!value.isEmpty())
+                parts << value;
+        }
+        parts << page;
+        // Each part keeps its own direction; the parts follow the interface's order.
+        for (QString &part : parts)
+            part = QChar(0x2068) + part + QChar(0x2069);
+        return parts.join(QStringLiteral("  ·  "));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QString shown = text();
+        if (shown.isEmpty())
+            return;
+        const bool rightToLeft = i18n::isRightToLeft(i18n::currentLanguage());
+        const QFont font = rightToLeft ? sheet::localFont(11) : sheet::latinFont(11);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
+        const int width = qMin(this->width(), metrics.horizontalAdvance(shown) + 16);
+        const QRect box(this->width() - width, 0, width, height());
+        QPainterPath ground;
+        ground.addRoundedRect(QRectF(box), 4, 4);
+        painter.fillPath(ground, QColor(255, 255, 255, 230));
+        painter.setPen(QColor(0x37, 0x41, 0x51));
+        painter.drawText(box.adjusted(8, 0, -8, 0),
+                         int(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter) | Qt::TextSingleLine
+                             | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
+                         metrics.elidedText(shown, Qt::ElideMiddle, box.width() - 16));
+    }
+
+private:
+    PrescriptionWorkflow *m_workflow;
+    int m_page = 0;
+    int m_count = 1;
+};
 
 // One captured region: transparent, with the shadow where it falls into the strips.
 class SheetHost::Region : public QWidget
@@ -121,6 +234,8 @@ void SheetHost::layoutLines()
     const QList<MedicineLine> &lines = m_workflow->lines();
     const int countBefore = sheetCount();
     int next = 0;
+    int overflowIndex = 0;
+    int overflowOffset = -1;    // -1: its heading is still to come
     int page = 0;
     for (;; ++page) {
         if (page >= m_regions.size())
@@ -137,29 +252,223 @@ void SheetHost::layoutLines()
         const int width = rx->linesWidth();
         int used = 0;
         int taken = 0;
-        while (next < lines.size()) {
-            QWidget *line = current->buildLine(next, lines[next]);
-            const int height = sheet::naturalHeight(line, width);
-            // A sheet takes at least one line, however tall, so the lines always end.
-            if (taken > 0 && used + height > capacity) {
-                delete line;
-                break;
-            }
+        // A sheet takes at least one line, however tall, so the lines always end.
+        auto fits = [&](int height) { return taken == 0 || used + height <= capacity; };
+        auto put = [&](QWidget *line, int height) {
             rx->appendLine(line);
             used += height;
             ++taken;
+        };
+        bool full = false;
+        while (next < lines.size()) {
+            QWidget *line = current->buildLine(next, lines[next]);
+            const int height = sheet::naturalHeight(line, width);
+            if (!fits(height)) {
+                delete line;
+                full = true;
+                break;
+            }
+            put(line, height);
             ++next;
         }
-        if (next >= lines.size())
+        // Then what the first sheet's boxes could not hold, line by line.
+        while (!full && overflowIndex < m_overflow.size()) {
+            const Overflow &overflow = m_overflow[overflowIndex];
+            const int lineHeight = QFontMetrics(overflow.font).lineSpacing();
+            if (overflowOffset < 0) {
+                if (!overflow.caption.isEmpty()) {
+                    QFont bold = overflow.font;
+                    bold.setBold(true);
+                    QString name = overflow.caption.simplified();
+                    while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0x061B)))
+                        name.chop(1);
+                    const QString caption = i18n::tr("sheet_continued").arg(name.trimmed());
+                    auto *heading = new sheet::PaperText(
+                        {sheet::PaperLine{caption, 0, int(caption.size()), caption.isRightToLeft()}}, bold,
+                        kContinuedInk, Qt::AlignLeft | Qt::AlignBottom, nullptr);
+                    heading->setObjectName(QStringLiteral("continuedHeading"));
+                    const int height = QFontMetrics(bold).lineSpacing() + 6;
+                    heading->setFixedHeight(height);
+                    // Never a heading alone at a sheet's foot.
+                    if (taken > 0 && used + height + lineHeight > capacity) {
+                        delete heading;
+                        full = true;
+                        break;
+                    }
+                    put(heading, height);
+                }
+                overflowOffset = 0;
+            }
+            const int base = overflowOffset;
+            const QList<sheet::PaperLine> parts =
+                sheet::breakLines(overflow.text.mid(base), overflow.font, width);
+            for (const sheet::PaperLine &part : parts) {
+                if (!fits(lineHeight)) {
+                    full = true;
+                    break;
+                }
+                auto *text = new sheet::PaperText({part}, overflow.font, kContinuedInk,
+                                                  Qt::AlignLeft | Qt::AlignTop, nullptr);
+                text->setObjectName(QStringLiteral("continuedText"));
+                text->setFixedHeight(lineHeight);
+                put(text, lineHeight);
+                overflowOffset = base + part.start + part.length;
+            }
+            if (!full) {
+                ++overflowIndex;
+                overflowOffset = -1;
+            }
+        }
+        if (next >= lines.size() && overflowIndex >= m_overflow.size())
             break;
     }
     while (m_regions.size() > page + 1)
         removeLastRegion();
     if (sheet::RxArea *rx = m_regions.last()->sheet->rxArea())
         rx->addControl()->show();
+    placePageMarks();
     if (sheetCount() != countBefore) {
         place();
         emit sheetCountChanged(sheetCount());
+    }
+}
+
+void SheetHost::placePageMarks()
+{
+    const int count = sheetCount();
+    for (int i = 0; i < count; ++i) {
+        PrescriptionSheet *current = m_regions[i]->sheet;
+        auto *mark = static_cast<PageMark *>(
+            current->findChild<QWidget *>(QStringLiteral("pageMark"), Qt::FindDirectChildrenOnly));
+        if (!mark)
+            mark = new PageMark(m_workflow, current);
+        mark->setPage(i, count);
+        mark->setGeometry(24, current->height() - 22, current->width() - 48, 18);
+        mark->setVisible(count > 1);
+        mark->raise();
+    }
+}
+
+QString SheetHost::pageMarkText(int page) const
+{
+    const PrescriptionSheet *current = sheet(page);
+    const auto *mark = static_cast<const PageMark *>(
+        current ? current->findChild<QWidget *>(QStringLiteral("pageMark"), Qt::FindDirectChildrenOnly)
+                : nullptr);
+    return mark && mark->isVisibleTo(current) ? mark->text() : QString();
+}
+
+SheetHost::PaperView::PaperView(const SheetHost *host)
+    : m_host(const_cast<SheetHost *>(host))
+{
+    m_host->beginPaper();
+}
+
+SheetHost::PaperView::~PaperView() { m_host->endPaper(); }
+
+void SheetHost::beginPaper()
+{
+    if (m_paperDepth++ > 0)
+        return;
+    m_overflow.clear();
+    // The first sheet's boxes tell what continues; the continuation sheets repeat values
+    // the first already printed whole.
+    coverForPaper(m_regions.first()->sheet, true);
+    if (!m_overflow.isEmpty())
+        layoutLines();
+    for (int i = 1; i < m_regions.size(); ++i)
+        coverForPaper(m_regions[i]->sheet, false);
+}
+
+void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
+{
+    if (QLayout *layout = current->layout())
+        layout->activate();
+    sheet::RxArea *rx = current->rxArea();
+    QList<QWidget *> found;
+    for (QWidget *w : current->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(current) || (rx && rx->linesBox()->isAncestorOf(w)))
+            continue;
+        if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<sheet::SheetField *>(w)
+            || qobject_cast<ElidedLabel *>(w))
+            found << w;
+    }
+    // In reading order: top to bottom, then along the line.
+    auto at = [current](QWidget *w) { return w->mapTo(current, QPoint(0, 0)); };
+    std::stable_sort(found.begin(), found.end(), [&](QWidget *a, QWidget *b) {
+        const QPoint pa = at(a), pb = at(b);
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    for (QWidget *w : std::as_const(found)) {
+        if (auto *note = qobject_cast<QPlainTextEdit *>(w)) {
+            const QList<sheet::PaperLine> lines = noteLines(note);
+            const int held = noteHeld(note);
+            m_scrolled << Scrolled{note, note->verticalScrollBar()->value()};
+            note->verticalScrollBar()->setValue(0);
+            if (lines.isEmpty())
+                continue; // the box's own hint, as on screen
+            auto *text = new sheet::PaperText(lines.mid(0, held), note->font(),
+                                              note->palette().color(QPalette::Text),
+                                              Qt::AlignLeft | Qt::AlignTop, note);
+            text->setGeometry(noteArea(note));
+            text->show();
+            m_paperWidgets << text;
+            m_covered << Covered{note->viewport(), {}, true};
+            note->viewport()->hide();
+            if (collectOverflow && lines.size() > held)
+                m_overflow << Overflow{note->accessibleName(),
+                                       note->toPlainText().mid(lines[held].start).trimmed(), note->font()};
+        } else if (auto *field = qobject_cast<sheet::SheetField *>(w)) {
+            const QString rest = field->overflowText();
+            if (collectOverflow && !rest.isEmpty())
+                m_overflow << Overflow{field->accessibleName(), rest, field->shownFont()};
+        } else if (auto *label = qobject_cast<ElidedLabel *>(w)) {
+            if (label->shownText() == label->text())
+                continue;
+            const QFont font = captionFont(label);
+            const QList<sheet::PaperLine> lines = sheet::breakLines(label->text(), font, label->width());
+            const int held = captionHeld(label, font);
+            auto *text = new sheet::PaperText(lines.mid(0, held), font,
+                                              label->palette().color(label->foregroundRole()),
+                                              label->alignment(), label->parentWidget());
+            text->setGeometry(label->geometry());
+            text->show();
+            m_paperWidgets << text;
+            const QSizePolicy policy = label->sizePolicy();
+            QSizePolicy kept = policy;
+            kept.setRetainSizeWhenHidden(true);
+            label->setSizePolicy(kept);
+            m_covered << Covered{label, policy, false};
+            label->hide();
+            if (collectOverflow && lines.size() > held)
+                m_overflow << Overflow{label->accessibleName(),
+                                       label->text().mid(lines[held].start).trimmed(), font};
+        }
+    }
+}
+
+void SheetHost::endPaper()
+{
+    if (--m_paperDepth > 0)
+        return;
+    for (const QPointer<QWidget> &w : std::as_const(m_paperWidgets))
+        delete w.data();
+    m_paperWidgets.clear();
+    for (const Covered &covered : std::as_const(m_covered)) {
+        if (!covered.widget)
+            continue;
+        covered.widget->show();
+        if (!covered.keepsPolicy)
+            covered.widget->setSizePolicy(covered.policy);
+    }
+    m_covered.clear();
+    for (const Scrolled &scrolled : std::as_const(m_scrolled))
+        if (auto *note = qobject_cast<QPlainTextEdit *>(scrolled.box.data()))
+            note->verticalScrollBar()->setValue(scrolled.value);
+    m_scrolled.clear();
+    if (!m_overflow.isEmpty()) {
+        m_overflow.clear();
+        layoutLines();
     }
 }
 
@@ -221,6 +530,7 @@ QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &backgroun
                                  int pixelHeight) const
 {
     sheet::CaptureScope printing;
+    PaperView paper(this);
     QList<QImage> pages;
     for (const Region *region : m_regions) {
         QSize size = region->size() * devicePixelRatio;

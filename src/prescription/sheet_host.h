@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QList>
+#include <QPointer>
+#include <QSizePolicy>
 #include <QWidget>
 
 #include <functional>
@@ -39,6 +42,29 @@ public:
     QList<QImage> capture(qreal devicePixelRatio = 3.0, const QColor &background = Qt::transparent,
                           int pixelHeight = 0) const;
 
+    // While a PaperView lives the sheets stand as they print: every box of several lines shows
+    // its text from its first line, a one-line value too long for its box even at the smallest
+    // size wraps onto the lines the box holds, a cut caption is drawn smaller and wrapped, and
+    // what a box of the first sheet cannot hold continues after the medicine lines, under the
+    // box's name and "(continued)", on as many further sheets as it needs. The screen's layout
+    // comes back when the last view ends. capture() draws the sheets in such a view.
+    class PaperView
+    {
+    public:
+        explicit PaperView(const SheetHost *host);
+        ~PaperView();
+        PaperView(const PaperView &) = delete;
+        PaperView &operator=(const PaperView &) = delete;
+
+    private:
+        SheetHost *m_host;
+    };
+
+    // What the page mark at the foot of sheet `page` says when there is more than one sheet:
+    // "Page n of N", after the patient's name and the date on a continuation sheet; empty on a
+    // single sheet.
+    QString pageMarkText(int page) const;
+
     // Shares the workflow's medicine lines out over the sheets: each sheet takes the lines
     // that fit at their natural height, the rest go on the next sheet; sheets no longer
     // needed are removed. The add control shows on the last sheet only. A first sheet without
@@ -67,6 +93,28 @@ protected:
 
 private:
     class Region;
+    class PageMark;
+    // Text a box of the first sheet could not hold, continued after the medicine lines.
+    struct Overflow {
+        QString caption;
+        QString text;
+        QFont font;
+    };
+    // A widget hidden while the sheets stand as they print, and how to bring it back.
+    struct Covered {
+        QPointer<QWidget> widget;
+        QSizePolicy policy;
+        bool keepsPolicy = false;
+    };
+    struct Scrolled {
+        QPointer<QWidget> box;
+        int value = 0;
+    };
+    void beginPaper();
+    void endPaper();
+    void coverForPaper(PrescriptionSheet *sheet, bool collectOverflow);
+    void placePageMarks();
+
     Region *addRegion();
     void removeLastRegion();
     void place();
@@ -78,6 +126,11 @@ private:
     int m_sideMargin = 24;
     QList<Region *> m_regions;
     bool m_shadowVisible = true;
+    int m_paperDepth = 0;
+    QList<Overflow> m_overflow;
+    QList<Covered> m_covered;
+    QList<Scrolled> m_scrolled;
+    QList<QPointer<QWidget>> m_paperWidgets;
 };
 
 } // namespace kavoru::ui

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -303,9 +304,46 @@ QFont SheetField::shownFont() const
     return f;
 }
 
+QList<PaperLine> SheetField::valueLines() const
+{
+    const QString value = text();
+    if (value.isEmpty())
+        return {};
+    const QFont f = shownFont();
+    const int width = textArea().width();
+    if (QFontMetrics(f).horizontalAdvance(value) <= width)
+        return {PaperLine{value, 0, int(value.size()), value.isRightToLeft()}};
+    return breakLines(value, f, width);
+}
+
+int SheetField::linesHeld() const
+{
+    // The lines may use the box's whole height, not only its text row.
+    const int height = rect().height() - 1;
+    return qMax(1, height / QFontMetrics(shownFont()).lineSpacing());
+}
+
+QList<PaperLine> SheetField::printedLines() const
+{
+    return valueLines().mid(0, linesHeld());
+}
+
+QString SheetField::overflowText() const
+{
+    const QList<PaperLine> lines = valueLines();
+    const int held = linesHeld();
+    return lines.size() > held ? text().mid(lines[held].start).trimmed() : QString();
+}
+
 QString SheetField::shownText() const
 {
-    return QFontMetrics(shownFont()).elidedText(text(), Qt::ElideRight, textArea().width());
+    QList<PaperLine> lines = printedLines();
+    if (!lines.isEmpty() && !overflowText().isEmpty()) {
+        PaperLine &last = lines.last();
+        last.text = QFontMetrics(shownFont()).elidedText(last.text + QChar(0x2026), Qt::ElideRight,
+                                                         textArea().width());
+    }
+    return joinLines(lines);
 }
 
 void SheetField::focusOutEvent(QFocusEvent *event)
@@ -326,32 +364,134 @@ void SheetField::paintEvent(QPaintEvent *event)
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
 
-    const QRect area = textArea();
     const bool empty = text().isEmpty();
-    const QString value = empty ? placeholderText() : text();
-    if (value.isEmpty())
-        return;
-    const QFont drawnFont = empty ? font() : shownFont();
-    const QString shown = QFontMetrics(drawnFont).elidedText(value, Qt::ElideRight, area.width());
-    const bool rightToLeft = value.isRightToLeft();
-    Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
-    // As a line edit does: a left-aligned right-to-left value stands at the right.
-    if (rightToLeft && (horizontal & (Qt::AlignLeft | Qt::AlignLeading)))
-        horizontal = Qt::AlignRight;
-    else if (horizontal & Qt::AlignLeading)
-        horizontal = Qt::AlignLeft;
-    else if (horizontal & Qt::AlignTrailing)
-        horizontal = Qt::AlignRight;
-    painter.setFont(drawnFont);
-    QColor color = palette().color(QPalette::Text);
-    if (empty) {
-        color = palette().color(QPalette::PlaceholderText);
-    }
+    QColor color = palette().color(empty ? QPalette::PlaceholderText : QPalette::Text);
     painter.setPen(color);
-    painter.drawText(area,
-                     int(Qt::AlignAbsolute | horizontal | Qt::AlignVCenter) | Qt::TextSingleLine
-                         | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
-                     shown);
+    if (empty) {
+        const QString hint = placeholderText();
+        if (hint.isEmpty())
+            return;
+        const QString shown = QFontMetrics(font()).elidedText(hint, Qt::ElideRight, textArea().width());
+        paintLines(painter, textArea(), {PaperLine{shown, 0, int(shown.size()), hint.isRightToLeft()}},
+                   font(), alignment() | Qt::AlignVCenter);
+        return;
+    }
+    QList<PaperLine> lines = printedLines();
+    if (lines.size() == 1 && lines.first().length == text().size()) {
+        paintLines(painter, textArea(), lines, shownFont(), (alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignVCenter);
+        return;
+    }
+    // Wrapped: the lines fill the box's height; on screen a value the box cannot hold ends in
+    // an ellipsis (on paper its rest continues on the next sheet).
+    if (!CaptureScope::active() && !overflowText().isEmpty()) {
+        PaperLine &last = lines.last();
+        last.text = QFontMetrics(shownFont()).elidedText(last.text + QChar(0x2026), Qt::ElideRight,
+                                                         textArea().width());
+    }
+    const QRect area(textArea().left(), 0, textArea().width(), height() - 1);
+    paintLines(painter, area, lines, shownFont(), (alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignVCenter);
+}
+
+// --- printed lines ---------------------------------------------------------------------------
+
+QList<PaperLine> breakLines(const QString &text, const QFont &font, int width)
+{
+    QList<PaperLine> lines;
+    width = qMax(8, width);
+    int paragraphStart = 0;
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        const bool rightToLeft = paragraph.isRightToLeft();
+        if (paragraph.trimmed().isEmpty()) {
+            lines << PaperLine{QString(), paragraphStart, int(paragraph.size()), rightToLeft};
+        } else {
+            QTextLayout layout(paragraph, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const QString part = paragraph.mid(line.textStart(), line.textLength());
+                lines << PaperLine{part.trimmed(), paragraphStart + line.textStart(), line.textLength(),
+                                   rightToLeft};
+            }
+            layout.endLayout();
+        }
+        paragraphStart += int(paragraph.size()) + 1;
+    }
+    return lines;
+}
+
+QString joinLines(const QList<PaperLine> &lines)
+{
+    QStringList texts;
+    for (const PaperLine &line : lines)
+        texts << line.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+void paintLines(QPainter &painter, const QRect &area, const QList<PaperLine> &lines, const QFont &font,
+                Qt::Alignment alignment)
+{
+    painter.save();
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int spacing = metrics.lineSpacing();
+    const int blockHeight = int(lines.size()) * spacing;
+    int y = area.top();
+    if (alignment & Qt::AlignVCenter)
+        y = area.top() + (area.height() - blockHeight) / 2;
+    else if (alignment & Qt::AlignBottom)
+        y = area.bottom() + 1 - blockHeight;
+    Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    for (const PaperLine &line : lines) {
+        Qt::Alignment h = horizontal;
+        // As a line edit does: a right-to-left line that is not centred stands at the right.
+        if (h & Qt::AlignHCenter)
+            h = Qt::AlignHCenter;
+        else if (line.rightToLeft)
+            h = Qt::AlignRight;
+        else if (h & (Qt::AlignRight | Qt::AlignTrailing))
+            h = Qt::AlignRight;
+        else
+            h = Qt::AlignLeft;
+        painter.drawText(QRect(area.left(), y, area.width(), spacing),
+                         int(Qt::AlignAbsolute | h | Qt::AlignVCenter) | Qt::TextSingleLine
+                             | (line.rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
+                         line.text);
+        y += spacing;
+    }
+    painter.restore();
+}
+
+PaperText::PaperText(const QList<PaperLine> &lines, const QFont &font, const QColor &color,
+                     Qt::Alignment alignment, QWidget *parent)
+    : QWidget(parent)
+    , m_lines(lines)
+    , m_color(color)
+    , m_alignment(alignment)
+{
+    setObjectName(QStringLiteral("paperText"));
+    setFont(font);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QSize PaperText::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int width = 0;
+    for (const PaperLine &line : m_lines)
+        width = qMax(width, metrics.horizontalAdvance(line.text));
+    return {width, int(m_lines.size()) * metrics.lineSpacing()};
+}
+
+void PaperText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(m_color);
+    paintLines(painter, rect(), m_lines, font(), m_alignment);
 }
 
 // --- paper inputs ----------------------------------------------------------------------------

@@ -130,21 +130,70 @@ struct ContactFooter {
 ContactFooter contactFooter(const QFont &phoneFont, const QFont &addressFont, const QColor &color,
                             QWidget *parent);
 
+// One printed line of a text: its characters (from `start` of the whole text) and whether it
+// reads right to left.
+struct PaperLine {
+    QString text;
+    int start = 0;
+    int length = 0;
+    bool rightToLeft = false;
+};
+// `text` broken into the lines it prints on at `width` pixels in `font`: a new line at every
+// line break, words wrapped, a word wider than the width broken where it must. A right-to-left
+// paragraph wraps at its own end: its first words are on its first line.
+QList<PaperLine> breakLines(const QString &text, const QFont &font, int width);
+// The lines joined by line breaks.
+QString joinLines(const QList<PaperLine> &lines);
+
+// Printed lines of text, one under the other at the font's line spacing: a right-to-left line
+// stands at the right unless the block is centred.
+class PaperText : public QWidget
+{
+    Q_OBJECT
+public:
+    PaperText(const QList<PaperLine> &lines, const QFont &font, const QColor &color,
+              Qt::Alignment alignment, QWidget *parent);
+    const QList<PaperLine> &lines() const { return m_lines; }
+    QString text() const { return joinLines(m_lines); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<PaperLine> m_lines;
+    QColor m_color;
+    Qt::Alignment m_alignment;
+};
+// Paints `lines` into `area` with `font`, `lineSpacing` apart, the block placed in `area` by
+// the vertical part of `alignment`.
+void paintLines(QPainter &painter, const QRect &area, const QList<PaperLine> &lines, const QFont &font,
+                Qt::Alignment alignment);
+
 // A one-line box of a sheet. While it is edited it behaves like any line edit; otherwise, and
 // always in the capture, it shows its text from the first character, drawn smaller when it is
-// wider than the box (down to a legible floor) and only then cut with an ellipsis at its end.
-// Right-to-left values are drawn right to left inside the left-to-right sheet.
+// wider than the box (down to a legible floor) and only then wrapped onto further lines, as
+// many as the box's height holds. On paper the lines the box cannot hold continue on the next
+// sheet (see SheetHost); on screen the last line held ends in an ellipsis. Right-to-left values
+// are drawn right to left inside the left-to-right sheet, and wrap at their own end.
 class SheetField : public QLineEdit
 {
     Q_OBJECT
 public:
     explicit SheetField(QWidget *parent = nullptr);
 
-    // The smallest pixel size a value is drawn at before it is cut.
+    // The smallest pixel size a value is drawn at before it is wrapped.
     static int floorPixelSize(int pixelSize);
-    // The text as drawn when not edited, and the font it is drawn in.
+    // The text as drawn on screen when not edited (its lines joined by line breaks), and the
+    // font it is drawn in.
     QString shownText() const;
     QFont shownFont() const;
+    // Every line of the value at the shown font, and how many of them the box holds.
+    QList<PaperLine> valueLines() const;
+    int linesHeld() const;
+    // The lines the box prints on paper, and the text it cannot hold (continued elsewhere).
+    QList<PaperLine> printedLines() const;
+    QString overflowText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,8 +1,10 @@
 #include "widgets/message_dialog.h"
 
 #include "core/translations.h"
+#include "widgets/flow_layout.h"
 #include "widgets/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +14,7 @@ namespace kavoru::ui {
 namespace {
 
 constexpr int kMessageMaxWidth = 368;
+constexpr int kButtonSpacing = 8;
 
 const char *titleTone(MessageDialog::Kind kind)
 {
@@ -73,8 +76,8 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
     m_button->setDefault(true);
     setStyleClass(m_button, kind == Kind::Error ? "danger" : "primary");
     connect(m_button, &QPushButton::clicked, this, &QDialog::accept);
-    m_buttons = new QHBoxLayout;
-    m_buttons->addStretch();
+    // The buttons stand at the end of the row and wrap onto a further row rather than be cut.
+    m_buttons = new FlowLayout(nullptr, kButtonSpacing, Qt::AlignTrailing);
     m_buttons->addWidget(m_button);
     layout->addWidget(m_title);
     layout->addWidget(m_message);
@@ -94,7 +97,62 @@ void MessageDialog::setColors(const QColor &title, const QColor &button)
 void MessageDialog::addButton(QPushButton *button)
 {
     button->setParent(this);
-    m_buttons->insertWidget(m_buttons->indexOf(m_button), button);
+    QLayoutItem *closing = m_buttons->takeAt(m_buttons->indexOf(m_button));
+    m_buttons->addWidget(button);
+    m_buttons->addItem(closing);
+    fitButtons();
+}
+
+void MessageDialog::fitButtons()
+{
+    // Wide enough for every button in one row, as far as the window it stands over allows;
+    // narrower, the buttons wrap, each whole.
+    if (!m_buttons || !layout())
+        return;
+    // Every button not hidden on purpose (before the dialog shows, none is visible yet).
+    int buttons = 0;
+    int row = 0;
+    for (int i = 0; i < m_buttons->count(); ++i) {
+        QWidget *button = m_buttons->itemAt(i)->widget();
+        if (!button || (button->isHidden() && button->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            continue;
+        button->ensurePolished();
+        row += button->sizeHint().width();
+        ++buttons;
+    }
+    const QMargins margins = layout()->contentsMargins();
+    row += qMax(0, buttons - 1) * kButtonSpacing + margins.left() + margins.right();
+    int widest = qMax(kMessageMaxWidth, row);
+    if (QWidget *over = parentWidget() ? parentWidget()->window() : nullptr)
+        widest = qMin(widest, qMax(kMessageMaxWidth, over->width() - 32));
+    setMaximumWidth(widest);
+    setMinimumWidth(qMin(widest, qMax(300, row)));
+    // As high as the wrapped rows need at that width.
+    const int width = qBound(minimumWidth(), this->width(), maximumWidth());
+    const int inner = width - margins.left() - margins.right();
+    const int spacing = layout()->spacing();
+    const int needed = margins.top() + m_title->heightForWidth(inner) + spacing
+                       + m_message->heightForWidth(inner) + 3 * spacing + 4
+                       + m_buttons->heightForWidth(inner) + margins.bottom();
+    setMinimumHeight(qMax(needed, layout()->totalHeightForWidth(width)));
+}
+
+void MessageDialog::showEvent(QShowEvent *event)
+{
+    // The theme's fonts are known once the dialog is polished.
+    fitButtons();
+    QDialog::showEvent(event);
+    // Once the buttons show, the rows they wrap onto are known.
+    QMetaObject::invokeMethod(this, [this] { fitButtons(); }, Qt::QueuedConnection);
+}
+
+void MessageDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Another language gives the buttons other widths.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::LayoutDirectionChange)
+        fitButtons();
 }
 
 QString MessageDialog::titleText() const { return m_title->text(); }

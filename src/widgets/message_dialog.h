@@ -5,14 +5,16 @@
 
 #include <functional>
 
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
 namespace kavoru::ui {
 
-// The program's message, at most 368 pixels wide: a bold title (red for errors, green for
-// success, accent for information), the message, and one button that closes it. Opened with open(), so the
+class FlowLayout;
+
+// The program's message, 368 pixels wide at most unless its buttons need more in one row (as
+// far as the window under it allows; then they wrap, each whole): a bold title (red for errors,
+// green for success, accent for information), the message, and one button that closes it. Opened with open(), so the
 // caller's code goes on and tests find it by its object name "messageDialog".
 class MessageDialog : public QDialog
 {
@@ -40,12 +42,18 @@ public:
                                const QString &message, std::function<void()> onClosed = {},
                                const QString &buttonText = {});
 
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fitButtons();
+
     Kind m_kind;
     QLabel *m_title;
     QLabel *m_message;
     QPushButton *m_button;
-    QHBoxLayout *m_buttons;
+    FlowLayout *m_buttons = nullptr;
 };
 
 // A question with two answers: the title in bold red, the message, a plain "cancel" button and

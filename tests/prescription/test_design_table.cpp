@@ -3,10 +3,12 @@
 // without its facts here fails everyDesignHasItsFacts.
 #include "core/medicine_line.h"
 #include "core/preferences.h"
+#include "core/translations.h"
 #include "core/seams.h"
 #include "data/database_helper.h"
 #include "prescription/design_registry.h"
 #include "prescription/pdf_facts.h"
+#include "prescription/prescription_form_screenfive.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_host.h"
@@ -17,7 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 #include <memory>
@@ -264,6 +269,66 @@ QStringList storedColumn(const QString &dbPath, const QString &sql)
     while (s.step())
         values << (s.isNull(0) ? QStringLiteral("<null>") : s.text(0));
     return values;
+}
+
+// Values typed into every box, long enough that none fits its box whole: a 40-line note for
+// the boxes of several lines, one-line values past any box's width, in Latin or Pashto. Each
+// note line starts with a numbered word, so a line that does not print is missed.
+QHash<QString, QString> longValues(bool pashto)
+{
+    QHash<QString, QString> v;
+    QStringList diagnosis, advice;
+    for (int i = 1; i <= 40; ++i) {
+        diagnosis << (pashto ? QStringLiteral("تشخیص%1 ټوخی او تبه له سهاره").arg(i, 2, 10, QLatin1Char('0'))
+                             : QStringLiteral("diag%1 cough and fever since morning").arg(i, 2, 10, QLatin1Char('0')));
+        advice << (pashto ? QStringLiteral("لارښوونه%1 ډېرې اوبه وڅښئ").arg(i, 2, 10, QLatin1Char('0'))
+                          : QStringLiteral("advice%1 drink plenty of water").arg(i, 2, 10, QLatin1Char('0')));
+    }
+    v[QStringLiteral("diagnosis")] = diagnosis.join(QLatin1Char('\n'));
+    v[QStringLiteral("parhez")] = advice.join(QLatin1Char('\n'));
+    if (pashto) {
+        v[QStringLiteral("patient_name")] = QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور خان د کندهار ولایت د ارغنداب ولسوالۍ اوسېدونکی");
+        v[QStringLiteral("age")] = QStringLiteral("څلوېښت کاله نارینه د شکرې ناروغ له ډېرو کلونو راهیسې");
+        v[QStringLiteral("complaint")] = QStringLiteral("درې ورځې ټوخی تبه د سینې درد سر درد او د شپې لخوا د ساه لنډی او ستړیا");
+        v[QStringLiteral("bp")] = QStringLiteral("لوړ ۱۴۰/۹۰ ناست او ۱۳۵/۸۵ ولاړ");
+    } else {
+        v[QStringLiteral("patient_name")] = QStringLiteral("Abdul Rahman Mohammadzai son of Haji Abdul Ghafoor Khan from Arghandab district of Kandahar");
+        v[QStringLiteral("age")] = QStringLiteral("Forty-five years male known diabetic since 2010 and hypertensive");
+        v[QStringLiteral("complaint")] = QStringLiteral("Cough for three days fever chest pain headache and shortness of breath at night with tiredness");
+        v[QStringLiteral("bp")] = QStringLiteral("140/90 sitting and 135/85 standing after rest");
+    }
+    v[QStringLiteral("weight")] = QStringLiteral("72.5");
+    v[QStringLiteral("br")] = QStringLiteral("88");
+    v[QStringLiteral("rr")] = QStringLiteral("18");
+    v[QStringLiteral("temperature")] = QStringLiteral("38.5");
+    v[QStringLiteral("spo2")] = QStringLiteral("96");
+    return v;
+}
+
+// The words of `text`, without the marks that only steer the direction of a run.
+QStringList wordsOf(const QString &text)
+{
+    QString plain = text;
+    plain.remove(QRegularExpression(QStringLiteral("[\u200E\u200F\u2066-\u2069\u202A-\u202E]")));
+    return plain.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// Everything a sheet draws as text while its host stands as it prints, in reading order of
+// the widgets: captions, values, the printed lines of every box and what continues.
+QString printedText(ui::PrescriptionSheet *sheet)
+{
+    QStringList texts;
+    for (QWidget *w : sheet->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(sheet))
+            continue;
+        if (auto *paper = dynamic_cast<ui::sheet::PaperText *>(w))
+            texts << paper->text();
+        else if (auto *field = qobject_cast<ui::sheet::SheetField *>(w))
+            texts << ui::sheet::joinLines(field->printedLines());
+        else if (auto *label = qobject_cast<QLabel *>(w))
+            texts << QTextDocumentFragment::fromHtml(label->text()).toPlainText();
+    }
+    return texts.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -610,6 +675,101 @@ private slots:
                      && qAbs(pdf.drawnImages.first().height() - facts.drawnImage.height()) < 0.05,
                  qPrintable(QStringLiteral("%1 x %2").arg(pdf.drawnImages.first().width()).arg(pdf.drawnImages.first().height())));
         QTRY_COMPARE(host->sheetCount(), 1);
+    }
+
+    // Paper holds every word typed. A 40-line note, long one-line values (Latin and Pashto)
+    // and 30 medicines: while the sheets stand as they print, every box of several lines shows
+    // its text from its first line, and every word of every box of the first sheet and every
+    // medicine is drawn on some sheet; every sheet says "Page n of N" (the continuation sheets
+    // after the patient's name and the date) in the interface's language; the capture for the
+    // PDF has one page per sheet, and the screen is back as it was afterwards.
+    void paperHoldsEveryWord_data()
+    {
+        QTest::addColumn<int>("design");
+        QTest::addColumn<QString>("language");
+        for (const ui::DesignEntry *entry : DesignRegistry::entries())
+            for (const QString &language : {QStringLiteral("en"), QStringLiteral("ps")})
+                QTest::newRow(qPrintable(entry->name + QLatin1Char('/') + language)) << entry->number << language;
+    }
+    void paperHoldsEveryWord()
+    {
+        QFETCH(int, design);
+        QFETCH(QString, language);
+        i18n::setLanguage(language, false);
+        auto restore = qScopeGuard([] { i18n::setLanguage(QStringLiteral("en"), false); });
+        auto screen = open(design);
+        QVERIFY(screen);
+        ui::PrescriptionWorkflow *workflow = screen->workflow();
+        const QHash<QString, QString> values = longValues(language != QLatin1String("en"));
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            workflow->setField(it.key(), it.value());
+        QStringList medicines;
+        for (int i = 1; i <= 30; ++i) {
+            medicines << QStringLiteral("Drug%1x").arg(i, 2, 10, QLatin1Char('0'));
+            workflow->addLine(medicine(medicines.last(), QStringLiteral("1-0-1"), QStringLiteral("Antibiotics")));
+        }
+        QTest::qWait(50);
+
+        std::unique_ptr<ui::SheetHost> printed;
+        ui::SheetHost *host = screen->sheetHost();
+        if (auto *five = dynamic_cast<ui::PrescriptionFormScreenFive *>(screen.get())) {
+            printed = five->printedSheets();
+            host = printed.get();
+        }
+        const int screenSheets = host->sheetCount();
+
+        // The values the first sheet's boxes show; the 40-line note among them.
+        ui::PrescriptionSheet *first = host->sheet(0);
+        QStringList shown;
+        for (QLineEdit *box : first->findChildren<QLineEdit *>())
+            if (box->isVisibleTo(first) && !box->text().isEmpty())
+                shown << box->text();
+        QList<QPlainTextEdit *> notes;
+        for (QPlainTextEdit *box : first->findChildren<QPlainTextEdit *>())
+            if (box->isVisibleTo(first) && !box->toPlainText().isEmpty()) {
+                shown << box->toPlainText();
+                notes << box;
+            }
+        QVERIFY(!notes.isEmpty());
+        QVERIFY(shown.contains(values.value("patient_name")));
+
+        int pages = 0;
+        {
+            ui::SheetHost::PaperView paper(host);
+            pages = host->sheetCount();
+            QVERIFY2(pages > 1, qPrintable(QString::number(pages)));
+            // From the first line: the printed part of each note starts with the note.
+            for (QPlainTextEdit *note : std::as_const(notes)) {
+                auto *part = note->findChild<ui::sheet::PaperText *>();
+                QVERIFY2(part, qPrintable(note->objectName()));
+                QVERIFY2(!part->lines().isEmpty() && !part->lines().first().text.isEmpty(), qPrintable(note->objectName()));
+                QVERIFY2(note->toPlainText().startsWith(part->lines().first().text), qPrintable(part->text()));
+            }
+            QStringList printedWords;
+            QString allText;
+            for (int page = 0; page < pages; ++page) {
+                const QString text = printedText(host->sheet(page));
+                allText += text + QLatin1Char('\n');
+                printedWords += wordsOf(text);
+                const QString mark = host->pageMarkText(page);
+                QVERIFY2(mark.contains(i18n::tr("sheet_page_of").arg(page + 1).arg(pages)), qPrintable(mark));
+                if (page > 0) {
+                    QVERIFY2(mark.contains(values.value("patient_name")), qPrintable(mark));
+                    QVERIFY2(mark.contains(workflow->field("visit_date")), qPrintable(mark));
+                }
+            }
+            const QSet<QString> printedSet(printedWords.cbegin(), printedWords.cend());
+            for (const QString &value : std::as_const(shown))
+                for (const QString &word : wordsOf(value))
+                    QVERIFY2(printedSet.contains(word), qPrintable(QStringLiteral("\"%1\" of \"%2\"").arg(word, value.left(60))));
+            for (const QString &name : std::as_const(medicines))
+                QVERIFY2(allText.contains(name), qPrintable(name));
+        }
+        // The PDF's pages are the sheets as they print; the screen is back to its own sheets.
+        QCOMPARE(screen->capturePages().size(), pages);
+        QCOMPARE(host->sheetCount(), screenSheets);
+        for (ui::sheet::PaperText *paper : host->findChildren<ui::sheet::PaperText *>())
+            QVERIFY(!paper->isVisibleTo(host));
     }
 };
 

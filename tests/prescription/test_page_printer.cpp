@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace kavoru;
@@ -218,6 +219,56 @@ private slots:
         }
         QVERIFY(print->isEnabled());
         message->button()->click();
+    }
+
+    // The saved message's four buttons show whole in every language over any window: one row
+    // when the window leaves room, further rows when it does not, each button its full width,
+    // inside the message and clear of the others.
+    void savedMessageButtonsShowWhole_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("windowWidth");
+        for (const char *language : {"en", "ps", "fa"})
+            for (int width : {1366, 700, 360})
+                QTest::newRow(qPrintable(QStringLiteral("%1/%2").arg(QLatin1String(language)).arg(width)))
+                    << QString::fromLatin1(language) << width;
+    }
+    void savedMessageButtonsShowWhole()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, windowWidth);
+        test::initUiTests(language);
+        auto restore = qScopeGuard([] { test::initUiTests(); });
+        QWidget parent;
+        parent.resize(windowWidth, 700);
+        parent.show();
+        const QString pdf = m_env.path(QStringLiteral("out/Ahmad_1.pdf"));
+        const QList<QImage> pages{page(30, 40, Qt::blue)};
+        for (int design : ui::DesignRegistry::designs()) {
+            const ui::DesignTraits &traits = ui::DesignRegistry::entry(design).traits;
+            ui::MessageDialog *message = ui::showDesignMessage(&parent, traits, traits.successTitle,
+                                                               traits.successText + pdf, true, {},
+                                                               ui::savedPdfActions(pdf, pages));
+            QVERIFY(QTest::qWaitForWindowExposed(message));
+            QTest::qWait(20);
+            const QList<QPushButton *> buttons = message->findChildren<QPushButton *>();
+            QCOMPARE(buttons.size(), 4);
+            QList<QRect> placed;
+            for (QPushButton *button : buttons) {
+                const QRect r(button->mapTo(message, QPoint(0, 0)), button->size());
+                const QString which = QStringLiteral("design %1 \"%2\" %3 of %4 at %5").arg(design)
+                                          .arg(button->text()).arg(button->width())
+                                          .arg(button->sizeHint().width()).arg(message->width())
+                                          + QStringLiteral(" (%1,%2 %3x%4 in %5x%6)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(message->width()).arg(message->height());
+                QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(which));
+                QVERIFY2(message->rect().contains(r), qPrintable(which));
+                for (const QRect &other : std::as_const(placed))
+                    QVERIFY2(!other.intersects(r), qPrintable(which));
+                placed << r;
+            }
+            message->button()->click();
+            QTRY_VERIFY(!message->isVisible());
+        }
     }
 };
 

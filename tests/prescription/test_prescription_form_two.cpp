@@ -432,17 +432,31 @@ private slots:
         QCOMPARE(grabBox(), whileEditing);
     }
 
-    // A value too long even for the smallest size is cut at its end, never at its start.
-    void tooLongValuesAreCutAtTheirEnd()
+    // A value too long even for the smallest size wraps onto the lines its box holds, from
+    // its start; on screen the last of them ends in an ellipsis, on paper the rest continues
+    // on the next sheet, so every word prints.
+    void tooLongValuesWrapFromTheirStart()
     {
         Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         auto *field = screen.findChild<ui::sheet::SheetField *>("strip_age");
         const QString value = QStringLiteral("Forty-five years, male, known diabetic since 2010, hypertensive");
         field->setText(value);
-        QVERIFY(field->shownText().endsWith(QChar(0x2026)));
-        QVERIFY(value.startsWith(field->shownText().chopped(1)));
         QCOMPARE(field->shownFont().pixelSize(), ui::sheet::SheetField::floorPixelSize(field->font().pixelSize()));
+        const QList<ui::sheet::PaperLine> printed = field->printedLines();
+        QVERIFY(!printed.isEmpty());
+        QVERIFY(value.startsWith(printed.first().text));
+        // The lines follow each other through the value, and the rest is what follows them.
+        int next = 0;
+        for (const ui::sheet::PaperLine &line : printed) {
+            QCOMPARE(line.start, next);
+            QCOMPARE(value.mid(line.start, line.length).trimmed(), line.text);
+            next = line.start + line.length;
+        }
+        QCOMPARE(field->overflowText(), value.mid(next).trimmed());
+        QVERIFY(!field->overflowText().isEmpty() || !field->shownText().contains(QChar(0x2026)));
+        if (!field->overflowText().isEmpty())
+            QVERIFY(field->shownText().endsWith(QChar(0x2026)));
     }
 
     void capture()

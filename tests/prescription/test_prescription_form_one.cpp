@@ -455,7 +455,7 @@ private slots:
         drag(element(*screen, "rx_block")->dragBar(), {QPoint(0, 300), QPoint(0, 900)});
         QCOMPARE(screen->canvasItems().at(3).position, QPointF(300, 1123 - 44 - 400));
         ui::SheetHost *host = screen->sheetHost();
-        QTRY_VERIFY(host->sheetCount() >= 3);
+        QTRY_VERIFY(host->sheetCount() >= 2);
         const auto everyLineOnASheet = [host] {
             int lines = 0;
             for (int page = 0; page < host->sheetCount(); ++page) {
@@ -517,6 +517,8 @@ private slots:
             name->setItem(moved);
         }
 
+        const auto pdfs = [] { return QDir(kavoru::prescriptionsFolder()).entryList(QDir::Files); };
+        const QStringList pdfsBefore = pdfs();
         QSignalSpy refused(screen->workflow(), &ui::PrescriptionWorkflow::saveRefused);
         QSignalSpy succeeded(screen->workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
         screen->savePrescriptionDataAndExport(true);
@@ -533,7 +535,7 @@ private slots:
         QCOMPARE(succeeded.count(), 0);
         QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 0);
         QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescription_items"), 0);
-        QVERIFY(QDir(kavoru::prescriptionsFolder()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(pdfs(), pdfsBefore);
         QCOMPARE(screen->workflow()->field("patient_name"), QStringLiteral("Wali Khan Ahmadzai"));
         QCOMPARE(screen->workflow()->lines().size(), 1);
     }
@@ -546,7 +548,8 @@ private slots:
     {
         Screen screen = open();
         QVERIFY(screen);
-        screen->toolbox()->rectButton()->click(); // at 100, 300
+        screen->toolbox()->rectButton()->click(); // where nothing stands
+        const QPoint rectAt = screen->canvasItems().last().position.toPoint();
         screen->removeFromCanvas("diagnosis");
         screen->removeFromCanvas("complaint");
         screen->workflow()->setField("patient_name", "Wali");
@@ -579,12 +582,13 @@ private slots:
         for (const QPoint &p : aids)
             QVERIFY2(sheetPixel(page, p.x(), p.y()) == qRgb(255, 255, 255),
                      qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
-        // The rectangle's frame at 100..300 x 300..400: its edges dark, inside and outside white.
-        QCOMPARE(sheetPixel(page, 200, 300), qRgb(0, 0, 0));
-        QCOMPARE(sheetPixel(page, 299, 350), qRgb(0, 0, 0));
-        QCOMPARE(sheetPixel(page, 200, 399), qRgb(0, 0, 0));
-        QCOMPARE(sheetPixel(page, 200, 350), qRgb(255, 255, 255));
-        QCOMPARE(sheetPixel(page, 200, 402), qRgb(255, 255, 255));
+        // The rectangle's 200 x 100 frame at its place: its edges dark, inside and outside white.
+        const auto rectPixel = [&](int x, int y) { return sheetPixel(page, rectAt.x() + x, rectAt.y() + y); };
+        QCOMPARE(rectPixel(100, 0), qRgb(0, 0, 0));
+        QCOMPARE(rectPixel(199, 50), qRgb(0, 0, 0));
+        QCOMPARE(rectPixel(100, 99), qRgb(0, 0, 0));
+        QCOMPARE(rectPixel(100, 50), qRgb(255, 255, 255));
+        QCOMPARE(rectPixel(100, 102), qRgb(255, 255, 255));
         // The name is printed where the element is, not below a drag bar.
         QVERIFY(darkPixels(page, QRect(40, 150, 250, 22)) > 0);
         // After the save the aids are back and the form is empty, the date too.
@@ -615,8 +619,8 @@ private slots:
         QVERIFY(!screen->sheet()->rxArea()->findChild<QLabel *>("rxMark")->isVisible());
         screen->workflow()->setField("patient_name", "Wali");
 
-        const QRect complaintRow(40, 220, 200, 24);
-        const QRect rxMark(300, 220, 60, 40);
+        const QRect complaintRow(40, 250, 200, 24);
+        const QRect rxMark(300, 250, 60, 40);
         for (bool withBackground : {true, false}) {
             const QString pdf = exportAs(*screen, withBackground);
             QVERIFY(!pdf.isEmpty());

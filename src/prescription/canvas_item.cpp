@@ -8,7 +8,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
+#include <QtNumeric>
 #include <QToolButton>
+
+#include <algorithm>
+#include <optional>
 
 namespace kavoru::ui {
 namespace canvas {
@@ -27,7 +31,7 @@ qreal realOr(const QString &k, qreal fallback)
     const QVariant v = prefs::value(k);
     bool ok = false;
     const qreal value = v.toDouble(&ok);
-    return v.isValid() && ok ? value : fallback;
+    return v.isValid() && ok && qIsFinite(value) ? value : fallback;
 }
 
 QString textOr(const QString &k, const QString &fallback)
@@ -75,13 +79,15 @@ QString controllerById(const QString &id)
 
 QList<CanvasItem> defaultLayout()
 {
+    // Each element's editing bars included (kEditingChrome), the rows stand 16 apart: no
+    // element covers another and no resize bar lies under another element's drag bar.
     return {
         make("patient_name", "input", "Name:", 40, 150, 250, 40, 1),
         make("age", "input", "Age:", 300, 150, 150, 40, 1),
         make("visit_date", "input", "Date:", 460, 150, 200, 40, 1),
-        make("rx_block", "rx", "", 300, 220, 450, 400, 1),
-        make("complaint", "input", "C/C:", 40, 220, 200, 40, 1),
-        make("diagnosis", "input", "Diagnosis:", 40, 270, 200, 80, 3),
+        make("rx_block", "rx", "", 300, 250, 450, 400, 1),
+        make("complaint", "input", "C/C:", 40, 250, 250, 40, 1),
+        make("diagnosis", "input", "Diagnosis:", 40, 350, 250, 80, 3),
     };
 }
 
@@ -103,7 +109,7 @@ QList<CanvasItem> loadLayout()
         item.label = textOr(key(id, "_label"), QString());
         item.maxLines = intOr(key(id, "_maxLines"), 1);
         item.controller = controllerById(id);
-        items << item;
+        items << clampedToSheet(item);
     }
     return items.isEmpty() ? defaultLayout() : items;
 }
@@ -145,29 +151,77 @@ const QList<ToolboxField> &toolboxFields()
     return fields;
 }
 
-CanvasItem itemFromToolbox(const ToolboxField &field)
+CanvasItem itemFromToolbox(const ToolboxField &field, const QList<CanvasItem> &onSheet)
 {
     const bool isRx = field.id == QLatin1String("rx_block");
     CanvasItem item;
     item.id = field.id;
     item.type = isRx ? QStringLiteral("rx") : QStringLiteral("input");
     item.label = field.caption.section(QLatin1Char(' '), 0, 0) + QLatin1Char(':');
-    item.position = QPointF(50, 400);
     item.size = QSizeF(isRx ? 480 : 200, field.height);
     item.controller = controllerById(field.id);
     item.maxLines = field.maxLines;
+    item.position = freePlace(item, onSheet);
     return item;
 }
 
-CanvasItem shape(const QString &type, qint64 msecsSinceEpoch)
+CanvasItem shape(const QString &type, qint64 msecsSinceEpoch, const QList<CanvasItem> &onSheet)
 {
     const bool isLine = type == QLatin1String("line");
     CanvasItem item;
     item.id = QStringLiteral("shape_") + QString::number(msecsSinceEpoch);
     item.type = type;
-    item.position = QPointF(100, 300);
     item.size = isLine ? QSizeF(300, 2) : QSizeF(200, 100);
+    item.position = freePlace(item, onSheet);
     return item;
+}
+
+QRectF sheetArea(const CanvasItem &item)
+{
+    return QRectF(item.position, QSizeF(item.size.width(), item.size.height() + kEditingChrome));
+}
+
+CanvasItem clampedToSheet(CanvasItem item)
+{
+    const qreal minHeight = item.type == QLatin1String("line") ? kMinLineHeight : kMinHeight;
+    const auto bounded = [](qreal low, qreal value, qreal high) {
+        return qIsFinite(value) ? qBound(low, value, high) : low;
+    };
+    item.size = QSizeF(bounded(kMinWidth, item.size.width(), qMin(kMaxWidth, kSheetWidth)),
+                       bounded(minHeight, item.size.height(), qMin(kMaxHeight, kSheetHeight - kEditingChrome)));
+    item.position = QPointF(bounded(0, item.position.x(), kSheetWidth - item.size.width()),
+                            bounded(0, item.position.y(), kSheetHeight - kEditingChrome - item.size.height()));
+    return item;
+}
+
+QPointF freePlace(const CanvasItem &item, const QList<CanvasItem> &onSheet)
+{
+    constexpr qreal kRoom = 8;
+    constexpr qreal kStep = 10;
+    CanvasItem placed = clampedToSheet(item);
+    const qreal w = placed.size.width();
+    const qreal h = placed.size.height() + kEditingChrome;
+    QList<QRectF> taken;
+    for (const CanvasItem &other : onSheet)
+        if (other.id != item.id)
+            taken << sheetArea(other).adjusted(-kRoom, -kRoom, kRoom, kRoom);
+    const auto freeAt = [&](qreal x, qreal y) {
+        const QRectF area(x, y, w, h);
+        return std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(area); });
+    };
+    const auto scan = [&](qreal fromY, qreal toY) -> std::optional<QPointF> {
+        for (qreal y = fromY; y + h <= toY; y += kStep)
+            for (qreal x = 40; x + w <= kSheetWidth; x += kStep)
+                if (freeAt(x, y))
+                    return QPointF(x, y);
+        return std::nullopt;
+    };
+    if (const auto below = scan(150, kSheetHeight))
+        return *below;
+    if (const auto above = scan(0, 150 + h))
+        return *above;
+    placed.position = QPointF(50, 400);
+    return clampedToSheet(placed).position;
 }
 
 QSizeF resized(const QSizeF &size, const QPointF &delta, const QString &type)
@@ -175,6 +229,14 @@ QSizeF resized(const QSizeF &size, const QPointF &delta, const QString &type)
     const qreal minHeight = type == QLatin1String("line") ? kMinLineHeight : kMinHeight;
     return QSizeF(qBound(kMinWidth, size.width() + delta.x(), kMaxWidth),
                   qBound(minHeight, size.height() + delta.y(), kMaxHeight));
+}
+
+QSizeF resizedOnSheet(const QPointF &position, const QSizeF &size, const QPointF &delta, const QString &type)
+{
+    const QSizeF grown = resized(size, delta, type);
+    const qreal minHeight = type == QLatin1String("line") ? kMinLineHeight : kMinHeight;
+    return QSizeF(qMax(kMinWidth, qMin(grown.width(), kSheetWidth - position.x())),
+                  qMax(minHeight, qMin(grown.height(), kSheetHeight - kEditingChrome - position.y())));
 }
 
 QRectF backgroundRect(const QSizeF &image, const QSizeF &sheet, BackgroundFit fit)
@@ -303,13 +365,16 @@ CanvasItemWidget::CanvasItemWidget(const CanvasItem &item, QWidget *content, QWi
 
     dragBar->pressed = [this] { m_pressPosition = m_item.position; };
     dragBar->dragged = [this](const QPointF &delta) {
-        m_item.position = m_pressPosition + delta;
+        // However far the pointer goes, the element stays whole on the sheet.
+        CanvasItem moved = m_item;
+        moved.position = m_pressPosition + delta;
+        m_item.position = canvas::clampedToSheet(moved).position;
         place();
     };
     dragBar->released = [this] { emit moveFinished(m_item.id, m_item.position); };
     resizeBar->pressed = [this] { m_pressSize = m_item.size; };
     resizeBar->dragged = [this](const QPointF &delta) {
-        const QSizeF size = canvas::resized(m_pressSize, delta, m_item.type);
+        const QSizeF size = canvas::resizedOnSheet(m_item.position, m_pressSize, delta, m_item.type);
         if (size == m_item.size)
             return;
         m_item.size = size;
@@ -319,6 +384,11 @@ CanvasItemWidget::CanvasItemWidget(const CanvasItem &item, QWidget *content, QWi
     resizeBar->released = [this] { emit resizeFinished(m_item.id, m_item.size); };
     place();
 }
+
+static_assert(canvas::kEditingChrome
+                  == 2 * CanvasItemWidget::kFrame + CanvasItemWidget::kDragBarHeight + 2 * CanvasItemWidget::kPadding
+                         + CanvasItemWidget::kResizeBarHeight,
+              "the editing bars kept on the sheet are the element's own");
 
 void CanvasItemWidget::setEditing(bool editing)
 {

@@ -17,7 +17,7 @@ struct CanvasItem {
     QString id;          // a field id, "rx_block", or "shape_" and the creation time in ms
     QString type;        // "input", "rx", "line" or "rect"
     QString label;       // the caption printed before an input's box
-    QPointF position;    // top-left corner; may lie partly or wholly off the sheet
+    QPointF position;    // top-left corner; kept so that the element stays on the sheet
     QSizeF size;
     QString controller;  // the column of `prescriptions` an input edits; empty for none
     int maxLines = 1;
@@ -46,6 +46,12 @@ inline constexpr qreal kMaxHeight = 800;
 // A line may be thinner than other elements: resizing a 2-pixel rule must not turn it into a
 // bar of the common minimum height.
 inline constexpr qreal kMinLineHeight = 1;
+// The sheet the elements stand on, and what an element takes above and below its content
+// while it is edited (frame, drag bar, padding, resize bar): an element keeps all of that on
+// the sheet, so its bars stay within reach and its content within the printed page.
+inline constexpr qreal kSheetWidth = 794;
+inline constexpr qreal kSheetHeight = 1123;
+inline constexpr qreal kEditingChrome = 44;
 
 // The column of `prescriptions` the field `id` edits, or an empty text ("rx_block", shapes and
 // unknown ids edit nothing).
@@ -55,21 +61,39 @@ QString controllerById(const QString &id);
 QList<CanvasItem> defaultLayout();
 
 // The stored layout: one element per stored id, in stored order, absent keys read as
-// x 50, y 50, 200 x 40, "input", no label, one line. Absent or empty: the default layout.
+// x 50, y 50, 200 x 40, "input", no label, one line, each element then kept on the sheet
+// (clampedToSheet). Absent or empty: the default layout.
 QList<CanvasItem> loadLayout();
 // Writes "design1_active_items" and the seven keys of every element.
 void saveLayout(const QList<CanvasItem> &items);
 
 // The toolbox's thirteen fields, in order.
 const QList<ToolboxField> &toolboxFields();
-// The element a toolbox field adds: at 50, 400; 480 wide for the Rx block, 200 otherwise;
-// labelled with the caption's first word and ":".
-CanvasItem itemFromToolbox(const ToolboxField &field);
-// A new "line" (300 x 2) or "rect" (200 x 100) at 100, 300, made at `msecsSinceEpoch`.
-CanvasItem shape(const QString &type, qint64 msecsSinceEpoch);
+// The element a toolbox field adds: 480 wide for the Rx block, 200 otherwise; labelled with
+// the caption's first word and ":"; placed where it covers none of `onSheet` (freePlace).
+CanvasItem itemFromToolbox(const ToolboxField &field, const QList<CanvasItem> &onSheet = {});
+// A new "line" (300 x 2) or "rect" (200 x 100), made at `msecsSinceEpoch`, placed where it
+// covers none of `onSheet`.
+CanvasItem shape(const QString &type, qint64 msecsSinceEpoch, const QList<CanvasItem> &onSheet = {});
+
+// What an element takes on the sheet while edited: its place and size with the editing bars.
+QRectF sheetArea(const CanvasItem &item);
+// `item` kept whole on the sheet: its size within the sheet, then its place moved the least
+// way that brings its sheetArea onto the sheet. Places and sizes that are not numbers read as
+// the top-left corner and the least size.
+CanvasItem clampedToSheet(CanvasItem item);
+// The first place, row by row from y 150 (below the letterhead of a background picture) to the
+// sheet's foot and then above it, in steps of 10 from x 40, where `item`'s sheetArea with 8
+// of room around it meets no element of `onSheet`; the item at 50, 400 (kept on the sheet)
+// when there is no such place.
+QPointF freePlace(const CanvasItem &item, const QList<CanvasItem> &onSheet);
 
 // `size` grown by `delta`, within 50..750 wide and 20..800 high (a line from 1 high).
 QSizeF resized(const QSizeF &size, const QPointF &delta, const QString &type);
+// The same for an element whose top-left corner is at `position`: it grows no further than
+// the sheet's right and bottom edges.
+QSizeF resizedOnSheet(const QPointF &position, const QSizeF &size, const QPointF &delta,
+                      const QString &type);
 
 // Where a picture of `image` size is drawn on a sheet of `sheet` size: cover fills the sheet
 // (the overflow cut), contain shows the whole picture inside it, fill stretches it.

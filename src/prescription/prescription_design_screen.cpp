@@ -120,13 +120,18 @@ void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int st
     column->addWidget(m_host);
     column->addStretch();
     m_scroll->setWidget(content);
-    m_workflow->setCapture([this] { return capturePages(); });
+    m_workflow->setCapture([this] { return captureSheets(); });
     m_workflow->start();
 }
 
-QList<QImage> PrescriptionDesignScreen::capturePages() const
+CapturedSheets PrescriptionDesignScreen::captureSheets() const
 {
-    return m_host ? m_host->capture(3.0) : QList<QImage>();
+    if (!m_host)
+        return {};
+    CapturedSheets captured;
+    captured.unprinted = sheetcheck::unprinted(*m_host, *m_workflow);
+    captured.pages = m_host->capture(3.0);
+    return captured;
 }
 
 void PrescriptionDesignScreen::setFullWidthPage()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "prescription/sheet_check.h"
 #include "prescription/sheet_host.h"
 
 #include <QWidget>
@@ -35,8 +36,9 @@ public:
     BlurOverlay *savingOverlay() const { return m_overlay; }
 
     // The pages of the PDF: every captured region rendered at three device pixels per logical
-    // pixel, in page order.
-    virtual QList<QImage> capturePages() const;
+    // pixel, in page order, with what those sheets do not print (sheetcheck::unprinted).
+    virtual CapturedSheets captureSheets() const;
+    QList<QImage> capturePages() const { return captureSheets().pages; }
 
 signals:
     // The page of an opened prescription was closed (back, or OK after a successful save).

@@ -163,7 +163,7 @@ void PrescriptionFormScreen::addFieldToCanvas(const ToolboxField &field)
     for (const CanvasItem &item : std::as_const(m_items))
         if (item.id == field.id)
             return; // one element per field
-    m_items << canvas::itemFromToolbox(field);
+    m_items << canvas::itemFromToolbox(field, m_items);
     saveCanvasLayoutToPrefs();
     refreshCanvas();
 }
@@ -177,7 +177,7 @@ void PrescriptionFormScreen::addShapeToCanvas(const QString &type)
     };
     while (taken(QStringLiteral("shape_") + QString::number(ms)))
         ++ms;
-    m_items << canvas::shape(type, ms);
+    m_items << canvas::shape(type, ms, m_items);
     saveCanvasLayoutToPrefs();
     refreshCanvas();
 }
@@ -193,8 +193,10 @@ void PrescriptionFormScreen::itemChanged(const QString &id, const std::function<
                                          bool store)
 {
     for (CanvasItem &item : m_items)
-        if (item.id == id)
+        if (item.id == id) {
             change(item);
+            item = canvas::clampedToSheet(item);
+        }
     if (store)
         saveCanvasLayoutToPrefs();
     // Lines depend only on the Rx block; other elements already stand where they were let go.

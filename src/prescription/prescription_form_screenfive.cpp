@@ -49,9 +49,10 @@ void PrescriptionFormScreenFive::resizeEvent(QResizeEvent *event)
 
 std::unique_ptr<SheetHost> PrescriptionFormScreenFive::printedSheets() const
 {
-    // The sheet on screen keeps every card in its scrolling list; the printed sheets hold the
-    // cards that fit and continue on further sheets.
-    const QSize size = m_sheetSize;
+    // The sheet on screen keeps every card in its scrolling list and follows the window; the
+    // printed sheets are laid out at the A4 width whatever the window, hold the cards that fit
+    // and continue on further sheets.
+    const QSize size = printedSheetSize();
     auto printed = std::make_unique<SheetHost>(
         workflow(),
         [flow = workflow(), size](int page) {
@@ -66,14 +67,28 @@ std::unique_ptr<SheetHost> PrescriptionFormScreenFive::printedSheets() const
     return printed;
 }
 
-QList<QImage> PrescriptionFormScreenFive::capturePages() const
+QSize PrescriptionFormScreenFive::printedSheetSize()
+{
+    return PrescriptionSheetFive::sizeFor(PrescriptionSheetFive::kFullWidth + 1);
+}
+
+CapturedSheets PrescriptionFormScreenFive::captureSheets() const
 {
     constexpr qreal kRatio = 3.0;
-    const int pixelHeight = PrescriptionSheetFive::capturedPixelHeight(m_sheetSize.width(), kRatio);
-    // A sheet on screen whose list shows every card is the printed sheet itself.
-    if (sheet()->isVisible() && sheet()->showsEveryCard())
-        return sheetHost()->capture(kRatio, Qt::white, pixelHeight);
-    return printedSheets()->capture(kRatio, Qt::white, pixelHeight);
+    const QSize size = printedSheetSize();
+    const int pixelHeight = PrescriptionSheetFive::capturedPixelHeight(size.width(), kRatio);
+    CapturedSheets captured;
+    // A sheet on screen at the A4 width whose list shows every card is the printed sheet
+    // itself; otherwise the sheets are laid out for paper off screen.
+    if (m_sheetSize == size && sheet()->isVisible() && sheet()->showsEveryCard()) {
+        captured.unprinted = sheetcheck::unprinted(*sheetHost(), *workflow());
+        captured.pages = sheetHost()->capture(kRatio, Qt::white, pixelHeight);
+        return captured;
+    }
+    const std::unique_ptr<SheetHost> printed = printedSheets();
+    captured.unprinted = sheetcheck::unprinted(*printed, *workflow());
+    captured.pages = printed->capture(kRatio, Qt::white, pixelHeight);
+    return captured;
 }
 
 } // namespace kavoru::ui

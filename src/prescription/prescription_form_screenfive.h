@@ -10,10 +10,10 @@ namespace kavoru::ui {
 class PrescriptionSheetFive;
 
 // Design Five: the modern sheet with the floating patient card and the medicine cards, run by
-// the shared workflow. The sheet follows the width of the screen (the full A4 width of 794
-// when there is room, else 20 less than the screen) and keeps the A4 proportions; on screen
-// it holds every card in a scrolling list. The PDF shows the sheet at that size, its cards
-// shared out over as many pages as they need. For an opened prescription (`prescriptionId`)
+// the shared workflow. The sheet on screen follows the width of the screen (the full A4 width
+// of 794 when there is room, else 20 less than the screen) and keeps the A4 proportions; it
+// holds every card in a scrolling list. The PDF shows the sheet laid out at the A4 width of
+// 794 whatever the window, its cards shared out over as many pages as they need. For an opened prescription (`prescriptionId`)
 // it is shown on a page of its own, which its back button, or OK after a successful save,
 // closes (closed() is emitted).
 class PrescriptionFormScreenFive : public PrescriptionDesignScreen
@@ -28,12 +28,14 @@ public:
     PrescriptionSheetFive *sheet() const;
     QSize sheetSize() const { return m_sheetSize; }
 
-    // The sheets as they are printed, laid out off screen at the size of the sheet on screen:
-    // the cards that fit on each, the others on continuation sheets.
+    // The size of a printed sheet: the A4 width of 794, 1.414 times as high.
+    static QSize printedSheetSize();
+    // The sheets as they are printed, laid out off screen at printedSheetSize(): the cards
+    // that fit on each, the others on continuation sheets.
     std::unique_ptr<SheetHost> printedSheets() const;
     // The printed sheets rendered 1 : 1.414 exactly, each an A4 page of the PDF, the areas the
-    // sheet does not paint white.
-    QList<QImage> capturePages() const override;
+    // sheet does not paint white, with what they do not print.
+    CapturedSheets captureSheets() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -26,7 +27,6 @@ using sheet::localFont;
 
 const QColor kDarkBlue(0x1E, 0x3A, 0x8A);
 const QColor kTeal(0x0D, 0x94, 0x88);
-const QColor kGreen(0x10, 0x7C, 0x10);
 const QColor kInk(0x0F, 0x17, 0x2A);
 const QColor kCaption(0x64, 0x74, 0x8B);
 const QColor kBackground(0xF8, 0xFA, 0xFC);
@@ -90,6 +90,15 @@ public:
         placeCard();
     }
 
+    // The English specialty stands over the teal wedge, where no colour of the sheet reads
+    // well: it is set in dark blue on a white plate (as the mark beside it), the plate as wide
+    // as the text it draws.
+    void setPlated(QLabel *label)
+    {
+        m_plated = label;
+        label->setContentsMargins(kPlatePadding, 1, kPlatePadding, 1);
+    }
+
 protected:
     void resizeEvent(QResizeEvent *) override { placeCard(); }
 
@@ -114,6 +123,15 @@ protected:
         wedge.closeSubpath();
         painter.fillPath(wedge.intersected(band), withOpacity(kTeal, 0.9));
 
+        if (m_plated && m_plated->isVisible() && !m_plated->text().isEmpty()) {
+            const int textWidth = m_plated->fontMetrics().horizontalAdvance(m_plated->text());
+            const QRect plate(m_plated->mapTo(this, QPoint(0, 0)),
+                              QSize(qMin(m_plated->width(), textWidth + 2 * kPlatePadding), m_plated->height()));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(plate, 4, 4);
+        }
+
         if (m_card)
             cardShadow().paint(painter, QRect(m_card->pos() + QPoint(0, 4), m_card->size()));
     }
@@ -127,7 +145,9 @@ private:
         m_card->setGeometry(20, height() - 10 - cardHeight, qMax(0, width() - 40), cardHeight);
     }
 
+    static constexpr int kPlatePadding = 5;
     QWidget *m_card = nullptr;
+    QPointer<QLabel> m_plated;
 };
 
 // The footer band: dark blue with its top corners curved.
@@ -387,13 +407,21 @@ QWidget *PrescriptionSheetFive::buildLetterhead()
     style.specialtyEn = latinFont(9, QFont::DemiBold);
     style.nameLocal = localFont(15, QFont::Bold);
     style.specialtyLocal = localFont(9);
+    // Both specialties read at least 4.5 : 1 against what is behind them: the local one white
+    // on dark blue, the English one dark blue on its white plate over the wedge.
     style.nameColor = Qt::white;
-    style.specialtyColor = kGreen;
+    style.specialtyColor = Qt::white;
     style.englishSpacing = 2;
     style.localSpacing = 2;
     style.elideNames = true;
     style.elideSpecialties = true;
     m_names = sheet::doctorNames(style, band);
+    QPalette plated = m_names.specialtyEn->palette();
+    plated.setColor(QPalette::WindowText, kDarkBlue);
+    m_names.specialtyEn->setPalette(plated);
+    m_names.specialtyEn->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(kDarkBlue.name()));
+    band->setPlated(m_names.specialtyEn);
 
     // The medical-information mark in its white box.
     auto *mark = new QFrame(band);
@@ -768,14 +796,15 @@ QWidget *PrescriptionSheetFive::buildFooter()
 
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(4);
-    phoneRow->addWidget(sheet::icon(QStringLiteral("phone"), kGreen, 10, band), 0, Qt::AlignVCenter);
+    // White on the dark blue band, as the address above it (green read 1.9 : 1 there).
+    phoneRow->addWidget(sheet::icon(QStringLiteral("phone"), Qt::white, 10, band), 0, Qt::AlignVCenter);
     const QFont small = latinFont(8);
-    m_phone = sheet::label(QString(), small, kGreen, band);
+    m_phone = sheet::label(QString(), small, Qt::white, band);
     m_phone->setObjectName(QStringLiteral("phone"));
     phoneRow->addWidget(m_phone, 0, Qt::AlignVCenter);
-    phoneRow->addWidget(sheet::label(QStringLiteral("|"), small, kGreen, band), 0, Qt::AlignVCenter);
-    phoneRow->addWidget(sheet::icon(QStringLiteral("language"), kGreen, 10, band), 0, Qt::AlignVCenter);
-    QLabel *web = sheet::label(kWebAddress, small, kGreen, band);
+    phoneRow->addWidget(sheet::label(QStringLiteral("|"), small, Qt::white, band), 0, Qt::AlignVCenter);
+    phoneRow->addWidget(sheet::icon(QStringLiteral("language"), Qt::white, 10, band), 0, Qt::AlignVCenter);
+    QLabel *web = sheet::label(kWebAddress, small, Qt::white, band);
     web->setObjectName(QStringLiteral("webAddress"));
     phoneRow->addWidget(web, 0, Qt::AlignVCenter);
     phoneRow->addStretch(1);

@@ -170,7 +170,9 @@ QWidget *PrescriptionSheetFour::buildLetterhead()
                                 Qt::AlignHCenter);
     m_emblemNameLocal->setObjectName(QStringLiteral("emblemNameLocal"));
     left->addWidget(m_emblemNameLocal);
-    m_emblemNameEn = wrapped(sheet::label(QString(), latinFont(10, QFont::Bold), kTeal, emblemBlock), 2,
+    // The English name falls on the red band and may reach the teal field: black reads at
+    // least 4.5 : 1 on white, red and teal alike (teal read 1.15 : 1 on the band).
+    m_emblemNameEn = wrapped(sheet::label(QString(), latinFont(10, QFont::Bold), Qt::black, emblemBlock), 2,
                              Qt::AlignHCenter);
     m_emblemNameEn->setObjectName(QStringLiteral("nameEn"));
     left->addWidget(m_emblemNameEn);

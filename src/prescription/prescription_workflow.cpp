@@ -53,6 +53,7 @@ void PrescriptionWorkflow::setField(const QString &column, const QString &value)
 void PrescriptionWorkflow::bindField(QLineEdit *box, const QString &column)
 {
     box->setText(field(column));
+    box->setProperty(sheetcheck::kColumnProperty, column);
     connect(box, &QLineEdit::textChanged, this,
             [this, column](const QString &text) { setField(column, text); });
     connect(this, &PrescriptionWorkflow::fieldChanged, box,
@@ -67,6 +68,7 @@ void PrescriptionWorkflow::bindField(QLineEdit *box, const QString &column)
 void PrescriptionWorkflow::bindField(QPlainTextEdit *box, const QString &column)
 {
     box->setPlainText(field(column));
+    box->setProperty(sheetcheck::kColumnProperty, column);
     connect(box, &QPlainTextEdit::textChanged, this,
             [this, box, column] { setField(column, box->toPlainText()); });
     connect(this, &PrescriptionWorkflow::fieldChanged, box,
@@ -208,7 +210,18 @@ void PrescriptionWorkflow::storeStep()
         request.fields.insert(column, field(column));
     request.lines = m_lines;
     request.patientName = field(QStringLiteral("patient_name"));
-    const QList<QImage> pages = m_capture ? m_capture() : QList<QImage>();
+    const CapturedSheets captured = m_capture ? m_capture() : CapturedSheets();
+    if (!captured.unprinted.isEmpty()) {
+        // Checked before the rows are stored: a refused save changes nothing.
+        logFailure(QStringLiteral("Save refused: "),
+                   {FailureCause::Unexpected,
+                    QStringLiteral("not printed whole: ") + captured.unprinted.join(QStringLiteral(", "))});
+        setSaving(false);
+        showMsg(m_traits.errorTitle, sheetcheck::refusal(captured.unprinted), false);
+        emit saveRefused(captured.unprinted);
+        return;
+    }
+    const QList<QImage> &pages = captured.pages;
     if (!pages.isEmpty() && std::none_of(pages.cbegin(), pages.cend(),
                                          [](const QImage &page) { return page.isNull(); }))
         request.pages = pages;

@@ -5,6 +5,7 @@
 #include "prescription/design_traits.h"
 #include "data/prescription_store.h"
 #include "prescription/design_message.h"
+#include "prescription/sheet_check.h"
 
 #include <QHash>
 #include <QImage>
@@ -29,8 +30,9 @@ class PrescriptionWorkflow : public QObject
 {
     Q_OBJECT
 public:
-    // Renders the design's captured regions for the PDF, one image a page (on the UI thread).
-    using Capture = std::function<QList<QImage>()>;
+    // Renders the design's captured regions for the PDF, one image a page (on the UI thread),
+    // and tells what they do not print.
+    using Capture = std::function<CapturedSheets()>;
 
     PrescriptionWorkflow(QWidget *screen, const QString &dbPath,
                          std::optional<qint64> prescriptionId, const DesignTraits &traits);
@@ -82,14 +84,18 @@ signals:
     // The end of a save: the PDF's path, or the failure shown.
     void saveSucceeded(const QString &pdfPath);
     void saveFailed(const kavoru::Failure &failure);
+    // A save refused before anything was stored: the sheets do not print these fields
+    // (columns, or sheetcheck::kMedicineLines) whole. The message names them.
+    void saveRefused(const QStringList &unprinted);
 
 private:
     friend class PrescriptionSave;
 
     void setLoading(bool loading);
     void setSaving(bool saving);
-    // After the pause: captures the sheet and hands the save to a PrescriptionSave, which
-    // stores the rows and writes the PDF.
+    // After the pause: captures the sheet and checks it, then hands the save to a
+    // PrescriptionSave, which stores the rows and writes the PDF. A sheet that does not print
+    // every value and line ends the save there: nothing stored, no PDF, the fields named.
     void storeStep();
     void finishSave(const QString &path, const QList<QImage> &pages);
     void failSave(const Failure &failure);

@@ -2,6 +2,7 @@
 #include "data/database_helper.h"
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_test_support.h"
+#include "prescription/printed_contrast.h"
 #include "prescription/prescription_form_screenfive.h"
 #include "prescription/prescription_sheet_five.h"
 #include "prescription/prescription_workflow.h"
@@ -90,26 +91,28 @@ private slots:
         QCOMPARE(screen.saveButton()->text(), QStringLiteral("ثبت او چاپ (Print)"));
     }
 
-    // The sheet follows the screen's width: 794 wide above 794, else 20 less, always 1.414 as
-    // high; it fits beside the page's scroll bar, without a horizontal one. The PDF's page is A4 and holds the sheet
-    // at that size (three device pixels a pixel, 1.414 times as high as wide), opaque, filling
-    // the page's width; typed text stays when the window is resized.
+    // The sheet on screen follows the screen's width: 794 wide above 794, else 20 less, always
+    // 1.414 as high; it fits beside the page's scroll bar, without a horizontal one. The PDF
+    // is laid out at the A4 width whatever the window: its page is A4 and holds the 794-wide
+    // sheet at three device pixels a pixel (2382 x 3368, 288 per inch across the page),
+    // opaque, filling the page's width, the doctor's names whole; typed text stays when the
+    // window is resized.
     void sheetFollowsTheWidth_data()
     {
         QTest::addColumn<int>("screenWidth");
         QTest::addColumn<QSize>("sheet");
-        QTest::addColumn<QSize>("image");
-        QTest::newRow("900") << 900 << QSize(794, 1123) << QSize(2382, 3368);
-        QTest::newRow("700") << 700 << QSize(680, 962) << QSize(2040, 2885);
-        QTest::newRow("794") << 794 << QSize(774, 1095) << QSize(2322, 3283);
+        QTest::newRow("900") << 900 << QSize(794, 1123);
+        QTest::newRow("700") << 700 << QSize(680, 962);
+        QTest::newRow("440") << 440 << QSize(420, 594);
+        QTest::newRow("794") << 794 << QSize(774, 1095);
         // The full width does not fit beside the page's scroll bar: the narrow rule.
-        QTest::newRow("796") << 796 << QSize(774, 1095) << QSize(2322, 3283);
+        QTest::newRow("796") << 796 << QSize(774, 1095);
     }
     void sheetFollowsTheWidth()
     {
         QFETCH(int, screenWidth);
         QFETCH(QSize, sheet);
-        QFETCH(QSize, image);
+        const QSize image(2382, 3368);
         PrescriptionFormScreenFive screen(m_db);
         waitLoaded(screen, 1100);
         screen.findChild<QLineEdit *>("card_patient_name")->setText("Wali Khan");
@@ -123,12 +126,21 @@ private slots:
         QCOMPARE(screen.sheet()->findChild<QLineEdit *>("card_patient_name")->text(), QStringLiteral("Wali Khan"));
         QCOMPARE(screen.sheet()->findChild<QLineEdit *>("vital_bp")->text(), QStringLiteral("120/80"));
 
-        // The sheet on screen shows every card: it is captured itself, exactly as a sheet laid
-        // out for printing.
+        // What is captured is exactly the sheet laid out for printing, at the A4 width.
         QVERIFY(screen.sheet()->showsEveryCard());
         const QImage captured = screen.capturePages().value(0);
         QCOMPARE(captured.size(), image);
-        QVERIFY(captured == screen.printedSheets()->capture(3.0, Qt::white, image.height()).value(0));
+        std::unique_ptr<ui::SheetHost> printed = screen.printedSheets();
+        QCOMPARE(printed->sheet(0)->size(), QSize(794, 1123));
+        QVERIFY(captured == printed->capture(3.0, Qt::white, image.height()).value(0));
+        // The doctor's names print whole (a narrow window once cut them "DR. AHMAD KA…").
+        for (const char *name : {"nameEn", "nameLocal"}) {
+            auto *label = printed->sheet(0)->findChild<QLabel *>(name);
+            QVERIFY(!label->text().isEmpty());
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(label->text()));
+        }
+        printed.reset();
 
         const test::PdfFacts facts = test::readPdfFacts(saveAndConfirm(screen));
         QCOMPARE(facts.pageCount, 1);
@@ -140,20 +152,35 @@ private slots:
                  qPrintable(QStringLiteral("%1 x %2 at %3").arg(drawn.width()).arg(drawn.height()).arg(drawn.top())));
     }
 
+    // The specialties and the footer's phone line read at least 4.5 : 1 against what the sheet
+    // draws behind them (green read 1.9 : 1 on the dark blue and 1.3 : 1 on the teal wedge).
+    void letterheadTextsRead()
+    {
+        PrescriptionFormScreenFive screen(m_db);
+        waitLoaded(screen);
+        for (const char *name : {"specialtyEn", "specialtyLocal", "phone", "webAddress"}) {
+            auto *label = screen.sheet()->findChild<QLabel *>(name);
+            QVERIFY2(!label->text().isEmpty(), name);
+            const test::PrintedContrast contrast = test::printedContrast(screen.sheet(), label);
+            QVERIFY2(contrast.textShare > 0.02 && contrast.least >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 : 1 against %3, text %4")
+                                    .arg(name).arg(contrast.least).arg(contrast.worst.name()).arg(contrast.textShare)));
+        }
+    }
+
     // Twenty cards: on screen the one sheet lists them all and scrolls; one click on a card's
     // delete button removes its line. The PDF prints every card: the printed sheets share them
     // out, numbered on, the add control on the last, each an A4 page of the sheet's size.
     void manyCardsScrollOnScreenAndContinueInThePdf_data()
     {
         QTest::addColumn<int>("screenWidth");
-        QTest::addColumn<QSize>("image");
-        QTest::newRow("900") << 900 << QSize(2382, 3368);
-        QTest::newRow("700") << 700 << QSize(2040, 2885);
+        QTest::newRow("900") << 900;
+        QTest::newRow("700") << 700;
     }
     void manyCardsScrollOnScreenAndContinueInThePdf()
     {
         QFETCH(int, screenWidth);
-        QFETCH(QSize, image);
+        const QSize image(2382, 3368);
         PrescriptionFormScreenFive screen(m_db);
         waitLoaded(screen, screenWidth);
         screen.findChild<QLineEdit *>("card_patient_name")->setText("Wali Khan");
@@ -182,7 +209,7 @@ private slots:
         int numbered = 0;
         for (int page = 0; page < printed->sheetCount(); ++page) {
             ui::PrescriptionSheet *sheet = printed->sheet(page);
-            QCOMPARE(sheet->size(), screen.sheet()->size());
+            QCOMPARE(sheet->size(), QSize(794, 1123));
             ui::sheet::RxArea *printedRx = sheet->rxArea();
             QVERIFY(!printedRx->lines().isEmpty());
             // Every card whole in the part of the list the sheet shows.

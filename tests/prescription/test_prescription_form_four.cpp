@@ -2,6 +2,8 @@
 #include "prescription/add_medicine_dialog.h"
 #include "prescription/design_registry.h"
 #include "prescription/prescription_test_support.h"
+#include "prescription/printed_contrast.h"
+#include "prescription/sheet_host.h"
 #include "prescription/prescription_workflow.h"
 #include "prescription/sheet_form_screen.h"
 #include "prescription/suggestion_detecting_new_choice.h"
@@ -71,6 +73,25 @@ private slots:
                               "تثبیت و تشخیص ګراف برقی قلب", "موظف در سرویس داخله عمومی شفاخانه حوزوی"}));
         for (const QString &shown : labelTexts(&screen))
             QVERIFY2(!shown.contains("General Physician", Qt::CaseInsensitive), qPrintable(shown));
+    }
+
+    // The English name under the emblem falls on the red band: it reads at least 4.5 : 1
+    // against every colour the letterhead draws behind it (teal on the red read 1.15 : 1), a
+    // short name and a long one that wraps onto the teal field alike.
+    void englishNameReadsOnTheBand()
+    {
+        Screen screen(ui::DesignRegistry::entry(4), m_db);
+        QVERIFY(test::waitLoaded(screen));
+        QWidget *sheet = screen.sheetHost()->sheet(0);
+        auto *name = sheet->findChild<QLabel *>("nameEn");
+        for (const QString &shown : {QStringLiteral("DR. AHMAD"), QStringLiteral("DR. AHMAD KARIMI WARDAK")}) {
+            name->setText(shown);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const test::PrintedContrast contrast = test::printedContrast(sheet, name);
+            QVERIFY2(contrast.textShare > 0.02 && contrast.least >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 : 1 against %3, text %4")
+                                    .arg(shown).arg(contrast.least).arg(contrast.worst.name()).arg(contrast.textShare)));
+        }
     }
 
     // The dialog of this design: its texts, no checkbox, and the panel that a new name opens.

@@ -1,4 +1,6 @@
+#include "core/prescription_file_name.h"
 #include "core/preferences.h"
+#include "core/translations.h"
 #include "core/seams.h"
 #include "data/database_helper.h"
 #include "prescription/canvas_item.h"
@@ -8,6 +10,7 @@
 #include "prescription/prescription_sheet_one.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/prescription_workflow.h"
+#include "prescription/sheet_check.h"
 #include "prescription/sheet_host.h"
 #include "support/ui_test_support.h"
 #include "widgets/file_dialogs.h"
@@ -73,6 +76,23 @@ QString itemsText(const QList<CanvasItem> &items)
                      .arg(i.maxLines)
                      .arg(i.controller);
     return parts.join(QLatin1Char('\n'));
+}
+
+// The pairs of elements whose places on the sheet (editing bars included) meet, and the
+// elements not whole on the sheet.
+QStringList misplaced(const QList<CanvasItem> &items)
+{
+    const QRectF sheet(0, 0, ui::canvas::kSheetWidth, ui::canvas::kSheetHeight);
+    QStringList found;
+    for (int i = 0; i < items.size(); ++i) {
+        const QRectF area = ui::canvas::sheetArea(items[i]);
+        if (!sheet.contains(area))
+            found << items[i].id + QStringLiteral(" off the sheet");
+        for (int j = i + 1; j < items.size(); ++j)
+            if (area.intersects(ui::canvas::sheetArea(items[j])))
+                found << items[i].id + QStringLiteral(" meets ") + items[j].id;
+    }
+    return found;
 }
 
 // The first page's picture of a PDF written by the program, in sheet pixels at 3 per pixel.
@@ -206,17 +226,17 @@ private slots:
                  qPrintable(test::controlsWithoutAccessibleName(screen.get()).join(", ")));
     }
 
-    // The toolbox adds a field at 50, 400 with the table's height and lines and the caption's
-    // first word; the button stays disabled until the element is removed. Shapes get ids of
-    // their own.
+    // The toolbox adds a field with the table's height and lines and the caption's first word,
+    // where it covers no other element; the button stays disabled until the element is
+    // removed. Shapes get ids of their own and a free place too.
     void toolbox_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("parhez") << "parhez" << "parhez input 'Parhez:' 50,400 200x60 2 [parhez]";
-        QTest::newRow("temperature") << "temp" << "temp input 'Temp:' 50,400 200x40 1 [temperature]";
-        QTest::newRow("pulse") << "br" << "br input 'Pulse/BR:' 50,400 200x40 1 [br]";
-        QTest::newRow("rx block") << "rx_block" << "rx_block rx 'Rx:' 50,400 480x450 1 []";
+        QTest::newRow("parhez") << "parhez" << "parhez input 'Parhez:' 40,490 200x60 2 [parhez]";
+        QTest::newRow("temperature") << "temp" << "temp input 'Temp:' 40,490 200x40 1 [temperature]";
+        QTest::newRow("pulse") << "br" << "br input 'Pulse/BR:' 40,490 200x40 1 [br]";
+        QTest::newRow("rx block") << "rx_block" << "rx_block rx 'Rx:' 300,250 480x450 1 []";
     }
     void toolbox()
     {
@@ -245,14 +265,14 @@ private slots:
         QCOMPARE(items[items.size() - 2].type, QStringLiteral("line"));
         QCOMPARE(items[items.size() - 2].size, QSizeF(300, 2));
         QCOMPARE(items.last().size, QSizeF(200, 100));
-        QCOMPARE(items.last().position, QPointF(100, 300));
+        QVERIFY2(misplaced(items).isEmpty(), qPrintable(misplaced(items).join(", ")));
         QVERIFY(items.last().id.startsWith("shape_"));
         QVERIFY(items.last().id != items[items.size() - 2].id);
     }
 
-    // The stored layout comes back when the screen is opened again, negative positions
-    // included; nothing is stored while a drag goes on. Removing every element gives the
-    // default layout at the next opening.
+    // The stored layout comes back when the screen is opened again; a drag past the sheet's
+    // corner stops at it, and nothing is stored while a drag goes on. Removing every element
+    // gives the default layout at the next opening.
     void layoutStorage()
     {
         QList<CanvasItem> expected;
@@ -264,24 +284,24 @@ private slots:
             ui::CanvasItemWidget *name = element(*screen, "patient_name");
             const QPointF start = name->dragBar()->mapToGlobal(QPointF(5, 5));
             drag(name->dragBar(), {QPoint(-20, -20), QPoint(-70, -170)}, false);
-            QCOMPARE(name->pos(), QPoint(-30, -20));
+            QCOMPARE(name->pos(), QPoint(0, 0));
             // Nothing is stored while the drag goes on.
             QCOMPARE(prefs::value("design1_patient_name_dx").toDouble(), 40.0);
             QMouseEvent up(QEvent::MouseButtonRelease, QPointF(), start + QPointF(-70, -170), Qt::LeftButton,
                            Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(name->dragBar(), &up);
-            QCOMPARE(prefs::value("design1_patient_name_dx").toDouble(), -30.0);
-            QCOMPARE(prefs::value("design1_patient_name_dy").toDouble(), -20.0);
+            QCOMPARE(prefs::value("design1_patient_name_dx").toDouble(), 0.0);
+            QCOMPARE(prefs::value("design1_patient_name_dy").toDouble(), 0.0);
             drag(element(*screen, "diagnosis")->resizeBar(), {QPoint(60, 15)});
             expected = screen->canvasItems();
             QCOMPARE(expected.size(), 8);
-            QCOMPARE(expected.first().position, QPointF(-30, -20));
+            QCOMPARE(expected.first().position, QPointF(0, 0));
         }
         {
             Screen screen = open();
             QVERIFY(screen);
             QCOMPARE(itemsText(screen->canvasItems()), itemsText(expected));
-            QCOMPARE(element(*screen, "patient_name")->pos(), QPoint(-30, -20));
+            QCOMPARE(element(*screen, "patient_name")->pos(), QPoint(0, 0));
             const QStringList ids = prefs::value("design1_active_items").toStringList();
             for (const QString &id : ids)
                 static_cast<QAbstractButton *>(element(*screen, qPrintable(id))->removeButton())->click();
@@ -304,13 +324,13 @@ private slots:
         prefs::setValue("design1_mystery_type", "rect");
         prefs::setValue("design1_mystery_h", 90);
         QCOMPARE(itemsText(ui::canvas::loadLayout()),
-                 QStringLiteral("bp input 'BP:' -12.5,50 200x40 1 [bp]\nmystery rect '' 50,50 200x90 1 []"));
+                 QStringLiteral("bp input 'BP:' 0,50 200x40 1 [bp]\nmystery rect '' 50,50 200x90 1 []"));
         prefs::setValue("design1_active_items", QStringList{"age"});
         QCOMPARE(ui::canvas::loadLayout().size(), 1);
     }
 
-    // The resize bar changes the size by the pointer's way, within 50..750 x 20..800, on each
-    // movement; a line may be thinner.
+    // The resize bar changes the size by the pointer's way, within 50..750 x 20..800 and no
+    // further than the sheet's right and bottom edges, on each movement; a line may be thinner.
     void resizeLimits_data()
     {
         QTest::addColumn<QString>("id");
@@ -318,9 +338,10 @@ private slots:
         QTest::addColumn<QSizeF>("expected");
         QTest::newRow("grow") << "age" << QPoint(30, 20) << QSizeF(180, 60);
         QTest::newRow("too small") << "age" << QPoint(-500, -500) << QSizeF(50, 20);
-        QTest::newRow("too large") << "age" << QPoint(2000, 2000) << QSizeF(750, 800);
+        QTest::newRow("too large") << "age" << QPoint(2000, 2000) << QSizeF(794 - 300, 800);
+        QTest::newRow("to the bottom edge") << "diagnosis" << QPoint(0, 2000) << QSizeF(250, 1123 - 44 - 350);
         QTest::newRow("just inside") << "age" << QPoint(-100, -20) << QSizeF(50, 20);
-        QTest::newRow("rx block") << "rx_block" << QPoint(400, 500) << QSizeF(750, 800);
+        QTest::newRow("rx block") << "rx_block" << QPoint(400, 500) << QSizeF(794 - 300, 800);
         QTest::newRow("line stays thin") << "line" << QPoint(100, 0) << QSizeF(400, 2);
         QTest::newRow("line at least 1") << "line" << QPoint(0, -10) << QSizeF(300, 1);
     }
@@ -343,6 +364,182 @@ private slots:
         QCOMPARE(prefs::value(QStringLiteral("design1_%1_h").arg(id)).toDouble(), expected.height());
     }
 
+    // Every element stays whole on the sheet, its bars within reach: a drag past an edge stops
+    // at it, and stored places and sizes off the sheet (or not numbers) are brought onto it
+    // when the layout is read.
+    void keptOnTheSheet_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QPoint>("dragged");    // none: the place and size are stored
+        QTest::addColumn<QRectF>("stored");
+        QTest::addColumn<QRectF>("expected");   // place and size, without the editing bars
+        const QRectF none;
+        QTest::newRow("drag left") << "patient_name" << QPoint(-500, 10) << none << QRectF(0, 160, 250, 40);
+        QTest::newRow("drag right") << "patient_name" << QPoint(2000, 0) << none << QRectF(794 - 250, 150, 250, 40);
+        QTest::newRow("drag up") << "patient_name" << QPoint(0, -2000) << none << QRectF(40, 0, 250, 40);
+        QTest::newRow("drag down") << "patient_name" << QPoint(0, 2000) << none << QRectF(40, 1123 - 44 - 40, 250, 40);
+        QTest::newRow("rx block down") << "rx_block" << QPoint(0, 570) << none << QRectF(300, 1123 - 44 - 400, 450, 400);
+        QTest::newRow("rx block right") << "rx_block" << QPoint(900, 0) << none << QRectF(794 - 450, 250, 450, 400);
+        QTest::newRow("stored above and left") << "rx_block" << QPoint() << QRectF(-300, -40, 450, 400)
+                                               << QRectF(0, 0, 450, 400);
+        QTest::newRow("stored low") << "rx_block" << QPoint() << QRectF(300, 820, 450, 400)
+                                    << QRectF(300, 1123 - 44 - 400, 450, 400);
+        QTest::newRow("stored far away") << "age" << QPoint() << QRectF(5000, 9000, 150, 40)
+                                         << QRectF(794 - 150, 1123 - 44 - 40, 150, 40);
+        QTest::newRow("stored too large") << "rx_block" << QPoint() << QRectF(100, 100, 9000, 9000)
+                                          << QRectF(794 - 750, 100, 750, 800);
+        // Read as absent keys: x 50, y 50, 40 high.
+        QTest::newRow("stored not a number") << "age" << QPoint() << QRectF(qQNaN(), qInf(), 150, qQNaN())
+                                             << QRectF(50, 50, 150, 40);
+    }
+    void keptOnTheSheet()
+    {
+        QFETCH(QString, id);
+        QFETCH(QPoint, dragged);
+        QFETCH(QRectF, stored);
+        QFETCH(QRectF, expected);
+        if (dragged.isNull()) {
+            QList<CanvasItem> items = ui::canvas::defaultLayout();
+            for (CanvasItem &item : items)
+                if (item.id == id) {
+                    item.position = stored.topLeft();
+                    item.size = stored.size();
+                }
+            ui::canvas::saveLayout(items);
+        }
+        Screen screen = open();
+        QVERIFY(screen);
+        ui::CanvasItemWidget *widget = element(*screen, qPrintable(id));
+        if (!dragged.isNull())
+            drag(widget->dragBar(), {dragged / 2, dragged});
+        CanvasItem item;
+        for (const CanvasItem &i : screen->canvasItems())
+            if (i.id == id)
+                item = i;
+        QCOMPARE(QRectF(item.position, item.size), expected);
+        QCOMPARE(widget->geometry(), ui::canvas::sheetArea(item).toRect());
+        QVERIFY(screen->sheet()->rect().contains(widget->geometry()));
+        QVERIFY(widget->dragBar()->isVisible());
+        if (!dragged.isNull())
+            QCOMPARE(prefs::value(QStringLiteral("design1_%1_dy").arg(id)).toDouble(), expected.y());
+    }
+
+    // The default layout: no element covers another, so no resize bar lies under another
+    // element's drag bar. Every field and shape added from the toolbox then finds a free place.
+    void elementsCoverNothing()
+    {
+        QVERIFY2(misplaced(ui::canvas::defaultLayout()).isEmpty(),
+                 qPrintable(misplaced(ui::canvas::defaultLayout()).join(", ")));
+        Screen screen = open();
+        QVERIFY(screen);
+        for (const ui::ToolboxField &field : ui::canvas::toolboxFields())
+            if (screen->toolbox()->fieldButton(field.id)->isEnabled())
+                screen->toolbox()->fieldButton(field.id)->click();
+        screen->toolbox()->lineButton()->click();
+        screen->toolbox()->rectButton()->click();
+        QCOMPARE(screen->canvasItems().size(), 15);
+        QVERIFY2(misplaced(screen->canvasItems()).isEmpty(), qPrintable(misplaced(screen->canvasItems()).join(", ")));
+    }
+
+    // Twenty lines with the Rx block dragged to the sheet's foot: the block stops where its
+    // lines end above the page's edge; every line lies whole on a sheet, on screen and in the
+    // capture, and the PDF has a page per sheet (the lost first lines of a block past the
+    // edge were reported as a success).
+    void lowRxBlockPrintsEveryLine()
+    {
+        Screen screen = open();
+        QVERIFY(screen);
+        screen->workflow()->setField("patient_name", "Wali Khan");
+        for (int i = 0; i < 20; ++i)
+            screen->workflow()->addLine(medicine(QStringLiteral("Medicine %1").arg(i + 1), "1-0-0-1", "Antibiotics"));
+        drag(element(*screen, "rx_block")->dragBar(), {QPoint(0, 300), QPoint(0, 900)});
+        QCOMPARE(screen->canvasItems().at(3).position, QPointF(300, 1123 - 44 - 400));
+        ui::SheetHost *host = screen->sheetHost();
+        QTRY_VERIFY(host->sheetCount() >= 2);
+        const auto everyLineOnASheet = [host] {
+            int lines = 0;
+            for (int page = 0; page < host->sheetCount(); ++page) {
+                ui::PrescriptionSheet *sheet = host->sheet(page);
+                for (QWidget *line : sheet->rxArea()->lines()) {
+                    ++lines;
+                    if (!sheet->rect().contains(QRect(line->mapTo(sheet, QPoint(0, 0)), line->size())))
+                        return -1;
+                }
+            }
+            return lines;
+        };
+        QCOMPARE(everyLineOnASheet(), 20);
+        QVERIFY(ui::sheetcheck::unprinted(*host, *screen->workflow()).isEmpty());
+
+        QSignalSpy succeeded(screen->workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        screen->savePrescriptionDataAndExport(false);
+        QTRY_VERIFY(screen->isCapturing());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int sheets = host->sheetCount();
+        QCOMPARE(everyLineOnASheet(), 20);
+        QTRY_VERIFY_WITH_TIMEOUT(succeeded.count() == 1 && currentMessage(), 20000);
+        currentMessage()->button()->click();
+        const test::PdfFacts facts = test::readPdfFacts(succeeded.first().first().toString());
+        QCOMPARE(facts.pageCount, sheets);
+        QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescription_items"), 20);
+    }
+
+    // What the sheet would not print stops the save before anything is stored: no row, no
+    // PDF, the form kept, and a message in the interface language naming what does not fit.
+    void refusedWhenSomethingIsNotPrinted_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QStringList>("unprinted");
+        QTest::newRow("no Rx block, en") << "en" << "rx" << QStringList{"medicine_lines"};
+        QTest::newRow("no Rx block, ps") << "ps" << "rx" << QStringList{"medicine_lines"};
+        QTest::newRow("name past the edge, fa") << "fa" << "edge" << QStringList{"patient_name"};
+        QTest::newRow("both, en") << "en" << "both" << QStringList{"patient_name", "medicine_lines"};
+    }
+    void refusedWhenSomethingIsNotPrinted()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, broken);
+        QFETCH(QStringList, unprinted);
+        i18n::setLanguage(language, false);
+        const auto english = qScopeGuard([] { i18n::setLanguage(QStringLiteral("en"), false); });
+        Screen screen = open();
+        QVERIFY(screen);
+        screen->workflow()->setField("patient_name", "Wali Khan Ahmadzai");
+        screen->workflow()->addLine(medicine("Amoxicillin", "1-0-0-1"));
+        if (broken != QLatin1String("edge"))
+            screen->removeFromCanvas("rx_block");
+        if (broken != QLatin1String("rx")) {
+            // Past the sheet's right edge, as stored by an older layout the screen never saw.
+            ui::CanvasItemWidget *name = element(*screen, "patient_name");
+            CanvasItem moved = name->item();
+            moved.position = QPointF(700, 150);
+            name->setItem(moved);
+        }
+
+        const auto pdfs = [] { return QDir(kavoru::prescriptionsFolder()).entryList(QDir::Files); };
+        const QStringList pdfsBefore = pdfs();
+        QSignalSpy refused(screen->workflow(), &ui::PrescriptionWorkflow::saveRefused);
+        QSignalSpy succeeded(screen->workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        screen->savePrescriptionDataAndExport(true);
+        QTRY_VERIFY_WITH_TIMEOUT(refused.count() == 1 && currentMessage(), 10000);
+        QCOMPARE(refused.first().first().toStringList(), unprinted);
+        const QString message = currentMessage()->messageText();
+        for (const QString &column : unprinted)
+            QVERIFY2(message.contains(ui::sheetcheck::caption(column)), qPrintable(message));
+        QVERIFY2(message.contains(i18n::tr("save_does_not_fit").section(QLatin1Char(':'), 0, 0)), qPrintable(message));
+        QVERIFY(i18n::tr("sheet_field_medicine_lines") != QLatin1String("sheet_field_medicine_lines"));
+        currentMessage()->button()->click();
+        QVERIFY(!screen->workflow()->isSaving());
+        QVERIFY(!screen->isCapturing());
+        QCOMPARE(succeeded.count(), 0);
+        QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 0);
+        QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescription_items"), 0);
+        QCOMPARE(pdfs(), pdfsBefore);
+        QCOMPARE(screen->workflow()->field("patient_name"), QStringLiteral("Wali Khan Ahmadzai"));
+        QCOMPARE(screen->workflow()->lines().size(), 1);
+    }
+
     // In the capture no editing aid is drawn: where the drag bars, remove buttons, resize bars,
     // the add control and a line's delete button stand on screen, the printed page is white;
     // elements print at their positions, a rectangle as a 200 x 100 frame and a line as a
@@ -351,7 +548,8 @@ private slots:
     {
         Screen screen = open();
         QVERIFY(screen);
-        screen->toolbox()->rectButton()->click(); // at 100, 300
+        screen->toolbox()->rectButton()->click(); // where nothing stands
+        const QPoint rectAt = screen->canvasItems().last().position.toPoint();
         screen->removeFromCanvas("diagnosis");
         screen->removeFromCanvas("complaint");
         screen->workflow()->setField("patient_name", "Wali");
@@ -384,12 +582,13 @@ private slots:
         for (const QPoint &p : aids)
             QVERIFY2(sheetPixel(page, p.x(), p.y()) == qRgb(255, 255, 255),
                      qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
-        // The rectangle's frame at 100..300 x 300..400: its edges dark, inside and outside white.
-        QCOMPARE(sheetPixel(page, 200, 300), qRgb(0, 0, 0));
-        QCOMPARE(sheetPixel(page, 299, 350), qRgb(0, 0, 0));
-        QCOMPARE(sheetPixel(page, 200, 399), qRgb(0, 0, 0));
-        QCOMPARE(sheetPixel(page, 200, 350), qRgb(255, 255, 255));
-        QCOMPARE(sheetPixel(page, 200, 402), qRgb(255, 255, 255));
+        // The rectangle's 200 x 100 frame at its place: its edges dark, inside and outside white.
+        const auto rectPixel = [&](int x, int y) { return sheetPixel(page, rectAt.x() + x, rectAt.y() + y); };
+        QCOMPARE(rectPixel(100, 0), qRgb(0, 0, 0));
+        QCOMPARE(rectPixel(199, 50), qRgb(0, 0, 0));
+        QCOMPARE(rectPixel(100, 99), qRgb(0, 0, 0));
+        QCOMPARE(rectPixel(100, 50), qRgb(255, 255, 255));
+        QCOMPARE(rectPixel(100, 102), qRgb(255, 255, 255));
         // The name is printed where the element is, not below a drag bar.
         QVERIFY(darkPixels(page, QRect(40, 150, 250, 22)) > 0);
         // After the save the aids are back and the form is empty, the date too.
@@ -420,8 +619,8 @@ private slots:
         QVERIFY(!screen->sheet()->rxArea()->findChild<QLabel *>("rxMark")->isVisible());
         screen->workflow()->setField("patient_name", "Wali");
 
-        const QRect complaintRow(40, 220, 200, 24);
-        const QRect rxMark(300, 220, 60, 40);
+        const QRect complaintRow(40, 250, 200, 24);
+        const QRect rxMark(300, 250, 60, 40);
         for (bool withBackground : {true, false}) {
             const QString pdf = exportAs(*screen, withBackground);
             QVERIFY(!pdf.isEmpty());

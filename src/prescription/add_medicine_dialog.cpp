@@ -1,6 +1,7 @@
 #include "prescription/add_medicine_dialog.h"
 
 #include "core/async.h"
+#include "core/translations.h"
 #include "data/sqlite_connection.h"
 #include "prescription/design_message.h"
 #include "prescription/medicine_choice.h"
@@ -243,10 +244,13 @@ void AddMedicineDialog::addStep()
             // The dialog stays open with what was typed.
             setAdding(false);
             logFailure(QStringLiteral("Error adding medicine: "), failure);
+            // A design without texts of its own for this says it in the user's language.
             const AddDialogTraits &t = m_traits.addDialog;
-            if (!t.addFailureTitle.isEmpty())
-                showDesignMessage(this, m_traits, t.addFailureTitle,
-                                  t.addFailurePrefix + failure.messageWithDetails(), false);
+            const bool own = !t.addFailureTitle.isEmpty();
+            showDesignMessage(this, m_traits, own ? t.addFailureTitle : i18n::tr("error"),
+                              (own ? t.addFailurePrefix : i18n::tr("add_medicine_failed") + QStringLiteral(": "))
+                                  + failure.messageWithDetails(),
+                              false);
         });
 }
 

@@ -1,4 +1,5 @@
 #include "app/clinic_checks.h"
+#include "app/my_app.h"
 #include "app/read_only_bar.h"
 #include "data/catalogue_store.h"
 #include "core/log.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QtTest>
 
@@ -119,6 +121,42 @@ private slots:
         QVERIFY(!bar->isVisible());
         QCOMPARE(diagnostics::recentLines().filter(QStringLiteral("chose to go on writing")).size(), 1);
         CatalogueStore::addCategory(path, QStringLiteral("written"));
+    }
+
+    void screenshots()
+    {
+        if (qEnvironmentVariableIsEmpty("KAVORU_SHOTS"))
+            QSKIP("set KAVORU_SHOTS to a folder to write screenshots");
+        const QString dir = qEnvironmentVariable("KAVORU_SHOTS");
+        test::TestEnvironment env;
+        const QString path = test::createClinic(env.path("clinic.db"), "doctor", "secret");
+        data::backupIfDue(path, data::backupsFolder(), QDate(2026, 12, 14));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(1024);
+            file.write(QByteArray(2048, '\xff'));
+        }
+        for (const char *lang : {"en", "ps", "fa"}) {
+            ui::MyApp::setLanguage(QString::fromLatin1(lang));
+            auto owner = std::make_unique<QWidget>();
+            owner->resize(900, 500);
+            auto *layout = new QVBoxLayout(owner.get());
+            auto *bar = new ui::ReadOnlyBar(path, owner.get());
+            layout->addWidget(bar);
+            layout->addStretch();
+            owner->show();
+            ui::startClinicChecks(owner.get(), path, [bar] { bar->show(); });
+            ui::MessageDialog *message = nullptr;
+            QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>("messageDialog")));
+            QTest::qWait(100);
+            test::saveScreenshot(message, QStringLiteral("%1/damaged_message_%2.png").arg(dir, QString::fromLatin1(lang)));
+            message->button()->click();
+            QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>("messageDialog"));
+            test::saveScreenshot(owner.get(), QStringLiteral("%1/read_only_bar_%2.png").arg(dir, QString::fromLatin1(lang)));
+            db::keepReadOnly(path, false);
+        }
+        ui::MyApp::setLanguage(QStringLiteral("en"));
     }
 
     // A sound file: no message, and the day's copy is made.

@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/translations.h"
 #include "data/database_helper.h"
 #include "prescription/add_medicine_dialog.h"
 #include "prescription/catalogue_drop_down_choice.h"
@@ -20,6 +21,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+#include "core/translations.h"
+
 #include <QtTest>
 
 using namespace kavoru;
@@ -318,6 +321,29 @@ private slots:
         QVERIFY(choice(dialog)->nameBox()->entryAt(0).label.contains("Cetirizine"));
         choice(dialog)->nameBox()->insert("cetirizine");
         QVERIFY(choice(dialog)->matchesCatalogue());
+        dialog->reject();
+    }
+
+    // A design without failure texts of its own (Two, Three) still shows a failed catalogue
+    // insert, in the user's language, and keeps the dialog open.
+    void newMedicineAddFailsIsShown()
+    {
+        {
+            db::Connection c = DatabaseHelper::openDatabase(m_db);
+            c.exec("CREATE TRIGGER no_new BEFORE INSERT ON medicines BEGIN SELECT RAISE(ABORT, 'read only'); END");
+        }
+        AddMedicineDialog *dialog = openDialog();
+        choice(dialog)->nameBox()->insert("Cetirizine");
+        dialog->addButton()->click();
+        ui::MessageDialog *message = nullptr;
+        QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>("messageDialog")));
+        QCOMPARE(message->titleText(), i18n::tr("error"));
+        QVERIFY2(message->messageText().startsWith(i18n::tr("add_medicine_failed") + QStringLiteral(": ")),
+                 qPrintable(message->messageText()));
+        QVERIFY(message->messageText().contains("read only"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(lines().isEmpty());
+        message->button()->click();
         dialog->reject();
     }
 

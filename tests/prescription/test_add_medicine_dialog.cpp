@@ -21,7 +21,6 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
-#include "core/translations.h"
 
 #include <QtTest>
 

@@ -323,29 +323,6 @@ private slots:
         dialog->reject();
     }
 
-    // A design without failure texts of its own (Two, Three) still shows a failed catalogue
-    // insert, in the user's language, and keeps the dialog open.
-    void newMedicineAddFailsIsShown()
-    {
-        {
-            db::Connection c = DatabaseHelper::openDatabase(m_db);
-            c.exec("CREATE TRIGGER no_new BEFORE INSERT ON medicines BEGIN SELECT RAISE(ABORT, 'read only'); END");
-        }
-        AddMedicineDialog *dialog = openDialog();
-        choice(dialog)->nameBox()->insert("Cetirizine");
-        dialog->addButton()->click();
-        ui::MessageDialog *message = nullptr;
-        QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>("messageDialog")));
-        QCOMPARE(message->titleText(), i18n::tr("error"));
-        QVERIFY2(message->messageText().startsWith(i18n::tr("add_medicine_failed") + QStringLiteral(": ")),
-                 qPrintable(message->messageText()));
-        QVERIFY(message->messageText().contains("read only"));
-        QVERIFY(dialog->isVisible());
-        QVERIFY(lines().isEmpty());
-        message->button()->click();
-        dialog->reject();
-    }
-
     void emptyNameAndCancel()
     {
         AddMedicineDialog *dialog = openDialog();
@@ -498,7 +475,9 @@ private slots:
         QCOMPARE(none.count(), 0);
     }
 
-    // The catalogue file cannot take the new medicine: the dialog stays open, nothing is added.
+    // The catalogue file cannot take the new medicine: the failure is shown in the user's
+    // language (this design has no failure texts of its own), the dialog stays open, nothing
+    // is added.
     void catalogueWriteFails()
     {
         AddMedicineDialog *dialog = openDialog();
@@ -510,7 +489,14 @@ private slots:
         dialog->addButton()->click();
         QVERIFY(!dialog->addButton()->isEnabled()); // one insert at a time
         QTRY_VERIFY(diagnostics::recentLines().join('\n').contains("Error adding medicine: read only"));
-        QVERIFY(dialog->addButton()->isEnabled());
+        ui::MessageDialog *message = nullptr;
+        QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>("messageDialog")));
+        QCOMPARE(message->titleText(), i18n::tr("error"));
+        QVERIFY2(message->messageText().startsWith(i18n::tr("add_medicine_failed") + QStringLiteral(": ")),
+                 qPrintable(message->messageText()));
+        QVERIFY(message->messageText().contains("read only"));
+        message->button()->click();
+        QTRY_VERIFY(dialog->addButton()->isEnabled());
         QVERIFY(dialog->isVisible());
         QVERIFY(lines().isEmpty());
         QCOMPARE(m_screen->workflow()->catalogue().medicines.size(), 4);

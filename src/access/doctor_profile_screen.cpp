@@ -72,6 +72,11 @@ QString createClinic(const SetupInputs &in)
                                 : QDir(in.folder).filePath(
                                       QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName));
 
+    // A file already there is written only when it is a clinic: an empty or foreign file is
+    // refused as it is.
+    if (!server && QFileInfo::exists(seams::toLocalPath(path)))
+        DatabaseHelper::checkIsClinic(path);
+
     recent::addRecentDatabase(in.nameLocal, path);
 
     const QString username = in.username.isEmpty() ? in.nameLocal : in.username;

@@ -5,7 +5,10 @@
 #include "core/preferences.h"
 #include "core/recent_databases.h"
 #include "core/translations.h"
+#include "data/busy_wait.h"
+#include "data/clinic_backup.h"
 #include "data/database_helper.h"
+#include "widgets/busy_notice.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/icons.h"
 #include "widgets/password_reveal.h"
@@ -54,8 +57,17 @@ public:
 struct LoginOutcome {
     enum class Kind { LoggedIn, NetworkNotFound, InvalidCredentials, Error } kind;
     QString path;
-    QString error;
+    Failure failure;       // Error: why
+    QString newestBackup;  // Error with a damaged file: the copy to restore, if any
 };
+
+// The banner's text for a login that failed for another reason than the credentials.
+QString loginFailureText(const LoginOutcome &outcome)
+{
+    if (outcome.failure.cause == FailureCause::Damaged)
+        return damagedClinicMessage(outcome.newestBackup);
+    return outcome.failure.messageWithDetails();
+}
 
 } // namespace
 
@@ -101,6 +113,14 @@ void LoginDialog::buildUi()
     layout->addLayout(buildTitleRow());
     layout->addWidget(buildTabSwitch());
     layout->addWidget(buildErrorBanner());
+    // After a moment of waiting for a file another computer holds.
+    m_busyNotice = new BusyNotice(m_content);
+    connect(&db::BusyWatch::instance(), &db::BusyWatch::waitingChanged, this, [this](bool waiting) {
+        m_busyNotice->setWaiting(waiting && m_isLoading);
+        fitToContent();
+    });
+    connect(m_busyNotice, &BusyNotice::stopRequested, this, [] { db::BusyWatch::instance().cancelWaits(); });
+    layout->addWidget(m_busyNotice);
     layout->addWidget(buildNetworkPanel());
     buildCredentials(layout);
     layout->addSpacing(6);
@@ -464,16 +484,18 @@ void LoginDialog::handleLogin()
     const QString localPath = m_path;
     const QString name = m_name;
     const std::optional<QString> picked = m_pickedNetworkFile;
+    const QString backups = data::backupsFolder();
+    const quint64 attempt = ++m_attempt;
     runInBackground(
         this,
         [=]() -> LoginOutcome {
+            QString fileToVerify = localPath;
             try {
-                QString fileToVerify = localPath;
                 if (network) {
                     const std::optional<QString> resolved =
                         network::resolveNetworkDatabase(picked, server, folder, localPath);
                     if (!resolved)
-                        return {LoginOutcome::Kind::NetworkNotFound, {}, {}};
+                        return {LoginOutcome::Kind::NetworkNotFound, {}, {}, {}};
                     fileToVerify = *resolved;
                     // Remembered before the credentials are checked.
                     prefs::setLastServerIp(network::hostOf(server));
@@ -482,14 +504,23 @@ void LoginDialog::handleLogin()
                         prefs::setLastNetworkFilePath(*picked);
                     recent::addRecentDatabase(name + QStringLiteral(" (Network)"), fileToVerify);
                 }
-                if (DatabaseHelper::verifyLogin(fileToVerify, username, password))
-                    return {LoginOutcome::Kind::LoggedIn, fileToVerify, {}};
-                return {LoginOutcome::Kind::InvalidCredentials, {}, {}};
-            } catch (const std::exception &e) {
-                return {LoginOutcome::Kind::Error, {}, QString::fromUtf8(e.what())};
+                if (DatabaseHelper::checkLogin(fileToVerify, username, password))
+                    return {LoginOutcome::Kind::LoggedIn, fileToVerify, {}, {}};
+                return {LoginOutcome::Kind::InvalidCredentials, {}, {}, {}};
+            } catch (...) {
+                LoginOutcome outcome{LoginOutcome::Kind::Error, fileToVerify, currentFailure(), {}};
+                if (outcome.failure.cause == FailureCause::Damaged) {
+                    const QStringList copies = data::backupsOf(fileToVerify, backups);
+                    if (!copies.isEmpty())
+                        outcome.newestBackup = copies.first();
+                }
+                return outcome;
             }
         },
-        [this](const LoginOutcome &outcome) {
+        [this, attempt](const LoginOutcome &outcome) {
+            if (attempt != m_attempt)
+                return;
+            m_busyNotice->setWaiting(false);
             switch (outcome.kind) {
             case LoginOutcome::Kind::LoggedIn:
                 accept();
@@ -502,16 +533,20 @@ void LoginDialog::handleLogin()
                 setErrorMessage(i18n::tr("invalid_credentials_error"));
                 break;
             case LoginOutcome::Kind::Error:
-                setErrorMessage(i18n::tr("error") + QStringLiteral(": ") + outcome.error);
+                // The engine's text goes to the log; the banner says the cause.
+                logFailure(QStringLiteral("Login failed: ") + outcome.path + QStringLiteral(": "), outcome.failure);
+                setErrorMessage(loginFailureText(outcome));
                 break;
             }
             setLoading(false);
             emit loginFailed();
         },
-        [this](const Failure &failure) {
-            // What the check above does not catch, shown as its own errors are.
+        [this, attempt](const Failure &failure) {
+            if (attempt != m_attempt)
+                return;
+            m_busyNotice->setWaiting(false);
             logFailure(QStringLiteral("Login error: "), failure);
-            setErrorMessage(i18n::tr("error") + QStringLiteral(": ") + failure.details);
+            setErrorMessage(failure.messageWithDetails());
             setLoading(false);
             emit loginFailed();
         });

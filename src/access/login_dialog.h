@@ -17,6 +17,7 @@ class QWidget;
 
 namespace kavoru::ui {
 
+class BusyNotice;
 class ProgressRing;
 
 // The login in front of a clinic file: this computer's file (tab 0), or a clinic file shared
@@ -79,6 +80,7 @@ private:
     QPushButton *m_tabLocal = nullptr;
     QPushButton *m_tabNetwork = nullptr;
     QFrame *m_errorBanner = nullptr;
+    BusyNotice *m_busyNotice = nullptr;
     QLabel *m_errorText = nullptr;
     QWidget *m_networkPanel = nullptr;
     QLabel *m_serverLabel = nullptr;
@@ -95,6 +97,7 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_login = nullptr;
     ProgressRing *m_loginRing = nullptr;
+    quint64 m_attempt = 0; // the login check whose outcome is awaited
 };
 
 } // namespace kavoru::ui

@@ -1,6 +1,7 @@
 #include "app/admin_dashboard_screen.h"
 
 #include "app/clinic_checks.h"
+#include "app/read_only_bar.h"
 #include "catalogue/categories_screen.h"
 #include "catalogue/medicines_screen.h"
 #include "catalogue/usage_instructions_screen.h"
@@ -137,7 +138,10 @@ AdminDashboardScreen::AdminDashboardScreen(const QString &dbPath, QWidget *paren
 
     redrawContent();
     loadDashboardData();
-    startClinicChecks(this, m_dbPath);
+    // A damaged file is kept read-only; the bar over the content says why and offers the ways out.
+    auto *readOnlyBar = new ReadOnlyBar(m_dbPath, m_contentArea);
+    m_contentLayout->insertWidget(0, readOnlyBar);
+    startClinicChecks(this, m_dbPath, [readOnlyBar] { readOnlyBar->show(); });
 }
 
 // ---------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
+#include "data/busy_wait.h"
+#include "widgets/busy_notice.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +37,11 @@ ApplicationFrame::ApplicationFrame(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_titleBar);
+    // Over every screen: the work waits for a clinic file another computer holds.
+    auto *busy = new BusyNotice(this);
+    connect(&db::BusyWatch::instance(), &db::BusyWatch::waitingChanged, busy, &BusyNotice::setWaiting);
+    connect(busy, &BusyNotice::stopRequested, this, [] { db::BusyWatch::instance().cancelWaits(); });
+    layout->addWidget(busy);
     layout->addWidget(m_stack, 1);
 
     connect(m_stack, &QStackedWidget::currentChanged, this,

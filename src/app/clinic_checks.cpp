@@ -9,7 +9,6 @@
 #include "data/connection.h"
 #include "widgets/message_dialog.h"
 
-#include <QDir>
 #include <QWidget>
 
 namespace kavoru::ui {
@@ -35,6 +34,8 @@ ChecksOutcome runChecks(const QString &dbPath, const QString &folder, const QDat
         diagnostics::logError(QStringLiteral("Clinic file damaged: "),
                               dbPath + QStringLiteral(": ") + report.text);
         outcome.damaged = true;
+        // Nothing more is written into it unawares: from now on it is only read.
+        db::keepReadOnly(dbPath, true);
         const QStringList copies = data::backupsOf(dbPath, folder);
         if (!copies.isEmpty())
             outcome.newestBackup = copies.first();
@@ -53,21 +54,20 @@ ChecksOutcome runChecks(const QString &dbPath, const QString &folder, const QDat
 
 } // namespace
 
-void startClinicChecks(QWidget *owner, const QString &dbPath)
+void startClinicChecks(QWidget *owner, const QString &dbPath, std::function<void()> onKeptReadOnly)
 {
     const QString folder = data::backupsFolder();
     const QDate today = seams::now().date();
     runInBackground(
         owner, [dbPath, folder, today] { return runChecks(dbPath, folder, today); },
-        [owner](const ChecksOutcome &outcome) {
+        [owner, onKeptReadOnly](const ChecksOutcome &outcome) {
             if (!outcome.damaged)
                 return;
-            const QString backup = outcome.newestBackup.isEmpty()
-                                       ? i18n::tr("clinic_damaged_no_backup")
-                                       : i18n::tr("clinic_damaged_backup")
-                                             + QDir::toNativeSeparators(outcome.newestBackup);
+            if (onKeptReadOnly)
+                onKeptReadOnly();
             MessageDialog::show(owner, MessageDialog::Kind::Error, i18n::tr("clinic_damaged_title"),
-                                i18n::tr("clinic_damaged_msg") + u'\n' + backup);
+                                damagedClinicMessage(outcome.newestBackup) + u'\n'
+                                    + i18n::tr("clinic_damaged_read_only_note"));
         },
         [](const Failure &failure) {
             // The clinic opens all the same; the next login checks again.

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 
+#include <QDir>
 #include <QUnhandledException>
 
 namespace kavoru {
@@ -42,10 +43,27 @@ const char *failureMessageKey(FailureCause cause)
         return KV_TR_KEY("error_cause_file_access");
     case FailureCause::FileFormat:
         return KV_TR_KEY("error_cause_file_format");
+    case FailureCause::EmptyFile:
+        return KV_TR_KEY("error_cause_empty_file");
+    case FailureCause::KeptReadOnly:
+        return KV_TR_KEY("error_cause_kept_read_only");
     case FailureCause::Unexpected:
         break;
     }
     return KV_TR_KEY("error_cause_unexpected");
+}
+
+QString pathInSentence(const QString &path)
+{
+    return i18n::isolateLeftToRight(QDir::toNativeSeparators(path));
+}
+
+QString damagedClinicMessage(const QString &newestBackup)
+{
+    const QString backup = newestBackup.isEmpty()
+                               ? i18n::tr("clinic_damaged_no_backup")
+                               : i18n::tr("clinic_damaged_backup_at").arg(pathInSentence(newestBackup));
+    return i18n::tr("clinic_damaged_msg") + QLatin1Char('\n') + backup;
 }
 
 QString Failure::message() const
@@ -60,7 +78,7 @@ QString Failure::messageWithDetails() const
     // The details are the engine's English text (often with a path): one left-to-right run
     // inside a right-to-left message.
     return message() + QLatin1Char('\n') + i18n::tr("error_details") + QStringLiteral(": ")
-        + QChar(0x2066) + details + QChar(0x2069);
+        + i18n::isolateLeftToRight(details);
 }
 
 void logFailure(const QString &prefix, const Failure &failure)

@@ -26,6 +26,8 @@ enum class FailureCause {
     NotFound,           // the row being changed no longer exists
     FileAccess,         // another file (a CSV, a PDF, its folder) cannot be read or written
     FileFormat,         // a file to import is not in the form the program reads
+    EmptyFile,          // an empty (0-byte) file where a clinic file was expected
+    KeptReadOnly,       // the clinic is damaged and kept read-only until it is restored
 };
 
 // A failed database or file operation. message() is the engine's (or system's) own text,
@@ -74,6 +76,14 @@ std::optional<Failure> failureOf(const std::function<void()> &work);
 
 // The translation key of each cause's message.
 const char *failureMessageKey(FailureCause cause);
+
+// The message for a damaged clinic file in the active language: what happened and how to
+// restore it, then the newest backup copy (its path as one left-to-right run) or that there
+// is none.
+QString damagedClinicMessage(const QString &newestBackup);
+
+// A path inside a sentence in the active language: native separators, one left-to-right run.
+QString pathInSentence(const QString &path);
 
 } // namespace kavoru
 

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/seams.h"
 #include "core/server_address.h"
+#include "data/clinic_health.h"
 #include "data/clinic_transfer.h"
 #include "data/connection.h"
 
@@ -192,6 +193,60 @@ BackupResult backupIfDue(const QString &dbPath, const QString &folder, const QDa
     if (result.outcome == BackupResult::Outcome::Failed)
         diagnostics::logError(QStringLiteral("Clinic backup failed: "), result.error);
     return result;
+}
+
+} // namespace kavoru::data
+
+namespace kavoru::data {
+
+RestoreResult restoreNewestBackup(const QString &dbPath, const QString &folder, const QDateTime &now)
+{
+    if (db::isServerPath(dbPath))
+        throw DbError(QStringLiteral("a server clinic is not restored from here"), FailureCause::FileAccess);
+    QString sound;
+    for (const QString &copy : backupsOf(dbPath, folder)) {
+        const HealthReport report = quickCheck(copy);
+        if (report.status == HealthReport::Status::Ok) {
+            sound = copy;
+            break;
+        }
+        diagnostics::logError(QStringLiteral("Backup not usable: "), copy + QStringLiteral(": ") + report.text);
+    }
+    if (sound.isEmpty())
+        throw DbError(QStringLiteral("no sound backup of ") + dbPath + QStringLiteral(" in ") + folder,
+                      FailureCause::NotFound);
+
+    const QString local = seams::toLocalPath(dbPath);
+    const QString incoming = local + QStringLiteral(".restoring");
+    QFile::remove(incoming);
+    const QString copyError = copyDatabase(sound, incoming);
+    if (!copyError.isEmpty()) {
+        QFile::remove(incoming);
+        throw DbError(QStringLiteral("the backup could not be copied to ") + incoming + QStringLiteral(": ") + copyError,
+                      FailureCause::FileAccess);
+    }
+    const QFileInfo info(local);
+    const QString aside = info.absoluteDir().filePath(
+        info.completeBaseName() + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"))
+        + QStringLiteral(".db"));
+    if (QFile::exists(local) && !QFile::rename(local, aside)) {
+        QFile::remove(incoming);
+        throw DbError(QStringLiteral("the damaged file could not be moved to ") + aside, FailureCause::FileAccess);
+    }
+    // A journal left beside the damaged file would be played into the restored one.
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        const QString journal = local + QLatin1String(suffix);
+        if (QFile::exists(journal) && !QFile::rename(journal, aside + QLatin1String(suffix)))
+            QFile::remove(journal);
+    }
+    if (!QFile::rename(incoming, local)) {
+        // The damaged file goes back where it was; nothing is lost.
+        QFile::rename(aside, local);
+        QFile::remove(incoming);
+        throw DbError(QStringLiteral("the backup could not be put in place at ") + local, FailureCause::FileAccess);
+    }
+    db::keepReadOnly(dbPath, false);
+    return {sound, aside};
 }
 
 } // namespace kavoru::data

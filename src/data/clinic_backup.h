@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -39,5 +40,18 @@ BackupResult backupIfDue(const QString &dbPath, const QString &folder, const QDa
 
 // This clinic's copies in `folder`, newest first.
 QStringList backupsOf(const QString &dbPath, const QString &folder);
+
+struct RestoreResult {
+    QString backup;      // the copy put in place
+    QString keptDamaged; // where the damaged file was moved
+};
+
+// Puts the newest of this clinic file's copies in `folder` that passes SQLite's quick check
+// back in place of the file at `dbPath`. The damaged file, and a journal beside it, are not
+// deleted: they are renamed to "<name>.damaged-<yyyyMMdd-HHmmss>.db" (and "...-journal")
+// beside it. The copy is first written beside the clinic file and then renamed into place.
+// A clinic kept read-only (db::keepReadOnly) is released. Throws DbError: NotFound when no
+// sound copy exists, FileAccess when a file cannot be moved or written.
+RestoreResult restoreNewestBackup(const QString &dbPath, const QString &folder, const QDateTime &now);
 
 } // namespace kavoru::data

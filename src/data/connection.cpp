@@ -1,10 +1,15 @@
 #include "data/connection.h"
 
+#include "data/busy_wait.h"
 #include "data/pg_connection.h"
 #include "data/sqlite_connection.h"
 
+#include "core/seams.h"
+
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -23,6 +28,33 @@ bool isServerPath(const QString &dbPath)
 {
     const QString start = dbPath.trimmed().left(13).toLower();
     return start.startsWith(QLatin1String("postgresql://")) || start.startsWith(QLatin1String("postgres://"));
+}
+
+namespace {
+std::mutex keptMutex;
+QSet<QString> keptReadOnly;
+
+QString keptKey(const QString &dbPath)
+{
+    if (isServerPath(dbPath))
+        return dbPath.trimmed();
+    return QFileInfo(seams::toLocalPath(dbPath)).absoluteFilePath();
+}
+} // namespace
+
+void keepReadOnly(const QString &dbPath, bool keep)
+{
+    const std::lock_guard lock(keptMutex);
+    if (keep)
+        keptReadOnly.insert(keptKey(dbPath));
+    else
+        keptReadOnly.remove(keptKey(dbPath));
+}
+
+bool isKeptReadOnly(const QString &dbPath)
+{
+    const std::lock_guard lock(keptMutex);
+    return !keptReadOnly.isEmpty() && keptReadOnly.contains(keptKey(dbPath));
 }
 
 Engine engineOf(const QString &dbPath)
@@ -58,6 +90,9 @@ BusyRetry::BusyRetry()
 bool BusyRetry::pauseBeforeRetry(const DbError &error)
 {
     if (!isRetryable(error))
+        return false;
+    // The pause counts as waiting for the clinic; a cancelled wait is not tried again.
+    if (error.isBusy() && !busywait::pause())
         return false;
     const bool lostServer = error.cause() == FailureCause::ServerUnreachable;
     int bound = std::min(m_policy.longestPauseMs, m_policy.firstPauseMs << std::min(m_attempts - 1, 16));

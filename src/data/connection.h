@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/failure.h"
+#include "data/busy_wait.h"
 
 #include <QString>
 
@@ -22,6 +23,12 @@ enum class Engine {
 // True when `dbPath` names a clinic on a server ("postgresql://" or "postgres://").
 bool isServerPath(const QString &dbPath);
 Engine engineOf(const QString &dbPath);
+
+// A clinic kept read-only in this process: a damaged file after its damage was reported,
+// until a backup is restored or the user chooses to go on writing. Its file connections open
+// read-only and every write fails with FailureCause::KeptReadOnly; the schema is not touched.
+void keepReadOnly(const QString &dbPath, bool keep);
+bool isKeptReadOnly(const QString &dbPath);
 
 // A DbError code (db::DbError::code()) for a commit whose outcome could not be learnt: the
 // connection to the server was lost during COMMIT and could not be made again. Such a
@@ -244,6 +251,7 @@ private:
 template <typename Attempt>
 auto retryWhileBusy(Attempt &&attempt) -> decltype(attempt())
 {
+    const busywait::Scope waits;
     BusyRetry retry;
     for (;;) {
         try {

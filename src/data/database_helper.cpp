@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/seams.h"
+#include "data/clinic_health.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -76,6 +77,10 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
         return connection;
     }
 
+    // A damaged file kept read-only is only read: no folder, no schema step.
+    if (db::isKeptReadOnly(path))
+        return db::Connection::open(path, db::Connection::Mode::OpenExisting);
+
     const QString local = seams::toLocalPath(path);
     const QFileInfo info(local);
     const QString folder = info.absolutePath();
@@ -109,43 +114,107 @@ db::Connection DatabaseHelper::openDatabase(const QString &path)
     return db::Connection::open(path, db::Connection::Mode::OpenExisting);
 }
 
+namespace {
+
+// The id of the profile that `username` and `password` match, -1 when none does; sets
+// `wasPlainText` for an old plain-text password.
+qint64 matchingProfile(db::Connection &connection, const QString &username, const QString &password,
+                       bool &wasPlainText)
+{
+    db::Statement select = connection.prepare(
+        QStringLiteral("SELECT id, password FROM doctor_profile WHERE username = ? ORDER BY id"));
+    select.bind(1, username);
+    while (select.step()) {
+        const password::Check check = password::verifyPassword(password, select.text(1));
+        if (check.matches) {
+            wasPlainText = check.wasPlainText;
+            return select.integer(0);
+        }
+    }
+    return -1;
+}
+
+// A clinic file that can be read at all: there, not empty, not a folder.
+void requireClinicFile(const QString &path)
+{
+    const QFileInfo info(seams::toLocalPath(path));
+    if (!info.exists())
+        throw DbError(QStringLiteral("no file at ") + path, FailureCause::CannotOpen);
+    if (info.isDir())
+        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path,
+                      FailureCause::CannotOpen);
+    if (info.size() == 0)
+        throw DbError(QStringLiteral("the file is empty (0 bytes): ") + path, FailureCause::EmptyFile);
+}
+
+} // namespace
+
+void DatabaseHelper::checkIsClinic(const QString &path)
+{
+    ensureFfiInitialized();
+    if (db::isServerPath(path))
+        return;
+    requireClinicFile(path);
+    db::retryWhileBusy([&] {
+        db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
+        connection.exec(QStringLiteral("PRAGMA query_only = 1"));
+        if (!connection.hasTable(QStringLiteral("doctor_profile")))
+            throw DbError(QStringLiteral("no doctor_profile table in ") + path, FailureCause::NotAClinic);
+    });
+}
+
+bool DatabaseHelper::checkLogin(const QString &path, const QString &username, const QString &password)
+{
+    ensureFfiInitialized();
+    const bool server = db::isServerPath(path);
+    if (!server)
+        requireClinicFile(path);
+    qint64 matchingId = -1;
+    bool wasPlainText = false;
+    // The whole check is retried while another computer holds the file.
+    db::retryWhileBusy([&] {
+        // A server clinic gets its schema as before. A file is only read here (a hot journal
+        // left by a crash is still rolled back, as any connection would).
+        db::Connection connection = server ? openClinicDatabase(path)
+                                           : db::Connection::open(path, db::Connection::Mode::OpenExisting);
+        if (!server)
+            connection.exec(QStringLiteral("PRAGMA query_only = 1"));
+        if (!server && !connection.hasTable(QStringLiteral("doctor_profile")))
+            throw DbError(QStringLiteral("no doctor_profile table in ") + path, FailureCause::NotAClinic);
+        wasPlainText = false;
+        matchingId = matchingProfile(connection, username, password, wasPlainText);
+    });
+    if (matchingId < 0) {
+        if (!server) {
+            const data::HealthReport health = data::quickCheck(path);
+            if (health.status == data::HealthReport::Status::Damaged)
+                throw DbError(health.text, FailureCause::Damaged);
+        }
+        return false;
+    }
+    if (wasPlainText && !db::isKeptReadOnly(path)) {
+        // The credentials are right; a file that cannot be written (a read-only share) keeps
+        // its old value and the login still succeeds.
+        try {
+            db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
+            db::writeTransaction(connection, [&](db::Connection &c) {
+                db::Statement update =
+                    c.prepare(QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
+                update.bind(1, password::hashPassword(password)).bind(2, matchingId);
+                update.run();
+            });
+        } catch (const std::exception &e) {
+            diagnostics::logError(QStringLiteral("Password upgrade failed: "), QString::fromUtf8(e.what()));
+        }
+    }
+    return true;
+}
+
 bool DatabaseHelper::verifyLogin(const QString &path, const QString &username,
                                  const QString &password)
 {
     try {
-        db::Connection connection = openClinicDatabase(path);
-        qint64 matchingId = -1;
-        bool wasPlainText = false;
-        {
-            db::Statement select = connection.prepare(
-                QStringLiteral("SELECT id, password FROM doctor_profile WHERE username = ? "
-                               "ORDER BY id"));
-            select.bind(1, username);
-            while (select.step()) {
-                const password::Check check = password::verifyPassword(password, select.text(1));
-                if (check.matches) {
-                    matchingId = select.integer(0);
-                    wasPlainText = check.wasPlainText;
-                    break;
-                }
-            }
-        }
-        if (matchingId < 0)
-            return false;
-        if (wasPlainText) {
-            // The credentials are right; a file that cannot be written (a read-only share)
-            // keeps its old value and the login still succeeds.
-            try {
-                db::Statement update = connection.prepare(
-                    QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
-                update.bind(1, password::hashPassword(password)).bind(2, matchingId);
-                update.run();
-            } catch (const std::exception &e) {
-                diagnostics::logError(QStringLiteral("Password upgrade failed: "),
-                                      QString::fromUtf8(e.what()));
-            }
-        }
-        return true;
+        return checkLogin(path, username, password);
     } catch (const std::exception &e) {
         diagnostics::logError(QStringLiteral("Login check failed: "), QString::fromUtf8(e.what()));
         return false;

@@ -31,8 +31,21 @@ public:
     static db::Connection openDatabase(const QString &path);
 
     // True when `username` (exact, case matters) and `password` match the profile in the
-    // file at `path`. An old plain-text password that matches is replaced by a record.
-    // Never throws: every failure gives false.
+    // clinic at `path`, false when they do not. Every other outcome throws a DbError whose
+    // cause tells it apart: a missing file (CannotOpen), an empty one (EmptyFile), a damaged
+    // file or one that is no database (Damaged), a database that is not a clinic
+    // (NotAClinic), a clinic lacking a column (MissingColumn), a file another computer holds
+    // beyond the retry budget (Busy). Nothing is created or written, except that an old
+    // plain-text password that matches is replaced by a record. A mismatch is only reported
+    // after the file passed SQLite's quick check: a damaged profile table is not a wrong
+    // password.
+    static bool checkLogin(const QString &path, const QString &username, const QString &password);
+
+    // Throws the DbError checkLogin() would for a file that is no readable clinic (missing,
+    // empty, damaged, not a clinic); returns when it is one. Only reads.
+    static void checkIsClinic(const QString &path);
+
+    // checkLogin() with every failure logged and given as false.
     static bool verifyLogin(const QString &path, const QString &username,
                             const QString &password);
 

@@ -1,6 +1,7 @@
 #include "data/sqlite_connection.h"
 
 #include "core/seams.h"
+#include "data/busy_wait.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -28,6 +29,9 @@ int waitForLock(void *context, int count)
     if (count == 0)
         lockWaitStartMs = nowMs;
     if (nowMs - lockWaitStartMs >= timeoutMs)
+        return 0;
+    // Announced after a moment; a cancelled wait gives up at once.
+    if (!busywait::pause())
         return 0;
     QThread::msleep(static_cast<unsigned long>(2 + QRandomGenerator::global()->bounded(12)));
     return 1;
@@ -81,7 +85,7 @@ private:
 class SqliteConnection final : public ConnectionBackend
 {
 public:
-    explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
+    SqliteConnection(sqlite3 *db, bool keptReadOnly) : m_db(db), m_keptReadOnly(keptReadOnly) {}
     ~SqliteConnection() override { close(); }
 
     sqlite3 *handle() const { return m_db; }
@@ -90,6 +94,15 @@ public:
         return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("no connection");
     }
     int errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_MISUSE; }
+    // The engine's error as a DbError; a write refused because the clinic is kept read-only
+    // says so.
+    DbError error(const QString &message, int code) const
+    {
+        DbError e = sqliteError(message, code);
+        if (m_keptReadOnly && e.cause() == FailureCause::ReadOnly)
+            return DbError(message, FailureCause::KeptReadOnly, code);
+        return e;
+    }
 
     Engine engine() const override { return Engine::SQLite; }
 
@@ -97,10 +110,11 @@ public:
     {
         char *error = nullptr;
         const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+        busywait::settle();
         if (rc != SQLITE_OK) {
             const QString message = error ? QString::fromUtf8(error) : errorMessage();
             sqlite3_free(error);
-            throw sqliteError(message, rc);
+            throw this->error(message, rc);
         }
     }
 
@@ -189,6 +203,7 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+    bool m_keptReadOnly = false;
 };
 
 SqliteStatement::SqliteStatement(SqliteConnection &connection, const QString &sql, bool returningId)
@@ -198,22 +213,24 @@ SqliteStatement::SqliteStatement(SqliteConnection &connection, const QString &sq
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(),
                                       static_cast<int>(utf8.size()), &m_stmt, nullptr);
+    busywait::settle();
     if (rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw sqliteError(connection.errorMessage(), connection.errorCode());
+        throw connection.error(connection.errorMessage(), connection.errorCode());
     }
 }
 
 void SqliteStatement::check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw sqliteError(m_connection.errorMessage(), rc);
+        throw m_connection.error(m_connection.errorMessage(), rc);
 }
 
 bool SqliteStatement::step()
 {
     const int rc = sqlite3_step(m_stmt);
+    busywait::settle();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE) {
@@ -221,7 +238,7 @@ bool SqliteStatement::step()
             m_insertedId = sqlite3_last_insert_rowid(m_connection.handle());
         return false;
     }
-    throw sqliteError(m_connection.errorMessage(), rc);
+    throw m_connection.error(m_connection.errorMessage(), rc);
 }
 
 } // namespace
@@ -270,8 +287,11 @@ DbError sqliteError(const QString &message, int code)
 std::unique_ptr<ConnectionBackend> openSqlite(const QString &path, Connection::Mode mode)
 {
     const QString local = seams::toLocalPath(path);
+    const bool kept = isKeptReadOnly(path);
     int flags = SQLITE_OPEN_READWRITE;
-    if (mode == Connection::Mode::OpenOrCreate)
+    if (kept)
+        flags = SQLITE_OPEN_READONLY;
+    else if (mode == Connection::Mode::OpenOrCreate)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(local.toUtf8().constData(), &db, flags, nullptr);
@@ -285,7 +305,7 @@ std::unique_ptr<ConnectionBackend> openSqlite(const QString &path, Connection::M
     sqlite3_extended_result_codes(db, 1);
     const auto timeoutMs = static_cast<quintptr>(std::max(busyPolicy().busyTimeoutMs, 0));
     sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void *>(timeoutMs));
-    return std::make_unique<SqliteConnection>(db);
+    return std::make_unique<SqliteConnection>(db, kept);
 }
 
 } // namespace kavoru::db

@@ -244,10 +244,13 @@ void AddMedicineDialog::addStep()
             // The dialog stays open with what was typed.
             setAdding(false);
             logFailure(QStringLiteral("Error adding medicine: "), failure);
+            // A design without texts of its own for this says it in the user's language.
             const AddDialogTraits &t = m_traits.addDialog;
-            const QString title = t.addFailureTitle.isEmpty() ? m_traits.errorTitle : t.addFailureTitle;
-            const QString prefix = t.addFailureTitle.isEmpty() ? i18n::tr("medicine_add_error") : t.addFailurePrefix;
-            showDesignMessage(this, m_traits, title, prefix + failure.messageWithDetails(), false);
+            const bool own = !t.addFailureTitle.isEmpty();
+            showDesignMessage(this, m_traits, own ? t.addFailureTitle : i18n::tr("error"),
+                              (own ? t.addFailurePrefix : i18n::tr("add_medicine_failed") + QStringLiteral(": "))
+                                  + failure.messageWithDetails(),
+                              false);
         });
 }
 

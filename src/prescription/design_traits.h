@@ -37,7 +37,7 @@ struct AddDialogTraits {
     QString addText;
     std::optional<QColor> addColor;    // filled Add button; the default style otherwise
     QString emptyNameError;            // empty: an empty name does nothing
-    QString addFailureTitle;           // empty: the design's error title and "medicine_add_error"
+    QString addFailureTitle;           // empty: "error" and "add_medicine_failed"
     QString addFailurePrefix;
 };
 

@@ -288,6 +288,8 @@ QFrame[kvClass="designCard"] { background: @white; border: 1px solid @fieldBorde
 QFrame[kvClass="designCard"][chosen="true"] { background: @accent/8; border: 2px solid @accent; }
 QFrame[kvClass="newPanel"] { background: @page; border: 1px solid @fieldBorder; border-radius: 8px; }
 QFrame[kvClass="newNotice"] { background: @skyTint; border: 1px solid @teal; border-radius: 6px; }
+QFrame[kvClass="waitNotice"] { background: @skyTint; border: 1px solid @teal; border-radius: 8px; }
+QFrame[kvClass="readOnlyBar"] { background: @amber/12; border: none; border-bottom: 1px solid @amber; }
 QFrame[kvClass="toolbox"] { background: @hover; border: none; border-left: 1px solid @fieldBorder; }
 QWidget[kvClass="toolboxContent"] { background: @hover; }
 

@@ -361,6 +361,38 @@ private slots:
                                                         QStringLiteral("other|C:/other.db")}));
     }
 
+    // A folder whose clinic file is empty or another program's: the wizard writes nothing into
+    // it and says why.
+    void finishIntoAFileThatIsNoClinic_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("empty file") << QByteArray() << i18n::tr("error_cause_empty_file");
+        QTest::newRow("text file") << QByteArray("notes\n").repeated(300) << i18n::tr("error_cause_damaged");
+    }
+    void finishIntoAFileThatIsNoClinic()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, cause);
+        const QString folder = m_env.path(QStringLiteral("noclinic-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+        const QString path = QDir(folder).filePath(QStringLiteral("velmora_clinic_management.db"));
+        test::writeFile(path, bytes);
+        ui::DoctorProfileScreen *wizard = openWizard();
+        goToSecurity(wizard, QStringLiteral("ډاکټر"), folder);
+        field(wizard, "usernameField")->setText(QStringLiteral("new"));
+        field(wizard, "passwordField")->setText(QStringLiteral("pw"));
+        field(wizard, "confirmPasswordField")->setText(QStringLiteral("pw"));
+        button(wizard, "mainButton")->click();
+        ui::MessageDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))), 10000);
+        QCOMPARE(m_frame->currentScreen(), wizard);
+        QVERIFY2(dialog->messageText().contains(cause), qPrintable(dialog->messageText()));
+        dialog->button()->click();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+
     void sameFolderTwiceGivesOneEntry()
     {
         const QString folder = m_env.path(QStringLiteral("twice"));

@@ -6,7 +6,11 @@
 #include "core/log.h"
 #include "core/preferences.h"
 #include "core/translations.h"
+#include "data/busy_wait.h"
+#include "data/clinic_backup.h"
+#include "data/connection.h"
 #include "data/database_helper.h"
+#include "widgets/busy_notice.h"
 #include "support/ui_test_support.h"
 #include "widgets/file_dialogs.h"
 
@@ -19,6 +23,12 @@
 using namespace kavoru;
 
 namespace {
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 const QString kShare = QStringLiteral("Velmora_Clinic_Data");
 const QString kHost = QStringLiteral("192.168.1.20");
 }
@@ -130,8 +140,7 @@ private slots:
         QTest::newRow("network file not found") << QStringLiteral("no share") << ui::LoginDialog::networkNotFoundMessage();
         QTest::newRow("wrong password") << QStringLiteral("wrong") << i18n::tr("invalid_credentials_error");
         QTest::newRow("user name case") << QStringLiteral("case") << i18n::tr("invalid_credentials_error");
-        QTest::newRow("not a database") << QStringLiteral("garbage") << i18n::tr("invalid_credentials_error");
-        QTest::newRow("deleted file") << QStringLiteral("deleted") << i18n::tr("invalid_credentials_error");
+        QTest::newRow("deleted file") << QStringLiteral("deleted") << i18n::tr("error_cause_cannot_open");
     }
     void messages()
     {
@@ -139,10 +148,7 @@ private slots:
         QFETCH(QString, expected);
         QString file = test::createClinic(m_env->path(QStringLiteral("m/%1.db").arg(QTest::currentDataTag())),
                                           QStringLiteral("doc"), QStringLiteral("secret"));
-        if (situation == QLatin1String("garbage")) {
-            file = m_env->path(QStringLiteral("m/notes.db"));
-            test::writeFile(file, QByteArray("plain text, not a database\n").repeated(200));
-        } else if (situation == QLatin1String("deleted")) {
+        if (situation == QLatin1String("deleted")) {
             QFile::remove(file);
         }
         open(QStringLiteral("x"), file);
@@ -159,7 +165,8 @@ private slots:
             m_dialog->setSelectedTab(1);
             setServer(situation == QLatin1String("no share") ? QStringLiteral("10.9.9.9") : QString(), kShare);
         }
-        QCOMPARE(login(), expected);
+        const QString shown = login();
+        QVERIFY2(shown == expected || shown.startsWith(expected + QLatin1Char('\n')), qPrintable(shown));
         // The dialog stays with every field kept.
         QVERIFY(m_dialog && m_dialog->isVisible());
         QVERIFY(!m_dialog->isLoading());
@@ -170,12 +177,112 @@ private slots:
         QCOMPARE(banner->property("kvClass").toString(), QStringLiteral("danger"));
         QVERIFY(!field("usernameField")->text().isEmpty() || situation == QLatin1String("empty user"));
         if (situation == QLatin1String("deleted")) {
-            // The check made an empty clinic file where the old one was.
-            QVERIFY(QFile::exists(file));
+            // A login creates no clinic.
+            QVERIFY(!QFile::exists(file));
         }
         // Switching the tab clears the banner.
         m_dialog->setSelectedTab(m_dialog->selectedTab() == 0 ? 1 : 0);
         QVERIFY(!m_dialog->errorMessage());
+    }
+
+    // A file that is no sound clinic is told apart from wrong credentials and left exactly as
+    // it was; the right credentials do not get past it either.
+    void badClinicFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        const QString damaged = damagedClinicMessage(QString());
+        QTest::newRow("truncated") << QStringLiteral("truncated") << damaged;
+        QTest::newRow("header overwritten") << QStringLiteral("header") << damaged;
+        QTest::newRow("text file named .db") << QStringLiteral("text") << damaged;
+        QTest::newRow("empty file") << QStringLiteral("empty") << i18n::tr("error_cause_empty_file");
+        QTest::newRow("database of another program")
+            << QStringLiteral("foreign") << i18n::tr("error_cause_not_a_clinic");
+        QTest::newRow("profile without password column")
+            << QStringLiteral("column") << i18n::tr("error_cause_missing_column");
+    }
+    void badClinicFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        const QString file = m_env->path(QStringLiteral("bad/%1.db").arg(kind));
+        if (kind == QLatin1String("truncated") || kind == QLatin1String("header")) {
+            test::createClinic(file, QStringLiteral("doc"), QStringLiteral("secret"));
+            {
+                db::Connection c = DatabaseHelper::openDatabase(file);
+                c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                                      "INSERT INTO medicines (name_1, name_2) SELECT 'Medicine ' || i, 'x' FROM n"));
+            }
+            QFile f(file);
+            if (kind == QLatin1String("truncated")) {
+                QVERIFY(f.resize(f.size() / 2));
+            } else {
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                f.write(QByteArray(100, 'X'));
+            }
+        } else if (kind == QLatin1String("text")) {
+            test::writeFile(file, QByteArray("plain text, not a database\n").repeated(200));
+        } else if (kind == QLatin1String("empty")) {
+            test::writeFile(file, QByteArray());
+        } else if (kind == QLatin1String("foreign")) {
+            db::Connection c = db::Connection::open(file, db::Connection::Mode::OpenOrCreate);
+            c.exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"));
+        } else if (kind == QLatin1String("column")) {
+            db::Connection c = db::Connection::open(file, db::Connection::Mode::OpenOrCreate);
+            c.exec(QStringLiteral("CREATE TABLE doctor_profile (id INTEGER PRIMARY KEY, username TEXT);"
+                                  "INSERT INTO doctor_profile (username) VALUES ('doc');"));
+        }
+        const QByteArray before = bytesOf(file);
+
+        open(QStringLiteral("x"), file);
+        fill(QStringLiteral("doc"), QStringLiteral("secret"));
+        const QString shown = login();
+        QVERIFY2(shown == expected || shown.startsWith(expected + QLatin1Char('\n')), qPrintable(shown));
+        QVERIFY(shown != i18n::tr("invalid_credentials_error"));
+        QCOMPARE(bytesOf(file), before);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+        // The engine's own text is in the log, not in the banner's first line.
+        QVERIFY(!diagnostics::recentLines().filter(QStringLiteral("Login failed: ")).isEmpty());
+    }
+
+    // A file another computer holds: after a moment the dialog says so with a turning ring,
+    // "Stop waiting" ends the wait at once, and the banner says the file is in use.
+    void busyFile()
+    {
+        const QString file = test::createClinic(m_env->path(QStringLiteral("busy/clinic.db")), QStringLiteral("doc"),
+                                                QStringLiteral("secret"));
+        const QByteArray before = bytesOf(file);
+        db::BusyPolicy policy;
+        policy.busyTimeoutMs = 200;
+        policy.retryBudgetMs = 60000;
+        db::setBusyPolicy(policy);
+        db::Connection holder = DatabaseHelper::openDatabase(file);
+        holder.exec(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO categories (name) VALUES ('held');"));
+
+        open(QStringLiteral("x"), file);
+        fill(QStringLiteral("doc"), QStringLiteral("secret"));
+        QSignalSpy failed(m_dialog.data(), &ui::LoginDialog::loginFailed);
+        QElapsedTimer clock;
+        clock.start();
+        m_dialog->findChild<QPushButton *>(QStringLiteral("loginButton"))->click();
+        auto *notice = m_dialog->findChild<ui::BusyNotice *>(QStringLiteral("busyNotice"));
+        QVERIFY(notice);
+        QTest::qWait(250);
+        QVERIFY(!notice->isVisible()); // not before half a second
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 3000);
+        QVERIFY(clock.elapsed() >= db::kAnnounceWaitAfterMs);
+        QCOMPARE(notice->text(), i18n::tr("busy_waiting"));
+        QVERIFY(test::controlsWithoutAccessibleName(m_dialog).isEmpty());
+        notice->findChild<QPushButton *>(QStringLiteral("stopWaitingButton"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 3000);
+        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(!notice->isVisible());
+        QVERIFY(m_dialog->errorMessage().value_or(QString()).startsWith(i18n::tr("error_cause_busy")));
+        holder.exec(QStringLiteral("ROLLBACK"));
+        db::setBusyPolicy({});
+        QCOMPARE(bytesOf(file), before);
+        // Once the file is free, the same login goes through.
+        QCOMPARE(login(), QString());
     }
 
     // A server with a port: only the address names the share and is remembered; the server,
@@ -321,6 +428,22 @@ private slots:
         if (qEnvironmentVariableIsEmpty("KAVORU_SHOTS"))
             QSKIP("set KAVORU_SHOTS to a folder to write screenshots");
         const QString dir = qEnvironmentVariable("KAVORU_SHOTS");
+        // The damaged, empty and busy files' messages in each language.
+        const QString damaged = m_env->path(QStringLiteral("shots/clinic.db"));
+        test::createClinic(damaged, QStringLiteral("doc"), QStringLiteral("pw"));
+        data::backupIfDue(damaged, data::backupsFolder(), QDate(2026, 12, 15));
+        test::writeFile(damaged, QByteArray("plain text, not a database\n").repeated(200));
+        test::writeFile(m_env->path(QStringLiteral("shots/empty.db")), QByteArray());
+        for (const char *lang : {"en", "ps", "fa"}) {
+            ui::MyApp::setLanguage(QString::fromLatin1(lang));
+            for (const QString &name : {QStringLiteral("clinic.db"), QStringLiteral("empty.db")}) {
+                open(name, m_env->path(QStringLiteral("shots/") + name));
+                fill(QStringLiteral("doc"), QStringLiteral("pw"));
+                login();
+                test::saveScreenshot(m_dialog, QStringLiteral("%1/login_%2_%3.png")
+                                                   .arg(dir, QFileInfo(name).baseName(), QString::fromLatin1(lang)));
+            }
+        }
         for (const char *lang : {"en", "fa"}) {
             ui::MyApp::setLanguage(QString::fromLatin1(lang));
             open(QStringLiteral("velmora_clinic_management.db"), m_env->path(QStringLiteral("shot.db")));

@@ -1,3 +1,4 @@
+#include "core/failure.h"
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "support/test_support.h"
@@ -119,6 +120,55 @@ private slots:
                     ++copies;
         // The program's own Latin name may stay as it is; everything else is translated.
         QVERIFY2(copies <= 2, qPrintable(QStringLiteral("%1 texts copied from English").arg(copies)));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Each cause of a failure has its own text in Pashto and Dari, without the engine's English:
+    // the engine's text only follows on a details line, as one left-to-right run, and a path
+    // in a right-to-left sentence is one too, so the sentence keeps its order and full stop.
+    void failureTexts()
+    {
+        const QString engineText = QStringLiteral("database is locked (C:\\Clinic\\clinic.db)");
+        const FailureCause causes[] = {
+            FailureCause::Unexpected, FailureCause::Busy, FailureCause::ReadOnly, FailureCause::DiskFull,
+            FailureCause::Damaged, FailureCause::NotAClinic, FailureCause::MissingColumn, FailureCause::CannotOpen,
+            FailureCause::ServerUnreachable, FailureCause::AccessDenied, FailureCause::NotFound,
+            FailureCause::FileAccess, FailureCause::FileFormat, FailureCause::EmptyFile, FailureCause::KeptReadOnly,
+        };
+        // Latin words a translated text may hold: the names of file kinds.
+        static const QRegularExpression latinWord(QStringLiteral("[A-Za-z][A-Za-z0-9-]*"));
+        const QStringList allowed = {QStringLiteral("CSV"), QStringLiteral("UTF-8")};
+        QStringList problems;
+        QSet<QString> seen;
+        for (const char *lang : {"ps", "fa"}) {
+            i18n::setLanguage(QString::fromLatin1(lang), false);
+            for (const FailureCause cause : causes) {
+                const Failure failure{cause, engineText};
+                const QString text = failure.message();
+                const QString where = QString::fromLatin1(lang) + QStringLiteral(": ")
+                                      + QString::fromLatin1(failureMessageKey(cause)) + QStringLiteral(": ");
+                seen.insert(QString::fromLatin1(lang) + text);
+                auto words = latinWord.globalMatch(text);
+                while (words.hasNext()) {
+                    const QString word = words.next().captured();
+                    if (!allowed.contains(word))
+                        problems << where + QStringLiteral("English word ") + word;
+                }
+                if (!text.endsWith(QChar(0x002E)) && !text.endsWith(QChar(0x061F)))
+                    problems << where + QStringLiteral("does not end with its full stop");
+                const QString withDetails = failure.messageWithDetails();
+                if (withDetails.section(QLatin1Char('\n'), 0, 0) != text
+                    || !withDetails.endsWith(QChar(0x2066) + engineText + QChar(0x2069)))
+                    problems << where + QStringLiteral("details not on their own isolated line");
+            }
+            const QString backup = QStringLiteral("/home/doc/Backups/clinic-1a2b3c4d-2026-12-15.db");
+            const QString damaged = damagedClinicMessage(backup);
+            if (!damaged.contains(QChar(0x2066) + QDir::toNativeSeparators(backup) + QChar(0x2069)))
+                problems << QString::fromLatin1(lang) + QStringLiteral(": backup path not one left-to-right run");
+        }
+        i18n::setLanguage(QStringLiteral("en"), false);
+        // Fifteen causes, fifteen different texts in each language.
+        QCOMPARE(seen.size(), 2 * int(std::size(causes)));
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 };

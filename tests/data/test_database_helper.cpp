@@ -1,4 +1,5 @@
 #include "data/database_helper.h"
+#include "data/busy_wait.h"
 #include "core/seams.h"
 #include "core/server_address.h"
 #include "data/pg_connection.h"
@@ -260,26 +261,139 @@ private slots:
         QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), QStringLiteral("anything")));
     }
 
-    // A missing file: an empty clinic file is created there and the login fails.
-    void loginOnMissingFileCreatesEmptyClinic()
+    // The login tells its failures apart and creates nothing: a missing file stays missing
+    // (no folder either), an empty file stays empty, a foreign database stays as it was.
+    void loginFailuresByCause_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<FailureCause>("cause");
+        QTest::newRow("missing file") << QStringLiteral("missing") << FailureCause::CannotOpen;
+        QTest::newRow("empty file") << QStringLiteral("empty") << FailureCause::EmptyFile;
+        QTest::newRow("text file") << QStringLiteral("text") << FailureCause::Damaged;
+        QTest::newRow("foreign database") << QStringLiteral("foreign") << FailureCause::NotAClinic;
+        QTest::newRow("profile without password") << QStringLiteral("column") << FailureCause::MissingColumn;
+    }
+    void loginFailuresByCause()
+    {
+        QFETCH(QString, kind);
+        QFETCH(FailureCause, cause);
         test::TestEnvironment env;
-        const QString path = env.path(QStringLiteral("new/place/clinic.db"));
-        QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("a"), QStringLiteral("b")));
-        db::Connection c = DatabaseHelper::openDatabase(path);
-        QCOMPARE(tables(c), kAllTables);
-        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM doctor_profile")), 0);
+        const QString path = env.path(QStringLiteral("place/clinic.db"));
+        if (kind == QLatin1String("empty"))
+            test::writeFile(path, QByteArray());
+        else if (kind == QLatin1String("text"))
+            test::writeFile(path, QByteArray("not a database\n").repeated(100));
+        else if (kind != QLatin1String("missing"))
+            QDir().mkpath(env.path(QStringLiteral("place")));
+        if (kind == QLatin1String("foreign"))
+            makeRawDatabase(path, QStringLiteral("CREATE TABLE notes (x);"));
+        if (kind == QLatin1String("column"))
+            makeRawDatabase(path, QStringLiteral("CREATE TABLE doctor_profile (id INTEGER PRIMARY KEY, username TEXT);"
+                                                 "INSERT INTO doctor_profile (username) VALUES ('doc');"
+                                                 "PRAGMA user_version = 1;"));
+        QFile file(path);
+        const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        try {
+            DatabaseHelper::checkLogin(path, QStringLiteral("doc"), QStringLiteral("x"));
+            QFAIL("the login did not fail");
+        } catch (const DbError &e) {
+            QCOMPARE(e.cause(), cause);
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), QStringLiteral("x")));
+        if (kind == QLatin1String("missing")) {
+            QVERIFY(!QFileInfo::exists(env.path(QStringLiteral("place"))));
+        } else {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), before);
+        }
     }
 
-    // A profile table without the password column.
-    void loginOnForeignSchemaFails()
+    // A wait for a file another connection holds is announced after half a second and ends
+    // with its operation; stopping the waits makes a waiting login fail as busy at once.
+    void busyWaitIsAnnouncedAndStopped()
     {
         test::TestEnvironment env;
-        const QString path = env.path(QStringLiteral("foreign.db"));
-        makeRawDatabase(path, QStringLiteral("CREATE TABLE doctor_profile (id INTEGER PRIMARY KEY, username TEXT);"
-                                             "INSERT INTO doctor_profile (username) VALUES ('doc');"
-                                             "PRAGMA user_version = 1;"));
-        QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), QStringLiteral("x")));
+        const QString path = test::createClinic(env.path(QStringLiteral("busy.db")), QStringLiteral("doc"),
+                                                QStringLiteral("pw"));
+        db::BusyPolicy policy;
+        policy.busyTimeoutMs = 300;
+        policy.retryBudgetMs = 60000;
+        db::setBusyPolicy(policy);
+        db::Connection holder = DatabaseHelper::openDatabase(path);
+        holder.exec(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO categories (name) VALUES ('held');"));
+        QSignalSpy waiting(&db::BusyWatch::instance(), &db::BusyWatch::waitingChanged);
+        std::optional<FailureCause> cause;
+        QElapsedTimer clock;
+        clock.start();
+        QThread *login = QThread::create([&] {
+            try {
+                DatabaseHelper::checkLogin(path, QStringLiteral("doc"), QStringLiteral("pw"));
+            } catch (const DbError &e) {
+                cause = e.cause();
+            }
+        });
+        login->start();
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), 1, 5000);
+        QVERIFY(clock.elapsed() >= db::kAnnounceWaitAfterMs);
+        QCOMPARE(waiting.at(0).at(0).toBool(), true);
+        QVERIFY(db::BusyWatch::instance().isWaiting());
+        db::BusyWatch::instance().cancelWaits();
+        QVERIFY(login->wait(5000));
+        delete login;
+        QVERIFY(cause == FailureCause::Busy);
+        QTRY_COMPARE(waiting.count(), 2);
+        QCOMPARE(waiting.at(1).at(0).toBool(), false);
+        QVERIFY(!db::BusyWatch::instance().isWaiting());
+
+        // A wait that ends by itself is announced and ended the same way; the next work after
+        // a stop waits as usual.
+        QThread *committer = QThread::create([&holder] {
+            QThread::msleep(900);
+            holder.exec(QStringLiteral("ROLLBACK"));
+        });
+        committer->start();
+        QVERIFY(DatabaseHelper::checkLogin(path, QStringLiteral("doc"), QStringLiteral("pw")));
+        committer->wait();
+        delete committer;
+        QTRY_COMPARE(waiting.count(), 4);
+        QCOMPARE(waiting.at(3).at(0).toBool(), false);
+        db::setBusyPolicy({});
+    }
+
+    // A clinic kept read-only is read as usual, refuses every write with its own cause and is
+    // not changed; released, it is written again.
+    void keptReadOnlyRefusesWrites()
+    {
+        test::TestEnvironment env;
+        const QString path = test::createClinic(env.path(QStringLiteral("kept.db")), QStringLiteral("doc"),
+                                                QStringLiteral("pw"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        db::keepReadOnly(path, true);
+        QVERIFY(DatabaseHelper::checkLogin(path, QStringLiteral("doc"), QStringLiteral("pw")));
+        {
+            db::Connection c = DatabaseHelper::openClinicDatabase(path);
+            QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM doctor_profile")), 1);
+            try {
+                db::writeTransaction(c, [](db::Connection &w) {
+                    w.exec(QStringLiteral("INSERT INTO categories (name) VALUES ('x')"));
+                });
+                QFAIL("a write went into a clinic kept read-only");
+            } catch (const DbError &e) {
+                QCOMPARE(e.cause(), FailureCause::KeptReadOnly);
+            }
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        db::keepReadOnly(path, false);
+        db::Connection c = DatabaseHelper::openClinicDatabase(path);
+        c.exec(QStringLiteral("INSERT INTO categories (name) VALUES ('x')"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM categories")), 1);
     }
 
     // UNC paths reach the same files through the network root.

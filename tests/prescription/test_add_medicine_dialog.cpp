@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/translations.h"
 #include "data/database_helper.h"
 #include "prescription/add_medicine_dialog.h"
 #include "prescription/catalogue_drop_down_choice.h"
@@ -20,6 +21,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
+
 #include <QtTest>
 
 using namespace kavoru;
@@ -473,7 +475,9 @@ private slots:
         QCOMPARE(none.count(), 0);
     }
 
-    // The catalogue file cannot take the new medicine: the dialog stays open, nothing is added.
+    // The catalogue file cannot take the new medicine: the failure is shown in the user's
+    // language (this design has no failure texts of its own), the dialog stays open, nothing
+    // is added.
     void catalogueWriteFails()
     {
         AddMedicineDialog *dialog = openDialog();
@@ -485,7 +489,14 @@ private slots:
         dialog->addButton()->click();
         QVERIFY(!dialog->addButton()->isEnabled()); // one insert at a time
         QTRY_VERIFY(diagnostics::recentLines().join('\n').contains("Error adding medicine: read only"));
-        QVERIFY(dialog->addButton()->isEnabled());
+        ui::MessageDialog *message = nullptr;
+        QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>("messageDialog")));
+        QCOMPARE(message->titleText(), i18n::tr("error"));
+        QVERIFY2(message->messageText().startsWith(i18n::tr("add_medicine_failed") + QStringLiteral(": ")),
+                 qPrintable(message->messageText()));
+        QVERIFY(message->messageText().contains("read only"));
+        message->button()->click();
+        QTRY_VERIFY(dialog->addButton()->isEnabled());
         QVERIFY(dialog->isVisible());
         QVERIFY(lines().isEmpty());
         QCOMPARE(m_screen->workflow()->catalogue().medicines.size(), 4);

@@ -101,10 +101,8 @@ private slots:
             "('Ahmad Khan', NULL, '1403/01/09'), ('زرمینې', 'y', ''), ('زرمینه', 'ټوخی', '1403/02/07')"));
         auto ids = [this](const QString &name) {
             QList<qint64> found;
-            for (const PrescriptionListRow &row : PrescriptionsStore::loadHistory(m_db, name)) {
-                QCOMPARE(row.patientName, name);
-                found << row.id;
-            }
+            for (const PrescriptionListRow &row : PrescriptionsStore::loadHistory(m_db, name))
+                found << (row.patientName == name ? row.id : -row.id);
             return found;
         };
         QCOMPARE(ids(QStringLiteral("Ahmad Khan")), (QList<qint64>{6, 1}));

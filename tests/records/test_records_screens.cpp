@@ -677,7 +677,7 @@ private slots:
             c.exec(QStringLiteral("INSERT INTO special_prescriptions (title, original_prescription_id) VALUES "
                                   "('Winter flu plan', 5), ('د وینې فشار', 7), (NULL, 9), ('Lost one', 999)"));
         }
-        for (const char *lang : {"en", "ps"}) {
+        for (const char *lang : {"en", "ps", "fa"}) {
             const QString code = QString::fromLatin1(lang);
             i18n::setLanguage(code, false);
             QApplication::setLayoutDirection(i18n::isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
@@ -686,6 +686,25 @@ private slots:
             list->resize(1100, 720);
             click(list.get(), 29, {});
             QVERIFY(test::saveScreenshot(list.get(), QStringLiteral("%1/prescriptions_%2.png").arg(dir, code)));
+            // The history of the first card's patient, and the question of a reprint.
+            std::unique_ptr<QWidget> history;
+            ui::CardListView *view = list->listView();
+            m_page = nullptr;
+            auto connection = connect(list.get(), SIGNAL(pageOpened(QWidget *)), this, SLOT(takePage(QWidget *)));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->nameRect(0).center());
+            disconnect(connection);
+            QVERIFY(m_page);
+            history.reset(m_page.data());
+            history->resize(1100, 720);
+            history->show();
+            auto *historyList = static_cast<ui::PrescriptionsListScreen *>(history.get());
+            QTRY_VERIFY(!historyList->isLoading());
+            QVERIFY(test::saveScreenshot(history.get(), QStringLiteral("%1/history_%2.png").arg(dir, code)));
+            click(historyList, historyList->shownIds().first(), QString(ui::PrescriptionsListScreen::kReprintAction));
+            QTRY_VERIFY(test::findTopLevel<ui::MessageDialog>(QStringLiteral("reprintDialog")));
+            QVERIFY(test::saveScreenshot(test::findTopLevel<ui::MessageDialog>(QStringLiteral("reprintDialog")),
+                                         QStringLiteral("%1/reprint_%2.png").arg(dir, code)));
+            test::closeOpenDialogs();
             auto special = show<ui::SpecialPrescriptionsScreen>();
             QVERIFY(special);
             special->resize(1100, 720);

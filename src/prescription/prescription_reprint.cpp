@@ -77,8 +77,9 @@ void PrescriptionReprint::pageReady()
 {
     if (m_waiting == 0 || --m_waiting > 0)
         return;
-    // The lines are shared out over the sheets; the layouts settle before the capture.
-    QTimer::singleShot(0, this, &PrescriptionReprint::capture);
+    // The lines are shared out over the sheets and the layouts settle during the design's
+    // pause, as in a save, before the capture.
+    QTimer::singleShot(m_page->workflow()->traits().pauseMs, this, &PrescriptionReprint::capture);
 }
 
 void PrescriptionReprint::capture()

@@ -59,8 +59,14 @@ private:
     PrescriptionReprint(QWidget *parent, const QString &dbPath, qint64 id, Output output, Done done);
     ~PrescriptionReprint() override;
 
-    void waitUntilReady();
+private slots:
+    // One load the page waited for has ended (a slot: the background picture's signal exists
+    // on one design's page only, so it is connected by name).
     void pageReady();
+
+private:
+
+    void waitUntilReady();
     void capture();
     void writePdf(const QList<QImage> &pages, const QString &patientName);
     void finish(Outcome outcome);

@@ -67,6 +67,14 @@ void ApplicationFrame::connectScreen(QWidget *screen)
         connect(screen, SIGNAL(loggedOut()), this, SLOT(showHome()));
     if (meta->indexOfSignal("closed()") >= 0)
         connect(screen, SIGNAL(closed()), this, SLOT(screenClosed()));
+    if (meta->indexOfSignal("pageOpened(QWidget*)") >= 0)
+        connect(screen, SIGNAL(pageOpened(QWidget*)), this, SLOT(pushPage(QWidget*)));
+}
+
+void ApplicationFrame::pushPage(QWidget *page)
+{
+    if (page)
+        push(page);
 }
 
 void ApplicationFrame::openClinic(const QString &dbPath)

@@ -26,7 +26,9 @@ public:
     //   clinicOpened(QString) -> the dashboard of that clinic file replaces every screen;
     //   loggedOut()           -> the home screen replaces every screen;
     //   closed()              -> the screen is popped (or, when it is the last, the home
-    //                            screen replaces it).
+    //                            screen replaces it);
+    //   pageOpened(QWidget*)  -> the page is pushed over it (a page pushed over a page: a
+    //                            patient's history opens a prescription or a renewal).
     void push(QWidget *screen);
     // Removes the top screen (deleted later) and shows the one below; does nothing when only
     // one screen is left.
@@ -60,6 +62,7 @@ protected:
 
 private slots:
     void screenClosed();
+    void pushPage(QWidget *page);
 
 private:
     void connectScreen(QWidget *screen);

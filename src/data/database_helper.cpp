@@ -63,6 +63,25 @@ void ensureServerSchema(db::Connection &connection)
     });
 }
 
+// The index of the patients' histories, on a clinic whose prescriptions table lacks it. Only
+// the history's speed depends on it: a user who may not create it (a read-only share, a server
+// user without the right) works on without it.
+void ensurePatientHistoryIndex(db::Connection &connection)
+{
+    try {
+        if (connection.engine() == db::Engine::PostgreSQL
+            && connection.hasTable(QString(schema::kPatientHistoryIndex)))
+            return; // to_regclass also names indexes
+        db::retryWhileBusy([&] {
+            if (connection.hasTable(QStringLiteral("prescriptions")))
+                connection.exec(schema::kCreatePatientHistoryIndex);
+        });
+    } catch (const DbError &error) {
+        diagnostics::logError(QStringLiteral("The patients' history index could not be made: "),
+                              error.message());
+    }
+}
+
 } // namespace
 
 db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
@@ -74,6 +93,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     if (db::isServerPath(path)) {
         db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
         ensureServerSchema(connection);
+        ensurePatientHistoryIndex(connection);
         return connection;
     }
 
@@ -105,6 +125,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     });
     // A clinic file written by an older program may lack this table.
     db::retryWhileBusy([&] { connection.exec(schema::kCreatePrescriptionItems); });
+    ensurePatientHistoryIndex(connection);
     return connection;
 }
 

@@ -18,16 +18,8 @@ void createSpecialTable(db::Connection &connection)
     });
 }
 
-} // namespace
-
-QList<PrescriptionListRow> PrescriptionsStore::loadList(const QString &dbPath)
+void readListRows(db::Statement &s, QList<PrescriptionListRow> &rows)
 {
-    db::Connection c = openClinic(dbPath);
-    QList<PrescriptionListRow> rows;
-    // Sized up front: a clinic keeps years of prescriptions.
-    rows.reserve(c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions")));
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT id, patient_name, diagnosis, visit_date FROM prescriptions ORDER BY id DESC"));
     while (s.step()) {
         PrescriptionListRow row;
         row.id = s.integer(0);
@@ -38,6 +30,33 @@ QList<PrescriptionListRow> PrescriptionsStore::loadList(const QString &dbPath)
         row.lowerDiagnosis = row.diagnosis.toLower();
         rows.append(std::move(row));
     }
+}
+
+} // namespace
+
+QList<PrescriptionListRow> PrescriptionsStore::loadList(const QString &dbPath)
+{
+    db::Connection c = openClinic(dbPath);
+    // Sized up front: a clinic keeps years of prescriptions.
+    const qint64 count = c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions"));
+    db::Statement s = c.prepare(QStringLiteral(
+        "SELECT id, patient_name, diagnosis, visit_date FROM prescriptions ORDER BY id DESC"));
+    QList<PrescriptionListRow> rows;
+    rows.reserve(count);
+    readListRows(s, rows);
+    return rows;
+}
+
+QList<PrescriptionListRow> PrescriptionsStore::loadHistory(const QString &dbPath,
+                                                           const QString &patientName)
+{
+    db::Connection c = openClinic(dbPath);
+    db::Statement s = c.prepare(QStringLiteral(
+        "SELECT id, patient_name, diagnosis, visit_date FROM prescriptions "
+        "WHERE patient_name = ? ORDER BY patient_name DESC, id DESC"));
+    s.bind(1, patientName);
+    QList<PrescriptionListRow> rows;
+    readListRows(s, rows);
     return rows;
 }
 

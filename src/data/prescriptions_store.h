@@ -41,6 +41,10 @@ public:
     // Every prescription, newest first (descending id).
     static QList<PrescriptionListRow> loadList(const QString &dbPath);
 
+    // The prescriptions of the patient named exactly `patientName` (as stored: case, spaces and
+    // letters as typed), newest first (descending id). Served by the patients' history index.
+    static QList<PrescriptionListRow> loadHistory(const QString &dbPath, const QString &patientName);
+
     // Creates `special_prescriptions` when the file lacks it.
     static void ensureSpecialTable(const QString &dbPath);
     // Every special entry, newest first, left-joined with its prescription. The table is

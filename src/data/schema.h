@@ -45,6 +45,13 @@ inline constexpr QLatin1StringView kCreatePrescriptionItems(
     "morning TEXT, noon TEXT, afternoon TEXT, night TEXT, frequency TEXT, timing TEXT, "
     "usage_instruction TEXT)");
 
+// The index of one patient's prescriptions, newest first (the patient's history). The schema
+// version stays 1: an index changes nothing another program reads, so it is made on every open
+// of a clinic that lacks it, like the lines' table.
+inline constexpr QLatin1StringView kPatientHistoryIndex("prescriptions_patient_name");
+inline constexpr QLatin1StringView kCreatePatientHistoryIndex(
+    "CREATE INDEX IF NOT EXISTS prescriptions_patient_name ON prescriptions (patient_name, id)");
+
 // The creation step of a new clinic file, in this order.
 inline constexpr std::array<QLatin1StringView, 7> kCreationStep = {
     kCreateDoctorProfile,     kCreateCategories,          kCreateMedicines,

@@ -1,6 +1,7 @@
 #include "prescription/design_registry.h"
 
 #include "core/preferences.h"
+#include "prescription/prescription_design_screen.h"
 #include "prescription/sheet_form_screen.h"
 
 #include <algorithm>
@@ -80,6 +81,14 @@ PrescriptionDesignScreen *DesignRegistry::createChosen(const QString &dbPath,
                                                        QWidget *parent)
 {
     return create(chosenDesign(), dbPath, prescriptionId, parent);
+}
+
+PrescriptionDesignScreen *DesignRegistry::createRenewal(const QString &dbPath, qint64 sourceId,
+                                                        QWidget *parent)
+{
+    PrescriptionDesignScreen *page = createChosen(dbPath, std::nullopt, parent);
+    page->renew(sourceId);
+    return page;
 }
 
 DesignRegistry::ScopedTestEntry::ScopedTestEntry(DesignEntry entry)

@@ -85,6 +85,11 @@ public:
                                                   std::optional<qint64> prescriptionId,
                                                   QWidget *parent = nullptr);
 
+    // A new prescription in the chosen design renewing the stored prescription `sourceId`
+    // (PrescriptionDesignScreen::renew), shown on a page of its own.
+    static PrescriptionDesignScreen *createRenewal(const QString &dbPath, qint64 sourceId,
+                                                   QWidget *parent = nullptr);
+
     // For tests: puts a design of their own into the table while it lives, after the others;
     // every place that reads the table meets it as it meets the real designs.
     class ScopedTestEntry

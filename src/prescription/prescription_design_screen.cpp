@@ -41,10 +41,8 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
     m_page->setObjectName(QStringLiteral("sheetPage"));
     m_header = new PageHeader(m_page);
     m_header->setTitle(m_workflow->isEditing() ? traits.editTitle : traits.newTitle);
-    if (m_workflow->isEditing()) {
-        i18n::bind(m_header, [header = m_header] { header->showBackButton(i18n::tr("back_btn")); });
-        connect(m_header, &PageHeader::backClicked, this, &PrescriptionDesignScreen::closePage);
-    }
+    if (m_workflow->isEditing())
+        showBackButton();
     m_save = new QPushButton(icon(traits.saveIcon, Qt::white, 18), traits.saveText);
     m_save->setObjectName(QStringLiteral("saveButton"));
     setStyleClass(m_save, "filled");
@@ -162,6 +160,20 @@ void PrescriptionDesignScreen::hideEvent(QHideEvent *event)
     // A minimised window comes back; only a screen taken away is captured early.
     if (!event->spontaneous())
         m_workflow->captureNow();
+}
+
+void PrescriptionDesignScreen::showBackButton()
+{
+    i18n::bind(m_header, [header = m_header] { header->showBackButton(i18n::tr("back_btn")); });
+    connect(m_header, &PageHeader::backClicked, this, &PrescriptionDesignScreen::closePage);
+}
+
+void PrescriptionDesignScreen::renew(qint64 sourceId)
+{
+    if (m_workflow->isEditing() || m_workflow->renewedFrom())
+        return;
+    showBackButton();
+    m_workflow->renewFrom(sourceId);
 }
 
 void PrescriptionDesignScreen::closePage()

@@ -39,6 +39,14 @@ public:
     // pixel, in page order, with what those sheets do not print (sheetcheck::unprinted).
     virtual CapturedSheets captureSheets() const;
     QList<QImage> capturePages() const { return captureSheets().pages; }
+    // The pages a save of what the page shows would write, captured now without starting a save
+    // (a reprint). A design that changes its sheet for the capture of a save does so here too.
+    virtual QList<QImage> capturePrintedPages() { return capturePages(); }
+
+    // Makes this new prescription a renewal of the stored prescription `sourceId`
+    // (PrescriptionWorkflow::renewFrom), shown on a page of its own: the back button closes it,
+    // as does OK after a successful save where the design closes an opened prescription.
+    void renew(qint64 sourceId);
 
 signals:
     // The page of an opened prescription was closed (back, or OK after a successful save).
@@ -64,6 +72,7 @@ protected:
     QScrollArea *sheetScroll() const { return m_scroll; }
 
 private:
+    void showBackButton();
     void closePage();
     void showSaving(bool saving);
 

@@ -377,6 +377,15 @@ void PrescriptionFormScreen::savePrescriptionDataAndExport(bool withBackground)
     workflow()->savePrescriptionDataAndExport();
 }
 
+QList<QImage> PrescriptionFormScreen::capturePrintedPages()
+{
+    m_exportWithBackground = true;
+    setCaptureState(true);
+    const QList<QImage> pages = capturePages();
+    setCaptureState(false);
+    return pages;
+}
+
 void PrescriptionFormScreen::setCaptureState(bool capturing)
 {
     m_isCapturing = capturing;

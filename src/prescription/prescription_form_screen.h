@@ -41,6 +41,9 @@ public:
     bool isCapturing() const { return m_isCapturing; }
     bool hideBackground() const { return m_hideBackground; }
 
+    // A reprint captures the sheets as a save with the picture does: without any editing aid.
+    QList<QImage> capturePrintedPages() override;
+
     // The export choice, then the save with or without the picture.
     void showExportOptions();
     void savePrescriptionDataAndExport(bool withBackground);

@@ -113,27 +113,42 @@ void PrescriptionWorkflow::setSaving(bool saving)
 
 void PrescriptionWorkflow::loadMasterData()
 {
+    const int generation = ++m_loadGeneration;
+    const std::optional<qint64> stored = m_prescriptionId ? m_prescriptionId : m_renewedFrom;
     runInBackground(
         this,
-        [dbPath = m_dbPath, rules = m_traits.storage, id = m_prescriptionId] {
+        [dbPath = m_dbPath, rules = m_traits.storage, id = stored] {
             return PrescriptionStore::load(dbPath, rules, id);
         },
-        [this](const PrescriptionData &data) {
+        [this, generation](const PrescriptionData &data) {
+            if (generation != m_loadGeneration)
+                return; // a renewal started a newer load
             if (data.header) {
                 m_header = *data.header;
                 emit headerChanged();
             }
             m_catalogue = data.catalogue;
-            if (data.prescription) {
+            m_foundStored = data.prescription.has_value();
+            if (data.prescription && isEditing()) {
                 for (auto it = data.prescription->fields.cbegin();
                      it != data.prescription->fields.cend(); ++it)
                     setField(it.key(), it.value());
+            } else if (data.prescription) {
+                for (const QString &column : renewedFields())
+                    if (data.prescription->fields.contains(column))
+                        setField(column, data.prescription->fields.value(column));
+            }
+            if (data.prescription) {
                 m_lines = data.prescription->lines;
                 emit linesChanged();
             }
             setLoading(false);
+            if (m_renewedFrom && !data.prescription)
+                showMsg(m_traits.errorTitle, i18n::tr("renew_source_missing"), false);
         },
-        [this](const Failure &failure) {
+        [this, generation](const Failure &failure) {
+            if (generation != m_loadGeneration)
+                return;
             // The form stays usable for a new prescription; an opened one cannot be saved, or
             // its stored content would be overwritten with an empty form.
             m_loadError = failure;
@@ -142,6 +157,23 @@ void PrescriptionWorkflow::loadMasterData()
             showMsg(m_traits.errorTitle,
                     i18n::tr("prescription_load_error") + failure.messageWithDetails(), false);
         });
+}
+
+void PrescriptionWorkflow::renewFrom(qint64 sourceId)
+{
+    if (isEditing() || m_isSaving)
+        return;
+    m_renewedFrom = sourceId;
+    m_loadError.reset();
+    setLoading(true);
+    loadMasterData();
+}
+
+const QStringList &PrescriptionWorkflow::renewedFields()
+{
+    static const QStringList fields{QStringLiteral("patient_name"), QStringLiteral("age"),
+                                    QStringLiteral("weight")};
+    return fields;
 }
 
 void PrescriptionWorkflow::showAddMedicineDialog()
@@ -287,9 +319,11 @@ void PrescriptionWorkflow::clearForm()
 void PrescriptionWorkflow::showMsg(const QString &title, const QString &message, bool isSuccess,
                                    const QList<DesignMessageAction> &actions)
 {
-    if (!m_screen)
+    if (!m_screen || !m_showsMessages)
         return;
-    const bool closesPage = isSuccess && isEditing() && m_traits.okClosesEditedPage;
+    // A renewal is shown on a page of its own, as an opened prescription is.
+    const bool closesPage = isSuccess && (isEditing() || m_renewedFrom)
+                            && m_traits.okClosesEditedPage;
     showDesignMessage(
         m_screen, m_traits, title, message, isSuccess,
         [this, closesPage] {

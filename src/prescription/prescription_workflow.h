@@ -42,7 +42,16 @@ public:
     QString dbPath() const { return m_dbPath; }
     std::optional<qint64> prescriptionId() const { return m_prescriptionId; }
     bool isEditing() const { return m_prescriptionId.has_value(); }
+    // The stored prescription this new one renews, when it is a renewal.
+    std::optional<qint64> renewedFrom() const { return m_renewedFrom; }
     bool isLoading() const { return m_isLoading; }
+    // After loading: why it failed, if it did; and whether the stored prescription it opened
+    // (or renews) was there.
+    const std::optional<Failure> &loadError() const { return m_loadError; }
+    bool foundStored() const { return m_foundStored; }
+    // Off: the workflow shows no message of its own (a page laid out off screen reports what
+    // happened itself).
+    void setShowsMessages(bool shows) { m_showsMessages = shows; }
     bool isSaving() const { return m_isSaving; }
 
     const HeaderValues &header() const { return m_header; }
@@ -62,6 +71,14 @@ public:
     void start();
     void setTodayDates();
     void loadMasterData();
+    // Makes this new prescription a renewal of the stored prescription `sourceId`: the master
+    // data are loaded again together with it, and its patient's name, age (which holds the
+    // sex) and weight and every medicine line are taken over; the date stays today's and every
+    // other field (the clinical readings among them) empty. Saving stores a new prescription.
+    // A source that is gone leaves the form empty with an error message.
+    void renewFrom(qint64 sourceId);
+    // The fields a renewal takes over from its source.
+    static const QStringList &renewedFields();
     void showAddMedicineDialog();
     void addLine(const MedicineLine &line);
     void removeLine(int index);
@@ -111,6 +128,10 @@ private:
     std::optional<qint64> m_prescriptionId;
     // A new prescription stored by a save whose form was not cleared (its PDF failed).
     std::optional<qint64> m_storedId;
+    std::optional<qint64> m_renewedFrom;
+    int m_loadGeneration = 0; // a load that is no longer the latest is dropped
+    bool m_foundStored = false;
+    bool m_showsMessages = true;
     const DesignTraits &m_traits;
     Capture m_capture;
 

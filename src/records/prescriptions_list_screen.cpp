@@ -7,10 +7,13 @@
 #include "widgets/card_edit_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
+#include "widgets/page_header.h"
 #include "widgets/csv_exchange.h"
 #include "widgets/theme.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -25,6 +28,10 @@ QList<CardButton> cardButtons()
     return {
         {QString(PrescriptionsListScreen::kSpecialAction), QStringLiteral("star"), colors::amber,
          KV_TR_KEY("add_to_special_tooltip"), nullptr, {Qt::Key_S}},
+        {QString(PrescriptionsListScreen::kRenewAction), QStringLiteral("refresh"), colors::accent,
+         KV_TR_KEY("renew_tooltip"), nullptr, {Qt::Key_R}},
+        {QString(PrescriptionsListScreen::kReprintAction), QStringLiteral("print"), colors::accent,
+         KV_TR_KEY("reprint_tooltip"), nullptr, {Qt::Key_P}},
         {QString(CardListPage::kEditAction), QStringLiteral("edit"), colors::accent,
          KV_TR_KEY("view_print_tooltip"), nullptr, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}},
         {QString(CardListPage::kDeleteAction), QStringLiteral("delete"), colors::red,
@@ -34,15 +41,43 @@ QList<CardButton> cardButtons()
 
 QString orDash(const QString &value) { return value.isNull() ? QStringLiteral("-") : value; }
 
+// The patient's name is a link to their history.
+CardStyle cardStyle()
+{
+    CardStyle style = CardStyle::catalogue(QStringLiteral("description"), true);
+    style.nameLink = {QString(PrescriptionsListScreen::kHistoryAction), QStringLiteral("person"),
+                      colors::accent, KV_TR_KEY("patient_history_tooltip"), nullptr, {Qt::Key_H}};
+    return style;
+}
+
+CardListPage::Texts listTexts()
+{
+    return {KV_TR_KEY("prescriptions_list_title"), KV_TR_KEY("delete_selected_presc"),
+            KV_TR_KEY("search_patient_placeholder"), KV_TR_KEY("select_all_prescriptions"),
+            KV_TR_KEY("no_prescriptions_found"), KV_TR_KEY("bulk_delete_presc_title"),
+            KV_TR_KEY("bulk_delete_presc_msg")};
+}
+
 } // namespace
 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget *parent)
-    : CardListPage(dbPath,
-                   Texts{KV_TR_KEY("prescriptions_list_title"), KV_TR_KEY("delete_selected_presc"),
-                         KV_TR_KEY("search_patient_placeholder"),
-                         KV_TR_KEY("select_all_prescriptions"), KV_TR_KEY("no_prescriptions_found"),
-                         KV_TR_KEY("bulk_delete_presc_title"), KV_TR_KEY("bulk_delete_presc_msg")},
-                   CardStyle::catalogue(QStringLiteral("description"), true), cardButtons(), parent)
+    : CardListPage(dbPath, listTexts(), cardStyle(), cardButtons(), parent)
+{
+    buildScreen();
+    loadPrescriptions();
+}
+
+PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, const History &history,
+                                                 QWidget *parent)
+    : CardListPage(dbPath, listTexts(), cardStyle(), cardButtons(), parent)
+    , m_historyPatient(history.patientName.isNull() ? QString(QLatin1String("")) : history.patientName)
+{
+    buildScreen();
+    showHistoryHeader();
+    loadPrescriptions();
+}
+
+void PrescriptionsListScreen::buildScreen()
 {
     setObjectName(QStringLiteral("prescriptionsListScreen"));
     setConfirmTitleColor(colors::removeGreen);
@@ -72,8 +107,35 @@ PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget 
         m_diagnosisSearch->setAccessibleName(text);
         diagnosisSymbol->setText(text);
     });
+}
 
-    loadPrescriptions();
+void PrescriptionsListScreen::showHistoryHeader()
+{
+    // The patient's name as the title, the count beside the header's buttons, the way back
+    // where the list's file exchange was.
+    setObjectName(QStringLiteral("patientHistoryScreen"));
+    m_import->hide();
+    m_export->hide();
+    m_historyCount = new QLabel(this);
+    m_historyCount->setObjectName(QStringLiteral("historyCount"));
+    setStyleClass(m_historyCount, "accentValue");
+    header()->addAction(m_historyCount);
+    i18n::bind(this, [this] {
+        const QString title = i18n::tr("patient_history_title").arg(m_historyPatient);
+        header()->setTitle(title);
+        listView()->setAccessibleName(title);
+        header()->showBackButton(i18n::tr("back_to_all_prescriptions"));
+        m_historyCount->setText(historyCountText());
+        m_historyCount->setAccessibleName(historyCountText());
+    });
+    connect(header(), &PageHeader::backClicked, this, &PrescriptionsListScreen::closed);
+}
+
+QString PrescriptionsListScreen::historyCountText() const
+{
+    if (m_historyPatient.isNull())
+        return {};
+    return i18n::tr("patient_history_count").arg(QLocale().toString(m_rows.size()));
 }
 
 QString PrescriptionsListScreen::cardTitle(int row) const
@@ -116,21 +178,47 @@ void PrescriptionsListScreen::clearFilters()
 
 void PrescriptionsListScreen::cardAction(const QString &action, int row)
 {
+    const PrescriptionListRow &p = m_rows.at(row);
     if (action == kSpecialAction) {
-        const PrescriptionListRow &p = m_rows.at(row);
         addToSpecial(p.id, p.diagnosis.isNull() ? QString(QLatin1String("")) : p.diagnosis);
+    } else if (action == kRenewAction) {
+        emit pageOpened(recordwidgets::createRenewalPage(dbPath(), p.id, this,
+                                                         [this] { loadPrescriptions(); }));
+    } else if (action == kReprintAction) {
+        recordwidgets::askReprint(this, dbPath(), p.id);
+    } else if (action == kHistoryAction) {
+        openHistory(p.patientName);
     }
+}
+
+void PrescriptionsListScreen::openHistory(const QString &patientName)
+{
+    // An unnamed patient has no history of their own; in a history the name is the one shown.
+    if (patientName.isEmpty() || patientName == m_historyPatient)
+        return;
+    auto *history = new PrescriptionsListScreen(dbPath(), History{patientName});
+    // What was done there (a renewal, a delete) shows here when it closes.
+    connect(history, &PrescriptionsListScreen::closed, this, [this] { loadPrescriptions(); });
+    emit pageOpened(history);
 }
 
 void PrescriptionsListScreen::loadPrescriptions()
 {
     const int ticket = startLoading();
     runInBackground(
-        this, [path = dbPath()] { return PrescriptionsStore::loadList(path); },
+        this,
+        [path = dbPath(), patient = m_historyPatient] {
+            return patient.isNull() ? PrescriptionsStore::loadList(path)
+                                    : PrescriptionsStore::loadHistory(path, patient);
+        },
         [this, ticket](const QList<PrescriptionListRow> &rows) {
             if (!isLatestLoad(ticket))
                 return; // a newer load is on its way
             m_rows = rows;
+            if (m_historyCount) {
+                m_historyCount->setText(historyCountText());
+                m_historyCount->setAccessibleName(historyCountText());
+            }
             rowsReplaced();
         },
         [this, ticket](const Failure &failure) {

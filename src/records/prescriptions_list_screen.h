@@ -3,26 +3,45 @@
 #include "data/prescriptions_store.h"
 #include "widgets/card_list_page.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace kavoru::ui {
 
 // Every saved prescription, newest first: search by patient and diagnosis, select and delete,
-// bookmark as a special prescription, open in the chosen design, and exchange the table with
-// CSV files.
+// bookmark as a special prescription, open in the chosen design, renew or print again, and
+// exchange the table with CSV files. Pressing a card's patient name opens that patient's
+// history: the same screen showing only the prescriptions of that name, with their count and
+// a way back.
 class PrescriptionsListScreen : public CardListPage
 {
     Q_OBJECT
 public:
+    // The history of one patient: the prescriptions whose name is exactly `patientName`.
+    struct History {
+        QString patientName;
+    };
+
     explicit PrescriptionsListScreen(const QString &dbPath, QWidget *parent = nullptr);
+    PrescriptionsListScreen(const QString &dbPath, const History &history, QWidget *parent = nullptr);
 
     static constexpr QLatin1StringView kSpecialAction{"special"};
+    static constexpr QLatin1StringView kRenewAction{"renew"};
+    static constexpr QLatin1StringView kReprintAction{"reprint"};
+    static constexpr QLatin1StringView kHistoryAction{"history"};
+
+    // The patient whose history this is; null for the whole list.
+    QString historyPatient() const { return m_historyPatient; }
+    // The count shown in a history ("Prescriptions: n"); empty for the whole list.
+    QString historyCountText() const;
 
 signals:
-    // A prescription was opened in its design page, to be shown over everything else. The
-    // list loads again when that page emits closed().
+    // A page to be shown over everything else: a prescription opened in its design, a renewal,
+    // or a patient's history. The list loads again when that page emits closed().
     void pageOpened(QWidget *page);
+    // A history's way back to the whole list.
+    void closed();
 
 private:
     int cardCount() const override { return int(m_rows.size()); }
@@ -37,7 +56,10 @@ private:
     void cardAction(const QString &action, int row) override;
     void clearFilters() override;
 
+    void buildScreen();
+    void showHistoryHeader();
     void loadPrescriptions();
+    void openHistory(const QString &patientName);
     void deletePrescriptions(const QList<qint64> &ids);
     void openPrescription(qint64 id);
     void addToSpecial(qint64 id, const QString &proposedTitle);
@@ -46,6 +68,8 @@ private:
     void exportToExcel();
     void importFromExcel();
 
+    QString m_historyPatient; // null: every prescription
+    QLabel *m_historyCount = nullptr;
     QList<PrescriptionListRow> m_rows;
     QLineEdit *m_diagnosisSearch;
     QPushButton *m_import;

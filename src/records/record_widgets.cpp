@@ -1,7 +1,11 @@
 #include "records/record_widgets.h"
 
 #include "prescription/design_registry.h"
+#include "core/translations.h"
 #include "prescription/prescription_design_screen.h"
+#include "prescription/prescription_reprint.h"
+#include "widgets/icons.h"
+#include "widgets/message_dialog.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/theme.h"
 
@@ -44,6 +48,42 @@ QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
     if (page)
         QObject::connect(page, &PrescriptionDesignScreen::closed, context, std::move(onClosed));
     return page;
+}
+
+QWidget *createRenewalPage(const QString &dbPath, qint64 id, QObject *context,
+                           std::function<void()> onClosed)
+{
+    PrescriptionDesignScreen *page = DesignRegistry::createRenewal(dbPath, id);
+    QObject::connect(page, &PrescriptionDesignScreen::closed, context, std::move(onClosed));
+    return page;
+}
+
+void askReprint(QWidget *parent, const QString &dbPath, qint64 id)
+{
+    MessageDialog *dialog = MessageDialog::show(parent, MessageDialog::Kind::Info,
+                                                i18n::tr("reprint_dialog_title"),
+                                                i18n::tr("reprint_dialog_msg"), {},
+                                                i18n::tr("cancel"));
+    dialog->setObjectName(QStringLiteral("reprintDialog"));
+    dialog->button()->setAccessibleName(i18n::tr("cancel"));
+    auto addChoice = [&](const char *textKey, const QString &objectName, const QString &iconName,
+                         PrescriptionReprint::Output output) {
+        const QString text = i18n::tr(textKey);
+        auto *button = new QPushButton(icon(iconName, colors::accent, 18), text);
+        button->setObjectName(objectName);
+        button->setAccessibleName(text);
+        button->setAutoDefault(false);
+        dialog->addButton(button);
+        QObject::connect(button, &QPushButton::clicked, dialog,
+                         [dialog, parent, dbPath, id, output] {
+                             dialog->accept();
+                             PrescriptionReprint::startWithMessages(parent, dbPath, id, output);
+                         });
+    };
+    addChoice("reprint_pdf_btn", QStringLiteral("reprintPdfButton"),
+              QStringLiteral("picture_as_pdf"), PrescriptionReprint::Output::Pdf);
+    addChoice("reprint_print_btn", QStringLiteral("reprintPrintButton"), QStringLiteral("print"),
+              PrescriptionReprint::Output::Print);
 }
 
 } // namespace kavoru::ui::recordwidgets

@@ -26,5 +26,14 @@ CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QSt
 QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
                           std::function<void()> onClosed);
 
+// A new prescription in the chosen design renewing the stored prescription `id`, on a page of
+// its own; `onClosed` runs (while `context` exists) when the page is closed.
+QWidget *createRenewalPage(const QString &dbPath, qint64 id, QObject *context,
+                           std::function<void()> onClosed);
+
+// The question of a reprint of the stored prescription `id`: print it (the system's print
+// dialog) or write its PDF again; then the reprint, which stores nothing, and its message.
+void askReprint(QWidget *parent, const QString &dbPath, qint64 id);
+
 } // namespace recordwidgets
 } // namespace kavoru::ui

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/translations.h"
+#include "records/prescriptions_list_screen.h"
 #include "records/record_widgets.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/icons.h"
@@ -25,6 +26,10 @@ QList<CardButton> cardButtons()
     return {
         {QString(CardListPage::kEditAction), QStringLiteral("edit"), colors::amber,
          KV_TR_KEY("rename_tooltip"), nullptr, {Qt::Key_F2}},
+        {QString(SpecialPrescriptionsScreen::kRenewAction), QStringLiteral("refresh"),
+         colors::amber, KV_TR_KEY("renew_tooltip"), nullptr, {Qt::Key_R}},
+        {QString(SpecialPrescriptionsScreen::kReprintAction), QStringLiteral("print"),
+         colors::amber, KV_TR_KEY("reprint_tooltip"), nullptr, {Qt::Key_P}},
         {QString(SpecialPrescriptionsScreen::kOpenAction), QStringLiteral("visibility"),
          colors::amber, KV_TR_KEY("open_prescription_tooltip"), KV_TR_KEY("open_btn"),
          {Qt::Key_Return, Qt::Key_Enter}},
@@ -40,6 +45,10 @@ CardStyle bookmarkStyle()
     style.titleColor = colors::amber;
     style.checkable = false;
     style.titlePointSizeDelta = 3;
+    // The second line starts with the patient's name: a link to their history.
+    style.nameLink = {QString(SpecialPrescriptionsScreen::kHistoryAction), QStringLiteral("person"),
+                      colors::amber, KV_TR_KEY("patient_history_tooltip"), nullptr, {Qt::Key_H}};
+    style.nameOnSubtitle = true;
     return style;
 }
 
@@ -141,10 +150,22 @@ void SpecialPrescriptionsScreen::editRow(int row)
 
 void SpecialPrescriptionsScreen::cardAction(const QString &action, int row)
 {
-    if (action == kOpenAction)
-        openEntry(m_rows.at(row).originalPrescriptionId);
-    else if (action == kRemoveAction)
-        confirmDelete(m_rows.at(row).specialId);
+    const SpecialEntry &entry = m_rows.at(row);
+    if (action == kOpenAction) {
+        openEntry(entry.originalPrescriptionId);
+    } else if (action == kRemoveAction) {
+        confirmDelete(entry.specialId);
+    } else if (action == kRenewAction) {
+        emit pageOpened(recordwidgets::createRenewalPage(dbPath(), entry.originalPrescriptionId, this,
+                                                         [this] { loadSpecialPrescriptions(); }));
+    } else if (action == kReprintAction) {
+        recordwidgets::askReprint(this, dbPath(), entry.originalPrescriptionId);
+    } else if (action == kHistoryAction && !entry.patientName.isEmpty()) {
+        // A bookmark whose prescription is gone has no patient.
+        auto *history = new PrescriptionsListScreen(dbPath(), PrescriptionsListScreen::History{entry.patientName});
+        connect(history, &PrescriptionsListScreen::closed, this, [this] { loadSpecialPrescriptions(); });
+        emit pageOpened(history);
+    }
 }
 
 void SpecialPrescriptionsScreen::loadSpecialPrescriptions()

@@ -9,7 +9,8 @@ class QLineEdit;
 namespace kavoru::ui {
 
 // The doctor's bookmarks on saved prescriptions, each under a title of their choosing: newest
-// first, searched by title and patient, renamed, removed, and opened in the chosen design. A
+// first, searched by title and patient, renamed, removed, opened in the chosen design, renewed
+// or printed again, and the patient's history opened from the patient's name. A
 // bookmark whose prescription was deleted stays listed and is shown as lost.
 class SpecialPrescriptionsScreen : public CardListPage
 {
@@ -19,13 +20,17 @@ public:
 
     static constexpr QLatin1StringView kOpenAction{"open"};
     static constexpr QLatin1StringView kRemoveAction{"remove"};
+    static constexpr QLatin1StringView kRenewAction{"renew"};
+    static constexpr QLatin1StringView kReprintAction{"reprint"};
+    static constexpr QLatin1StringView kHistoryAction{"history"};
 
     // The text of the error bar (empty while it is hidden).
     QString errorText() const;
 
 signals:
-    // The entry's prescription was opened in its design page, to be shown over everything
-    // else. The list loads again when that page emits closed().
+    // A page to be shown over everything else: the entry's prescription opened in its design,
+    // its renewal, or its patient's history (pressing the patient's name). The list loads
+    // again when that page emits closed().
     void pageOpened(QWidget *page);
 
 private:

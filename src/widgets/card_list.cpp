@@ -32,6 +32,7 @@ constexpr int kButtonSpacing = 4;
 constexpr int kTextButtonHeight = 34;
 constexpr int kOneLineHeight = 64;
 constexpr int kTwoLineHeight = 76;
+constexpr int kLineSpacing = 4; // between a card's two lines
 
 QColor tint(const QColor &color, qreal alpha)
 {
@@ -80,6 +81,12 @@ void drawLine(QPainter *painter, const QRect &rect, const QString &text, const Q
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     painter->drawText(QRectF(rect), fm.elidedText(text, Qt::ElideRight, rect.width()), option);
+}
+
+QFont underlined(QFont font)
+{
+    font.setUnderline(true);
+    return font;
 }
 
 QFont buttonFont(const QFont &base)
@@ -311,7 +318,7 @@ CardDelegate::Geometry CardDelegate::geometry(const QRect &itemRect,
 }
 
 CardDelegate::Hit CardDelegate::hitTest(const QRect &itemRect, Qt::LayoutDirection direction,
-                                        const QPoint &pos) const
+                                        const QPoint &pos, const QModelIndex &index) const
 {
     const Geometry g = geometry(itemRect, direction);
     if (!g.card.contains(pos))
@@ -319,10 +326,41 @@ CardDelegate::Hit CardDelegate::hitTest(const QRect &itemRect, Qt::LayoutDirecti
     for (int i = 0; i < g.buttons.size(); ++i)
         if (g.buttons.at(i).contains(pos))
             return {Part::Button, i};
+    if (index.isValid() && nameRect(itemRect, direction, index).contains(pos))
+        return {Part::Name, -1};
     // The checkbox answers a little around its box, as a real one does.
     if (!g.checkbox.isNull() && g.checkbox.adjusted(-8, -10, 8, 10).contains(pos))
         return {Part::Checkbox, -1};
     return {Part::Card, -1};
+}
+
+QRect CardDelegate::nameRect(const QRect &itemRect, Qt::LayoutDirection direction,
+                             const QModelIndex &index) const
+{
+    const CardStyle &style = m_view->cardStyle();
+    if (style.nameLink.action.isEmpty() || (style.nameOnSubtitle && !style.twoLines))
+        return {};
+    const QRect text = geometry(itemRect, direction).text;
+    const QFontMetrics tfm(titleFont(m_view->font(), style.titlePointSizeDelta));
+    const QFontMetrics sfm(subtitleFont(m_view->font()));
+    QRect line = text;
+    if (style.twoLines) {
+        const int top = text.center().y() - (tfm.height() + kLineSpacing + sfm.height()) / 2 + 1;
+        line = style.nameOnSubtitle
+                   ? QRect(text.left(), top + tfm.height() + kLineSpacing, text.width(), sfm.height())
+                   : QRect(text.left(), top, text.width(), tfm.height());
+    } else {
+        line = QRect(text.left(), text.center().y() - tfm.height() / 2, text.width(), tfm.height());
+    }
+    const QFontMetrics &fm = style.nameOnSubtitle ? sfm : tfm;
+    const QString shown = index.data(style.nameOnSubtitle ? CardListModel::SubtitleRole
+                                                          : CardListModel::TitleRole)
+                              .toString();
+    const int width = qMin(line.width(), fm.horizontalAdvance(fm.elidedText(shown, Qt::ElideRight,
+                                                                            line.width())));
+    // The text starts at the start of the interface's direction (drawLine).
+    return direction == Qt::RightToLeft ? QRect(line.right() - width + 1, line.top(), width, line.height())
+                                        : QRect(line.left(), line.top(), width, line.height());
 }
 
 QSize CardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -394,28 +432,29 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->drawPixmap(iconRect, iconPixmap(style.badgeIcon, style.badgeColor, iconSize, dpr));
     }
 
-    // The text.
+    // The text; a name link under the pointer is underlined.
+    const bool nameHovered = hoverHit.part == Part::Name;
     const QFont tFont = titleFont(option.font, style.titlePointSizeDelta);
     const QFontMetrics tfm(tFont);
     const QString title = index.data(CardListModel::TitleRole).toString();
     if (style.twoLines) {
         const QFont sFont = subtitleFont(option.font);
         const QFontMetrics sfm(sFont);
-        const int spacing = 4;
+        const int spacing = kLineSpacing;
         const int total = tfm.height() + spacing + sfm.height();
         const int top = g.text.center().y() - total / 2 + 1;
-        painter->setFont(tFont);
+        painter->setFont(nameHovered && !style.nameOnSubtitle ? underlined(tFont) : tFont);
         painter->setPen(style.titleColor);
         drawLine(painter, QRect(g.text.left(), top, g.text.width(), tfm.height()), title, tfm,
                  direction);
-        painter->setFont(sFont);
+        painter->setFont(nameHovered && style.nameOnSubtitle ? underlined(sFont) : sFont);
         painter->setPen(colors::grey);
         const QString subtitle = index.data(CardListModel::SubtitleRole).toString();
         drawLine(painter,
                  QRect(g.text.left(), top + tfm.height() + spacing, g.text.width(), sfm.height()),
                  subtitle, sfm, direction);
     } else {
-        painter->setFont(tFont);
+        painter->setFont(nameHovered ? underlined(tFont) : tFont);
         painter->setPen(style.titleColor);
         drawLine(painter, g.text, title, tfm, direction);
     }
@@ -501,6 +540,7 @@ void CardListView::setCardModel(CardListModel *model)
 void CardListView::setCardStyle(const CardStyle &style)
 {
     m_style = style;
+    updateKeyHint();
     // Uniform item sizes keep the first size they measured; make the view measure again.
     if (model())
         doItemsLayout();
@@ -514,6 +554,13 @@ void CardListView::setButtons(QList<CardButton> buttons)
     viewport()->update();
 }
 
+QList<CardButton> CardListView::linkAndButtons() const
+{
+    if (m_style.nameLink.action.isEmpty())
+        return m_buttons;
+    return QList<CardButton>{m_style.nameLink} + m_buttons;
+}
+
 void CardListView::updateKeyHint()
 {
     if (!m_model)
@@ -521,8 +568,8 @@ void CardListView::updateKeyHint()
     QStringList parts;
     if (m_style.checkable)
         parts << keyName(Qt::Key_Space) + QStringLiteral(": ") + i18n::tr("card_toggle_selection");
-    for (const CardButton &b : std::as_const(m_buttons)) {
-        if (b.keys.isEmpty())
+    for (const CardButton &b : linkAndButtons()) {
+        if (b.keys.isEmpty() || b.action.isEmpty())
             continue;
         QStringList names;
         for (int key : b.keys)
@@ -552,13 +599,20 @@ QRect CardListView::buttonRect(int shownRow, const QString &action) const
     return {};
 }
 
+QRect CardListView::nameRect(int shownRow) const
+{
+    const QModelIndex index = m_model ? m_model->index(shownRow) : QModelIndex();
+    const QRect item = visualRect(index);
+    return item.isValid() ? m_delegate->nameRect(item, layoutDirection(), index) : QRect();
+}
+
 CardDelegate::Hit CardListView::hitAt(const QPoint &pos, int *row) const
 {
     const QModelIndex index = indexAt(pos);
     *row = index.isValid() ? index.row() : -1;
     if (!index.isValid())
         return {};
-    return m_delegate->hitTest(visualRect(index), layoutDirection(), pos);
+    return m_delegate->hitTest(visualRect(index), layoutDirection(), pos, index);
 }
 
 void CardListView::setHover(int row, const CardDelegate::Hit &hit)
@@ -573,7 +627,8 @@ void CardListView::setHover(int row, const CardDelegate::Hit &hit)
     if (row >= 0)
         viewport()->update(visualRect(m_model->index(row)));
     const bool clickable = hit.part == CardDelegate::Part::Button
-                           || hit.part == CardDelegate::Part::Checkbox;
+                           || hit.part == CardDelegate::Part::Checkbox
+                           || hit.part == CardDelegate::Part::Name;
     if (clickable)
         viewport()->setCursor(Qt::PointingHandCursor);
     else
@@ -643,6 +698,8 @@ void CardListView::activate(int shownRow, const CardDelegate::Hit &hit)
         toggle(shownRow);
     else if (hit.part == CardDelegate::Part::Button && hit.button < m_buttons.size())
         emit actionTriggered(m_buttons.at(hit.button).action, m_model->idAt(shownRow));
+    else if (hit.part == CardDelegate::Part::Name && !m_style.nameLink.action.isEmpty())
+        emit actionTriggered(m_style.nameLink.action, m_model->idAt(shownRow));
 }
 
 void CardListView::toggle(int shownRow)
@@ -674,8 +731,8 @@ void CardListView::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        for (const CardButton &b : std::as_const(m_buttons)) {
-            if (b.keys.contains(event->key())) {
+        for (const CardButton &b : linkAndButtons()) {
+            if (!b.action.isEmpty() && b.keys.contains(event->key())) {
                 emit actionTriggered(b.action, m_model->idAt(current.row()));
                 event->accept();
                 return;
@@ -709,7 +766,9 @@ void CardListView::showCardMenu(const QModelIndex &index, QPoint globalPos)
         connect(toggleAction, &QAction::triggered, this,
                 [this, id](bool ticked) { emit toggleRequested(id, ticked); });
     }
-    for (const CardButton &b : std::as_const(m_buttons)) {
+    for (const CardButton &b : linkAndButtons()) {
+        if (b.action.isEmpty())
+            continue;
         QAction *action = menu->addAction(icon(b.icon, b.color, 18),
                                           i18n::tr(b.tooltipKey ? b.tooltipKey : b.textKey));
         if (!b.keys.isEmpty())
@@ -734,6 +793,9 @@ bool CardListView::viewportEvent(QEvent *event)
             const char *key = b.tooltipKey ? b.tooltipKey : b.textKey;
             QToolTip::showText(help->globalPos(), i18n::tr(key), viewport(),
                                buttonRect(row, b.action));
+        } else if (hit.part == CardDelegate::Part::Name && m_style.nameLink.tooltipKey) {
+            QToolTip::showText(help->globalPos(), i18n::tr(m_style.nameLink.tooltipKey), viewport(),
+                               nameRect(row));
         } else {
             QToolTip::hideText();
         }

@@ -32,6 +32,12 @@ struct CardStyle {
     bool checkable = true;                          // selection checkbox at the start
     bool twoLines = false;                          // a second, small grey line
     int titlePointSizeDelta = 1;                    // relative to the list's font
+    // A card's name as a link: pressing the text of its title (or of its second line, with
+    // `nameOnSubtitle`), or one of its keys on the current card, triggers the action; under
+    // the pointer it is underlined, its tooltip (the menu entry too) is `tooltipKey`. No
+    // action: the text is not pressable. Its icon and colour are the menu entry's.
+    CardButton nameLink;
+    bool nameOnSubtitle = false;
 
     static CardStyle catalogue(const QString &badgeIcon, bool twoLines);
 };
@@ -115,7 +121,7 @@ class CardDelegate : public QStyledItemDelegate
 public:
     explicit CardDelegate(CardListView *view);
 
-    enum class Part { None, Card, Checkbox, Button };
+    enum class Part { None, Card, Checkbox, Button, Name };
     struct Hit {
         Part part = Part::None;
         int button = -1;
@@ -129,7 +135,11 @@ public:
         QList<QRect> buttons;
     };
     Geometry geometry(const QRect &itemRect, Qt::LayoutDirection direction) const;
-    Hit hitTest(const QRect &itemRect, Qt::LayoutDirection direction, const QPoint &pos) const;
+    Hit hitTest(const QRect &itemRect, Qt::LayoutDirection direction, const QPoint &pos,
+                const QModelIndex &index = {}) const;
+    // Where the card's name link is painted (its text, as wide as it is drawn), or null.
+    QRect nameRect(const QRect &itemRect, Qt::LayoutDirection direction,
+                   const QModelIndex &index) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
@@ -165,6 +175,8 @@ public:
     // Viewport rectangles of the parts of a shown row (for tests and the context menu).
     QRect checkboxRect(int shownRow) const;
     QRect buttonRect(int shownRow, const QString &action) const;
+    // The card's name link, or null (CardStyle::nameLink).
+    QRect nameRect(int shownRow) const;
 
     // Hover and press feedback for the delegate.
     int hoveredRow() const { return m_hoverRow; }
@@ -197,6 +209,8 @@ private:
     // The card's actions as a menu; at the card's centre when `globalPos` is null.
     void showCardMenu(const QModelIndex &index, QPoint globalPos);
     void updateKeyHint();
+    // The name link (when the style has one) before the buttons.
+    QList<CardButton> linkAndButtons() const;
     void setHover(int row, const CardDelegate::Hit &hit);
 
     CardListModel *m_model = nullptr;

@@ -90,6 +90,47 @@ private slots:
         QCOMPARE(rows.at(2).lowerDiagnosis, QStringLiteral("flu"));
     }
 
+    // One patient's history: the name as stored, exactly (case, spaces, letters), newest
+    // first; the clinic has the index that serves it.
+    void historyIsOneNameExactlyNewestFirst()
+    {
+        test::runSql(m_db, QStringLiteral(
+            "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
+            "('Ahmad Khan', 'Flu', '1403/01/02'), ('ahmad khan', 'Cold', '1403/01/03'), "
+            "('زرمینه', 'تبه', '1403/02/01'), ('Ahmad Khan ', 'x', ''), (NULL, NULL, NULL), "
+            "('Ahmad Khan', NULL, '1403/01/09'), ('زرمینې', 'y', ''), ('زرمینه', 'ټوخی', '1403/02/07')"));
+        auto ids = [this](const QString &name) {
+            QList<qint64> found;
+            for (const PrescriptionListRow &row : PrescriptionsStore::loadHistory(m_db, name))
+                found << (row.patientName == name ? row.id : -row.id);
+            return found;
+        };
+        QCOMPARE(ids(QStringLiteral("Ahmad Khan")), (QList<qint64>{6, 1}));
+        QCOMPARE(ids(QStringLiteral("زرمینه")), (QList<qint64>{8, 3}));
+        QCOMPARE(ids(QStringLiteral("ahmad")), QList<qint64>());
+        QCOMPARE(ids(QStringLiteral("Ahmad%")), QList<qint64>()); // no pattern matching
+        const PrescriptionListRow newest = PrescriptionsStore::loadHistory(m_db, QStringLiteral("Ahmad Khan")).first();
+        QVERIFY(newest.diagnosis.isNull());
+        QCOMPARE(newest.visitDate, QStringLiteral("1403/01/09"));
+
+        db::Connection c = openDb(m_db);
+        if (c.engine() == db::Engine::PostgreSQL) {
+            QVERIFY(c.hasTable(QStringLiteral("prescriptions_patient_name"))); // to_regclass
+        } else {
+            db::Statement plan = c.prepare(QStringLiteral(
+                "EXPLAIN QUERY PLAN SELECT id, patient_name, diagnosis, visit_date FROM prescriptions "
+                "WHERE patient_name = ? ORDER BY patient_name DESC, id DESC"));
+            plan.bind(1, QStringLiteral("Ahmad Khan"));
+            QStringList steps;
+            while (plan.step())
+                steps << plan.text(3);
+            QVERIFY2(steps.join(QLatin1Char(' ')).contains(QLatin1String("INDEX prescriptions_patient_name")),
+                     qPrintable(steps.join(QLatin1Char(' '))));
+            QVERIFY2(!steps.join(QLatin1Char(' ')).contains(QLatin1String("TEMP B-TREE")),
+                     qPrintable(steps.join(QLatin1Char(' '))));
+        }
+    }
+
     void specialEntriesOutliveTheirPrescription()
     {
         {

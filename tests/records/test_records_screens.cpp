@@ -1,9 +1,17 @@
 // The prescriptions list and the special prescriptions on a real clinic file: searching,
-// selection, deleting, bookmarking, opening a prescription and the CSV exchange.
+// selection, deleting, bookmarking, opening a prescription, renewing and printing one again,
+// a patient's history and the CSV exchange.
+#include "app/application_frame.h"
 #include "core/preferences.h"
+#include "core/prescription_design.h"
+#include "core/prescription_file_name.h"
 #include "core/translations.h"
 #include "data/sqlite_connection.h"
 #include "prescription/prescription_design_screen.h"
+#include "prescription/design_registry.h"
+#include "prescription/page_printer.h"
+#include "prescription/pdf_facts.h"
+#include "prescription/prescription_test_support.h"
 #include "prescription/prescription_workflow.h"
 #include "records/prescriptions_list_screen.h"
 #include "records/special_prescriptions_screen.h"
@@ -11,12 +19,15 @@
 #include "widgets/card_edit_dialog.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_dialog.h"
+#include "widgets/page_header.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace kavoru;
@@ -88,6 +99,87 @@ class TestRecordsScreens : public QObject
     {
         return db::Connection::open(db, db::Connection::Mode::OpenExisting)
             .scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    }
+
+    // Every row of the two prescription tables, as text, in stored order.
+    static QStringList dump(const QString &db)
+    {
+        db::Connection c = db::Connection::open(db, db::Connection::Mode::OpenExisting);
+        QStringList rows;
+        for (const char *sql : {"SELECT * FROM prescriptions ORDER BY id",
+                                "SELECT * FROM prescription_items ORDER BY rowid"}) {
+            db::Statement s = c.prepare(QString::fromLatin1(sql));
+            while (s.step()) {
+                QStringList row;
+                for (int i = 0; i < s.columnCount(); ++i)
+                    row << (s.isNull(i) ? QStringLiteral("<null>") : s.text(i));
+                rows << row.join(QLatin1Char('|'));
+            }
+        }
+        return rows;
+    }
+
+    // Prescription 1 with every field, its readings and three lines (Ahmad Khan).
+    void fillFirstPrescription(int lines = 3)
+    {
+        db::Connection c = db::Connection::open(m_db, db::Connection::Mode::OpenExisting);
+        c.exec(QStringLiteral(
+            "UPDATE prescriptions SET age = '34 M', weight = '71', bp = '120/80', temperature = '38.2', "
+            "br = '18', rr = '20', spo2 = '97', complaint = 'Cough', parhez = 'No cold water' WHERE id = 1;"
+            "DELETE FROM prescription_items"));
+        db::Statement item = c.prepare(QStringLiteral(
+            "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
+            "noon, afternoon, night, frequency, timing, usage_instruction) "
+            "VALUES (1, ?, '250mg', ?, '1', '0', '1', '1', '1-0-1-1', 'After meal', 'له اوبو سره')"));
+        for (int i = 0; i < lines; ++i) {
+            item.reset();
+            item.bind(1, i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
+                                    : QStringLiteral("Medicine %1").arg(i))
+                .bind(2, QString::number(i + 5))
+                .run();
+        }
+    }
+
+    // The page a card's action opens (pageOpened).
+    QWidget *openPage(ui::CardListPage *screen, qint64 id, const QString &action)
+    {
+        m_page = nullptr;
+        auto connection = connect(screen, SIGNAL(pageOpened(QWidget *)), this, SLOT(takePage(QWidget *)));
+        click(screen, id, action);
+        QTest::qWaitFor([this] { return !m_page.isNull(); }, 2000);
+        disconnect(connection);
+        return m_page.data();
+    }
+
+    // Saves a design page as the doctor does (Design One asks first: with its picture).
+    static QString save(ui::PrescriptionDesignScreen *page)
+    {
+        QSignalSpy succeeded(page->workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        page->saveButton()->click();
+        if (QDialog *options = test::findTopLevel<QDialog>(QStringLiteral("exportOptionsDialog")))
+            options->findChild<QPushButton *>(QStringLiteral("exportWithBackground"))->click();
+        if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && test::currentMessage(); }, 20000))
+            return {};
+        test::currentMessage()->button()->click();
+        return succeeded.first().first().toString();
+    }
+
+    // Presses "Print again" on the card and one of the question's answers; the message after.
+    static ui::MessageDialog *reprint(ui::CardListPage *screen, qint64 id, const QString &answer)
+    {
+        click(screen, id, QString(ui::PrescriptionsListScreen::kReprintAction));
+        QPushButton *button = nullptr;
+        QTest::qWaitFor([&] {
+            auto *dialog = test::findTopLevel<ui::MessageDialog>(QStringLiteral("reprintDialog"));
+            button = dialog && dialog->isVisible() ? dialog->findChild<QPushButton *>(answer) : nullptr;
+            return button != nullptr;
+        });
+        if (!button)
+            return nullptr;
+        if (button->accessibleName() != button->text())
+            return nullptr; // every answer is named as it reads
+        button->click();
+        return takeMessage();
     }
 
 private slots:
@@ -336,6 +428,203 @@ private slots:
         prefs::setSelectedDesign(2);
     }
 
+    // Renew: a new prescription in the chosen design with the patient and the lines of the old
+    // one, today's date and nothing else; saving stores a new row and its PDF, the old rows stay.
+    void renewCopiesPatientAndLinesIntoANewRow_data()
+    {
+        QTest::addColumn<int>("design");
+        QTest::addColumn<bool>("fromBookmark");
+        QTest::newRow("design two, list") << 2 << false;
+        QTest::newRow("design five, bookmark") << 5 << true;
+        QTest::newRow("design one, list") << 1 << false;
+    }
+    void renewCopiesPatientAndLinesIntoANewRow()
+    {
+        QFETCH(int, design);
+        QFETCH(bool, fromBookmark);
+        prefs::setSelectedDesign(design);
+        fillFirstPrescription();
+        db::Connection::open(m_db, db::Connection::Mode::OpenExisting)
+            .exec(QStringLiteral("INSERT INTO special_prescriptions (title, original_prescription_id) "
+                                 "VALUES ('Flu plan', 1)"));
+        const QStringList before = dump(m_db);
+        std::unique_ptr<ui::CardListPage> screen;
+        if (fromBookmark)
+            screen = show<ui::SpecialPrescriptionsScreen>();
+        else
+            screen = show<ui::PrescriptionsListScreen>();
+        QVERIFY(screen);
+        std::unique_ptr<QWidget> owner(openPage(screen.get(), 1, QStringLiteral("renew")));
+        auto *page = qobject_cast<ui::PrescriptionDesignScreen *>(owner.get());
+        QVERIFY(page);
+        QCOMPARE(page->design(), design);
+        QVERIFY(!page->workflow()->isEditing());
+        QVERIFY(page->workflow()->renewedFrom() == std::optional<qint64>(1));
+        QVERIFY(page->pageHeader()->backButton());
+        QVERIFY(test::waitLoaded(*page));
+
+        const ui::PrescriptionWorkflow *flow = page->workflow();
+        QCOMPARE(flow->field(QStringLiteral("patient_name")), QStringLiteral("Ahmad Khan"));
+        QCOMPARE(flow->field(QStringLiteral("age")), QStringLiteral("34 M"));
+        QCOMPARE(flow->field(QStringLiteral("weight")), QStringLiteral("71"));
+        const QString today = todayVisitDate(ui::DesignRegistry::entry(design).traits.dateStyle);
+        QCOMPARE(flow->field(QStringLiteral("visit_date")), today);
+        for (const char *column : {"bp", "temperature", "br", "rr", "spo2", "diagnosis", "complaint", "parhez"})
+            QVERIFY2(flow->field(QString::fromLatin1(column)).isEmpty(), column);
+        QStringList lines;
+        for (const MedicineLine &line : flow->lines())
+            lines << line.name + QLatin1Char('/') + line.qty;
+        QCOMPARE(lines, (QStringList{QStringLiteral("Amoxicillin and clavulanic acid extended release 0/5"),
+                                     QStringLiteral("Medicine 1/6"), QStringLiteral("Medicine 2/7")}));
+
+        const QString pdf = save(page);
+        QVERIFY(!pdf.isEmpty());
+        QVERIFY(QFileInfo::exists(pdf));
+        const QStringList after = dump(m_db);
+        for (const QString &row : before)
+            QVERIFY2(after.contains(row), qPrintable(row)); // the old prescription is unchanged
+        QCOMPARE(after.size(), before.size() + 4);           // one more with its three lines
+        QCOMPARE(test::storedText(m_db, QStringLiteral(
+                     "SELECT patient_name || '|' || age || '|' || weight || '|' || visit_date || '|' "
+                     "|| COALESCE(bp, '') || COALESCE(diagnosis, '') FROM prescriptions WHERE id = 5")),
+                 QStringLiteral("Ahmad Khan|34 M|71|") + today + QLatin1Char('|'));
+        QCOMPARE(test::storedText(m_db, QStringLiteral(
+                     "SELECT group_concat(medicine_name || '/' || qty, ',') FROM "
+                     "(SELECT * FROM prescription_items WHERE prescription_id = 5 ORDER BY rowid)")),
+                 lines.join(QLatin1Char(',')));
+        prefs::setSelectedDesign(2);
+    }
+
+    // Print again: the stored prescription on the chosen design, every continuation sheet,
+    // printed or written to a PDF again; nothing stored, and the same file a save writes.
+    void reprintStoresNothingAndMatchesTheSave_data()
+    {
+        QTest::addColumn<int>("design");
+        for (int design : ui::DesignRegistry::designs())
+            QTest::addRow("design %d", design) << design;
+    }
+    void reprintStoresNothingAndMatchesTheSave()
+    {
+        QFETCH(int, design);
+        prefs::setSelectedDesign(design);
+        fillFirstPrescription(20);
+        auto list = show<ui::PrescriptionsListScreen>();
+        QVERIFY(list);
+        const QStringList before = dump(m_db);
+
+        ui::MessageDialog *done = reprint(list.get(), 1, QStringLiteral("reprintPdfButton"));
+        QVERIFY(done);
+        QCOMPARE(done->titleText(), i18n::tr("reprint_pdf_done_title"));
+        const QString reprinted = QDir::fromNativeSeparators(
+            done->messageText().mid(i18n::tr("reprint_pdf_done_msg").size()));
+        QCOMPARE(QFileInfo(reprinted).absolutePath(), QDir(prescriptionsFolder()).absolutePath());
+        done->button()->click();
+        QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
+
+        // On paper: the print dialog's answer prints into a PDF file.
+        const QString printed = m_env.path(QStringLiteral("printed%1.pdf").arg(design));
+        ui::printing::setDialogAnswer([printed](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            return true;
+        });
+        done = reprint(list.get(), 1, QStringLiteral("reprintPrintButton"));
+        ui::printing::setDialogAnswer({});
+        QVERIFY(done);
+        QCOMPARE(done->titleText(), i18n::tr("reprint_printed_title"));
+        done->button()->click();
+        QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
+        QCOMPARE(dump(m_db), before);
+
+        // The save of the same prescription, from its page, writes the same file.
+        std::unique_ptr<QWidget> owner(openPage(list.get(), 1, QString(ui::CardListPage::kEditAction)));
+        auto *page = qobject_cast<ui::PrescriptionDesignScreen *>(owner.get());
+        QVERIFY(page);
+        QVERIFY(test::waitLoaded(*page));
+        const QString saved = save(page);
+        QVERIFY(!saved.isEmpty());
+        QVERIFY(saved != reprinted);
+        const test::PdfFacts facts = test::readPdfFacts(saved);
+        QVERIFY(facts.pageCount > 1); // the continuation sheets
+        QCOMPARE(test::readPdfFacts(reprinted).pageCount, facts.pageCount);
+        QFile a(saved), b(reprinted);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QVERIFY2(a.readAll() == b.readAll(), "the reprint's PDF differs from the save's");
+        QCOMPARE(test::readPdfFacts(printed).pageCount, facts.pageCount);
+        prefs::setSelectedDesign(2);
+    }
+
+    // A patient's history: pressing a card's patient name shows the prescriptions of exactly
+    // that name, newest first, with their count, over the list; back shows the list again.
+    void historyIsOnePatientNewestFirst_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<bool>("fromBookmark");
+        QTest::newRow("latin") << QStringLiteral("Ahmad Khan") << QList<qint64>{9, 5, 1} << false;
+        QTest::newRow("pashto") << QStringLiteral("زرمینه") << QList<qint64>{11, 7} << false;
+        QTest::newRow("pashto, from a bookmark") << QStringLiteral("زرمینه") << QList<qint64>{11, 7} << true;
+    }
+    void historyIsOnePatientNewestFirst()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<qint64>, ids);
+        QFETCH(bool, fromBookmark);
+        db::Connection::open(m_db, db::Connection::Mode::OpenExisting).exec(QStringLiteral(
+            "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
+            "('Ahmad Khan', 'a', '1'), ('ahmad khan', 'b', '2'), ('زرمینه', 'c', '3'), "
+            "('Ahmad Khan ', 'd', '4'), ('Ahmad Khan', 'e', '5'), ('زرمینه ', 'f', '6'), ('زرمینه', 'g', '7');"
+            "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Plan', 7)"));
+        ui::ApplicationFrame frame;
+        frame.resize(1100, 760);
+        frame.show();
+        m_loads = 0;
+        ui::CardListPage *screen = fromBookmark ? static_cast<ui::CardListPage *>(new ui::SpecialPrescriptionsScreen(m_db))
+                                                : new ui::PrescriptionsListScreen(m_db);
+        connect(screen, &ui::CardListPage::loadFinished, this, [this] { ++m_loads; });
+        frame.push(screen);
+        QTRY_COMPARE(m_loads, 1);
+        ui::CardListView *view = screen->listView();
+        if (!fromBookmark) {
+            // An unnamed patient has no history.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->nameRect(view->cardModel()->shownRowOf(2)).center());
+            QTest::qWait(50);
+            QCOMPARE(frame.depth(), 1);
+        }
+        const qint64 card = fromBookmark ? 1 : ids.first();
+        const QRect link = view->nameRect(view->cardModel()->shownRowOf(card));
+        QVERIFY(link.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, link.center());
+        QTRY_COMPARE(frame.depth(), 2);
+        auto *history = qobject_cast<ui::PrescriptionsListScreen *>(frame.currentScreen());
+        QVERIFY(history);
+        QCOMPARE(history->historyPatient(), name);
+        QTRY_VERIFY(!history->isLoading());
+        QCOMPARE(history->shownIds(), ids);
+        const QString countText = i18n::tr("patient_history_count").arg(ids.size());
+        QCOMPARE(history->historyCountText(), countText);
+        QCOMPARE(history->findChild<QLabel *>(QStringLiteral("historyCount"))->text(), countText);
+        QCOMPARE(history->findChild<ui::PageHeader *>()->title(),
+                 i18n::tr("patient_history_title").arg(name));
+        QVERIFY(!history->findChild<QPushButton *>(QStringLiteral("importButton"))->isVisible());
+
+        // The patient's name in the history is that same history.
+        QTest::mouseClick(history->listView()->viewport(), Qt::LeftButton, {},
+                          history->listView()->nameRect(0).center());
+        QTest::qWait(50);
+        QCOMPARE(frame.depth(), 2);
+
+        // Back to the whole list, which loads again.
+        auto *back = history->findChild<QToolButton *>(QStringLiteral("backButton"));
+        QVERIFY(back);
+        QCOMPARE(back->accessibleName(), i18n::tr("back_to_all_prescriptions"));
+        back->click();
+        QTRY_COMPARE(frame.depth(), 1);
+        QCOMPARE(frame.currentScreen(), screen);
+        QTRY_COMPARE(m_loads, 2);
+    }
+
     void csvRoundTripDoublesWithoutLines()
     {
         auto screen = show<ui::PrescriptionsListScreen>();
@@ -388,7 +677,7 @@ private slots:
             c.exec(QStringLiteral("INSERT INTO special_prescriptions (title, original_prescription_id) VALUES "
                                   "('Winter flu plan', 5), ('د وینې فشار', 7), (NULL, 9), ('Lost one', 999)"));
         }
-        for (const char *lang : {"en", "ps"}) {
+        for (const char *lang : {"en", "ps", "fa"}) {
             const QString code = QString::fromLatin1(lang);
             i18n::setLanguage(code, false);
             QApplication::setLayoutDirection(i18n::isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
@@ -397,6 +686,25 @@ private slots:
             list->resize(1100, 720);
             click(list.get(), 29, {});
             QVERIFY(test::saveScreenshot(list.get(), QStringLiteral("%1/prescriptions_%2.png").arg(dir, code)));
+            // The history of the first card's patient, and the question of a reprint.
+            std::unique_ptr<QWidget> history;
+            ui::CardListView *view = list->listView();
+            m_page = nullptr;
+            auto connection = connect(list.get(), SIGNAL(pageOpened(QWidget *)), this, SLOT(takePage(QWidget *)));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->nameRect(0).center());
+            disconnect(connection);
+            QVERIFY(m_page);
+            history.reset(m_page.data());
+            history->resize(1100, 720);
+            history->show();
+            auto *historyList = static_cast<ui::PrescriptionsListScreen *>(history.get());
+            QTRY_VERIFY(!historyList->isLoading());
+            QVERIFY(test::saveScreenshot(history.get(), QStringLiteral("%1/history_%2.png").arg(dir, code)));
+            click(historyList, historyList->shownIds().first(), QString(ui::PrescriptionsListScreen::kReprintAction));
+            QTRY_VERIFY(test::findTopLevel<ui::MessageDialog>(QStringLiteral("reprintDialog")));
+            QVERIFY(test::saveScreenshot(test::findTopLevel<ui::MessageDialog>(QStringLiteral("reprintDialog")),
+                                         QStringLiteral("%1/reprint_%2.png").arg(dir, code)));
+            test::closeOpenDialogs();
             auto special = show<ui::SpecialPrescriptionsScreen>();
             QVERIFY(special);
             special->resize(1100, 720);

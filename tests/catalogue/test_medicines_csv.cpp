@@ -254,9 +254,11 @@ private slots:
         QVERIFY(message.shown);
         QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
         QCOMPARE(message.title, i18n::tr("error_title"));
+        // The rows stored before the failing one are kept, and the message says how many.
         QCOMPARE(message.text, i18n::tr("import_error_msg") + QStringLiteral(": ")
                                    + test::failureText(FailureCause::Unexpected,
-                                                       QStringLiteral("boom refused")));
+                                                       QStringLiteral("boom refused"))
+                                   + QStringLiteral("\n") + i18n::tr("import_success_msg") + QStringLiteral(" (2)"));
         QCOMPARE(medicines().size(), 4);
     }
 

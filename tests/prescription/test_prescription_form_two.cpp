@@ -267,8 +267,9 @@ private slots:
         ui::MessageDialog *message;
         WAIT_FOR_MESSAGE(message);
         QCOMPARE(failed.count(), 1);
-        QVERIFY2(message->messageText().startsWith(kSaveError), qPrintable(message->messageText()));
-        QVERIFY(message->messageText().size() > kSaveError.size());
+        // The row is stored; the message says so and that only its PDF is missing.
+        QVERIFY2(message->messageText().startsWith(i18n::tr("prescription_pdf_failed")), qPrintable(message->messageText()));
+        QVERIFY(message->messageText().size() > i18n::tr("prescription_pdf_failed").size());
         QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("Karim"));
         // The form keeps its content and is usable again.
         QCOMPARE(text(&screen, "strip_patient_name"), QStringLiteral("Karim"));

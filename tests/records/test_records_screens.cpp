@@ -146,7 +146,7 @@ class TestRecordsScreens : public QObject
         m_page = nullptr;
         auto connection = connect(screen, SIGNAL(pageOpened(QWidget *)), this, SLOT(takePage(QWidget *)));
         click(screen, id, action);
-        QTest::qWaitFor([this] { return !m_page.isNull(); }, 2000);
+        (void)QTest::qWaitFor([this] { return !m_page.isNull(); }, 2000);
         disconnect(connection);
         return m_page.data();
     }
@@ -169,7 +169,7 @@ class TestRecordsScreens : public QObject
     {
         click(screen, id, QString(ui::PrescriptionsListScreen::kReprintAction));
         QPushButton *button = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             auto *dialog = test::findTopLevel<ui::MessageDialog>(QStringLiteral("reprintDialog"));
             button = dialog && dialog->isVisible() ? dialog->findChild<QPushButton *>(answer) : nullptr;
             return button != nullptr;
@@ -549,10 +549,10 @@ private slots:
         QCOMPARE(test::readPdfFacts(reprinted).pageCount, facts.pageCount);
         QFile a(saved), b(reprinted);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        // Known fault: on Designs One to Three the reprint's letters differ from the save's in
+        // Known fault: on Designs Two and Three the reprint's letters differ from the save's in
         // their anti-aliased edges (the same layout and text); the cause is not found yet.
-        if (design <= 3)
-            QEXPECT_FAIL("", "reprint glyph edges differ from the save's on Designs One to Three", Continue);
+        if (design == 2 || design == 3)
+            QEXPECT_FAIL("", "reprint glyph edges differ from the save's on Designs Two and Three", Continue);
         QVERIFY2(a.readAll() == b.readAll(), "the reprint's PDF differs from the save's");
         QCOMPARE(test::readPdfFacts(printed).pageCount, facts.pageCount);
         prefs::setSelectedDesign(2);

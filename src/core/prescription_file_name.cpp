@@ -1,5 +1,6 @@
 #include "core/prescription_file_name.h"
 
+#include "core/pdf_writer.h"
 #include "core/seams.h"
 
 #include <QDir>
@@ -28,6 +29,15 @@ QString prescriptionFileName(const QString &patientName, qint64 msecsSinceEpoch)
                 c = QLatin1Char('_');
     }
     return name + QLatin1Char('_') + QString::number(msecsSinceEpoch) + QStringLiteral(".pdf");
+}
+
+QString writePrescriptionPdf(const QList<QImage> &pages, const QString &patientName)
+{
+    const QString folder = prescriptionsFolder();
+    pdf::makeFolder(folder);
+    const QString path = QDir(folder).filePath(prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch()));
+    pdf::writeImagePages(pages, path);
+    return path;
 }
 
 } // namespace kavoru

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
 #include <QString>
 
 namespace kavoru {
@@ -12,5 +14,10 @@ QString prescriptionsFolder();
 // "New_Patient" when the name is empty), "_", the time in milliseconds since 1970 (UTC) and
 // ".pdf". Blanks, other punctuation and non-Latin letters stay as typed.
 QString prescriptionFileName(const QString &patientName, qint64 msecsSinceEpoch);
+
+// Writes `pages` as a new PDF in the prescriptions folder (made when missing), named after the
+// patient and the current time, and returns its path. Blocks on the disk: call it off the UI
+// thread. Throws DbError (FileAccess) when the folder or the file cannot be written.
+QString writePrescriptionPdf(const QList<QImage> &pages, const QString &patientName);
 
 } // namespace kavoru

@@ -122,12 +122,7 @@ void PrescriptionReprint::writePdf(const QList<QImage> &pages, const QString &pa
     runInBackground(
         this,
         [pages, patientName] {
-            const QString folder = prescriptionsFolder();
-            pdf::makeFolder(folder);
-            const QString path = QDir(folder).filePath(
-                prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch()));
-            pdf::writeImagePages(pages, path);
-            return path;
+            return writePrescriptionPdf(pages, patientName);
         },
         [this, pages](const QString &path) { finish({false, path, std::nullopt, pages}); },
         [this, pages](const Failure &failure) { finish({false, {}, failure, pages}); });

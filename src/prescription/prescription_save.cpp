@@ -72,12 +72,7 @@ void PrescriptionSave::savePdfToDesktop()
     runInBackground(
         this,
         [pages = m_request.pages, patientName = m_request.patientName] {
-            const QString folder = prescriptionsFolder();
-            pdf::makeFolder(folder);
-            const QString path = QDir(folder).filePath(
-                prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch()));
-            pdf::writeImagePages(pages, path);
-            return path;
+            return writePrescriptionPdf(pages, patientName);
         },
         [this](const QString &path) { finish(path); },
         [this](const Failure &failure) { fail(failure); });

@@ -19,6 +19,9 @@ function(kavoru_layer folder)
   file(GLOB sources CONFIGURE_DEPENDS ${KAVORU_SRC_DIR}/${folder}/*.cpp ${KAVORU_SRC_DIR}/${folder}/*.h)
   list(FILTER sources EXCLUDE REGEX ".*/app/main\\.cpp$")
   add_library(${target} STATIC ${sources})
+  # A batch pays for loading the precompiled Qt headers once instead of once per file.
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${KAVORU_UNITY_BUILD}
+                                             UNITY_BUILD_BATCH_SIZE 16)
   target_include_directories(${target} PUBLIC ${KAVORU_SRC_DIR})
   foreach(below ${L_BELOW})
     target_link_libraries(${target} PUBLIC kavoru_${below})

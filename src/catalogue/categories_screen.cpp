@@ -13,14 +13,14 @@ namespace kavoru::ui {
 
 namespace {
 
-struct LoadResult {
+struct CategoriesLoad {
     QVector<CategoriesScreen::Category> rows;
     QVector<QString> lowerNames;
 };
 
-LoadResult readCategories(const QString &dbPath)
+CategoriesLoad readCategories(const QString &dbPath)
 {
-    LoadResult result;
+    CategoriesLoad result;
     const QList<Category> rows = CatalogueStore::loadCategories(dbPath);
     result.rows.reserve(rows.size());
     result.lowerNames.reserve(rows.size());
@@ -61,7 +61,7 @@ void CategoriesScreen::loadCategories()
 {
     const int ticket = startLoading();
     runInBackground(this, [path = dbPath()] { return readCategories(path); },
-                    [this, ticket](const LoadResult &result) {
+                    [this, ticket](const CategoriesLoad &result) {
                         if (!isLatestLoad(ticket))
                             return; // a newer load is on its way
                         m_rows = result.rows;

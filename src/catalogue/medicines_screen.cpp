@@ -24,7 +24,7 @@ namespace {
 
 const QString kLoadFailurePrefix = QStringLiteral("Error loading medicines: ");
 
-struct LoadResult {
+struct MedicinesLoad {
     MedicineListing listing;
     QVector<QString> lower1;
     QVector<QString> lower2;
@@ -32,9 +32,9 @@ struct LoadResult {
     std::optional<Failure> failure;
 };
 
-LoadResult readMedicines(const QString &dbPath)
+MedicinesLoad readMedicines(const QString &dbPath)
 {
-    LoadResult result;
+    MedicinesLoad result;
     result.failure = failureOf([&] {
         CatalogueStore::loadMedicineListing(dbPath, result.listing);
         const QList<MedicineEntry> &rows = result.listing.medicines;
@@ -155,7 +155,7 @@ void MedicinesScreen::loadData()
 {
     const int ticket = startLoading();
     runInBackground(this, [path = dbPath()] { return readMedicines(path); },
-                    [this, ticket](const LoadResult &result) {
+                    [this, ticket](const MedicinesLoad &result) {
                         if (!isLatestLoad(ticket))
                             return; // a newer load is on its way
                         if (result.listing.categoriesRead) {

@@ -13,14 +13,14 @@ namespace kavoru::ui {
 
 namespace {
 
-struct LoadResult {
+struct InstructionsLoad {
     QVector<UsageInstructionsScreen::Instruction> rows;
     QVector<QString> lowerTexts;
 };
 
-LoadResult readInstructions(const QString &dbPath)
+InstructionsLoad readInstructions(const QString &dbPath)
 {
-    LoadResult result;
+    InstructionsLoad result;
     const QList<UsageInstruction> rows = CatalogueStore::loadUsageInstructions(dbPath);
     result.rows.reserve(rows.size());
     result.lowerTexts.reserve(rows.size());
@@ -63,7 +63,7 @@ void UsageInstructionsScreen::loadInstructions()
 {
     const int ticket = startLoading();
     runInBackground(this, [path = dbPath()] { return readInstructions(path); },
-                    [this, ticket](const LoadResult &result) {
+                    [this, ticket](const InstructionsLoad &result) {
                         if (!isLatestLoad(ticket))
                             return; // a newer load is on its way
                         m_rows = result.rows;

@@ -7,11 +7,6 @@
 namespace kavoru {
 namespace {
 
-QString textOrEmpty(const db::Statement &s, int column)
-{
-    return s.isNull(column) ? QString(QLatin1String("")) : s.text(column);
-}
-
 // Runs `body` in a writer transaction on a connection of its own.
 template <typename Body>
 auto write(const QString &dbPath, Body &&body)
@@ -50,7 +45,7 @@ QList<Category> CatalogueStore::loadCategories(const QString &dbPath)
     QList<Category> rows;
     db::Statement s = c.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id DESC"));
     while (s.step())
-        rows.append({s.integer(0), textOrEmpty(s, 1)});
+        rows.append({s.integer(0), s.textOrEmpty(1)});
     return rows;
 }
 
@@ -61,7 +56,7 @@ QList<UsageInstruction> CatalogueStore::loadUsageInstructions(const QString &dbP
     db::Statement s = c.prepare(
         QStringLiteral("SELECT id, instruction_text FROM usage_instructions ORDER BY id DESC"));
     while (s.step())
-        rows.append({s.integer(0), textOrEmpty(s, 1)});
+        rows.append({s.integer(0), s.textOrEmpty(1)});
     return rows;
 }
 
@@ -71,7 +66,7 @@ void CatalogueStore::loadMedicineListing(const QString &dbPath, MedicineListing 
     {
         db::Statement s = c.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id DESC"));
         while (s.step())
-            listing.categories.append({s.integer(0), textOrEmpty(s, 1)});
+            listing.categories.append({s.integer(0), s.textOrEmpty(1)});
         listing.categoriesRead = true;
     }
 

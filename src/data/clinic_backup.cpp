@@ -19,7 +19,7 @@
 namespace kavoru::data {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBackupBusyTimeoutMs = 5000;
 constexpr int kBusyRetries = 50;
 constexpr int kBusyPauseMs = 100;
 
@@ -62,7 +62,7 @@ QString copyDatabase(const QString &source, const QString &target)
     if (rc != SQLITE_OK) {
         error = sqliteError(from, rc);
     } else {
-        sqlite3_busy_timeout(from, kBusyTimeoutMs);
+        sqlite3_busy_timeout(from, kBackupBusyTimeoutMs);
         rc = sqlite3_open_v2(target.toUtf8().constData(), &to,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK)

@@ -9,7 +9,7 @@
 namespace kavoru::data {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+constexpr int kHealthBusyTimeoutMs = 5000;
 
 bool meansDamage(int rc)
 {
@@ -37,7 +37,7 @@ HealthReport quickCheck(const QString &dbPath)
         sqlite3_close(db);
         return report;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kHealthBusyTimeoutMs);
 
     sqlite3_stmt *statement = nullptr;
     rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);

@@ -162,6 +162,11 @@ std::optional<QString> Statement::optionalText(int column) const
     return text(column);
 }
 
+QString Statement::textOrEmpty(int column) const
+{
+    return isNull(column) ? QString(QLatin1String("")) : text(column);
+}
+
 qint64 Statement::integer(int column) const { return m_backend->integer(column); }
 int Statement::columnCount() const { return m_backend->columnCount(); }
 qint64 Statement::insertedId() const { return m_backend->insertedId(); }

@@ -106,6 +106,7 @@ public:
     bool isNull(int column) const;
     QString text(int column) const;          // NULL gives a null QString
     std::optional<QString> optionalText(int column) const;
+    QString textOrEmpty(int column) const;   // NULL gives an empty (not null) QString
     qint64 integer(int column) const;        // NULL gives 0
     int columnCount() const;
     // The `id` of the row the last run inserted (statements from Connection::prepareInsert).

@@ -16,14 +16,9 @@ std::optional<qint64> optionalInteger(const db::Statement &s, int column)
     return s.integer(column);
 }
 
-QString textOrEmpty(const db::Statement &s, int column)
-{
-    return s.isNull(column) ? QString(QLatin1String("")) : s.text(column);
-}
-
 Medicine readMedicine(const db::Statement &s)
 {
-    return Medicine{s.integer(0), textOrEmpty(s, 1), s.optionalText(2), optionalInteger(s, 3)};
+    return Medicine{s.integer(0), s.textOrEmpty(1), s.optionalText(2), optionalInteger(s, 3)};
 }
 
 QList<Medicine> readMedicines(db::Connection &c)
@@ -50,11 +45,11 @@ MedicineLine lineFromItem(const db::Statement &s, const StorageRules &rules,
     // Columns: 0 medicine_name, 1 milligram, 2 qty, 3 morning, 4 noon, 5 afternoon, 6 night,
     // 7 frequency, 8 timing, 9 usage_instruction.
     MedicineLine line;
-    line.name = textOrEmpty(s, 0);
-    line.mg = textOrEmpty(s, 1);
+    line.name = s.textOrEmpty(0);
+    line.mg = s.textOrEmpty(1);
     line.qty = s.isNull(2) ? QStringLiteral("3") : s.text(2);
-    line.timing = textOrEmpty(s, 8);
-    line.instruction = textOrEmpty(s, 9);
+    line.timing = s.textOrEmpty(8);
+    line.instruction = s.textOrEmpty(9);
 
     const Medicine *medicine = catalogue.findByName1(line.name);
     line.name2 = medicine && medicine->name2 ? *medicine->name2 : QString();
@@ -141,13 +136,13 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
     if (rules.readsCategories) {
         db::Statement s = c.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id"));
         while (s.step())
-            data.catalogue.categories << Category{s.integer(0), textOrEmpty(s, 1)};
+            data.catalogue.categories << Category{s.integer(0), s.textOrEmpty(1)};
     }
     data.catalogue.medicines = readMedicines(c);
     {
         db::Statement s = c.prepare(QStringLiteral("SELECT id, instruction_text FROM usage_instructions ORDER BY id"));
         while (s.step())
-            data.catalogue.instructions << UsageInstruction{s.integer(0), textOrEmpty(s, 1)};
+            data.catalogue.instructions << UsageInstruction{s.integer(0), s.textOrEmpty(1)};
     }
 
     if (prescriptionId) {
@@ -158,7 +153,7 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
         if (s.step()) {
             PrescriptionRecord record;
             for (int i = 0; i < columns.size(); ++i)
-                record.fields.insert(columns[i], textOrEmpty(s, i));
+                record.fields.insert(columns[i], s.textOrEmpty(i));
             db::Statement items = c.prepare(QStringLiteral(
                 "SELECT medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, "
                 "timing, usage_instruction FROM prescription_items WHERE prescription_id = ? "

@@ -23,7 +23,7 @@ namespace kavoru::ui {
 
 namespace {
 
-QList<CardButton> cardButtons()
+QList<CardButton> prescriptionButtons()
 {
     return {
         {QString(PrescriptionsListScreen::kSpecialAction), QStringLiteral("star"), colors::amber,
@@ -42,7 +42,7 @@ QList<CardButton> cardButtons()
 QString orDash(const QString &value) { return value.isNull() ? QStringLiteral("-") : value; }
 
 // The patient's name is a link to their history.
-CardStyle cardStyle()
+CardStyle prescriptionStyle()
 {
     CardStyle style = CardStyle::catalogue(QStringLiteral("description"), true);
     style.nameLink = {QString(PrescriptionsListScreen::kHistoryAction), QStringLiteral("person"),
@@ -50,7 +50,7 @@ CardStyle cardStyle()
     return style;
 }
 
-CardListPage::Texts listTexts()
+CardListPage::Texts prescriptionTexts()
 {
     return {KV_TR_KEY("prescriptions_list_title"), KV_TR_KEY("delete_selected_presc"),
             KV_TR_KEY("search_patient_placeholder"), KV_TR_KEY("select_all_prescriptions"),
@@ -61,7 +61,7 @@ CardListPage::Texts listTexts()
 } // namespace
 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget *parent)
-    : CardListPage(dbPath, listTexts(), cardStyle(), cardButtons(), parent)
+    : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
 {
     buildScreen();
     loadPrescriptions();
@@ -69,7 +69,7 @@ PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget 
 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, const History &history,
                                                  QWidget *parent)
-    : CardListPage(dbPath, listTexts(), cardStyle(), cardButtons(), parent)
+    : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
     , m_historyPatient(history.patientName.isNull() ? QString(QLatin1String("")) : history.patientName)
 {
     buildScreen();

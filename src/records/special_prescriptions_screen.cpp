@@ -21,7 +21,7 @@ namespace kavoru::ui {
 
 namespace {
 
-QList<CardButton> cardButtons()
+QList<CardButton> bookmarkButtons()
 {
     return {
         {QString(CardListPage::kEditAction), QStringLiteral("edit"), colors::amber,
@@ -52,7 +52,7 @@ CardStyle bookmarkStyle()
     return style;
 }
 
-struct LoadResult {
+struct BookmarksLoad {
     QList<SpecialEntry> rows;
     QVector<QString> lowerTitles;
     QVector<QString> lowerPatients;
@@ -65,7 +65,7 @@ SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QW
                    Texts{KV_TR_KEY("special_prescriptions_title"), nullptr,
                          KV_TR_KEY("search_special_title_placeholder"), nullptr,
                          KV_TR_KEY("no_special_prescriptions_found"), nullptr, nullptr},
-                   bookmarkStyle(), cardButtons(), parent)
+                   bookmarkStyle(), bookmarkButtons(), parent)
 {
     setObjectName(QStringLiteral("specialPrescriptionsScreen"));
     setStyleTone(header()->titleLabel(), "amber");
@@ -174,7 +174,7 @@ void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
     runInBackground(
         this,
         [path = dbPath()] {
-            LoadResult result;
+            BookmarksLoad result;
             result.rows = PrescriptionsStore::loadSpecialEntries(path);
             result.lowerTitles.reserve(result.rows.size());
             result.lowerPatients.reserve(result.rows.size());
@@ -184,7 +184,7 @@ void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
             }
             return result;
         },
-        [this, ticket](const LoadResult &result) {
+        [this, ticket](const BookmarksLoad &result) {
             if (!isLatestLoad(ticket))
                 return; // a newer load is on its way
             m_rows = result.rows;

@@ -14,7 +14,7 @@ namespace kavoru::ui {
 namespace {
 
 constexpr int kMessageMaxWidth = 368;
-constexpr int kButtonSpacing = 8;
+constexpr int kDialogButtonSpacing = 8;
 
 const char *titleTone(MessageDialog::Kind kind)
 {
@@ -77,7 +77,7 @@ MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
     setStyleClass(m_button, kind == Kind::Error ? "danger" : "primary");
     connect(m_button, &QPushButton::clicked, this, &QDialog::accept);
     // The buttons stand at the end of the row and wrap onto a further row rather than be cut.
-    m_buttons = new FlowLayout(nullptr, kButtonSpacing, Qt::AlignTrailing);
+    m_buttons = new FlowLayout(nullptr, kDialogButtonSpacing, Qt::AlignTrailing);
     m_buttons->addWidget(m_button);
     layout->addWidget(m_title);
     layout->addWidget(m_message);
@@ -121,7 +121,7 @@ void MessageDialog::fitButtons()
         ++buttons;
     }
     const QMargins margins = layout()->contentsMargins();
-    row += qMax(0, buttons - 1) * kButtonSpacing + margins.left() + margins.right();
+    row += qMax(0, buttons - 1) * kDialogButtonSpacing + margins.left() + margins.right();
     int widest = qMax(kMessageMaxWidth, row);
     if (QWidget *over = parentWidget() ? parentWidget()->window() : nullptr)
         widest = qMin(widest, qMax(kMessageMaxWidth, over->width() - 32));

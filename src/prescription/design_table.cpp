@@ -221,6 +221,7 @@ DesignEntry designFour()
     t.addDialog = slateDialog(MedicineChoiceKind::SuggestionDetectingNew,
                               QStringLiteral("دوا ولټوئ یا نوی نوم ولیکئ..."));
     t.addDialog.emptyNameError = kEmptyMedicineName;
+    t.savingCardSmallCorners = true;
     return e;
 }
 
@@ -280,6 +281,7 @@ DesignEntry designSix()
     DesignTraits &t = e.traits;
     static_cast<DesignRules &>(t) = designSixRules();
     t.addDialog = slateDialog(MedicineChoiceKind::CatalogueDropDown, QStringLiteral("دوا انتخاب کړئ..."));
+    t.savingCardSmallCorners = true;
     return e;
 }
 

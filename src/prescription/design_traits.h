@@ -68,6 +68,7 @@ struct DesignTraits : DesignRules {
     QColor savingTextColor;
     qreal overlayBlur = 4;
     QColor overlayTint;
+    bool savingCardSmallCorners = false; // corners of radius 8 and margins of 25, not 12 and 30
 
     AddDialogTraits addDialog;
 };

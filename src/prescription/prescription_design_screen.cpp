@@ -86,8 +86,13 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
                                                          : colors::accent),
                           0, Qt::AlignHCenter);
     if (!traits.savingText.isEmpty()) {
-        setStyleClass(card, "popup");
-        cardLayout->setContentsMargins(30, 26, 30, 26);
+        if (traits.savingCardSmallCorners) {
+            setStyleClass(card, "popupSmallCorners");
+            cardLayout->setContentsMargins(25, 25, 25, 25);
+        } else {
+            setStyleClass(card, "popup");
+            cardLayout->setContentsMargins(30, 26, 30, 26);
+        }
         auto *text = new QLabel(traits.savingText, card);
         text->setObjectName(QStringLiteral("savingText"));
         text->setAlignment(Qt::AlignCenter);

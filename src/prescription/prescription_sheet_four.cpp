@@ -331,9 +331,12 @@ QWidget *PrescriptionSheetFour::buildRxArea()
     QWidget *head = sheet::rxTableHead(kRxTable, this);
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(11, QFont::Bold), kSlate, this);
     add->setHoverColor(QColor(0, 0, 0, 10));
+    add->setInnerMargins(12, 6);
+    add->setCornerRadius(4);
     connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
     m_rx = new sheet::RxArea(head, add, QMargins(5, 0, 0, 0), 8, this);
     m_rx->setWatermark(QStringLiteral("medical_services"), Qt::black, 280, 0.02);
+    m_rx->setAddSpacing(20);
     return m_rx;
 }
 

@@ -144,6 +144,7 @@ QWidget *PrescriptionSheetSix::buildLeftColumn()
     style.reading.captionColor = kSoftBlack;
     style.reading.boxFont = latinFont(13, QFont::Bold);
     style.reading.leaderColor = kLeader;
+    style.reading.leaderSpacing = 2;
     style.reading.unitFont = latinFont(11);
     style.reading.boxWidth = 50;
     style.reading.boxHeight = 22;

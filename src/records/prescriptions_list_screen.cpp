@@ -45,6 +45,7 @@ QString orDash(const QString &value) { return value.isNull() ? QStringLiteral("-
 CardStyle prescriptionStyle()
 {
     CardStyle style = CardStyle::catalogue(QStringLiteral("description"), true);
+    style.selectedFill = QColor(0xF0, 0xFD, 0xF4); // pale green
     style.nameLink = {QString(PrescriptionsListScreen::kHistoryAction), QStringLiteral("person"),
                       colors::accent, KV_TR_KEY("patient_history_tooltip"), nullptr, {Qt::Key_H}};
     return style;

@@ -270,6 +270,7 @@ QToolButton[kvClass="windowClose"]:hover { background: @red; }
 QFrame[kvClass="card"] { background: @white; border: 1px solid @cardBorder; border-radius: 12px; }
 QFrame[kvClass="modal"] { background: @white; border-radius: 16px; }
 QFrame[kvClass="popup"] { background: @white; border-radius: 12px; }
+QFrame[kvClass="popupSmallCorners"] { background: @white; border-radius: 8px; }
 QFrame[kvClass="banner"], QWidget[kvClass="banner"] {
     background: @white; border: none; border-bottom: 1px solid @cardBorder;
 }

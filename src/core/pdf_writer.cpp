@@ -2,15 +2,19 @@
 
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QIODevice>
+#include <QMutex>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace kavoru::pdf {
 namespace {
@@ -47,6 +51,54 @@ struct Planes {
     QByteArray rgb;   // 3 bytes per pixel, not premultiplied
     QByteArray alpha; // 1 byte per pixel
 };
+
+// Fresh memory the size of a page's planes (about 32 MB at 3x) costs more to map than the
+// planes cost to fill, so one set is kept from one PDF to the next, lent to one writer at a
+// time, and let go a while after the last PDF.
+class PlanesCache
+{
+public:
+    Planes take()
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_generation;
+        return std::exchange(m_planes, Planes());
+    }
+
+    void giveBack(Planes planes)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (planes.rgb.capacity() >= m_planes.rgb.capacity())
+            m_planes = std::move(planes);
+        const quint64 generation = ++m_generation;
+        // Without an event loop (a tool, a test) the planes stay until the next PDF.
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [this, generation, app] {
+                QTimer::singleShot(kKeepMs, app, [this, generation] { releaseIfUnused(generation); });
+            }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    static constexpr int kKeepMs = 60 * 1000;
+
+    void releaseIfUnused(quint64 generation)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (generation == m_generation)
+            m_planes = Planes();
+    }
+
+    QMutex m_mutex;
+    Planes m_planes;
+    quint64 m_generation = 0;
+};
+
+PlanesCache &planesCache()
+{
+    static PlanesCache cache;
+    return cache;
+}
 
 // Rows [first, last) of a premultiplied ARGB32 image into the planes.
 bool splitRows(const QImage &image, int first, int last, Planes &planes)
@@ -231,7 +283,8 @@ void writeImagePages(const QList<QImage> &pages, QIODevice &out, const QSizeF &p
     int next = 3;
     // One set of planes serves every page: the pages of a prescription are of one size, and
     // fresh room of that size for each page costs more to map than to fill.
-    Planes planes;
+    Planes planes = planesCache().take();
+    const auto keepPlanes = qScopeGuard([&planes] { planesCache().giveBack(std::move(planes)); });
     for (const QImage &image : pages) {
         const EncodedImage encoded = encodeImage(image, planes);
         const int page = next;

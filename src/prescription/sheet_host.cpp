@@ -20,6 +20,8 @@ namespace kavoru::ui {
 namespace {
 
 constexpr int kShadowPad = 30;   // room for the blur around the sheet
+// A capture's pictures (about 32 MB a sheet at 3x) are kept this long for the next export.
+constexpr int kKeepCaptureBuffersMs = 60 * 1000;
 constexpr int kShadowOffset = 5; // downwards
 
 // The sheet's shadow: black at 10 %; the blur helper's radius is about twice the Gaussian's
@@ -176,8 +178,12 @@ SheetHost::SheetHost(PrescriptionWorkflow *workflow, SheetFactory factory, int s
     , m_factory(std::move(factory))
     , m_stripAbove(stripAbove)
     , m_stripBelow(stripBelow)
+    , m_releaseBuffers(new QTimer(this))
 {
     setObjectName(QStringLiteral("sheetHost"));
+    m_releaseBuffers->setSingleShot(true);
+    m_releaseBuffers->setInterval(kKeepCaptureBuffersMs);
+    connect(m_releaseBuffers, &QTimer::timeout, this, [this] { m_captureBuffers.clear(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     addRegion();
     place();
@@ -532,11 +538,18 @@ QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &backgroun
     sheet::CaptureScope printing;
     PaperView paper(this);
     QList<QImage> pages;
-    for (const Region *region : m_regions) {
+    m_captureBuffers.resize(qMax(m_captureBuffers.size(), m_regions.size()));
+    for (qsizetype i = 0; i < m_regions.size(); ++i) {
+        const Region *region = m_regions.at(i);
         QSize size = region->size() * devicePixelRatio;
         if (pixelHeight > 0)
             size.setHeight(pixelHeight);
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        // Fresh memory of this size costs more to map than the drawing that fills it: the
+        // last capture's picture serves again unless a PDF still being written holds it.
+        QImage &image = m_captureBuffers[i];
+        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied
+            || !image.isDetached())
+            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(devicePixelRatio);
         image.fill(background);
         QPainter painter(&image);
@@ -546,6 +559,8 @@ QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &backgroun
         painter.end();
         pages << image;
     }
+    m_captureBuffers.resize(m_regions.size());
+    m_releaseBuffers->start();
     return pages;
 }
 

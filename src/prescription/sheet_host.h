@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSizePolicy>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -38,7 +39,9 @@ public:
 
     // Every captured region rendered at `devicePixelRatio` device pixels per logical pixel,
     // in page order, over `background`. With `pixelHeight` each image is that many device
-    // pixels high, the region's foot cut off (a sheet of a fractional height).
+    // pixels high, the region's foot cut off (a sheet of a fractional height). The pictures'
+    // memory is used again by the next capture once nothing else holds them, and let go a
+    // while after the last capture.
     QList<QImage> capture(qreal devicePixelRatio = 3.0, const QColor &background = Qt::transparent,
                           int pixelHeight = 0) const;
 
@@ -131,6 +134,9 @@ private:
     QList<Covered> m_covered;
     QList<Scrolled> m_scrolled;
     QList<QPointer<QWidget>> m_paperWidgets;
+    // The last capture's pictures, drawn over again by the next one when nobody holds them.
+    mutable QList<QImage> m_captureBuffers;
+    QTimer *m_releaseBuffers;
 };
 
 } // namespace kavoru::ui

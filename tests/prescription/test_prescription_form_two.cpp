@@ -471,6 +471,30 @@ private slots:
         QCOMPARE(qAlpha(image.pixel(1200, 3519 - 3)), 0);       // bottom strip's end
         QVERIFY(qAlpha(image.pixel(1200, 3 * 1133 + 20)) > 0);  // the shadow under the sheet
     }
+
+    // The next capture draws into the last one's memory only when nothing holds that picture:
+    // a PDF still being written from it keeps what it was given.
+    void heldCaptureIsNotDrawnOver()
+    {
+        Screen screen(two(), m_db);
+        QVERIFY(test::waitLoaded(screen));
+        const QImage held = screen.sheetHost()->capture(1.0).first();
+        const QImage before = held.copy();
+        screen.workflow()->setField(QStringLiteral("patient_name"), QStringLiteral("Zarghona Ahmadzai"));
+        QApplication::processEvents();
+        QImage next = screen.sheetHost()->capture(1.0).first();
+        QVERIFY(next != before);  // the name is drawn on the new one
+        QVERIFY(held == before);  // and not over the one still held
+        QVERIFY(next.constBits() != held.constBits());
+
+        // Let go, the picture's memory serves the next capture, drawn whole again.
+        const QImage expected = next.copy();
+        const uchar *memory = next.constBits();
+        next = QImage();
+        const QImage again = screen.sheetHost()->capture(1.0).first();
+        QCOMPARE(again.constBits(), memory);
+        QVERIFY(again == expected);
+    }
 };
 
 int main(int argc, char **argv)

@@ -21,6 +21,7 @@ public:
 
     sheet::RxArea *rxArea() const override { return m_rx; }
     QWidget *buildLine(int index, const MedicineLine &line) override;
+    bool needsPageMarkBand() const override { return true; }
 
 private:
     QWidget *buildLetterhead();

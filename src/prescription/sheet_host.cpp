@@ -15,11 +15,16 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavoru::ui {
 namespace {
 
 constexpr int kShadowPad = 30;   // room for the blur around the sheet
+// The page mark: 18 high, 4 above the sheet's bottom edge; the band a footer at the bottom
+// edge leaves for it.
+constexpr int kPageMarkHeight = 18;
+constexpr int kPageMarkBand = 22;
 // A capture's pictures (about 32 MB a sheet at 3x) are kept this long for the next export.
 constexpr int kKeepCaptureBuffersMs = 60 * 1000;
 constexpr int kShadowOffset = 5; // downwards
@@ -120,8 +125,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(font);
-        const QFontMetrics metrics(font);
-        const int width = qMin(this->width(), metrics.horizontalAdvance(shown) + 16);
+        // The exact advance, rounded up: a width rounded to the nearest pixel can fall short of
+        // the text by a fraction, and the text would lose its middle to an ellipsis.
+        const QFontMetricsF metrics(font);
+        const int width = qMin(this->width(), int(std::ceil(metrics.horizontalAdvance(shown))) + 18);
         const QRect box(this->width() - width, 0, width, height());
         QPainterPath ground;
         ground.addRoundedRect(QRectF(box), 4, 4);
@@ -130,7 +137,7 @@ protected:
         painter.drawText(box.adjusted(8, 0, -8, 0),
                          int(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter) | Qt::TextSingleLine
                              | (rightToLeft ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight),
-                         metrics.elidedText(shown, Qt::ElideMiddle, box.width() - 16));
+                         metrics.elidedText(shown, Qt::ElideMiddle, box.width() - 16 + 0.5));
     }
 
 private:
@@ -221,6 +228,7 @@ void SheetHost::setSideMargin(int margin)
 SheetHost::Region *SheetHost::addRegion()
 {
     PrescriptionSheet *sheet = m_factory(int(m_regions.size()));
+    applyPageMarkBand(sheet);
     auto *region = new Region(sheet, m_stripAbove, m_stripBelow, this);
     region->shadow = m_shadowVisible;
     m_regions << region;
@@ -235,10 +243,50 @@ void SheetHost::removeLastRegion()
     region->deleteLater();
 }
 
+void SheetHost::applyPageMarkBand(PrescriptionSheet *sheet)
+{
+    QLayout *layout = sheet->layout();
+    if (!layout || !sheet->needsPageMarkBand())
+        return;
+    const char *const key = "baseBottomMargin";
+    QMargins margins = layout->contentsMargins();
+    if (!sheet->property(key).isValid())
+        sheet->setProperty(key, margins.bottom());
+    const int base = sheet->property(key).toInt();
+    margins.setBottom(m_pageMarkBands ? qMax(base, kPageMarkBand) : base);
+    layout->setContentsMargins(margins);
+}
+
+void SheetHost::setPageMarkBands(bool shown)
+{
+    m_pageMarkBands = shown;
+    for (Region *region : std::as_const(m_regions))
+        applyPageMarkBand(region->sheet);
+}
+
 void SheetHost::layoutLines()
 {
-    const QList<MedicineLine> &lines = m_workflow->lines();
     const int countBefore = sheetCount();
+    // A page mark never covers the footer: with several sheets, a footer at the bottom edge
+    // moves up by the mark's band, which leaves less room for the lines. Taking the band away
+    // or giving it changes the count at most once: with the band the lines need at least as
+    // many sheets, without it at most as many.
+    setPageMarkBands(countBefore > 1);
+    distributeLines();
+    if (m_pageMarkBands != (sheetCount() > 1)) {
+        setPageMarkBands(sheetCount() > 1);
+        distributeLines();
+    }
+    placePageMarks();
+    if (sheetCount() != countBefore) {
+        place();
+        emit sheetCountChanged(sheetCount());
+    }
+}
+
+void SheetHost::distributeLines()
+{
+    const QList<MedicineLine> &lines = m_workflow->lines();
     int next = 0;
     int overflowIndex = 0;
     int overflowOffset = -1;    // -1: its heading is still to come
@@ -332,11 +380,6 @@ void SheetHost::layoutLines()
         removeLastRegion();
     if (sheet::RxArea *rx = m_regions.last()->sheet->rxArea())
         rx->addControl()->show();
-    placePageMarks();
-    if (sheetCount() != countBefore) {
-        place();
-        emit sheetCountChanged(sheetCount());
-    }
 }
 
 void SheetHost::placePageMarks()
@@ -349,7 +392,7 @@ void SheetHost::placePageMarks()
         if (!mark)
             mark = new PageMark(m_workflow, current);
         mark->setPage(i, count);
-        mark->setGeometry(24, current->height() - 22, current->width() - 48, 18);
+        mark->setGeometry(24, current->height() - kPageMarkBand, current->width() - 48, kPageMarkHeight);
         mark->setVisible(count > 1);
         mark->raise();
     }

@@ -120,6 +120,9 @@ private:
 
     Region *addRegion();
     void removeLastRegion();
+    void distributeLines();
+    void setPageMarkBands(bool shown);
+    void applyPageMarkBand(PrescriptionSheet *sheet);
     void place();
 
     PrescriptionWorkflow *m_workflow;
@@ -129,6 +132,7 @@ private:
     int m_sideMargin = 24;
     QList<Region *> m_regions;
     bool m_shadowVisible = true;
+    bool m_pageMarkBands = false;
     int m_paperDepth = 0;
     QList<Overflow> m_overflow;
     QList<Covered> m_covered;

@@ -489,6 +489,9 @@ public:
     virtual sheet::RxArea *rxArea() const = 0;
     // The widget of the line at `index` of the prescription, made for this sheet's Rx area.
     virtual QWidget *buildLine(int index, const MedicineLine &line) = 0;
+    // True when the sheet's footer reaches its bottom edge: the page mark of a prescription
+    // of several sheets then needs a band of its own below the footer.
+    virtual bool needsPageMarkBand() const { return false; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

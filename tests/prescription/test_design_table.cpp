@@ -648,6 +648,18 @@ private slots:
                 QCOMPARE(sheet->findChild<QLabel *>(label)->text(), shown);
             QCOMPARE(sheet->findChild<QWidget *>("record_bp") != nullptr, page == 0);
             QCOMPARE(sheet->findChild<QWidget *>("record_diagnosis") != nullptr, page == 0);
+            // The page mark covers no text of the sheet (the footer's address, say).
+            QWidget *mark = sheet->findChild<QWidget *>("pageMark", Qt::FindDirectChildrenOnly);
+            QVERIFY(mark && mark->isVisibleTo(sheet));
+            const QRect markRect = mark->geometry();
+            for (QLabel *label : sheet->findChildren<QLabel *>()) {
+                if (!label->isVisibleTo(sheet) || label->text().isEmpty())
+                    continue;
+                const QRect r(label->mapTo(sheet, QPoint(0, 0)), label->size());
+                QVERIFY2(!markRect.intersects(r),
+                         qPrintable(QStringLiteral("page %1: the mark covers %2 \"%3\"")
+                                        .arg(page).arg(label->objectName(), label->text())));
+            }
         }
         QCOMPARE(numbered, 25);
 

@@ -9,6 +9,7 @@
 #include "data/clinic_backup.h"
 #include "data/database_helper.h"
 #include "widgets/busy_notice.h"
+#include "widgets/error_banner.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/icons.h"
 #include "widgets/password_reveal.h"
@@ -207,20 +208,7 @@ QWidget *LoginDialog::buildTabSwitch()
 QWidget *LoginDialog::buildErrorBanner()
 {
     // Hidden until a login fails; setErrorMessage() shows it with its text.
-    m_errorBanner = new QFrame(m_content);
-    m_errorBanner->setObjectName(QStringLiteral("errorBanner"));
-    setStyleClass(m_errorBanner, "danger");
-    auto *bannerLayout = new QHBoxLayout(m_errorBanner);
-    bannerLayout->setContentsMargins(10, 8, 10, 8);
-    auto *errorIcon = new QLabel(m_errorBanner);
-    errorIcon->setPixmap(iconPixmap(QStringLiteral("error"), colors::dangerText, 20, devicePixelRatioF()));
-    m_errorText = new QLabel(m_errorBanner);
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorText->setWordWrap(true);
-    setStyleClass(m_errorText, "dangerText");
-    bannerLayout->addWidget(errorIcon, 0, Qt::AlignTop);
-    bannerLayout->addWidget(m_errorText, 1);
-    m_errorBanner->hide();
+    m_errorBanner = new ErrorBanner(QStringLiteral("errorBanner"), QStringLiteral("errorText"), m_content);
     return m_errorBanner;
 }
 
@@ -411,8 +399,7 @@ void LoginDialog::updatePathLine()
 void LoginDialog::setErrorMessage(const std::optional<QString> &message)
 {
     m_errorMessage = message;
-    m_errorText->setText(message.value_or(QString()));
-    m_errorBanner->setVisible(message.has_value());
+    m_errorBanner->setMessage(message.value_or(QString()));
     fitToContent();
 }
 

@@ -18,6 +18,7 @@ class QWidget;
 namespace kavoru::ui {
 
 class BusyNotice;
+class ErrorBanner;
 class ProgressRing;
 
 // The login in front of a clinic file: this computer's file (tab 0), or a clinic file shared
@@ -79,9 +80,8 @@ private:
     QLabel *m_nameLabel = nullptr;
     QPushButton *m_tabLocal = nullptr;
     QPushButton *m_tabNetwork = nullptr;
-    QFrame *m_errorBanner = nullptr;
+    ErrorBanner *m_errorBanner = nullptr;
     BusyNotice *m_busyNotice = nullptr;
-    QLabel *m_errorText = nullptr;
     QWidget *m_networkPanel = nullptr;
     QLabel *m_serverLabel = nullptr;
     QLabel *m_folderLabel = nullptr;

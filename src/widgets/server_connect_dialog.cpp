@@ -1,6 +1,7 @@
 #include "widgets/server_connect_dialog.h"
 
 #include "core/translations.h"
+#include "widgets/error_banner.h"
 #include "widgets/icons.h"
 #include "widgets/password_reveal.h"
 #include "widgets/progress_ring.h"
@@ -76,22 +77,7 @@ ServerConnectDialog::ServerConnectDialog(Purpose purpose, QWidget *parent)
     setStyleClass(m_description, "hint");
     layout->addWidget(m_description);
 
-    m_errorBanner = new QFrame(this);
-    m_errorBanner->setObjectName(QStringLiteral("serverErrorBanner"));
-    setStyleClass(m_errorBanner, "danger");
-    auto *bannerLayout = new QHBoxLayout(m_errorBanner);
-    bannerLayout->setContentsMargins(10, 8, 10, 8);
-    auto *errorIcon = new QLabel(m_errorBanner);
-    errorIcon->setPixmap(iconPixmap(QStringLiteral("error"), colors::dangerText, 20, devicePixelRatioF()));
-    m_errorText = new QLabel(m_errorBanner);
-    m_errorText->setObjectName(QStringLiteral("serverErrorText"));
-    m_errorText->setWordWrap(true);
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setStyleClass(m_errorText, "dangerText");
-    bannerLayout->addWidget(errorIcon, 0, Qt::AlignTop);
-    bannerLayout->addWidget(m_errorText, 1);
-    m_errorBanner->hide();
+    m_errorBanner = new ErrorBanner(QStringLiteral("serverErrorBanner"), QStringLiteral("serverErrorText"), this);
     layout->addWidget(m_errorBanner);
 
     auto *grid = new QGridLayout;
@@ -267,8 +253,7 @@ void ServerConnectDialog::setBusy(bool busy)
 
 void ServerConnectDialog::showError(const QString &message)
 {
-    m_errorText->setText(message);
-    m_errorBanner->setVisible(!message.isEmpty());
+    m_errorBanner->setMessage(message);
     // As high as the wrapped message needs at the dialog's width.
     layout()->activate();
     const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
@@ -278,7 +263,7 @@ void ServerConnectDialog::showError(const QString &message)
 
 QString ServerConnectDialog::errorText() const
 {
-    return m_errorBanner->isVisible() ? m_errorText->text() : QString();
+    return m_errorBanner->message();
 }
 
 void ServerConnectDialog::submit()

@@ -13,6 +13,7 @@ class QSpinBox;
 
 namespace kavoru::ui {
 
+class ErrorBanner;
 class ProgressRing;
 
 // The details of a clinic server: server address, port, database, database user and password,
@@ -56,8 +57,7 @@ private:
     bool m_passwordKept = true;
     QLabel *m_title = nullptr;
     QLabel *m_description = nullptr;
-    QFrame *m_errorBanner = nullptr;
-    QLabel *m_errorText = nullptr;
+    ErrorBanner *m_errorBanner = nullptr;
     QLabel *m_hostLabel = nullptr;
     QLabel *m_portLabel = nullptr;
     QLabel *m_databaseLabel = nullptr;

@@ -53,11 +53,7 @@ void copyFresh(const QString &from, const QString &to)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::applyTheme(app);
-    i18n::setLanguage(QStringLiteral("en"), false);
+    bench::ScreenBenchApplication app(argc, argv);
     QTemporaryDir dir;
 
     // ---- CSV import ---------------------------------------------------------------------

@@ -91,11 +91,7 @@ Shown pressFirstName(ui::PrescriptionsListScreen *list)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::applyTheme(app);
-    i18n::setLanguage(QStringLiteral("en"), false);
+    bench::ScreenBenchApplication app(argc, argv);
     QTemporaryDir dir;
 
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])

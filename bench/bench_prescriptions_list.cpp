@@ -28,11 +28,7 @@ constexpr int kRows = 100000;
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ui::applyTheme(app);
-    i18n::setLanguage(QStringLiteral("en"), false);
+    bench::ScreenBenchApplication app(argc, argv);
     QTemporaryDir dir;
 
     const QString path = dir.filePath(QStringLiteral("clinic.db"));

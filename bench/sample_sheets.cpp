@@ -61,10 +61,26 @@ QHash<QString, QString> values(const QString &language)
     return v;
 }
 
-void fill(ui::PrescriptionDesignScreen *screen, int lines, const QString &language)
+// A numbered note of `count` lines, `latin` in English and `local` otherwise.
+QString longNote(int count, const QString &language, const QString &latin, const QString &local)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QStringLiteral("%1. ").arg(i) + (language == QLatin1String("en") ? latin : local);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void fill(ui::PrescriptionDesignScreen *screen, int lines, int noteLines, const QString &language)
 {
     ui::PrescriptionWorkflow *workflow = screen->workflow();
-    const QHash<QString, QString> v = values(language);
+    QHash<QString, QString> v = values(language);
+    // Every design has a box for one of the two notes.
+    if (noteLines > 0) {
+        v[QStringLiteral("parhez")] = longNote(noteLines, language, QStringLiteral("Drink plenty of water and rest well"),
+                                               QStringLiteral("ډېرې اوبه وڅښئ او ښه آرام وکړئ"));
+        v[QStringLiteral("diagnosis")] = longNote(noteLines, language, QStringLiteral("Chest to be reviewed in three days"),
+                                                  QStringLiteral("سینه دې په درېیو ورځو کې بیا وکتل شي"));
+    }
     for (auto it = v.cbegin(); it != v.cend(); ++it)
         workflow->setField(it.key(), it.value());
     for (int i = 0; i < lines; ++i) {
@@ -113,7 +129,14 @@ int main(int argc, char *argv[])
     bench::generateClinic(dbPath, QStringLiteral("doctor"), QStringLiteral("pass word"),
                           bench::clinicSizeFor(50));
     for (int design : ui::DesignRegistry::designs()) {
-        for (int lines : {1, 20}) {
+        // One medicine; twenty; twenty with a forty-line advice.
+        struct Sample {
+            int lines;
+            int noteLines;
+            QString name;
+        };
+        for (const Sample &sample : {Sample{1, 0, QStringLiteral("1")}, Sample{20, 0, QStringLiteral("20")},
+                                     Sample{20, 40, QStringLiteral("20-note40")}}) {
             std::unique_ptr<ui::PrescriptionDesignScreen> screen(
                 ui::DesignRegistry::create(design, dbPath, std::nullopt));
             screen->resize(1200, 900);
@@ -122,7 +145,7 @@ int main(int argc, char *argv[])
             wait.start();
             while (screen->workflow()->isLoading() && wait.elapsed() < 10000)
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
-            fill(screen.get(), lines, language);
+            fill(screen.get(), sample.lines, sample.noteLines, language);
             // Every box on the sheet shows a value: a box bound to a column the values miss
             // would print empty.
             for (QLineEdit *box : screen->findChildren<QLineEdit *>())
@@ -131,7 +154,7 @@ int main(int argc, char *argv[])
             for (QPlainTextEdit *box : screen->findChildren<QPlainTextEdit *>())
                 if (box->isVisible() && box->toPlainText().isEmpty())
                     std::fprintf(stderr, "design %d: box %s is empty\n", design, qPrintable(box->objectName()));
-            const QString path = out.filePath(QStringLiteral("design%1-%2.pdf").arg(design).arg(lines));
+            const QString path = out.filePath(QStringLiteral("design%1-%2.pdf").arg(design).arg(sample.name));
             // As the save does: the screen captures its pages (Design Five lays its cards out
             // for printing).
             const QList<QImage> pages = screen->capturePages();

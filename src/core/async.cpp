@@ -23,6 +23,14 @@ QThreadPool *ioPool()
     return pool;
 }
 
+namespace detail {
+std::mutex &handOverMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace detail
+
 namespace {
 int pendingWork = 0;
 }

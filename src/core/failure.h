@@ -67,7 +67,7 @@ struct Failure {
 // followed by the details (the cause's key when there are none).
 void logFailure(const QString &prefix, const Failure &failure);
 
-// The failure an exception stands for (unwrapping what QtConcurrent wrapped).
+// The failure an exception stands for (unwrapping what Qt wrapped as QUnhandledException).
 Failure failureOf(const std::exception_ptr &error);
 // The exception being handled; call it inside a catch block only.
 Failure currentFailure();

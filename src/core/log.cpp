@@ -3,11 +3,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <cstdio>
+#include <mutex>
 
 namespace kavoru::diagnostics {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr int kRecentLimit = 500;
 
 struct LogState {
-    QMutex mutex;
+    std::mutex mutex;
     QString filePath;
     QStringList recent;
 };
@@ -38,7 +38,7 @@ void logError(const QString &prefix, const QString &error)
 {
     const QString line = prefix + error;
     LogState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     s.recent.append(line);
     if (s.recent.size() > kRecentLimit)
         s.recent.removeFirst();
@@ -62,28 +62,28 @@ void logError(const QString &prefix, const QString &error)
 QString logFilePath()
 {
     LogState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     return s.filePath.isEmpty() ? defaultLogPath() : s.filePath;
 }
 
 void setLogFilePath(const QString &path)
 {
     LogState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     s.filePath = path;
 }
 
 QStringList recentLines()
 {
     LogState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     return s.recent;
 }
 
 void clearRecentLines()
 {
     LogState &s = state();
-    QMutexLocker lock(&s.mutex);
+    std::lock_guard lock(s.mutex);
     s.recent.clear();
 }
 

@@ -1,18 +1,19 @@
 #include "core/pdf_writer.h"
 
+#include "core/async.h"
+
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QIODevice>
-#include <QMutex>
 #include <QSaveFile>
 #include <QScopeGuard>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -60,22 +61,22 @@ class PlanesCache
 public:
     Planes take()
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         ++m_generation;
         return std::exchange(m_planes, Planes());
     }
 
     void giveBack(Planes planes)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (planes.rgb.capacity() >= m_planes.rgb.capacity())
             m_planes = std::move(planes);
         const quint64 generation = ++m_generation;
         // Without an event loop (a tool, a test) the planes stay until the next PDF.
         if (QCoreApplication *app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(app, [this, generation, app] {
+            queueOnThreadOf(app, [this, generation, app] {
                 QTimer::singleShot(kKeepMs, app, [this, generation] { releaseIfUnused(generation); });
-            }, Qt::QueuedConnection);
+            });
         }
     }
 
@@ -84,12 +85,12 @@ private:
 
     void releaseIfUnused(quint64 generation)
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard lock(m_mutex);
         if (generation == m_generation)
             m_planes = Planes();
     }
 
-    QMutex m_mutex;
+    std::mutex m_mutex;
     Planes m_planes;
     quint64 m_generation = 0;
 };
@@ -222,21 +223,19 @@ EncodedImage encodeImage(const QImage &image, Planes &planes)
     planes.alpha.resize(qsizetype(width) * height);
     if (planes.rgb.size() != qsizetype(width) * height * 3 || planes.alpha.size() != qsizetype(width) * height)
         throw PdfError(QStringLiteral("not enough memory for the image"));
-    QThreadPool *pool = QThreadPool::globalInstance();
+    // The futures of std::async wait for their threads when they go, also when this thread
+    // throws: the helper threads read `pixels` and `planes`.
     const int middle = height / 2;
-    QFuture<bool> top = QtConcurrent::run(pool, [&] { return splitRows(pixels, 0, middle, planes); });
+    std::future<bool> top = std::async(std::launch::async, [&] { return splitRows(pixels, 0, middle, planes); });
     const bool bottomOpaque = splitRows(pixels, middle, height, planes);
-    encoded.opaque = top.result() && bottomOpaque;
+    encoded.opaque = top.get() && bottomOpaque;
 
-    QFuture<QByteArray> alphaStream;
-    // The helper thread reads `planes`: it must be done before they go, also when this thread
-    // throws.
-    const auto joinHelper = qScopeGuard([&alphaStream] { alphaStream.waitForFinished(); });
+    std::future<QByteArray> alphaStream;
     if (!encoded.opaque)
-        alphaStream = QtConcurrent::run(pool, [&] { return flate(planes.alpha); });
+        alphaStream = std::async(std::launch::async, [&] { return flate(planes.alpha); });
     encoded.rgb = flate(planes.rgb);
     if (!encoded.opaque)
-        encoded.mask = alphaStream.result();
+        encoded.mask = alphaStream.get();
     return encoded;
 }
 

@@ -4,12 +4,12 @@
 #include "core/log.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 
 namespace kavoru::prefs {
 namespace {
@@ -38,7 +38,7 @@ protected:
 // them; the disk follows in one sync per batch, on the I/O pool (flush()). The store is never
 // destroyed: a flush may still run on the pool while the program ends.
 struct Store {
-    QMutex mutex;
+    std::mutex mutex;
     std::unique_ptr<QSettings> settings;
     QString filePath;
     bool dirty = false;        // changed since the last sync
@@ -119,25 +119,25 @@ void scheduleFlush()
     if (QThread::currentThread() == app->thread())
         startFlushTimer();
     else
-        QMetaObject::invokeMethod(app, &startFlushTimer, Qt::QueuedConnection);
+        queueOnThreadOf(app, &startFlushTimer);
 }
 
 QVariant read(const QString &key)
 {
-    QMutexLocker lock(&store().mutex);
+    std::lock_guard lock(store().mutex);
     return settings().value(key);
 }
 
 void write(const QString &key, const QVariant &value)
 {
-    QMutexLocker lock(&store().mutex);
+    std::lock_guard lock(store().mutex);
     settings().setValue(key, value);
     scheduleFlush();
 }
 
 void erase(const QString &key)
 {
-    QMutexLocker lock(&store().mutex);
+    std::lock_guard lock(store().mutex);
     settings().remove(key);
     scheduleFlush();
 }
@@ -235,13 +235,13 @@ void setValue(const QString &key, const QVariant &value) { write(key, value); }
 void remove(const QString &key) { erase(key); }
 bool contains(const QString &key)
 {
-    QMutexLocker lock(&store().mutex);
+    std::lock_guard lock(store().mutex);
     return settings().contains(key);
 }
 
 void useFile(const QString &iniPath)
 {
-    QMutexLocker lock(&store().mutex);
+    std::lock_guard lock(store().mutex);
     // What the old store still holds goes to its file first.
     syncNow();
     store().settings.reset();
@@ -250,14 +250,14 @@ void useFile(const QString &iniPath)
 
 void clearAll()
 {
-    QMutexLocker lock(&store().mutex);
+    std::lock_guard lock(store().mutex);
     settings().clear();
     scheduleFlush();
 }
 
 void flush()
 {
-    QMutexLocker lock(&store().mutex);
+    std::lock_guard lock(store().mutex);
     syncNow();
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/preferences.h"
 
-#include <QMutex>
+#include <mutex>
 
 namespace kavoru::recent {
 namespace {
@@ -10,9 +10,9 @@ constexpr QChar kSeparator = QLatin1Char('|');
 
 // Read-change-write of the stored list must not interleave between two writers of this
 // process (the wizard and a login finishing at the same time).
-QMutex &listMutex()
+std::mutex &listMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 } // namespace
@@ -56,13 +56,13 @@ QStringList withEntryAtFront(const QStringList &entries, const QString &name, co
 
 void addRecentDatabase(const QString &name, const QString &path)
 {
-    QMutexLocker lock(&listMutex());
+    std::lock_guard lock(listMutex());
     prefs::setRecentDatabases(withEntryAtFront(prefs::recentDatabases(), name, path));
 }
 
 void removeRecentDatabase(const QString &path)
 {
-    QMutexLocker lock(&listMutex());
+    std::lock_guard lock(listMutex());
     prefs::setRecentDatabases(withoutPath(prefs::recentDatabases(), path));
 }
 

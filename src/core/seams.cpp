@@ -2,15 +2,16 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QMutex>
 #include <QNetworkInterface>
 #include <QStandardPaths>
+
+#include <mutex>
 
 namespace kavoru::seams {
 namespace {
 
 struct Seams {
-    QMutex mutex;
+    std::mutex mutex;
     std::function<QDateTime()> now;
     std::function<QString()> documents;
     std::function<QList<InterfaceAddress>()> addresses;
@@ -27,14 +28,14 @@ Seams &seams()
 template <typename Fn>
 Fn get(Fn Seams::*member)
 {
-    QMutexLocker lock(&seams().mutex);
+    std::lock_guard lock(seams().mutex);
     return seams().*member;
 }
 
 template <typename Fn>
 void put(Fn Seams::*member, Fn fn)
 {
-    QMutexLocker lock(&seams().mutex);
+    std::lock_guard lock(seams().mutex);
     seams().*member = std::move(fn);
 }
 

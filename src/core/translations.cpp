@@ -7,14 +7,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QReadWriteLock>
 #include <QRegularExpression>
+
+#include <shared_mutex>
 
 namespace kavoru::i18n {
 namespace {
 
 struct Active {
-    QReadWriteLock lock;
+    std::shared_mutex lock;
     QString code = QString::fromLatin1(kFallbackLanguage);
     QHash<QString, QString> texts;
     bool loaded = false;
@@ -126,14 +127,14 @@ QHash<QString, QString> loadTexts(const QString &code)
 
 QString currentLanguage()
 {
-    QReadLocker lock(&active().lock);
+    std::shared_lock lock(active().lock);
     return active().code;
 }
 
 QString tr(const QString &key)
 {
     {
-        QReadLocker lock(&active().lock);
+        std::shared_lock lock(active().lock);
         if (active().loaded) {
             const auto it = active().texts.constFind(key);
             return it != active().texts.constEnd() && !it->isEmpty() ? *it : key;
@@ -141,7 +142,7 @@ QString tr(const QString &key)
     }
     // Nothing chosen yet (a test or a tool): quietly use the fallback language.
     QHash<QString, QString> texts = loadTexts(QString::fromLatin1(kFallbackLanguage));
-    QWriteLocker lock(&active().lock);
+    std::unique_lock lock(active().lock);
     if (!active().loaded) {
         active().texts = std::move(texts);
         active().loaded = true;
@@ -155,7 +156,7 @@ void setLanguage(const QString &code, bool persist)
     const QString lang = isSupported(code) ? code : QString::fromLatin1(kFallbackLanguage);
     QHash<QString, QString> texts = loadTexts(lang);
     {
-        QWriteLocker lock(&active().lock);
+        std::unique_lock lock(active().lock);
         active().code = lang;
         active().texts = std::move(texts);
         active().loaded = true;

@@ -4,8 +4,9 @@
 #include "core/server_address.h"
 
 #include <QHash>
-#include <QMutex>
 #include <QPointer>
+
+#include <mutex>
 
 #ifdef KAVORU_HAVE_KEYCHAIN
 #include <qt6keychain/keychain.h>
@@ -14,9 +15,9 @@
 namespace kavoru::db {
 namespace {
 
-QMutex &cacheMutex()
+std::mutex &cacheMutex()
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -113,13 +114,13 @@ std::unique_ptr<PasswordVault> &currentVault()
 
 void rememberServerPassword(const QString &url, const QString &password)
 {
-    QMutexLocker lock(&cacheMutex());
+    std::lock_guard lock(cacheMutex());
     cache().insert(keyOf(url), password);
 }
 
 std::optional<QString> rememberedServerPassword(const QString &url)
 {
-    QMutexLocker lock(&cacheMutex());
+    std::lock_guard lock(cacheMutex());
     const auto it = cache().constFind(keyOf(url));
     if (it == cache().cend())
         return std::nullopt;
@@ -128,7 +129,7 @@ std::optional<QString> rememberedServerPassword(const QString &url)
 
 void forgetServerPassword(const QString &url)
 {
-    QMutexLocker lock(&cacheMutex());
+    std::lock_guard lock(cacheMutex());
     cache().remove(keyOf(url));
 }
 

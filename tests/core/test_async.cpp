@@ -33,6 +33,39 @@ private slots:
         QCOMPARE(thenThread, QThread::currentThread());
     }
 
+    // Many pieces of work at once, more than the pool has threads: each result, made on a
+    // pool thread, reaches its own `then` once and whole, on the owner's thread.
+    void manyWorksAtOnceEachReachTheirThen()
+    {
+        constexpr int works = 64;
+        QObject owner;
+        QHash<int, QStringList> results;
+        bool offThread = false;
+        for (int i = 0; i < works; ++i) {
+            runInBackground(
+                &owner,
+                [i] {
+                    QStringList rows;
+                    for (int r = 0; r < 50; ++r)
+                        rows << QStringLiteral("work %1 row %2").arg(i).arg(r);
+                    return rows;
+                },
+                [&, i](QStringList rows) {
+                    offThread = offThread || QThread::currentThread() != owner.thread();
+                    QVERIFY(!results.contains(i));
+                    results.insert(i, std::move(rows));
+                },
+                [](const Failure &) { QFAIL("the work did not fail"); });
+        }
+        QVERIFY(ioPool()->maxThreadCount() >= 8);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), works, 20000);
+        QVERIFY(!offThread);
+        for (int i = 0; i < works; ++i) {
+            QCOMPARE(results.value(i).size(), 50);
+            QCOMPARE(results.value(i).last(), QStringLiteral("work %1 row 49").arg(i));
+        }
+    }
+
     // A screen that is gone when the work ends does not update itself.
     void ownerGoneSkipsThen()
     {
@@ -44,7 +77,7 @@ private slots:
             bool called = false;
             runInBackground(
                 owner,
-                [&] {
+                [&release, &workDone, fails] {
                     release.acquire();
                     workDone = true;
                     if (fails)

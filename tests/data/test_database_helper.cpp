@@ -11,6 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace kavoru;
 
 Q_DECLARE_METATYPE(kavoru::FailureCause)
@@ -323,42 +326,45 @@ private slots:
         db::setBusyPolicy(policy);
         db::Connection holder = DatabaseHelper::openDatabase(path);
         holder.exec(QStringLiteral("BEGIN EXCLUSIVE; INSERT INTO categories (name) VALUES ('held');"));
-        QSignalSpy waiting(&db::BusyWatch::instance(), &db::BusyWatch::waitingChanged);
+        // Announced from the waiting thread; received here, on the UI thread, as a screen does.
+        QObject receiver;
+        QList<bool> waiting;
+        connect(&db::BusyWatch::instance(), &db::BusyWatch::waitingChanged, &receiver,
+                [&waiting](bool isWaiting) { waiting.append(isWaiting); });
         std::optional<FailureCause> cause;
+        std::atomic<bool> loginEnded{false};
         QElapsedTimer clock;
         clock.start();
-        QThread *login = QThread::create([&] {
+        std::jthread login([&] {
             try {
                 DatabaseHelper::checkLogin(path, QStringLiteral("doc"), QStringLiteral("pw"));
             } catch (const DbError &e) {
                 cause = e.cause();
             }
+            loginEnded = true;
         });
-        login->start();
         QTRY_COMPARE_WITH_TIMEOUT(waiting.count(), 1, 5000);
         QVERIFY(clock.elapsed() >= db::kAnnounceWaitAfterMs);
-        QCOMPARE(waiting.at(0).at(0).toBool(), true);
+        QCOMPARE(waiting.at(0), true);
         QVERIFY(db::BusyWatch::instance().isWaiting());
         db::BusyWatch::instance().cancelWaits();
-        QVERIFY(login->wait(5000));
-        delete login;
+        QTRY_VERIFY_WITH_TIMEOUT(loginEnded.load(), 5000);
+        login.join();
         QVERIFY(cause == FailureCause::Busy);
         QTRY_COMPARE(waiting.count(), 2);
-        QCOMPARE(waiting.at(1).at(0).toBool(), false);
+        QCOMPARE(waiting.at(1), false);
         QVERIFY(!db::BusyWatch::instance().isWaiting());
 
         // A wait that ends by itself is announced and ended the same way; the next work after
         // a stop waits as usual.
-        QThread *committer = QThread::create([&holder] {
+        std::jthread committer([&holder] {
             QThread::msleep(900);
             holder.exec(QStringLiteral("ROLLBACK"));
         });
-        committer->start();
         QVERIFY(DatabaseHelper::checkLogin(path, QStringLiteral("doc"), QStringLiteral("pw")));
-        committer->wait();
-        delete committer;
+        committer.join();
         QTRY_COMPARE(waiting.count(), 4);
-        QCOMPARE(waiting.at(3).at(0).toBool(), false);
+        QCOMPARE(waiting.at(3), false);
         db::setBusyPolicy({});
     }
 
@@ -415,15 +421,13 @@ private slots:
         DatabaseHelper::openClinicDatabase(path);
         db::Connection writer = DatabaseHelper::openDatabase(path);
         writer.exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO categories (name) VALUES ('a');"));
-        QThread *committer = QThread::create([&writer] {
+        std::jthread committer([&writer] {
             QThread::msleep(300);
             writer.exec(QStringLiteral("COMMIT"));
         });
-        committer->start();
         db::Connection other = DatabaseHelper::openDatabase(path);
         other.exec(QStringLiteral("INSERT INTO categories (name) VALUES ('b')"));
-        committer->wait();
-        delete committer;
+        committer.join();
         QCOMPARE(other.scalar(QStringLiteral("SELECT COUNT(*) FROM categories")), 2);
     }
 

@@ -25,6 +25,18 @@
 
 using namespace kavoru;
 
+// ThreadSanitizer's runtime stops on an internal check in its fork handling when Qt starts a
+// child process (Qt's clone() call), so the tests of several processes run in the other builds.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN() \
+    QSKIP("ThreadSanitizer cannot follow Qt's start of a child process")
+#endif
+#endif
+#ifndef KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN
+#define KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN()
+#endif
+
 namespace {
 
 MedicineLine line(const QString &name, const QString &dose)
@@ -343,6 +355,7 @@ private slots:
     void everySaveOfSeveralProcessesLands_data() { test::addEngineRows(); }
     void everySaveOfSeveralProcessesLands()
     {
+        KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN();
         QFETCH(test::Engine, engine);
         KAVORU_SKIP_ROW_WITHOUT_SERVER(engine);
         const QString db = clinicOn(engine);
@@ -359,6 +372,7 @@ private slots:
     void importBesideSaves_data() { test::addEngineRows(); }
     void importBesideSaves()
     {
+        KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN();
         QFETCH(test::Engine, engine);
         KAVORU_SKIP_ROW_WITHOUT_SERVER(engine);
         const QString db = clinicOn(engine);

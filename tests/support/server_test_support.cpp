@@ -13,6 +13,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <utility>
 
 namespace kavoru::test {
 
@@ -122,6 +126,30 @@ void dropRefusal(const QString &dbPath, const QString &name, const QString &tabl
 
 // --- the relay ---------------------------------------------------------------------------------
 
+namespace {
+
+// Calls from the test's thread to the relay's: a posted event runs each on the relay's thread
+// while the test waits. The mutex and condition variable order the two threads, in a way that
+// ThreadSanitizer sees too (a blocking queued call waits on Qt's futexes, out of its sight):
+// what the test wrote before a call happens before the relay reads it, and back. The mutex is
+// at a fixed address, so the relay takes it before it reads anything of the call's.
+struct RelayCalls {
+    std::mutex mutex;
+    std::condition_variable done;
+    const std::function<void()> *pending = nullptr;
+    bool finished = false;
+};
+
+RelayCalls &relayCalls()
+{
+    static RelayCalls calls;
+    return calls;
+}
+
+constexpr QEvent::Type kRelayCall = QEvent::Type(QEvent::User + 17);
+
+} // namespace
+
 class TcpRelay::Worker : public QObject
 {
 public:
@@ -161,6 +189,25 @@ public:
     }
 
     std::atomic<bool> m_cut{false};
+
+protected:
+    bool event(QEvent *event) override
+    {
+        RelayCalls &calls = relayCalls();
+        std::unique_lock lock(calls.mutex);
+        if (event->type() != kRelayCall) {
+            lock.unlock();
+            return QObject::event(event);
+        }
+        const std::function<void()> *call = std::exchange(calls.pending, nullptr);
+        lock.unlock();
+        if (call)
+            (*call)();
+        lock.lock();
+        calls.finished = true;
+        calls.done.notify_all();
+        return true;
+    }
 
 private:
     void accept()
@@ -209,6 +256,20 @@ private:
     CutPoint m_point = CutPoint::BeforeForwarding;
 };
 
+void TcpRelay::onRelayThread(const std::function<void()> &call)
+{
+    RelayCalls &calls = relayCalls();
+    std::unique_lock lock(calls.mutex);
+    calls.pending = &call;
+    calls.finished = false;
+    // Made before the unlock: the relay reads it after it locks.
+    auto *event = new QEvent(kRelayCall);
+    lock.unlock();
+    QCoreApplication::postEvent(m_worker, event);
+    lock.lock();
+    calls.done.wait(lock, [&calls] { return calls.finished; });
+}
+
 TcpRelay::TcpRelay(const QString &serverUrl)
     : m_thread(new QThread)
 {
@@ -219,7 +280,7 @@ TcpRelay::TcpRelay(const QString &serverUrl)
     m_worker->moveToThread(m_thread);
     m_thread->start();
     quint16 port = 0;
-    QMetaObject::invokeMethod(m_worker, [&] { port = m_worker->listen(0); }, Qt::BlockingQueuedConnection);
+    onRelayThread([&] { port = m_worker->listen(0); });
     ServerAddress relayed = *server;
     relayed.host = QStringLiteral("127.0.0.1");
     relayed.port = port;
@@ -233,9 +294,10 @@ TcpRelay::TcpRelay(const QString &serverUrl)
 
 TcpRelay::~TcpRelay()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->cut(); }, Qt::BlockingQueuedConnection);
+    onRelayThread([this] { m_worker->cut(); });
     db::closeIdleServerConnections(m_url);
-    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    // Deleted on its own thread, at the latest as that thread ends.
+    onRelayThread([this] { m_worker->deleteLater(); });
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
@@ -243,13 +305,12 @@ TcpRelay::~TcpRelay()
 
 void TcpRelay::cutWhenSent(const QByteArray &marker, CutPoint point)
 {
-    QMetaObject::invokeMethod(m_worker, [=, this] { m_worker->setMarker(marker, point); },
-                              Qt::BlockingQueuedConnection);
+    onRelayThread([&] { m_worker->setMarker(marker, point); });
 }
 
 void TcpRelay::cutNow()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->cut(); }, Qt::BlockingQueuedConnection);
+    onRelayThread([this] { m_worker->cut(); });
 }
 
 bool TcpRelay::wasCut() const { return m_worker->m_cut; }
@@ -257,7 +318,7 @@ bool TcpRelay::wasCut() const { return m_worker->m_cut; }
 void TcpRelay::resume()
 {
     const quint16 port = static_cast<quint16>(ServerAddress::fromUrl(m_url)->port);
-    QMetaObject::invokeMethod(m_worker, [this, port] { m_worker->listen(port); }, Qt::BlockingQueuedConnection);
+    onRelayThread([this, port] { m_worker->listen(port); });
 }
 
 } // namespace kavoru::test

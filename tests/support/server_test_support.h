@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace kavoru::test {
@@ -93,6 +94,9 @@ public:
 
 private:
     class Worker;
+    // Runs `call` on the relay's thread and waits for it.
+    void onRelayThread(const std::function<void()> &call);
+
     QThread *m_thread;
     Worker *m_worker;
     QString m_url;

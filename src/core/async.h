@@ -5,7 +5,6 @@
 #include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QObject>
-#include <QPointer>
 #include <QRunnable>
 #include <QThreadPool>
 
@@ -13,11 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
+// Defined in a ThreadSanitizer build (clang or GCC).
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define KAVORU_THREAD_SANITIZER 1
@@ -77,6 +76,7 @@ namespace detail {
 // takes it before it reads anything of its own.
 std::mutex &handOverMutex();
 
+// One of the two is set once the work has run.
 template <typename Value>
 struct Outcome {
     std::optional<Value> value;
@@ -165,8 +165,6 @@ void runInBackground(QObject *owner, Work &&work, Then &&then, OnError &&onError
                              handed.unlock();
                              if (error)
                                  std::rethrow_exception(error);
-                             if (!value)
-                                 throw std::logic_error("the background work ended without a result");
                              if constexpr (std::is_void_v<Result>)
                                  then();
                              else

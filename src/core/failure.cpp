@@ -4,7 +4,6 @@
 #include "core/translations.h"
 
 #include <QDir>
-#include <QUnhandledException>
 
 namespace kavoru {
 
@@ -88,23 +87,10 @@ void logFailure(const QString &prefix, const Failure &failure)
                                       : failure.details);
 }
 
-Failure failureOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (...) {
-        return currentFailure();
-    }
-}
-
 Failure currentFailure()
 {
     try {
         throw;
-    } catch (const QUnhandledException &e) {
-        if (e.exception())
-            return failureOf(e.exception());
-        return {FailureCause::Unexpected, QStringLiteral("unknown exception")};
     } catch (const DbError &e) {
         return {e.cause(), e.message()};
     } catch (const std::bad_alloc &) {

@@ -3,7 +3,6 @@
 #include <QMetaType>
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -67,8 +66,6 @@ struct Failure {
 // followed by the details (the cause's key when there are none).
 void logFailure(const QString &prefix, const Failure &failure);
 
-// The failure an exception stands for (unwrapping what Qt wrapped as QUnhandledException).
-Failure failureOf(const std::exception_ptr &error);
 // The exception being handled; call it inside a catch block only.
 Failure currentFailure();
 // Runs `work`: nothing when it ends normally, its failure when it throws.

@@ -2,6 +2,7 @@
 // again as a whole, so no save, delete or import is lost to another computer's write. The
 // processes that write at once do so into a clinic file and into a clinic server alike.
 // The program starts copies of itself as writer processes ("--writer", "--importer").
+#include "core/async.h"
 #include "core/prescription_design.h"
 #include "data/catalogue_store.h"
 #include "data/database_helper.h"
@@ -27,13 +28,10 @@ using namespace kavoru;
 
 // ThreadSanitizer's runtime stops on an internal check in its fork handling when Qt starts a
 // child process (Qt's clone() call), so the tests of several processes run in the other builds.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
+#ifdef KAVORU_THREAD_SANITIZER
 #define KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN() \
     QSKIP("ThreadSanitizer cannot follow Qt's start of a child process")
-#endif
-#endif
-#ifndef KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN
+#else
 #define KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN()
 #endif
 

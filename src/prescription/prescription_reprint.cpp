@@ -1,7 +1,6 @@
 #include "prescription/prescription_reprint.h"
 
 #include "core/async.h"
-#include "core/pdf_writer.h"
 #include "core/prescription_file_name.h"
 #include "core/seams.h"
 #include "core/translations.h"

@@ -1,8 +1,6 @@
 #include "prescription/prescription_save.h"
 
-#include "core/pdf_writer.h"
 #include "core/prescription_file_name.h"
-#include "core/seams.h"
 #include "core/translations.h"
 #include "data/prescription_store.h"
 #include "prescription/design_message.h"
@@ -109,10 +107,6 @@ void PrescriptionSave::fail(const Failure &failure)
         showDesignMessage(m_window, m_traits, m_traits.errorTitle,
                           m_traits.failurePrefix + failure.messageWithDetails(), false);
 }
-
-} // namespace kavoru::ui
-
-namespace kavoru::ui {
 
 void PrescriptionSave::failPdf(const Failure &failure)
 {

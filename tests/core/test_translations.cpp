@@ -112,6 +112,10 @@ private slots:
                 problems << it.key() + QStringLiteral(": missing ") + key;
             for (const QString &key : keys - enKeys)
                 problems << it.key() + QStringLiteral(": only here ") + key;
+            // A line break is a real one: an escape written twice would show as "\n".
+            for (auto text = it->cbegin(); text != it->cend(); ++text)
+                if (text->contains(QLatin1String("\\n")))
+                    problems << it.key() + QStringLiteral(": a written-out \\n in ") + text.key();
         }
         int copies = 0;
         for (const QString &key : enKeys)

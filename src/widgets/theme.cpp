@@ -133,6 +133,11 @@ QWidget[kvClass="divider"] { background: @cardBorder; border: none; }
 QWidget[kvClass="panelDivider"] { background: @fieldBorder; border: none; }
 
 QLabel { color: @navy; }
+/* Wrapped text of the screens and dialogs (a label with a style class) keeps 2 px clear at each
+   side: a right-to-left line that fills its width draws the ink of its last letter (an alef)
+   just outside it, where the label would cut it off. The printed sheets take no style class:
+   they measure their labels to the pixel. */
+QLabel[wordWrap="true"][kvClass] { padding-left: 2px; padding-right: 2px; }
 QLabel[kvClass="screenTitle"] { font-size: 20pt; font-weight: bold; color: @navy; }
 QLabel[kvClass="heading"] { font-size: 18pt; font-weight: bold; color: @navy; }
 QLabel[kvClass="pageTitle"] { font-size: 15pt; font-weight: bold; color: @navy; }

@@ -319,6 +319,28 @@ private slots:
         QCOMPARE(pashto.sizeHint().height(), latin.sizeHint().height());
     }
 
+    // Wrapped text on a screen keeps 2 px at each side for ink past its advance (a Pashto line
+    // that fills the label ends with an alef drawn a pixel beyond); a printed sheet's label,
+    // which takes no style class, keeps none: the sheets measure their labels to the pixel.
+    void wrappedTextKeepsRoomForItsInk()
+    {
+        const QString note = QStringLiteral("دا کمپیوټر د پټنومونو زېرمه نلري: پټنوم په هره ناسته کې یو ځل پوښتل کېږي او نه ساتل کېږي.");
+        QWidget screen;
+        auto *styled = new QLabel(note, &screen);
+        styled->setWordWrap(true);
+        ui::setStyleClass(styled, "muted");
+        auto *oneLine = new QLabel(note, &screen);
+        ui::setStyleClass(oneLine, "muted");
+        auto *sheetLabel = new QLabel(note, &screen);
+        sheetLabel->setWordWrap(true);
+        for (QLabel *label : {styled, oneLine, sheetLabel})
+            label->setGeometry(0, 0, 300, 80);
+        screen.show();
+        QCOMPARE(styled->contentsRect(), QRect(2, 0, 296, 80));
+        QCOMPARE(oneLine->contentsRect(), QRect(0, 0, 300, 80));
+        QCOMPARE(sheetLabel->contentsRect(), QRect(0, 0, 300, 80));
+    }
+
     void pageHeaderBackButton()
     {
         ui::PageHeader header;

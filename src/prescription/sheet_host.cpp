@@ -468,9 +468,11 @@ void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
                 m_overflow << Overflow{note->accessibleName(),
                                        note->toPlainText().mid(lines[held].start).trimmed(), note->font()};
         } else if (auto *field = qobject_cast<sheet::SheetField *>(w)) {
+            // The rest continues across the Rx area's whole width: at the box's own size, not
+            // shrunk as the box shrinks its value to fit its one line.
             const QString rest = field->overflowText();
             if (collectOverflow && !rest.isEmpty())
-                m_overflow << Overflow{field->accessibleName(), rest, field->shownFont()};
+                m_overflow << Overflow{field->accessibleName(), rest, field->font()};
         } else if (auto *label = qobject_cast<ElidedLabel *>(w)) {
             if (label->shownText() == label->text())
                 continue;

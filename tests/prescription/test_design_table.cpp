@@ -763,6 +763,15 @@ private slots:
                 const QString text = printedText(host->sheet(page));
                 allText += text + QLatin1Char('\n');
                 printedWords += wordsOf(text);
+                // What a box could not hold continues at a size that reads on paper, not at the
+                // floor a one-line box shrinks its value to.
+                for (ui::sheet::PaperText *continued : host->sheet(page)->findChildren<ui::sheet::PaperText *>(
+                         QStringLiteral("continuedText")))
+                    QVERIFY2(QFontInfo(continued->font()).pixelSize() >= 11,
+                             qPrintable(QStringLiteral("page %1: %2 px \"%3\"")
+                                            .arg(page + 1)
+                                            .arg(QFontInfo(continued->font()).pixelSize())
+                                            .arg(continued->lines().value(0).text.left(40))));
                 const QString mark = host->pageMarkText(page);
                 QVERIFY2(mark.contains(i18n::tr("sheet_page_of").arg(page + 1).arg(pages)), qPrintable(mark));
                 if (page > 0) {

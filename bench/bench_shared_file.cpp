@@ -61,8 +61,8 @@ int runWriter(const QString &db, const QString &tag, int count, const QString &g
         timer.start();
         try {
             PrescriptionStore::save(db, rules, std::nullopt,
-                                    {{QStringLiteral("patient_name"), tag + QString::number(i)},
-                                     {QStringLiteral("diagnosis"), QStringLiteral("J06.9")}},
+                                    PrescriptionFields{.patientName = tag + QString::number(i),
+                                                       .diagnosis = QStringLiteral("J06.9")},
                                     lines);
             std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e6);
         } catch (const DbError &e) {

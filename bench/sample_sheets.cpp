@@ -8,9 +8,9 @@
 
 #include "core/pdf_writer.h"
 #include "core/translations.h"
-#include "prescription/design_registry.h"
-#include "prescription/prescription_design_screen.h"
-#include "prescription/prescription_workflow.h"
+#include "prescription/designs/design_registry.h"
+#include "prescription/designs/screen/prescription_design_screen.h"
+#include "prescription/session/prescription_workflow.h"
 #include "widgets/theme.h"
 
 #include <QApplication>

@@ -8,15 +8,32 @@
 #   records, settings         -> prescription
 #   app         -> every screen folder
 #
-# kavoru_layer(<folder> [BELOW <folder>...]) makes kavoru_<folder> from src/<folder>, links
-# kavoru_<below> for each folder below it, and checks the folder's includes before compiling.
+# kavoru_layer(<folder> [BELOW <folder>...] [ROOMS <room>...]) makes kavoru_<folder> from
+# src/<folder>, links kavoru_<below> for each folder below it, and checks the folder's includes
+# before compiling. With ROOMS the layer is a wing of rooms, subfolders listed lowest first
+# ("kit", "designs/one"): its files are those of the rooms, and a room may include its own
+# headers, those of the rooms before it and those of the layers below; a room inside another
+# ("designs/one" in "designs") is listed before it. The layers above see the whole wing.
 
 set(KAVORU_LAYER_CHECK ${CMAKE_CURRENT_LIST_DIR}/check_layer_includes.cmake)
 
 function(kavoru_layer folder)
-  cmake_parse_arguments(L "" "" "BELOW" ${ARGN})
+  cmake_parse_arguments(L "" "" "BELOW;ROOMS" ${ARGN})
   set(target kavoru_${folder})
-  file(GLOB sources CONFIGURE_DEPENDS ${KAVORU_SRC_DIR}/${folder}/*.cpp ${KAVORU_SRC_DIR}/${folder}/*.h)
+  set(rooms ".")
+  if(L_ROOMS)
+    set(rooms ${L_ROOMS})
+  endif()
+  set(sources "")
+  foreach(room ${rooms})
+    set(dir ${KAVORU_SRC_DIR}/${folder})
+    if(NOT room STREQUAL ".")
+      string(APPEND dir /${room})
+    endif()
+    file(GLOB room_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    set(room_sources_${room} ${room_sources})
+    list(APPEND sources ${room_sources})
+  endforeach()
   list(FILTER sources EXCLUDE REGEX ".*/app/main\\.cpp$")
   add_library(${target} STATIC ${sources})
   # A batch pays for loading the precompiled Qt headers once instead of once per file.
@@ -37,17 +54,31 @@ function(kavoru_layer folder)
   set_property(GLOBAL PROPERTY KAVORU_LAYER_ALLOWED_${folder} ${allowed})
 
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/layer_check)
-  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layer_check/${folder}.stamp)
-  string(REPLACE ";" "," allowed_arg "${allowed}")
   string(REPLACE ";" "," folders_arg "${KAVORU_LAYERS}")
-  add_custom_command(
-    OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DLAYER=${folder} -DALLOWED=${allowed_arg} -DFOLDERS=${folders_arg}
-            -DSTAMP=${stamp} "-DSOURCES=${sources}" -P ${KAVORU_LAYER_CHECK}
-    DEPENDS ${sources} ${KAVORU_LAYER_CHECK}
-    COMMENT "Checking the includes of src/${folder}"
-    VERBATIM)
-  add_custom_target(${target}_includes DEPENDS ${stamp})
+  list(REMOVE_ITEM allowed ${folder})
+  set(room_allowed ${allowed})
+  set(stamps "")
+  foreach(room ${rooms})
+    if(room STREQUAL ".")
+      set(name ${folder})
+    else()
+      set(name ${folder}/${room})
+    endif()
+    list(APPEND room_allowed ${name})
+    string(REPLACE "/" "_" stamp_name "${name}")
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layer_check/${stamp_name}.stamp)
+    string(REPLACE ";" "," allowed_arg "${room_allowed}")
+    add_custom_command(
+      OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DLAYER=${name} -DSRC=${KAVORU_SRC_DIR} -DALLOWED=${allowed_arg}
+              -DFOLDERS=${folders_arg} -DSTAMP=${stamp} "-DSOURCES=${room_sources_${room}}"
+              -P ${KAVORU_LAYER_CHECK}
+      DEPENDS ${room_sources_${room}} ${KAVORU_LAYER_CHECK}
+      COMMENT "Checking the includes of src/${name}"
+      VERBATIM)
+    list(APPEND stamps ${stamp})
+  endforeach()
+  add_custom_target(${target}_includes DEPENDS ${stamps})
   add_dependencies(${target} ${target}_includes)
 
   # moc must see headers added after the first configure: Ninja does not rerun AUTOMOC when

@@ -16,7 +16,7 @@ QStringList counts(const char *morning, const char *noon, const char *afternoon,
 DesignRules makeDesignOne()
 {
     DesignRules r;
-    r.storage.heldFields = prescriptionFieldColumns();
+    r.storage.heldFields = allFields();
     r.storage.readsProfile = false;
     r.storage.loadedDose = LoadedDose::Frequency;
     r.storage.lineKeepsCounts = true;
@@ -32,10 +32,10 @@ DesignRules makeDesignTwo()
 {
     DesignRules r;
     r.storage.heldFields = {
-        QStringLiteral("patient_name"), QStringLiteral("age"),   QStringLiteral("weight"),
-        QStringLiteral("visit_date"),   QStringLiteral("diagnosis"), QStringLiteral("parhez"),
-        QStringLiteral("bp"),           QStringLiteral("br"),    QStringLiteral("temperature"),
-        QStringLiteral("rr"),           QStringLiteral("spo2"),
+        Field::PatientName, Field::Age,   Field::Weight,
+        Field::VisitDate,   Field::Diagnosis, Field::Parhez,
+        Field::Bp,           Field::Br,    Field::Temperature,
+        Field::Rr,           Field::Spo2,
     };
     r.storage.upperCaseNameEn = true;
     r.storage.upperCaseSpecialtyEn = true;
@@ -50,10 +50,10 @@ DesignRules makeDesignThree()
 {
     DesignRules r = makeDesignTwo();
     r.storage.heldFields = {
-        QStringLiteral("patient_name"), QStringLiteral("age"),  QStringLiteral("weight"),
-        QStringLiteral("visit_date"),   QStringLiteral("complaint"), QStringLiteral("diagnosis"),
-        QStringLiteral("bp"),           QStringLiteral("br"),   QStringLiteral("temperature"),
-        QStringLiteral("rr"),
+        Field::PatientName, Field::Age,  Field::Weight,
+        Field::VisitDate,   Field::Complaint, Field::Diagnosis,
+        Field::Bp,           Field::Br,   Field::Temperature,
+        Field::Rr,
     };
     r.storage.upperCaseSpecialtyEn = false;
     r.storage.loadedDose = LoadedDose::Frequency;
@@ -126,17 +126,6 @@ const DesignRules &designSixRules()
 {
     static const DesignRules rules = makeWithoutCategories();
     return rules;
-}
-
-const QStringList &prescriptionFieldColumns()
-{
-    static const QStringList columns = {
-        QStringLiteral("patient_name"), QStringLiteral("age"),  QStringLiteral("weight"),
-        QStringLiteral("visit_date"),   QStringLiteral("diagnosis"), QStringLiteral("bp"),
-        QStringLiteral("temperature"),  QStringLiteral("br"),   QStringLiteral("rr"),
-        QStringLiteral("spo2"),         QStringLiteral("complaint"), QStringLiteral("parhez"),
-    };
-    return columns;
 }
 
 QString visitDate(VisitDateStyle style, const QDate &date, bool shamsi)

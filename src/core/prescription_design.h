@@ -1,15 +1,13 @@
 #pragma once
 
 #include "core/medicine_line.h"
+#include "core/prescription_fields.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 namespace kavoru {
-
-// The columns of `prescriptions` a form can hold, in table order.
-const QStringList &prescriptionFieldColumns();
 
 // The doctor's header values printed on a sheet.
 struct HeaderValues {
@@ -44,7 +42,7 @@ enum class StoredCounts {
 
 // Everything the store needs to know about a design.
 struct StorageRules {
-    QStringList heldFields;            // columns of `prescriptions` the design reads and writes
+    QList<Field> heldFields;           // the fields the design reads and writes
     bool readsProfile = true;
     bool upperCaseNameEn = true;
     bool upperCaseSpecialtyEn = false;

@@ -30,13 +30,20 @@ QList<Medicine> readMedicines(db::Connection &c)
     return medicines;
 }
 
-// The columns of a design, checked against the table so nothing else can reach the SQL.
-QStringList checkedColumns(const StorageRules &rules)
+// The columns of `prescriptions` that hold the design's fields: each field's name is its
+// column, and only those names reach the SQL.
+QStringList heldColumns(const StorageRules &rules)
 {
-    for (const QString &column : rules.heldFields)
-        if (!prescriptionFieldColumns().contains(column))
-            throw DbError(QStringLiteral("unknown prescription field: ") + column);
-    return rules.heldFields;
+    QStringList columns;
+    for (Field field : rules.heldFields)
+        columns << fieldName(field);
+    return columns;
+}
+
+// A held field is stored as typed, an empty one as an empty text (not null).
+QString notNull(const QString &value)
+{
+    return value.isNull() ? QString(QLatin1String("")) : value;
 }
 
 MedicineLine lineFromItem(const db::Statement &s, const StorageRules &rules,
@@ -146,14 +153,14 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
     }
 
     if (prescriptionId) {
-        const QStringList columns = checkedColumns(rules);
+        const QStringList columns = heldColumns(rules);
         db::Statement s = c.prepare(QStringLiteral("SELECT %1 FROM prescriptions WHERE id = ?")
                                         .arg(columns.join(QStringLiteral(", "))));
         s.bind(1, *prescriptionId);
         if (s.step()) {
             PrescriptionRecord record;
             for (int i = 0; i < columns.size(); ++i)
-                record.fields.insert(columns[i], s.textOrEmpty(i));
+                record.fields.value(rules.heldFields[i]) = s.textOrEmpty(i);
             db::Statement items = c.prepare(QStringLiteral(
                 "SELECT medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, "
                 "timing, usage_instruction FROM prescription_items WHERE prescription_id = ? "
@@ -176,10 +183,10 @@ QStringList PrescriptionStore::storedCounts(const StorageRules &rules, const Med
 
 qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
                                std::optional<qint64> prescriptionId,
-                               const QHash<QString, QString> &fields,
+                               const PrescriptionFields &fields,
                                const QList<MedicineLine> &lines)
 {
-    const QStringList columns = checkedColumns(rules);
+    const QStringList columns = heldColumns(rules);
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     return db::writeTransaction(connection, [&](db::Connection &c) {
         qint64 id = 0;
@@ -191,7 +198,7 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
                                                  .arg(columns.join(QStringLiteral(", ")),
                                                       marks.join(QStringLiteral(", "))));
             for (int i = 0; i < columns.size(); ++i)
-                insert.bind(i + 1, fields.value(columns[i], QString(QLatin1String(""))));
+                insert.bind(i + 1, notNull(fields.value(rules.heldFields[i])));
             insert.run();
             id = insert.insertedId();
         } else {
@@ -202,7 +209,7 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
             db::Statement update = c.prepare(QStringLiteral("UPDATE prescriptions SET %1 WHERE id = ?")
                                                  .arg(assignments.join(QStringLiteral(", "))));
             for (int i = 0; i < columns.size(); ++i)
-                update.bind(i + 1, fields.value(columns[i], QString(QLatin1String(""))));
+                update.bind(i + 1, notNull(fields.value(rules.heldFields[i])));
             update.bind(static_cast<int>(columns.size()) + 1, id);
             update.run();
             if (c.changes() == 0)

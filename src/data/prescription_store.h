@@ -2,6 +2,7 @@
 
 #include "core/medicine_line.h"
 #include "core/prescription_design.h"
+#include "core/prescription_fields.h"
 #include "data/catalogue_rows.h"
 
 #include <QHash>
@@ -25,9 +26,10 @@ struct Catalogue {
     const Medicine *findByName1(const QString &name) const;
 };
 
-// A saved prescription as a form shows it: the held fields (null read as empty) and its lines.
+// A saved prescription as a form shows it: the held fields (null read as empty; the fields
+// the design does not hold stay empty) and its lines.
 struct PrescriptionRecord {
-    QHash<QString, QString> fields;
+    PrescriptionFields fields;
     QList<MedicineLine> lines;
 };
 
@@ -57,7 +59,7 @@ public:
     // the file the whole save is tried again (db::writeTransaction) before it fails.
     static qint64 save(const QString &dbPath, const StorageRules &rules,
                        std::optional<qint64> prescriptionId,
-                       const QHash<QString, QString> &fields, const QList<MedicineLine> &lines);
+                       const PrescriptionFields &fields, const QList<MedicineLine> &lines);
 
     // Adds a medicine to the catalogue and returns it with its new id (CatalogueStore).
     static Medicine addMedicine(const QString &dbPath, const QString &name1,

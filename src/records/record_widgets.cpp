@@ -1,9 +1,9 @@
 #include "records/record_widgets.h"
 
-#include "prescription/design_registry.h"
+#include "prescription/designs/design_registry.h"
 #include "core/translations.h"
-#include "prescription/prescription_design_screen.h"
-#include "prescription/prescription_reprint.h"
+#include "prescription/designs/screen/prescription_design_screen.h"
+#include "prescription/designs/prescription_reprint.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
 #include "widgets/card_edit_dialog.h"

@@ -7,7 +7,7 @@
 #include "core/preferences.h"
 #include "core/seams.h"
 #include "core/translations.h"
-#include "prescription/design_registry.h"
+#include "prescription/designs/design_registry.h"
 #include "settings/settings_widgets.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/flow_layout.h"

@@ -4,7 +4,7 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/profile_store.h"
-#include "prescription/design_registry.h"
+#include "prescription/designs/design_registry.h"
 #include "settings/settings_widgets.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"

@@ -10,12 +10,27 @@ using namespace kavoru;
 
 namespace {
 
+// The columns of `prescriptions` that hold a prescription's fields.
+QStringList allColumns()
+{
+    return {"patient_name", "age", "weight", "visit_date", "diagnosis", "bp",
+            "temperature", "br", "rr", "spo2", "complaint", "parhez"};
+}
+
+// The fields of a prescription with only the patient's name.
+PrescriptionFields patient(const QString &name)
+{
+    PrescriptionFields fields;
+    fields.patientName = name;
+    return fields;
+}
+
 // Columns of `prescriptions` as stored, NULL as "<null>".
 QHash<QString, QString> storedPrescription(const QString &dbPath, qint64 id)
 {
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
     QHash<QString, QString> row;
-    const QStringList columns = prescriptionFieldColumns();
+    const QStringList columns = allColumns();
     db::Statement s = c.prepare(QStringLiteral("SELECT %1 FROM prescriptions WHERE id = ?")
                                     .arg(columns.join(QStringLiteral(", "))));
     s.bind(1, id);
@@ -89,8 +104,10 @@ private slots:
     void saveNew()
     {
         const StorageRules &rules = designTwoRules().storage;
-        QHash<QString, QString> fields{{"patient_name", "احمد"}, {"age", " 34 "}, {"bp", "120/80"},
-                                       {"complaint", "not held by this design"}};
+        PrescriptionFields fields = patient("احمد");
+        fields.age = " 34 ";
+        fields.bp = "120/80";
+        fields.complaint = "not held by this design";
         const qint64 id = PrescriptionStore::save(m_db, rules, std::nullopt, fields,
                                                   {line("Amoxicillin", "1-0-0-1"), line("ORS", "0-1-0-1", "10")});
         const auto row = storedPrescription(m_db, id);
@@ -104,7 +121,7 @@ private slots:
                               "ORS|500mg|10|0|1|0|1|0-1-0-1|بعد از غذا|له اوبو سره"}));
 
         // A name alone is a prescription without lines.
-        const qint64 second = PrescriptionStore::save(m_db, rules, std::nullopt, {{"patient_name", "B"}}, {});
+        const qint64 second = PrescriptionStore::save(m_db, rules, std::nullopt, patient("B"), {});
         QVERIFY(second != id);
         QVERIFY(storedItems(m_db, second).isEmpty());
     }
@@ -130,7 +147,7 @@ private slots:
         QFETCH(QString, dose);
         QFETCH(QString, counts);
         const qint64 id = PrescriptionStore::save(m_db, test::designRules(design).storage, std::nullopt,
-                                                  {{"patient_name", "P"}}, {line("X", dose)});
+                                                  patient("P"), {line("X", dose)});
         const QStringList cells = storedItems(m_db, id).value(0).split(QLatin1Char('|'));
         QCOMPARE(cells.mid(3, 4).join(QLatin1Char('|')), counts);
         QCOMPARE(cells.value(7), dose); // frequency unchanged
@@ -151,22 +168,23 @@ private slots:
         QFETCH(int, design);
         QFETCH(QStringList, kept);
         const StorageRules &all = designOneRules().storage;
-        QHash<QString, QString> original;
-        for (const QString &column : prescriptionFieldColumns())
-            original.insert(column, "old " + column);
+        PrescriptionFields original;
+        for (Field field : allFields())
+            original.value(field) = "old " + fieldName(field);
         const qint64 id = PrescriptionStore::save(m_db, all, std::nullopt, original,
                                                   {line("A", "1-0-0-1"), line("B", "1-0-0-1"), line("C", "1-0-0-1")});
 
         const StorageRules &rules = test::designRules(design).storage;
-        QHash<QString, QString> edited;
-        for (const QString &column : prescriptionFieldColumns())
-            edited.insert(column, "new " + column);
+        PrescriptionFields edited;
+        for (Field field : allFields())
+            edited.value(field) = "new " + fieldName(field);
         QCOMPARE(PrescriptionStore::save(m_db, rules, id, edited, {line("C", "0-0-0-1"), line("A", "1-1-1-1")}),
                  id);
 
         QCOMPARE(count(m_db, "prescriptions"), 1);
         const auto row = storedPrescription(m_db, id);
-        for (const QString &column : prescriptionFieldColumns()) {
+        QCOMPARE(row.size(), allColumns().size());
+        for (const QString &column : allColumns()) {
             const QString expected = (kept.contains(column) ? "old " : "new ") + column;
             QCOMPARE(row[column], expected);
         }
@@ -179,17 +197,17 @@ private slots:
     void failedSaveWritesNothing()
     {
         const StorageRules &rules = designTwoRules().storage;
-        const qint64 id = PrescriptionStore::save(m_db, rules, std::nullopt, {{"patient_name", "Old"}},
+        const qint64 id = PrescriptionStore::save(m_db, rules, std::nullopt, patient("Old"),
                                                   {line("A", "1-0-0-1")});
         // Lines cannot be written any more: the prescription row must not stay either.
         test::refuseWrites(m_db, "no_lines", "prescription_items", "INSERT", {}, "disk full");
         QVERIFY_THROWS_EXCEPTION(DbError,
-                                 PrescriptionStore::save(m_db, rules, std::nullopt, {{"patient_name", "New"}},
+                                 PrescriptionStore::save(m_db, rules, std::nullopt, patient("New"),
                                                          {line("B", "1-0-0-1")}));
         QCOMPARE(count(m_db, "prescriptions"), 1);
         // An edit that fails keeps the old row and its old lines.
         QVERIFY_THROWS_EXCEPTION(DbError,
-                                 PrescriptionStore::save(m_db, rules, id, {{"patient_name", "Changed"}},
+                                 PrescriptionStore::save(m_db, rules, id, patient("Changed"),
                                                          {line("B", "1-0-0-1")}));
         QCOMPARE(storedPrescription(m_db, id)["patient_name"], QStringLiteral("Old"));
         QCOMPARE(storedItems(m_db, id).size(), 1);
@@ -197,14 +215,14 @@ private slots:
         // A prescription deleted by another computer is not resurrected as stray lines.
         test::dropRefusal(m_db, "no_lines", "prescription_items");
         test::runSql(m_db, "DELETE FROM prescriptions; DELETE FROM prescription_items");
-        QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::save(m_db, rules, id, {{"patient_name", "X"}},
+        QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::save(m_db, rules, id, patient("X"),
                                                                       {line("B", "1-0-0-1")}));
         QCOMPARE(count(m_db, "prescription_items"), 0);
 
         // A clinic that is gone is not created again.
         const QString gone = test::missingClinicPath(*m_env);
         QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::save(gone, rules, std::nullopt,
-                                                                      {{"patient_name", "X"}}, {}));
+                                                                      patient("X"), {}));
         QVERIFY_THROWS_EXCEPTION(DbError, PrescriptionStore::load(gone, rules));
         QVERIFY(!QFileInfo::exists(gone));
     }
@@ -253,10 +271,9 @@ private slots:
                                  l.timing, l.instruction}.join('|');
         QCOMPARE(lines, expected);
         // Fields: null reads empty; only held columns are read.
-        QCOMPARE(data.prescription->fields.value("patient_name"), QStringLiteral("Zarina"));
-        QVERIFY(data.prescription->fields.contains("weight"));
-        QCOMPARE(data.prescription->fields.value("weight"), QString());
-        QCOMPARE(data.prescription->fields.contains("complaint"), design != 2);
+        QCOMPARE(data.prescription->fields.patientName, QStringLiteral("Zarina"));
+        QCOMPARE(data.prescription->fields.weight, QString());
+        QCOMPARE(data.prescription->fields.complaint, design != 2 ? QStringLiteral("cough") : QString());
     }
 
     void loadMasterData()

@@ -5,8 +5,8 @@
 #include "core/medicine_line.h"
 #include "data/database_helper.h"
 #include "support/ui_test_support.h"
-#include "prescription/prescription_design_screen.h"
-#include "prescription/prescription_workflow.h"
+#include "prescription/designs/screen/prescription_design_screen.h"
+#include "prescription/session/prescription_workflow.h"
 #include "widgets/message_dialog.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 // The contrast of a sheet's text against what the sheet draws behind it, read from the sheet
 // as rendered for the PDF.
 
-#include "prescription/sheet_kit.h"
+#include "prescription/kit/sheet_kit.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,11 +1,11 @@
 #include "core/preferences.h"
 #include "data/database_helper.h"
-#include "prescription/design_registry.h"
-#include "prescription/prescription_design_screen.h"
-#include "prescription/prescription_sheet_three.h"
-#include "prescription/prescription_workflow.h"
-#include "prescription/sheet_host.h"
-#include "prescription/sheet_kit.h"
+#include "prescription/designs/design_registry.h"
+#include "prescription/designs/screen/prescription_design_screen.h"
+#include "prescription/designs/prescription_sheet_three.h"
+#include "prescription/session/prescription_workflow.h"
+#include "prescription/paper/sheet_host.h"
+#include "prescription/kit/sheet_kit.h"
 #include "support/ui_test_support.h"
 
 #include <QtTest>

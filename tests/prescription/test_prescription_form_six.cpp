@@ -1,12 +1,12 @@
 #include "core/medicine_line.h"
 #include "data/database_helper.h"
-#include "prescription/add_medicine_dialog.h"
-#include "prescription/catalogue_drop_down_choice.h"
-#include "prescription/design_registry.h"
+#include "prescription/medicine/add_medicine_dialog.h"
+#include "prescription/medicine/catalogue_drop_down_choice.h"
+#include "prescription/designs/design_registry.h"
 #include "prescription/prescription_test_support.h"
-#include "prescription/prescription_workflow.h"
-#include "prescription/sheet_form_screen.h"
-#include "prescription/sheet_kit.h"
+#include "prescription/session/prescription_workflow.h"
+#include "prescription/designs/screen/sheet_form_screen.h"
+#include "prescription/kit/sheet_kit.h"
 #include "support/ui_test_support.h"
 
 #include <QComboBox>

@@ -1,0 +1,94 @@
+#include "prescription/designs/prescription_form_screenfive.h"
+
+#include "prescription/designs/design_registry.h"
+#include "prescription/designs/prescription_sheet_five.h"
+#include "prescription/session/prescription_workflow.h"
+#include "prescription/paper/sheet_host.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace kavoru::ui {
+
+PrescriptionFormScreenFive::PrescriptionFormScreenFive(const QString &dbPath,
+                                                       std::optional<qint64> prescriptionId,
+                                                       QWidget *parent)
+    : PrescriptionDesignScreen(DesignRegistry::entry(5), dbPath, prescriptionId, parent)
+    , m_sheetSize(PrescriptionSheetFive::sizeFor(PrescriptionSheetFive::kFullWidth + 1))
+{
+    // The page has no side margins: the sheet takes the screen's width less 20 when narrow.
+    setFullWidthPage();
+    setSheets([this](int page) {
+        return new PrescriptionSheetFive(workflow(), page, m_sheetSize, PrescriptionSheetFive::Use::Screen);
+    });
+    sheetHost()->setSideMargin(0);
+}
+
+PrescriptionSheetFive *PrescriptionFormScreenFive::sheet() const
+{
+    return static_cast<PrescriptionSheetFive *>(sheetHost()->sheet(0));
+}
+
+void PrescriptionFormScreenFive::resizeEvent(QResizeEvent *event)
+{
+    PrescriptionDesignScreen::resizeEvent(event);
+    int available = width();
+    // A full-width sheet that would pass under the page's scroll bar takes the narrow rule.
+    const auto *scroll = findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
+    const int scrollBar = scroll ? scroll->verticalScrollBar()->sizeHint().width() : 0;
+    if (available > PrescriptionSheetFive::kFullWidth
+        && available - scrollBar < PrescriptionSheetFive::kFullWidth)
+        available = PrescriptionSheetFive::kFullWidth;
+    const QSize size = PrescriptionSheetFive::sizeFor(available);
+    if (size == m_sheetSize)
+        return;
+    // The text typed stays: the boxes show the workflow's fields.
+    m_sheetSize = size;
+    sheetHost()->setSheetSize(size);
+}
+
+std::unique_ptr<SheetHost> PrescriptionFormScreenFive::printedSheets() const
+{
+    // The sheet on screen keeps every card in its scrolling list and follows the window; the
+    // printed sheets are laid out at the A4 width whatever the window, hold the cards that fit
+    // and continue on further sheets.
+    const QSize size = printedSheetSize();
+    auto printed = std::make_unique<SheetHost>(
+        workflow(),
+        [flow = workflow(), size](int page) {
+            return new PrescriptionSheetFive(flow, page, size, PrescriptionSheetFive::Use::Print);
+        },
+        0, 0);
+    printed->setAttribute(Qt::WA_DontShowOnScreen);
+    printed->setSideMargin(0);
+    // Shown off screen, so every part is laid out as it would be on screen.
+    printed->show();
+    printed->layoutLines();
+    return printed;
+}
+
+QSize PrescriptionFormScreenFive::printedSheetSize()
+{
+    return PrescriptionSheetFive::sizeFor(PrescriptionSheetFive::kFullWidth + 1);
+}
+
+CapturedSheets PrescriptionFormScreenFive::captureSheets() const
+{
+    constexpr qreal kRatio = 3.0;
+    const QSize size = printedSheetSize();
+    const int pixelHeight = PrescriptionSheetFive::capturedPixelHeight(size.width(), kRatio);
+    CapturedSheets captured;
+    // A sheet on screen at the A4 width whose list shows every card is the printed sheet
+    // itself; otherwise the sheets are laid out for paper off screen.
+    if (m_sheetSize == size && sheet()->isVisible() && sheet()->showsEveryCard()) {
+        captured.unprinted = sheetcheck::unprinted(*sheetHost(), *workflow());
+        captured.pages = sheetHost()->capture(kRatio, Qt::white, pixelHeight);
+        return captured;
+    }
+    const std::unique_ptr<SheetHost> printed = printedSheets();
+    captured.unprinted = sheetcheck::unprinted(*printed, *workflow());
+    captured.pages = printed->capture(kRatio, Qt::white, pixelHeight);
+    return captured;
+}
+
+} // namespace kavoru::ui

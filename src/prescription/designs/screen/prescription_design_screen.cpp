@@ -1,0 +1,190 @@
+#include "prescription/designs/screen/prescription_design_screen.h"
+
+#include "core/translations.h"
+#include "prescription/designs/design_registry.h"
+#include "prescription/session/prescription_workflow.h"
+#include "prescription/paper/sheet_host.h"
+#include "widgets/blur_overlay.h"
+#include "widgets/icons.h"
+#include "widgets/page_header.h"
+#include "widgets/progress_ring.h"
+#include "widgets/theme.h"
+
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace kavoru::ui {
+
+PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, const QString &dbPath,
+                                                   std::optional<qint64> prescriptionId,
+                                                   QWidget *parent)
+    : QWidget(parent)
+    , m_design(entry.number)
+{
+    const DesignTraits &traits = entry.traits;
+    setObjectName(QStringLiteral("prescriptionFormScreen"));
+    m_workflow = new PrescriptionWorkflow(this, dbPath, prescriptionId, traits);
+
+    // While the master data load: only a centred ring.
+    auto *loading = new QWidget(this);
+    loading->setObjectName(QStringLiteral("loadingPage"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new ProgressRing(loading, 40), 0, Qt::AlignCenter);
+
+    // The page: header, then the sheet on a scrolling page.
+    m_page = new QWidget(this);
+    m_page->setObjectName(QStringLiteral("sheetPage"));
+    m_header = new PageHeader(m_page);
+    m_header->setTitle(m_workflow->isEditing() ? traits.editTitle : traits.newTitle);
+    if (m_workflow->isEditing())
+        showBackButton();
+    m_save = new QPushButton(icon(traits.saveIcon, Qt::white, 18), traits.saveText);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    setStyleClass(m_save, "filled");
+    setCustomColor(m_save, traits.saveColor);
+    m_header->addAction(m_save);
+    connect(m_save, &QPushButton::clicked, m_workflow,
+            &PrescriptionWorkflow::savePrescriptionDataAndExport);
+
+    m_scroll = new QScrollArea(m_page);
+    m_scroll->setObjectName(QStringLiteral("sheetScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    // The sheets are left-to-right paper: in a narrow window the page opens at the sheet's
+    // start (its left edge), whatever the interface's direction.
+    m_scroll->setLayoutDirection(Qt::LeftToRight);
+    auto *pageLayout = new QVBoxLayout(m_page);
+    pageLayout->setContentsMargins(24, 18, 24, 0);
+    pageLayout->setSpacing(12);
+    pageLayout->addWidget(m_header);
+    m_body = new QHBoxLayout;
+    m_body->setSpacing(0);
+    m_body->addWidget(m_scroll, 1);
+    pageLayout->addLayout(m_body, 1);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(loading);
+    m_stack->addWidget(m_page);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+
+    // Saving: the whole screen blurred and tinted, a card with a ring and the design's text.
+    m_overlay = new BlurOverlay(this, traits.overlayBlur, traits.overlayTint);
+    m_overlay->setObjectName(QStringLiteral("savingOverlay"));
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("savingCard"));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setSpacing(18);
+    cardLayout->addWidget(new ProgressRing(card, 40, traits.savingTextColor.isValid()
+                                                         ? traits.savingTextColor
+                                                         : colors::accent),
+                          0, Qt::AlignHCenter);
+    if (!traits.savingText.isEmpty()) {
+        if (traits.savingCardSmallCorners) {
+            setStyleClass(card, "popupSmallCorners");
+            cardLayout->setContentsMargins(25, 25, 25, 25);
+        } else {
+            setStyleClass(card, "popup");
+            cardLayout->setContentsMargins(30, 26, 30, 26);
+        }
+        auto *text = new QLabel(traits.savingText, card);
+        text->setObjectName(QStringLiteral("savingText"));
+        text->setAlignment(Qt::AlignCenter);
+        QFont font(QString::fromLatin1(kLocalFontFamily));
+        font.setPixelSize(15);
+        font.setBold(true);
+        text->setFont(font);
+        setCustomColor(text, traits.savingTextColor);
+        cardLayout->addWidget(text);
+    }
+    m_overlay->setContent(card);
+
+    connect(m_workflow, &PrescriptionWorkflow::loadingChanged, this,
+            [this](bool loading) { m_stack->setCurrentIndex(loading ? 0 : 1); });
+    connect(m_workflow, &PrescriptionWorkflow::savingChanged, this,
+            &PrescriptionDesignScreen::showSaving);
+    connect(m_workflow, &PrescriptionWorkflow::closeRequested, this,
+            &PrescriptionDesignScreen::closePage);
+}
+
+void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int stripAbove, int stripBelow)
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("kvPage"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, stripAbove > 0 ? 0 : 16, 0, stripBelow > 0 ? 0 : 16);
+    m_host = new SheetHost(m_workflow, std::move(factory), stripAbove, stripBelow, content);
+    column->addWidget(m_host);
+    column->addStretch();
+    m_scroll->setWidget(content);
+    m_workflow->setCapture([this] { return captureSheets(); });
+    m_workflow->start();
+}
+
+CapturedSheets PrescriptionDesignScreen::captureSheets() const
+{
+    if (!m_host)
+        return {};
+    CapturedSheets captured;
+    captured.unprinted = sheetcheck::unprinted(*m_host, *m_workflow);
+    captured.pages = m_host->capture(3.0);
+    return captured;
+}
+
+void PrescriptionDesignScreen::setFullWidthPage()
+{
+    const QMargins page = m_page->layout()->contentsMargins();
+    m_page->layout()->setContentsMargins(0, page.top(), 0, page.bottom());
+    m_header->setContentsMargins(page.left(), 0, page.right(), 0);
+}
+
+void PrescriptionDesignScreen::addSidePanel(QWidget *panel)
+{
+    panel->setParent(m_page);
+    m_body->addWidget(panel);
+}
+
+void PrescriptionDesignScreen::showSaving(bool saving)
+{
+    m_save->setEnabled(!saving);
+    if (saving)
+        m_overlay->showOver();
+    else
+        m_overlay->hide();
+}
+
+void PrescriptionDesignScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window comes back; only a screen taken away is captured early.
+    if (!event->spontaneous())
+        m_workflow->captureNow();
+}
+
+void PrescriptionDesignScreen::showBackButton()
+{
+    i18n::bind(m_header, [header = m_header] { header->showBackButton(i18n::tr("back_btn")); });
+    connect(m_header, &PageHeader::backClicked, this, &PrescriptionDesignScreen::closePage);
+}
+
+void PrescriptionDesignScreen::renew(qint64 sourceId)
+{
+    if (m_workflow->isEditing() || m_workflow->renewedFrom())
+        return;
+    showBackButton();
+    m_workflow->renewFrom(sourceId);
+}
+
+void PrescriptionDesignScreen::closePage()
+{
+    // Whoever showed the page takes it away.
+    emit closed();
+}
+
+} // namespace kavoru::ui

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "prescription/paper/sheet_check.h"
+#include "prescription/paper/sheet_host.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+
+namespace kavoru::ui {
+
+class BlurOverlay;
+struct DesignEntry;
+class PageHeader;
+class PrescriptionWorkflow;
+
+// What every prescription design screen shows around its sheet: the page header (back button
+// and editing title for an opened prescription, the save command), a centred progress ring
+// while the master data load, the sheet centred on a vertically scrolling page, and the
+// blurred saving overlay. The workflow does the rest; a design adds its sheet.
+class PrescriptionDesignScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    // The number of the page's design in the design table.
+    int design() const { return m_design; }
+    PrescriptionWorkflow *workflow() const { return m_workflow; }
+    PageHeader *pageHeader() const { return m_header; }
+    QPushButton *saveButton() const { return m_save; }
+    SheetHost *sheetHost() const { return m_host; }
+    BlurOverlay *savingOverlay() const { return m_overlay; }
+
+    // The pages of the PDF: every captured region rendered at three device pixels per logical
+    // pixel, in page order, with what those sheets do not print (sheetcheck::unprinted).
+    virtual CapturedSheets captureSheets() const;
+    QList<QImage> capturePages() const { return captureSheets().pages; }
+    // The pages a save of what the page shows would write, captured now without starting a save
+    // (a reprint). A design that changes its sheet for the capture of a save does so here too.
+    virtual QList<QImage> capturePrintedPages() { return capturePages(); }
+
+    // Makes this new prescription a renewal of the stored prescription `sourceId`
+    // (PrescriptionWorkflow::renewFrom), shown on a page of its own: the back button closes it,
+    // as does OK after a successful save where the design closes an opened prescription.
+    void renew(qint64 sourceId);
+
+signals:
+    // The page of an opened prescription was closed (back, or OK after a successful save).
+    void closed();
+
+protected:
+    // The page of `entry`'s design, run with its traits.
+    PrescriptionDesignScreen(const DesignEntry &entry, const QString &dbPath,
+                             std::optional<qint64> prescriptionId, QWidget *parent);
+
+    // Whoever takes the screen away hides it first: a save in its pause captures the sheet
+    // then, so that it still ends with its PDF.
+    void hideEvent(QHideEvent *event) override;
+
+    // Puts the design's sheets on the page (the factory makes page 0, 1, ... as the lines
+    // need them); each captured region is a sheet with the given empty strips above and below
+    // it. Then starts the workflow.
+    void setSheets(SheetHost::SheetFactory factory, int stripAbove = 0, int stripBelow = 0);
+    // The scrolling page spans the screen's whole width (the header keeps its margins).
+    void setFullWidthPage();
+    // Puts `panel` beside the scrolling sheets, at the end of the row.
+    void addSidePanel(QWidget *panel);
+    QScrollArea *sheetScroll() const { return m_scroll; }
+
+private:
+    void showBackButton();
+    void closePage();
+    void showSaving(bool saving);
+
+    int m_design;
+    PrescriptionWorkflow *m_workflow;
+    PageHeader *m_header;
+    QPushButton *m_save;
+    QStackedWidget *m_stack;
+    QWidget *m_page;
+    QScrollArea *m_scroll;
+    QHBoxLayout *m_body;
+    SheetHost *m_host = nullptr;
+    BlurOverlay *m_overlay;
+};
+
+} // namespace kavoru::ui

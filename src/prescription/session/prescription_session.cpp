@@ -1,0 +1,259 @@
+#include "prescription/session/prescription_session.h"
+
+#include "core/async.h"
+#include "core/translations.h"
+#include "prescription/session/prescription_save.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kavoru::ui {
+
+PrescriptionSession::PrescriptionSession(const QString &dbPath, std::optional<qint64> prescriptionId,
+                                         const DesignTraits &traits, QObject *parent)
+    : QObject(parent)
+    , m_dbPath(dbPath)
+    , m_prescriptionId(prescriptionId)
+    , m_traits(traits)
+    , m_pause(new QTimer(this))
+    , m_draft(new PrescriptionDraft(traits.sampleHeader, this))
+{
+    setObjectName(QStringLiteral("prescriptionSession"));
+    m_pause->setSingleShot(true);
+    connect(m_pause, &QTimer::timeout, this, &PrescriptionSession::storeStep);
+}
+
+PrescriptionSession::~PrescriptionSession()
+{
+    if (m_isSaving)
+        PendingWork::end();
+}
+
+void PrescriptionSession::start()
+{
+    if (!isEditing())
+        setTodayDates();
+    loadMasterData();
+}
+
+void PrescriptionSession::setTodayDates()
+{
+    m_draft->setField(Field::VisitDate, todayVisitDate(m_traits.dateStyle));
+}
+
+void PrescriptionSession::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit loadingChanged(loading);
+}
+
+void PrescriptionSession::setSaving(bool saving)
+{
+    if (m_isSaving == saving)
+        return;
+    m_isSaving = saving;
+    m_draft->setLocked(saving);
+    // Closing the program waits for a running save.
+    if (saving)
+        PendingWork::begin();
+    else
+        PendingWork::end();
+    emit savingChanged(saving);
+}
+
+void PrescriptionSession::loadMasterData()
+{
+    const int generation = ++m_loadGeneration;
+    const std::optional<qint64> stored = m_prescriptionId ? m_prescriptionId : m_renewedFrom;
+    runInBackground(
+        this,
+        [dbPath = m_dbPath, rules = m_traits.storage, id = stored] {
+            return PrescriptionStore::load(dbPath, rules, id);
+        },
+        [this, generation](const PrescriptionData &data) {
+            if (generation != m_loadGeneration)
+                return; // a renewal started a newer load
+            if (data.header)
+                m_draft->setHeader(*data.header);
+            m_draft->setCatalogue(data.catalogue);
+            m_foundStored = data.prescription.has_value();
+            if (data.prescription) {
+                m_draft->setFields(data.prescription->fields,
+                                   isEditing() ? m_traits.storage.heldFields : renewedFields());
+                m_draft->setLines(data.prescription->lines);
+            }
+            setLoading(false);
+            if (m_renewedFrom && !data.prescription)
+                showMsg(m_traits.errorTitle, i18n::tr("renew_source_missing"), false);
+        },
+        [this, generation](const Failure &failure) {
+            if (generation != m_loadGeneration)
+                return;
+            // The form stays usable for a new prescription; an opened one cannot be saved, or
+            // its stored content would be overwritten with an empty form.
+            m_loadError = failure;
+            logFailure(QStringLiteral("Error loading prescription data: "), failure);
+            setLoading(false);
+            showMsg(m_traits.errorTitle,
+                    i18n::tr("prescription_load_error") + failure.messageWithDetails(), false);
+        });
+}
+
+void PrescriptionSession::renewFrom(qint64 sourceId)
+{
+    if (isEditing() || m_isSaving)
+        return;
+    m_renewedFrom = sourceId;
+    m_loadError.reset();
+    setLoading(true);
+    loadMasterData();
+}
+
+const QList<Field> &PrescriptionSession::renewedFields()
+{
+    static const QList<Field> fields{Field::PatientName, Field::Age, Field::Weight};
+    return fields;
+}
+
+void PrescriptionSession::savePrescriptionDataAndExport()
+{
+    if (m_isSaving || m_isLoading)
+        return;
+    if (isEditing() && m_loadError) {
+        showMsg(m_traits.errorTitle,
+                i18n::tr("prescription_load_error") + m_loadError->messageWithDetails(), false);
+        return;
+    }
+    if (m_draft->isEmpty()) {
+        showMsg(m_traits.errorTitle, m_traits.emptyFormError, false);
+        return;
+    }
+    setSaving(true);
+    // The pause lets the saving state show before the pages are taken.
+    m_pause->start(m_traits.pauseMs);
+}
+
+void PrescriptionSession::captureNow()
+{
+    if (!m_pause->isActive())
+        return;
+    m_pause->stop();
+    storeStep();
+}
+
+void PrescriptionSession::storeStep()
+{
+    // The pages are taken now, with what is stored: the save outlives this session.
+    PrescriptionSave::Request request;
+    request.dbPath = m_dbPath;
+    // A new prescription already stored (its PDF failed) is updated, not stored again.
+    request.prescriptionId = m_prescriptionId ? m_prescriptionId : m_storedId;
+    request.fields = m_draft->fields();
+    request.lines = m_draft->lines();
+    request.patientName = m_draft->fields().patientName;
+    const CapturedSheets captured = m_capture ? m_capture() : CapturedSheets();
+    if (!captured.unprinted.isEmpty()) {
+        // Checked before the rows are stored: a refused save changes nothing.
+        logFailure(QStringLiteral("Save refused: "),
+                   {FailureCause::Unexpected,
+                    QStringLiteral("not printed whole: ") + captured.unprinted.join(QStringLiteral(", "))});
+        setSaving(false);
+        showMsg(m_traits.errorTitle, sheetcheck::refusal(captured.unprinted), false);
+        emit saveRefused(captured.unprinted);
+        return;
+    }
+    const QList<QImage> &pages = captured.pages;
+    if (!pages.isEmpty() && std::none_of(pages.cbegin(), pages.cend(),
+                                         [](const QImage &page) { return page.isNull(); }))
+        request.pages = pages;
+    connectSave(PrescriptionSave::start(std::move(request), m_traits, m_window));
+}
+
+void PrescriptionSession::connectSave(PrescriptionSave *save)
+{
+    connect(save, &PrescriptionSave::stored, this, [this](qint64 id) {
+        // A new prescription stored by a save whose form is not cleared (its PDF failed) is
+        // updated by the next save, not stored again.
+        if (!m_prescriptionId)
+            m_storedId = id;
+    });
+    connect(save, &PrescriptionSave::succeeded, this, &PrescriptionSession::finishSave);
+    connect(save, &PrescriptionSave::failed, this, &PrescriptionSession::failSave);
+    connect(save, &PrescriptionSave::pdfFailed, this, &PrescriptionSession::failPdf);
+}
+
+void PrescriptionSession::finishSave(const QString &path, const QList<QImage> &pages)
+{
+    setSaving(false);
+    showMsg(m_traits.successTitle, m_traits.successText + QDir::toNativeSeparators(path), true,
+            savedPdfActions(path, pages));
+    if (!isEditing())
+        clearForm();
+    emit saveSucceeded(path);
+}
+
+void PrescriptionSession::failSave(const Failure &failure)
+{
+    setSaving(false);
+    showMsg(m_traits.errorTitle, m_traits.failurePrefix + failure.messageWithDetails(), false);
+    emit saveFailed(failure);
+}
+
+void PrescriptionSession::failPdf(const Failure &failure, const QString &text,
+                                  const PrescriptionSave::Request &retry)
+{
+    setSaving(false);
+    // Without pages (they could not be taken) saving again is the way to a PDF.
+    QList<DesignMessageAction> actions;
+    if (!retry.pages.isEmpty())
+        actions << PrescriptionSave::retryAction(
+            retry, m_traits, m_window,
+            [self = QPointer<PrescriptionSession>(this), retry, traits = m_traits, window = m_window] {
+                if (self)
+                    self->retryPdf(*retry.prescriptionId, retry.patientName, retry.pages);
+                else
+                    PrescriptionSave::startPdf(retry, traits, window);
+            });
+    showMsg(m_traits.errorTitle, text, false, actions);
+    emit saveFailed(failure);
+}
+
+void PrescriptionSession::retryPdf(qint64 id, const QString &patientName, const QList<QImage> &pages)
+{
+    if (m_isSaving)
+        return;
+    setSaving(true);
+    PrescriptionSave::Request request;
+    request.dbPath = m_dbPath;
+    request.prescriptionId = id;
+    request.patientName = patientName;
+    request.pages = pages;
+    connectSave(PrescriptionSave::startPdf(std::move(request), m_traits, m_window));
+}
+
+void PrescriptionSession::clearForm()
+{
+    // What follows is a new prescription.
+    m_storedId.reset();
+    for (Field field : m_traits.storage.heldFields)
+        if (field != Field::VisitDate || m_traits.clearsVisitDate)
+            m_draft->setField(field, QString());
+    m_draft->setLines({});
+}
+
+void PrescriptionSession::showMsg(const QString &title, const QString &message, bool isSuccess,
+                                  const QList<DesignMessageAction> &actions)
+{
+    if (!m_showsMessages)
+        return;
+    // A renewal is shown on a page of its own, as an opened prescription is.
+    const bool closesPage = isSuccess && (isEditing() || m_renewedFrom)
+                            && m_traits.okClosesEditedPage;
+    emit messageRequested({title, message, isSuccess, actions, closesPage});
+}
+
+} // namespace kavoru::ui

@@ -9,7 +9,7 @@
 #include "core/pdf_writer.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -33,14 +33,14 @@ void resetPeakMemory()
         clear.write("5");
 }
 
-void fill(ui::PrescriptionWorkflow *workflow, int lines)
+void fill(ui::PrescriptionDraft *workflow, int lines)
 {
-    workflow->setField(QStringLiteral("patient_name"), QStringLiteral("احمد ولي"));
-    workflow->setField(QStringLiteral("age"), QStringLiteral("34/M"));
-    workflow->setField(QStringLiteral("weight"), QStringLiteral("72"));
-    workflow->setField(QStringLiteral("bp"), QStringLiteral("120/80"));
-    workflow->setField(QStringLiteral("diagnosis"), QStringLiteral("Acute bronchitis"));
-    workflow->setField(QStringLiteral("parhez"), QStringLiteral("غوړ خواړه مه خورئ"));
+    workflow->setField(Field::PatientName, QStringLiteral("احمد ولي"));
+    workflow->setField(Field::Age, QStringLiteral("34/M"));
+    workflow->setField(Field::Weight, QStringLiteral("72"));
+    workflow->setField(Field::Bp, QStringLiteral("120/80"));
+    workflow->setField(Field::Diagnosis, QStringLiteral("Acute bronchitis"));
+    workflow->setField(Field::Parhez, QStringLiteral("غوړ خواړه مه خورئ"));
     for (int i = 0; i < lines; ++i) {
         MedicineLine line;
         line.name = QStringLiteral("Medicine %1").arg(i + 1);
@@ -70,13 +70,13 @@ Result measureDesign(int design, const QString &dbPath, const QString &pdfPath, 
     screen->show();
     QElapsedTimer wait;
     wait.start();
-    while (screen->workflow()->isLoading() && wait.elapsed() < 10000)
+    while (screen->session()->isLoading() && wait.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (screen->workflow()->isLoading()) {
+    if (screen->session()->isLoading()) {
         std::fprintf(stderr, "design %d did not load\n", design);
         return {};
     }
-    fill(screen->workflow(), lines);
+    fill(screen->draft(), lines);
     Result result;
     auto exportOnce = [&] {
         const QList<QImage> pages = screen->capturePages();

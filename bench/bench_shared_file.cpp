@@ -60,10 +60,10 @@ int runWriter(const QString &db, const QString &tag, int count, const QString &g
     for (int i = 0; i < count; ++i) {
         timer.start();
         try {
-            PrescriptionStore::save(db, rules, std::nullopt,
-                                    PrescriptionFields{.patientName = tag + QString::number(i),
-                                                       .diagnosis = QStringLiteral("J06.9")},
-                                    lines);
+            PrescriptionFields fields;
+            fields.patientName = tag + QString::number(i);
+            fields.diagnosis = QStringLiteral("J06.9");
+            PrescriptionStore::save(db, rules, std::nullopt, fields, lines);
             std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e6);
         } catch (const DbError &e) {
             std::printf("failed\n");

@@ -10,7 +10,7 @@
 #include "core/translations.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -30,33 +30,33 @@ namespace {
 
 // Long values for every field a sheet shows, in the interface language: the columns the
 // sheets' boxes are bound to.
-QHash<QString, QString> values(const QString &language)
+QMap<Field, QString> values(const QString &language)
 {
-    QHash<QString, QString> v;
-    v[QStringLiteral("bp")] = QStringLiteral("120/80");
-    v[QStringLiteral("br")] = QStringLiteral("88");
-    v[QStringLiteral("rr")] = QStringLiteral("18");
-    v[QStringLiteral("temperature")] = QStringLiteral("38.5");
-    v[QStringLiteral("spo2")] = QStringLiteral("96");
-    v[QStringLiteral("weight")] = QStringLiteral("72");
+    QMap<Field, QString> v;
+    v[Field::Bp] = QStringLiteral("120/80");
+    v[Field::Br] = QStringLiteral("88");
+    v[Field::Rr] = QStringLiteral("18");
+    v[Field::Temperature] = QStringLiteral("38.5");
+    v[Field::Spo2] = QStringLiteral("96");
+    v[Field::Weight] = QStringLiteral("72");
     if (language == QLatin1String("ps")) {
-        v[QStringLiteral("patient_name")] = QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور خان د کندهار اوسېدونکی");
-        v[QStringLiteral("age")] = QStringLiteral("۳۴ کاله، نارینه");
-        v[QStringLiteral("complaint")] = QStringLiteral("درې ورځې ټوخی، تبه، د سینې درد او د شپې لخوا د ساه لنډی");
-        v[QStringLiteral("diagnosis")] = QStringLiteral("حاد برونشیت له خرخر سره\nمعتدله تبه او د بدن درد\nد شکرې ناروغي له ۲۰۱۰ راهیسې\nد وینې لوړ فشار تر کنټرول لاندې");
-        v[QStringLiteral("parhez")] = QStringLiteral("غوړ او تریخ خواړه مه خورئ، ډېرې اوبه وڅښئ، درې ورځې استراحت وکړئ او که تبه دوام وکړي بېرته راشئ");
+        v[Field::PatientName] = QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور خان د کندهار اوسېدونکی");
+        v[Field::Age] = QStringLiteral("۳۴ کاله، نارینه");
+        v[Field::Complaint] = QStringLiteral("درې ورځې ټوخی، تبه، د سینې درد او د شپې لخوا د ساه لنډی");
+        v[Field::Diagnosis] = QStringLiteral("حاد برونشیت له خرخر سره\nمعتدله تبه او د بدن درد\nد شکرې ناروغي له ۲۰۱۰ راهیسې\nد وینې لوړ فشار تر کنټرول لاندې");
+        v[Field::Parhez] = QStringLiteral("غوړ او تریخ خواړه مه خورئ، ډېرې اوبه وڅښئ، درې ورځې استراحت وکړئ او که تبه دوام وکړي بېرته راشئ");
     } else if (language == QLatin1String("fa")) {
-        v[QStringLiteral("patient_name")] = QStringLiteral("عبدالرحمن محمدزی فرزند حاجی عبدالغفور خان باشنده کابل");
-        v[QStringLiteral("age")] = QStringLiteral("۳۴ سال، مرد");
-        v[QStringLiteral("complaint")] = QStringLiteral("سه روز سرفه، تب، درد قفسه سینه و تنگی نفس در هنگام شب");
-        v[QStringLiteral("diagnosis")] = QStringLiteral("برونشیت حاد همراه با خس خس\nتب متوسط و درد بدن\nمرض شکر از سال ۲۰۱۰\nفشار خون بلند تحت کنترول");
-        v[QStringLiteral("parhez")] = QStringLiteral("غذای چرب و تند نخورید، آب زیاد بنوشید، سه روز استراحت کنید و اگر تب ادامه یافت دوباره مراجعه کنید");
+        v[Field::PatientName] = QStringLiteral("عبدالرحمن محمدزی فرزند حاجی عبدالغفور خان باشنده کابل");
+        v[Field::Age] = QStringLiteral("۳۴ سال، مرد");
+        v[Field::Complaint] = QStringLiteral("سه روز سرفه، تب، درد قفسه سینه و تنگی نفس در هنگام شب");
+        v[Field::Diagnosis] = QStringLiteral("برونشیت حاد همراه با خس خس\nتب متوسط و درد بدن\nمرض شکر از سال ۲۰۱۰\nفشار خون بلند تحت کنترول");
+        v[Field::Parhez] = QStringLiteral("غذای چرب و تند نخورید، آب زیاد بنوشید، سه روز استراحت کنید و اگر تب ادامه یافت دوباره مراجعه کنید");
     } else {
-        v[QStringLiteral("patient_name")] = QStringLiteral("Abdul Rahman Mohammadzai son of Haji Abdul Ghafoor Khan");
-        v[QStringLiteral("age")] = QStringLiteral("34 years, male");
-        v[QStringLiteral("complaint")] = QStringLiteral("Cough for three days, fever, chest pain and shortness of breath at night");
-        v[QStringLiteral("diagnosis")] = QStringLiteral("Acute bronchitis with wheeze and mild fever\nModerate body aches\nKnown diabetic since 2010\nHypertension under control");
-        v[QStringLiteral("parhez")] = QStringLiteral("Avoid fatty and spicy food, drink plenty of water, rest for three days and come back if the fever goes on");
+        v[Field::PatientName] = QStringLiteral("Abdul Rahman Mohammadzai son of Haji Abdul Ghafoor Khan");
+        v[Field::Age] = QStringLiteral("34 years, male");
+        v[Field::Complaint] = QStringLiteral("Cough for three days, fever, chest pain and shortness of breath at night");
+        v[Field::Diagnosis] = QStringLiteral("Acute bronchitis with wheeze and mild fever\nModerate body aches\nKnown diabetic since 2010\nHypertension under control");
+        v[Field::Parhez] = QStringLiteral("Avoid fatty and spicy food, drink plenty of water, rest for three days and come back if the fever goes on");
     }
     return v;
 }
@@ -72,13 +72,13 @@ QString longNote(int count, const QString &language, const QString &latin, const
 
 void fill(ui::PrescriptionDesignScreen *screen, int lines, int noteLines, const QString &language)
 {
-    ui::PrescriptionWorkflow *workflow = screen->workflow();
-    QHash<QString, QString> v = values(language);
+    ui::PrescriptionDraft *workflow = screen->draft();
+    QMap<Field, QString> v = values(language);
     // Every design has a box for one of the two notes.
     if (noteLines > 0) {
-        v[QStringLiteral("parhez")] = longNote(noteLines, language, QStringLiteral("Drink plenty of water and rest well"),
+        v[Field::Parhez] = longNote(noteLines, language, QStringLiteral("Drink plenty of water and rest well"),
                                                QStringLiteral("ډېرې اوبه وڅښئ او ښه آرام وکړئ"));
-        v[QStringLiteral("diagnosis")] = longNote(noteLines, language, QStringLiteral("Chest to be reviewed in three days"),
+        v[Field::Diagnosis] = longNote(noteLines, language, QStringLiteral("Chest to be reviewed in three days"),
                                                   QStringLiteral("سینه دې په درېیو ورځو کې بیا وکتل شي"));
     }
     for (auto it = v.cbegin(); it != v.cend(); ++it)
@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
             screen->show();
             QElapsedTimer wait;
             wait.start();
-            while (screen->workflow()->isLoading() && wait.elapsed() < 10000)
+            while (screen->session()->isLoading() && wait.elapsed() < 10000)
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
             fill(screen.get(), sample.lines, sample.noteLines, language);
             // Every box on the sheet shows a value: a box bound to a column the values miss

@@ -3,7 +3,7 @@
 #include "catalogue/medicines_screen.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "widgets/message_dialog.h"
 #include "prescription/designs/prescription_sheet_three.h"
 #include "prescription/paper/sheet_host.h"
@@ -313,8 +313,8 @@ private slots:
         seven.number = 7;
         seven.name = QStringLiteral("Design Seven");
         seven.traits = ui::DesignRegistry::entry(3).traits;
-        seven.sheet = [](ui::PrescriptionWorkflow *workflow, int page) -> ui::PrescriptionSheet * {
-            return new ui::PrescriptionSheetThree(workflow, page);
+        seven.sheet = [](ui::PrescriptionDraft *draft, int page) -> ui::PrescriptionSheet * {
+            return new ui::PrescriptionSheetThree(draft, page);
         };
         ui::DesignRegistry::ScopedTestEntry added(std::move(seven));
 
@@ -533,8 +533,8 @@ private slots:
         QPointer<ui::PrescriptionDesignScreen> form =
             qobject_cast<ui::PrescriptionDesignScreen *>(d->contentScreen());
         QVERIFY(form);
-        QTRY_VERIFY(!form->workflow()->isLoading());
-        form->workflow()->setField(QStringLiteral("patient_name"), QStringLiteral("Karim"));
+        QTRY_VERIFY(!form->session()->isLoading());
+        form->draft()->setField(Field::PatientName, QStringLiteral("Karim"));
 
         // Another computer holds the file: the row waits to be stored.
         std::optional<db::Connection> holder;
@@ -543,7 +543,7 @@ private slots:
             holder->exec(QStringLiteral("BEGIN EXCLUSIVE"));
         }
         form->saveButton()->click();
-        QVERIFY(form->workflow()->isSaving());
+        QVERIFY(form->session()->isSaving());
         if (whileStoring) // the sheet is captured and the save is on its own
             QTRY_COMPARE(PendingWork::count(), 2);
 

@@ -126,15 +126,15 @@ private slots:
             ui::SheetFormScreen screen(ui::DesignRegistry::entry(2), relay.url());
             QVERIFY(test::waitLoaded(screen));
             screen.findChild<QLineEdit *>(QStringLiteral("strip_patient_name"))->setText(QStringLiteral("زرمینه"));
-            screen.workflow()->addLine(test::medicine(QStringLiteral("Amoxicillin"), QStringLiteral("1-0-0-1")));
+            screen.draft()->addLine(test::medicine(QStringLiteral("Amoxicillin"), QStringLiteral("1-0-0-1")));
             relay.cutWhenSent("INSERT INTO prescription_items", test::TcpRelay::CutPoint::BeforeForwarding);
             screen.saveButton()->click();
             QTRY_VERIFY_WITH_TIMEOUT(test::currentMessage(), 20000);
             QCOMPARE(test::currentMessage()->kind(), ui::MessageDialog::Kind::Error);
             test::currentMessage()->button()->click();
-            QTRY_VERIFY(!screen.workflow()->isSaving());
+            QTRY_VERIFY(!screen.session()->isSaving());
             QCOMPARE(test::text(&screen, "strip_patient_name"), QStringLiteral("زرمینه"));
-            QCOMPARE(screen.workflow()->lines().size(), 1);
+            QCOMPARE(screen.draft()->lines().size(), 1);
             QCOMPARE(test::scalar(url, QStringLiteral("SELECT COUNT(*) FROM prescriptions")), 0);
             QCOMPARE(test::scalar(url, QStringLiteral("SELECT COUNT(*) FROM prescription_items")), 0);
 

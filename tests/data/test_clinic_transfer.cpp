@@ -88,7 +88,7 @@ private slots:
         // New rows take new ids everywhere: 5 after prescriptions 1 to 4, 4 after categories 1 to 3.
         for (const QString &clinic : {file, server, back}) {
             const qint64 id = PrescriptionStore::save(clinic, test::designRules(2).storage, std::nullopt,
-                                                      PrescriptionFields{.patientName = QStringLiteral("new")}, {});
+                                                      test::patientFields(QStringLiteral("new")), {});
             QCOMPARE(id, 5);
             QCOMPARE(CatalogueStore::addCategory(clinic, QStringLiteral("new")), 4);
             QCOMPARE(CatalogueStore::addUsageInstruction(clinic, QStringLiteral("new")), 4);

@@ -17,12 +17,9 @@ QStringList allColumns()
             "temperature", "br", "rr", "spo2", "complaint", "parhez"};
 }
 
-// The fields of a prescription with only the patient's name.
 PrescriptionFields patient(const QString &name)
 {
-    PrescriptionFields fields;
-    fields.patientName = name;
-    return fields;
+    return test::patientFields(name);
 }
 
 // Columns of `prescriptions` as stored, NULL as "<null>".

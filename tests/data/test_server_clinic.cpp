@@ -32,7 +32,7 @@ MedicineLine line(const QString &name)
 qint64 saveOne(const QString &db, const QString &patient)
 {
     return PrescriptionStore::save(db, test::designRules(2).storage, std::nullopt,
-                                   PrescriptionFields{.patientName = patient},
+                                   test::patientFields(patient),
                                    {line(QStringLiteral("Amoxicillin")), line(QStringLiteral("ORS")),
                                     line(QStringLiteral("Zinc"))});
 }

@@ -50,7 +50,7 @@ MedicineLine line(const QString &name, const QString &dose)
 qint64 saveOne(const QString &db, const QString &patient)
 {
     return PrescriptionStore::save(db, designTwoRules().storage, std::nullopt,
-                                   PrescriptionFields{.patientName = patient},
+                                   test::patientFields(patient),
                                    {line(QStringLiteral("Amoxicillin"), QStringLiteral("1-0-0-1")),
                                     line(QStringLiteral("ORS"), QStringLiteral("0-1-0-1")),
                                     line(QStringLiteral("Zinc"), QStringLiteral("1-1-1-1"))});

@@ -6,7 +6,7 @@
 #include "data/database_helper.h"
 #include "support/ui_test_support.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "widgets/message_dialog.h"
 
 #include <QLabel>
@@ -48,7 +48,7 @@ inline void createCatalogueClinic(const QString &dbPath)
 
 // A long list for the continuation sheets: `count` lines, every fourth with a long name that
 // wraps, each with its own quantity and a Pashto instruction.
-inline void addLongList(ui::PrescriptionWorkflow *workflow, int count = 20)
+inline void addLongList(ui::PrescriptionDraft *workflow, int count = 20)
 {
     for (int i = 0; i < count; ++i) {
         MedicineLine line = medicine(i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
@@ -99,13 +99,13 @@ inline bool waitLoaded(ui::PrescriptionDesignScreen &screen)
 {
     screen.resize(1100, 900);
     screen.show();
-    return QTest::qWaitFor([&screen] { return !screen.workflow()->isLoading(); });
+    return QTest::qWaitFor([&screen] { return !screen.session()->isLoading(); });
 }
 
 // Saves and closes the success message; the PDF's path, or empty when the save did not succeed.
 inline QString saveAndConfirm(ui::PrescriptionDesignScreen &screen)
 {
-    QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+    QSignalSpy succeeded(screen.session(), &ui::PrescriptionSession::saveSucceeded);
     screen.saveButton()->click();
     if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && currentMessage(); }, 20000))
         return {};

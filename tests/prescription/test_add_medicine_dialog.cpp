@@ -3,10 +3,10 @@
 #include "data/database_helper.h"
 #include "prescription/medicine/add_medicine_dialog.h"
 #include "prescription/medicine/catalogue_drop_down_choice.h"
-#include "prescription/designs/one/prescription_form_screen.h"
+#include "prescription/designs/one/design_one_screen.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/designs/screen/sheet_form_screen.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/medicine/search_with_new_checkbox_choice.h"
 #include "prescription/medicine/suggestion_detecting_new_choice.h"
 #include "prescription/medicine/suggestion_medicine_choice.h"
@@ -70,7 +70,7 @@ class TestAddMedicineDialog : public QObject
     {
         return qobject_cast<SuggestionMedicineChoice *>(dialog->choice());
     }
-    const QList<MedicineLine> &lines() const { return m_screen->workflow()->lines(); }
+    const QList<MedicineLine> &lines() const { return m_screen->draft()->lines(); }
 
 private slots:
     void initTestCase() { test::initUiTests(); }
@@ -88,7 +88,7 @@ private slots:
         }
         m_screen = std::make_unique<ui::SheetFormScreen>(ui::DesignRegistry::entry(2), m_db);
         m_screen->show();
-        QTRY_VERIFY(!m_screen->workflow()->isLoading());
+        QTRY_VERIFY(!m_screen->session()->isLoading());
     }
     void cleanup()
     {
@@ -314,7 +314,7 @@ private slots:
         QCOMPARE(lines().first().name2, withPanel ? QStringLiteral("Zyrtec") : QString());
         QCOMPARE(lines().first().category, category);
         QCOMPARE(medicinesInFile(m_db).last(), stored);
-        QCOMPARE(m_screen->workflow()->catalogue().medicines.first().name1, QStringLiteral("Cetirizine"));
+        QCOMPARE(m_screen->draft()->catalogue().medicines.first().name1, QStringLiteral("Cetirizine"));
 
         dialog = openDialog();
         QVERIFY(choice(dialog)->nameBox()->entryAt(0).label.contains("Cetirizine"));
@@ -379,7 +379,7 @@ private slots:
         QFETCH(int, category);
         QFETCH(QString, name2);
         QFETCH(QString, stored);
-        AddMedicineDialog dialog(m_screen.get(), ui::DesignRegistry::entry(4).traits, m_db, m_screen->workflow()->catalogue());
+        AddMedicineDialog dialog(m_screen.get(), ui::DesignRegistry::entry(4).traits, m_db, m_screen->draft()->catalogue());
         auto *c = qobject_cast<ui::SuggestionDetectingNewChoice *>(dialog.choice());
         QVERIFY(c);
         QList<MedicineLine> accepted;
@@ -418,7 +418,7 @@ private slots:
     {
         ui::DesignTraits traits = ui::DesignRegistry::entry(6).traits;
         QCOMPARE(traits.addDialog.choice, ui::MedicineChoiceKind::CatalogueDropDown);
-        const Catalogue catalogue = m_screen->workflow()->catalogue();
+        const Catalogue catalogue = m_screen->draft()->catalogue();
         AddMedicineDialog dialog(m_screen.get(), traits, m_db, catalogue);
         dialog.show();
         auto *choice = qobject_cast<ui::CatalogueDropDownChoice *>(dialog.choice());
@@ -499,7 +499,7 @@ private slots:
         QTRY_VERIFY(dialog->addButton()->isEnabled());
         QVERIFY(dialog->isVisible());
         QVERIFY(lines().isEmpty());
-        QCOMPARE(m_screen->workflow()->catalogue().medicines.size(), 4);
+        QCOMPARE(m_screen->draft()->catalogue().medicines.size(), 4);
     }
 
     // Design One: a search box whose list matches the first or second name (not the category),
@@ -507,9 +507,9 @@ private slots:
     // box and shows the panel of a new medicine.
     void designOneSearch()
     {
-        ui::PrescriptionFormScreen one(m_db);
+        ui::PrescriptionFormScreen one(ui::DesignRegistry::entry(1), m_db);
         one.show();
-        QTRY_VERIFY(!one.workflow()->isLoading());
+        QTRY_VERIFY(!one.session()->isLoading());
         one.findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
         auto *dialog = test::findTopLevel<AddMedicineDialog>(QStringLiteral("addMedicineDialog"));
         QVERIFY(dialog);
@@ -585,9 +585,9 @@ private slots:
         QFETCH(bool, withPanel);
         QFETCH(QString, line);
         QFETCH(QStringList, added);
-        ui::PrescriptionFormScreen one(m_db);
+        ui::PrescriptionFormScreen one(ui::DesignRegistry::entry(1), m_db);
         one.show();
-        QTRY_VERIFY(!one.workflow()->isLoading());
+        QTRY_VERIFY(!one.session()->isLoading());
         const QStringList before = medicinesInFile(m_db);
         if (typed == QLatin1String("Zinc")) {
             // Another computer stored it after this screen read the catalogue.
@@ -607,7 +607,7 @@ private slots:
         dialog->doseBoxes()[0]->setText("2");
         dialog->doseBoxes()[2]->setText("1");
         dialog->addButton()->click();
-        const QList<MedicineLine> &lines = one.workflow()->lines();
+        const QList<MedicineLine> &lines = one.draft()->lines();
         QTRY_COMPARE(lines.size(), 1);
         QCOMPARE(QStringList({lines[0].name, lines[0].name2, lines[0].category}).join('|'), line);
         QCOMPARE(QStringList({lines[0].morning, lines[0].noon, lines[0].afternoon, lines[0].night, lines[0].dose}).join(' '),
@@ -621,9 +621,9 @@ private slots:
     // dialog open.
     void designOneAddFails()
     {
-        ui::PrescriptionFormScreen one(m_db);
+        ui::PrescriptionFormScreen one(ui::DesignRegistry::entry(1), m_db);
         one.show();
-        QTRY_VERIFY(!one.workflow()->isLoading());
+        QTRY_VERIFY(!one.session()->isLoading());
         {
             db::Connection c = DatabaseHelper::openDatabase(m_db);
             c.exec("CREATE TRIGGER no_new BEFORE INSERT ON medicines BEGIN SELECT RAISE(ABORT, 'read only'); END");
@@ -647,7 +647,7 @@ private slots:
         QCOMPARE(dialog->addButton()->text(), caption);
         QVERIFY(dialog->addButton()->isEnabled());
         QVERIFY(dialog->isVisible());
-        QVERIFY(one.workflow()->lines().isEmpty());
+        QVERIFY(one.draft()->lines().isEmpty());
         message->button()->click();
         dialog->reject();
     }

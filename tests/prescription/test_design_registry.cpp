@@ -3,7 +3,7 @@
 #include "prescription/designs/design_registry.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
 #include "prescription/designs/prescription_sheet_three.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/paper/sheet_host.h"
 #include "prescription/kit/sheet_kit.h"
 #include "support/ui_test_support.h"
@@ -87,12 +87,12 @@ private slots:
         QCOMPARE(fresh->design(), design);
         QCOMPARE(QString::fromLatin1(fresh->metaObject()->className()), screen);
         QCOMPARE(QString::fromLatin1(fresh->sheetHost()->sheet(0)->metaObject()->className()), sheet);
-        QVERIFY(!fresh->workflow()->isEditing());
+        QVERIFY(!fresh->session()->isEditing());
         // The page runs with its own design's traits.
-        QCOMPARE(&fresh->workflow()->traits(), &DesignRegistry::find(design)->traits);
+        QCOMPARE(&fresh->session()->traits(), &DesignRegistry::find(design)->traits);
         std::unique_ptr<ui::PrescriptionDesignScreen> opened(DesignRegistry::create(design, db, 7));
         QCOMPARE(opened->design(), design);
-        QCOMPARE(opened->workflow()->prescriptionId(), std::optional<qint64>(7));
+        QCOMPARE(opened->session()->prescriptionId(), std::optional<qint64>(7));
     }
 
     // The chosen design is read from the preferences when the page is made.
@@ -127,8 +127,8 @@ private slots:
             seven.name = QStringLiteral("Design Seven");
             seven.traits = DesignRegistry::entry(3).traits;
             seven.traits.newTitle = QStringLiteral("Seventh");
-            seven.sheet = [](ui::PrescriptionWorkflow *workflow, int page) -> ui::PrescriptionSheet * {
-                return new ui::PrescriptionSheetThree(workflow, page);
+            seven.sheet = [](ui::PrescriptionDraft *draft, int page) -> ui::PrescriptionSheet * {
+                return new ui::PrescriptionSheetThree(draft, page);
             };
             seven.capture = {6, 12};
             DesignRegistry::ScopedTestEntry added(std::move(seven));
@@ -140,7 +140,7 @@ private slots:
             QCOMPARE(QString::fromLatin1(page->metaObject()->className()), QStringLiteral("kavoru::ui::SheetFormScreen"));
             QVERIFY(qobject_cast<ui::PrescriptionSheetThree *>(page->sheetHost()->sheet(0)));
             QCOMPARE(page->sheetHost()->capturedRegion(0)->size(), QSize(794, 6 + 1123 + 12));
-            QCOMPARE(page->workflow()->traits().newTitle, QStringLiteral("Seventh"));
+            QCOMPARE(page->session()->traits().newTitle, QStringLiteral("Seventh"));
         }
         QCOMPARE(DesignRegistry::designs(), (QList<int>{1, 2, 3, 4, 5, 6}));
         QCOMPARE(DesignRegistry::chosenDesign(7), 2);

@@ -8,9 +8,9 @@
 #include "data/database_helper.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/pdf_facts.h"
-#include "prescription/designs/prescription_form_screenfive.h"
+#include "prescription/designs/design_five_screen.h"
 #include "prescription/prescription_test_support.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/paper/sheet_host.h"
 #include "prescription/kit/sheet_kit.h"
 #include "support/ui_test_support.h"
@@ -274,9 +274,9 @@ QStringList storedColumn(const QString &dbPath, const QString &sql)
 // Values typed into every box, long enough that none fits its box whole: a 40-line note for
 // the boxes of several lines, one-line values past any box's width, in Latin or Pashto. Each
 // note line starts with a numbered word, so a line that does not print is missed.
-QHash<QString, QString> longValues(bool pashto)
+QMap<Field, QString> longValues(bool pashto)
 {
-    QHash<QString, QString> v;
+    QMap<Field, QString> v;
     QStringList diagnosis, advice;
     for (int i = 1; i <= 40; ++i) {
         diagnosis << (pashto ? QStringLiteral("تشخیص%1 ټوخی او تبه له سهاره").arg(i, 2, 10, QLatin1Char('0'))
@@ -284,24 +284,24 @@ QHash<QString, QString> longValues(bool pashto)
         advice << (pashto ? QStringLiteral("لارښوونه%1 ډېرې اوبه وڅښئ").arg(i, 2, 10, QLatin1Char('0'))
                           : QStringLiteral("advice%1 drink plenty of water").arg(i, 2, 10, QLatin1Char('0')));
     }
-    v[QStringLiteral("diagnosis")] = diagnosis.join(QLatin1Char('\n'));
-    v[QStringLiteral("parhez")] = advice.join(QLatin1Char('\n'));
+    v[Field::Diagnosis] = diagnosis.join(QLatin1Char('\n'));
+    v[Field::Parhez] = advice.join(QLatin1Char('\n'));
     if (pashto) {
-        v[QStringLiteral("patient_name")] = QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور خان د کندهار ولایت د ارغنداب ولسوالۍ اوسېدونکی");
-        v[QStringLiteral("age")] = QStringLiteral("څلوېښت کاله نارینه د شکرې ناروغ له ډېرو کلونو راهیسې");
-        v[QStringLiteral("complaint")] = QStringLiteral("درې ورځې ټوخی تبه د سینې درد سر درد او د شپې لخوا د ساه لنډی او ستړیا");
-        v[QStringLiteral("bp")] = QStringLiteral("لوړ ۱۴۰/۹۰ ناست او ۱۳۵/۸۵ ولاړ");
+        v[Field::PatientName] = QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور خان د کندهار ولایت د ارغنداب ولسوالۍ اوسېدونکی");
+        v[Field::Age] = QStringLiteral("څلوېښت کاله نارینه د شکرې ناروغ له ډېرو کلونو راهیسې");
+        v[Field::Complaint] = QStringLiteral("درې ورځې ټوخی تبه د سینې درد سر درد او د شپې لخوا د ساه لنډی او ستړیا");
+        v[Field::Bp] = QStringLiteral("لوړ ۱۴۰/۹۰ ناست او ۱۳۵/۸۵ ولاړ");
     } else {
-        v[QStringLiteral("patient_name")] = QStringLiteral("Abdul Rahman Mohammadzai son of Haji Abdul Ghafoor Khan from Arghandab district of Kandahar");
-        v[QStringLiteral("age")] = QStringLiteral("Forty-five years male known diabetic since 2010 and hypertensive");
-        v[QStringLiteral("complaint")] = QStringLiteral("Cough for three days fever chest pain headache and shortness of breath at night with tiredness");
-        v[QStringLiteral("bp")] = QStringLiteral("140/90 sitting and 135/85 standing after rest");
+        v[Field::PatientName] = QStringLiteral("Abdul Rahman Mohammadzai son of Haji Abdul Ghafoor Khan from Arghandab district of Kandahar");
+        v[Field::Age] = QStringLiteral("Forty-five years male known diabetic since 2010 and hypertensive");
+        v[Field::Complaint] = QStringLiteral("Cough for three days fever chest pain headache and shortness of breath at night with tiredness");
+        v[Field::Bp] = QStringLiteral("140/90 sitting and 135/85 standing after rest");
     }
-    v[QStringLiteral("weight")] = QStringLiteral("72.5");
-    v[QStringLiteral("br")] = QStringLiteral("88");
-    v[QStringLiteral("rr")] = QStringLiteral("18");
-    v[QStringLiteral("temperature")] = QStringLiteral("38.5");
-    v[QStringLiteral("spo2")] = QStringLiteral("96");
+    v[Field::Weight] = QStringLiteral("72.5");
+    v[Field::Br] = QStringLiteral("88");
+    v[Field::Rr] = QStringLiteral("18");
+    v[Field::Temperature] = QStringLiteral("38.5");
+    v[Field::Spo2] = QStringLiteral("96");
     return v;
 }
 
@@ -419,7 +419,7 @@ private slots:
         for (QWidget *box : screen->findChildren<QWidget *>())
             for (const QString &field : facts.noBoxFor)
                 QVERIFY2(!box->objectName().contains(field), qPrintable(box->objectName()));
-        const Catalogue &catalogue = screen->workflow()->catalogue();
+        const Catalogue &catalogue = screen->draft()->catalogue();
         QCOMPARE(catalogue.categories.size(), withProfile ? 0 : facts.categoriesRead);
         QCOMPARE(catalogue.medicines.size(), withProfile ? 0 : 2);
         QVERIFY2(test::controlsWithoutAccessibleName(screen.get()).isEmpty(),
@@ -460,7 +460,7 @@ private slots:
         if (facts.showsComplaint)
             QCOMPARE(text(screen.get(), "record_complaint"), QStringLiteral("fever"));
 
-        const QList<MedicineLine> &lines = screen->workflow()->lines();
+        const QList<MedicineLine> &lines = screen->draft()->lines();
         QCOMPARE(lines.size(), 2);
         QCOMPARE((QStringList{lines[0].dose, lines[1].dose}), facts.loadedDoses);
         QCOMPARE(lines[0].name2, QStringLiteral("Amoxil"));
@@ -474,7 +474,7 @@ private slots:
         }
 
         screen->findChild<QLineEdit *>(facts.ageBox)->setText("7");
-        screen->workflow()->addLine(medicine("Paracetamol", "1-1"));
+        screen->draft()->addLine(medicine("Paracetamol", "1-1"));
         QSignalSpy closed(screen.get(), &PrescriptionDesignScreen::closed);
         QVERIFY(!test::saveAndConfirm(*screen).isEmpty());
         QTRY_COMPARE(closed.count(), 1);
@@ -505,7 +505,7 @@ private slots:
         auto *name = screen->findChild<QLineEdit *>(facts.patientBox);
         name->setText("Wali");
         for (const QString &dose : kDoses)
-            screen->workflow()->addLine(medicine("Amoxicillin", dose));
+            screen->draft()->addLine(medicine("Amoxicillin", dose));
         const QString date = text(screen.get(), facts.dateBox);
         QVERIFY(!date.isEmpty());
         QVERIFY(!test::saveAndConfirm(*screen).isEmpty());
@@ -518,7 +518,7 @@ private slots:
                                   "|| ifnull(parhez, '<null>') || '|' || ifnull(spo2, '<null>') || '|' "
                                   "|| ifnull(complaint, '<null>') FROM prescriptions"),
                  "Wali:" + facts.storedColumns);
-        QVERIFY(screen->workflow()->lines().isEmpty());
+        QVERIFY(screen->draft()->lines().isEmpty());
         QVERIFY(name->text().isEmpty());
         QCOMPARE(text(screen.get(), facts.dateBox), date);
     }
@@ -555,10 +555,10 @@ private slots:
         const Facts &facts = factsOf(design);
         auto screen = open(design);
         QVERIFY(screen);
-        screen->workflow()->setField("visit_date", date);
-        screen->workflow()->setField("patient_name", name);
-        screen->workflow()->setField("age", age);
-        screen->workflow()->setField("weight", "72");
+        screen->draft()->setField(Field::VisitDate, date);
+        screen->draft()->setField(Field::PatientName, name);
+        screen->draft()->setField(Field::Age, age);
+        screen->draft()->setField(Field::Weight, "72");
         QCoreApplication::processEvents();
         for (const QString &column : facts.patientLineBoxes) {
             auto *box = screen->sheetHost()->sheet(0)->findChild<ui::sheet::SheetField *>(column);
@@ -591,7 +591,7 @@ private slots:
                                          QStringLiteral("%1-0-1-1").arg(i % 12), QStringLiteral("Antibiotics"));
             line.qty = QString::number(i + 5);
             line.instruction = QStringLiteral("له اوبو سره وخورئ");
-            screen->workflow()->addLine(line);
+            screen->draft()->addLine(line);
         }
         ui::SheetHost *host = screen->sheetHost();
         QTRY_COMPARE(host->sheetCount(), facts.sheetsFor25Lines);
@@ -711,8 +711,8 @@ private slots:
         auto restore = qScopeGuard([] { i18n::setLanguage(QStringLiteral("en"), false); });
         auto screen = open(design);
         QVERIFY(screen);
-        ui::PrescriptionWorkflow *workflow = screen->workflow();
-        const QHash<QString, QString> values = longValues(language != QLatin1String("en"));
+        ui::PrescriptionDraft *workflow = screen->draft();
+        const QMap<Field, QString> values = longValues(language != QLatin1String("en"));
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             workflow->setField(it.key(), it.value());
         QStringList medicines;
@@ -743,7 +743,7 @@ private slots:
                 notes << box;
             }
         QVERIFY(!notes.isEmpty());
-        QVERIFY(shown.contains(values.value("patient_name")));
+        QVERIFY(shown.contains(values.value(Field::PatientName)));
 
         int pages = 0;
         {
@@ -775,8 +775,8 @@ private slots:
                 const QString mark = host->pageMarkText(page);
                 QVERIFY2(mark.contains(i18n::tr("sheet_page_of").arg(page + 1).arg(pages)), qPrintable(mark));
                 if (page > 0) {
-                    QVERIFY2(mark.contains(values.value("patient_name")), qPrintable(mark));
-                    QVERIFY2(mark.contains(workflow->field("visit_date")), qPrintable(mark));
+                    QVERIFY2(mark.contains(values.value(Field::PatientName)), qPrintable(mark));
+                    QVERIFY2(mark.contains(workflow->field(Field::VisitDate)), qPrintable(mark));
                 }
             }
             const QSet<QString> printedSet(printedWords.cbegin(), printedWords.cend());

@@ -1,11 +1,12 @@
 #include "core/medicine_line.h"
 #include "data/database_helper.h"
+#include "prescription/designs/design_registry.h"
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/printed_contrast.h"
-#include "prescription/designs/prescription_form_screenfive.h"
+#include "prescription/designs/design_five_screen.h"
 #include "prescription/designs/prescription_sheet_five.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/paper/sheet_host.h"
 #include "prescription/kit/sheet_kit.h"
 #include "support/ui_test_support.h"
@@ -43,13 +44,13 @@ class TestPrescriptionFormFive : public QObject
     {
         screen.resize(width, 900);
         screen.show();
-        QTRY_VERIFY(!screen.workflow()->isLoading());
+        QTRY_VERIFY(!screen.session()->isLoading());
     }
 
     // Saves and waits for the success message; returns the PDF's path.
     QString saveAndConfirm(PrescriptionFormScreenFive &screen)
     {
-        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        QSignalSpy succeeded(screen.session(), &ui::PrescriptionSession::saveSucceeded);
         screen.saveButton()->click();
         if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && currentMessage(); }, 20000))
             return {};
@@ -82,7 +83,7 @@ private slots:
     // titles are in the design table's test).
     void captionsAndSaveCommand()
     {
-        PrescriptionFormScreenFive screen(m_db);
+        PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
         waitLoaded(screen);
         QStringList titles;
         for (QLabel *title : screen.sheet()->findChildren<QLabel *>(QStringLiteral("sectionTitle")))
@@ -113,11 +114,11 @@ private slots:
         QFETCH(int, screenWidth);
         QFETCH(QSize, sheet);
         const QSize image(2382, 3368);
-        PrescriptionFormScreenFive screen(m_db);
+        PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
         waitLoaded(screen, 1100);
         screen.findChild<QLineEdit *>("card_patient_name")->setText("Wali Khan");
         screen.findChild<QLineEdit *>("vital_bp")->setText("120/80");
-        screen.workflow()->addLine(medicine("Amoxicillin", "1-0-0-1"));
+        screen.draft()->addLine(medicine("Amoxicillin", "1-0-0-1"));
         screen.resize(screenWidth, 900);
         QTRY_COMPARE(screen.sheet()->size(), sheet);
         QCOMPARE(screen.sheetHost()->capturedRegion(0)->size(), sheet);
@@ -156,7 +157,7 @@ private slots:
     // draws behind them (green read 1.9 : 1 on the dark blue and 1.3 : 1 on the teal wedge).
     void letterheadTextsRead()
     {
-        PrescriptionFormScreenFive screen(m_db);
+        PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
         waitLoaded(screen);
         for (const char *name : {"specialtyEn", "specialtyLocal", "phone", "webAddress"}) {
             auto *label = screen.sheet()->findChild<QLabel *>(name);
@@ -181,13 +182,13 @@ private slots:
     {
         QFETCH(int, screenWidth);
         const QSize image(2382, 3368);
-        PrescriptionFormScreenFive screen(m_db);
+        PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
         waitLoaded(screen, screenWidth);
         screen.findChild<QLineEdit *>("card_patient_name")->setText("Wali Khan");
         for (int i = 0; i < 21; ++i) {
             MedicineLine line = medicine(QStringLiteral("Medicine %1").arg(i), QStringLiteral("1-0-%1-1").arg(i % 3));
             line.instruction = QStringLiteral("له اوبو سره وخورئ");
-            screen.workflow()->addLine(line);
+            screen.draft()->addLine(line);
         }
         ui::SheetHost *host = screen.sheetHost();
         QCOMPARE(host->sheetCount(), 1);
@@ -200,8 +201,8 @@ private slots:
         QList<QToolButton *> buttons = deleteButtons(rx);
         QCOMPARE(buttons.size(), 21);
         buttons.at(2)->click();
-        QTRY_COMPARE(screen.workflow()->lines().size(), 20);
-        QCOMPARE(screen.workflow()->lines().at(2).name, QStringLiteral("Medicine 3"));
+        QTRY_COMPARE(screen.draft()->lines().size(), 20);
+        QCOMPARE(screen.draft()->lines().at(2).name, QStringLiteral("Medicine 3"));
         QTRY_COMPARE(rx->lines().size(), 20);
 
         std::unique_ptr<ui::SheetHost> printed = screen.printedSheets();
@@ -233,7 +234,7 @@ private slots:
         QCOMPARE(facts.mediaBoxes, QList<QByteArray>(pages, "0 0 595.2756 841.8898"));
         for (const test::PdfImage &pageImage : facts.images)
             QCOMPARE(QSize(pageImage.width, pageImage.height), image);
-        QTRY_VERIFY(screen.workflow()->lines().isEmpty());
+        QTRY_VERIFY(screen.draft()->lines().isEmpty());
     }
 };
 

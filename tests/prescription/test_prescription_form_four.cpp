@@ -4,7 +4,7 @@
 #include "prescription/prescription_test_support.h"
 #include "prescription/printed_contrast.h"
 #include "prescription/paper/sheet_host.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/designs/screen/sheet_form_screen.h"
 #include "prescription/medicine/suggestion_detecting_new_choice.h"
 #include "support/ui_test_support.h"
@@ -122,7 +122,7 @@ private slots:
         QVERIFY2(test::controlsWithoutAccessibleName(dialog).isEmpty(),
                  qPrintable(test::controlsWithoutAccessibleName(dialog).join(", ")));
         dialog->cancelButton()->click();
-        QVERIFY(screen.workflow()->lines().isEmpty());
+        QVERIFY(screen.draft()->lines().isEmpty());
     }
 };
 

@@ -3,13 +3,14 @@
 #include "core/translations.h"
 #include "core/seams.h"
 #include "data/database_helper.h"
+#include "prescription/designs/design_registry.h"
 #include "prescription/designs/one/canvas_item.h"
 #include "prescription/designs/one/canvas_toolbox.h"
 #include "prescription/pdf_facts.h"
-#include "prescription/designs/one/prescription_form_screen.h"
+#include "prescription/designs/one/design_one_screen.h"
 #include "prescription/designs/one/prescription_sheet_one.h"
 #include "prescription/prescription_test_support.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/paper/sheet_check.h"
 #include "prescription/paper/sheet_host.h"
 #include "support/ui_test_support.h"
@@ -74,7 +75,7 @@ QString itemsText(const QList<CanvasItem> &items)
                      .arg(i.size.width())
                      .arg(i.size.height())
                      .arg(i.maxLines)
-                     .arg(i.controller);
+                     .arg(i.controller ? fieldName(*i.controller) : QString());
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -140,10 +141,10 @@ class TestPrescriptionFormOne : public QObject
 
     Screen open()
     {
-        Screen screen(new PrescriptionFormScreen(m_db));
+        Screen screen(new PrescriptionFormScreen(ui::DesignRegistry::entry(1), m_db));
         screen->resize(1300, 900);
         screen->show();
-        if (!QTest::qWaitFor([&] { return !screen->workflow()->isLoading(); }, 10000))
+        if (!QTest::qWaitFor([&] { return !screen->session()->isLoading(); }, 10000))
             return {};
         return screen;
     }
@@ -151,7 +152,7 @@ class TestPrescriptionFormOne : public QObject
     // Chooses the export kind and waits for the success message; returns the PDF's path.
     QString exportAs(PrescriptionFormScreen &screen, bool withBackground, bool *capturingSeen = nullptr)
     {
-        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        QSignalSpy succeeded(screen.session(), &ui::PrescriptionSession::saveSucceeded);
         screen.saveButton()->click();
         auto *options = test::findTopLevel<QDialog>(QStringLiteral("exportOptionsDialog"));
         if (!options)
@@ -308,7 +309,7 @@ private slots:
             QVERIFY(screen->canvasItems().isEmpty());
             QVERIFY(prefs::value("design1_active_items").toStringList().isEmpty());
             // The field stays in the form.
-            QVERIFY(!screen->workflow()->field("visit_date").isEmpty());
+            QVERIFY(!screen->draft()->field(Field::VisitDate).isEmpty());
         }
         Screen screen = open();
         QVERIFY(screen);
@@ -449,9 +450,9 @@ private slots:
     {
         Screen screen = open();
         QVERIFY(screen);
-        screen->workflow()->setField("patient_name", "Wali Khan");
+        screen->draft()->setField(Field::PatientName, "Wali Khan");
         for (int i = 0; i < 20; ++i)
-            screen->workflow()->addLine(medicine(QStringLiteral("Medicine %1").arg(i + 1), "1-0-0-1", "Antibiotics"));
+            screen->draft()->addLine(medicine(QStringLiteral("Medicine %1").arg(i + 1), "1-0-0-1", "Antibiotics"));
         drag(element(*screen, "rx_block")->dragBar(), {QPoint(0, 300), QPoint(0, 900)});
         QCOMPARE(screen->canvasItems().at(3).position, QPointF(300, 1123 - 44 - 400));
         ui::SheetHost *host = screen->sheetHost();
@@ -469,9 +470,9 @@ private slots:
             return lines;
         };
         QCOMPARE(everyLineOnASheet(), 20);
-        QVERIFY(ui::sheetcheck::unprinted(*host, *screen->workflow()).isEmpty());
+        QVERIFY(ui::sheetcheck::unprinted(*host, *screen->draft(), screen->session()->traits().storage.heldFields).isEmpty());
 
-        QSignalSpy succeeded(screen->workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        QSignalSpy succeeded(screen->session(), &ui::PrescriptionSession::saveSucceeded);
         screen->savePrescriptionDataAndExport(false);
         QTRY_VERIFY(screen->isCapturing());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -505,8 +506,8 @@ private slots:
         const auto english = qScopeGuard([] { i18n::setLanguage(QStringLiteral("en"), false); });
         Screen screen = open();
         QVERIFY(screen);
-        screen->workflow()->setField("patient_name", "Wali Khan Ahmadzai");
-        screen->workflow()->addLine(medicine("Amoxicillin", "1-0-0-1"));
+        screen->draft()->setField(Field::PatientName, "Wali Khan Ahmadzai");
+        screen->draft()->addLine(medicine("Amoxicillin", "1-0-0-1"));
         if (broken != QLatin1String("edge"))
             screen->removeFromCanvas("rx_block");
         if (broken != QLatin1String("rx")) {
@@ -519,8 +520,8 @@ private slots:
 
         const auto pdfs = [] { return QDir(kavoru::prescriptionsFolder()).entryList(QDir::Files); };
         const QStringList pdfsBefore = pdfs();
-        QSignalSpy refused(screen->workflow(), &ui::PrescriptionWorkflow::saveRefused);
-        QSignalSpy succeeded(screen->workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        QSignalSpy refused(screen->session(), &ui::PrescriptionSession::saveRefused);
+        QSignalSpy succeeded(screen->session(), &ui::PrescriptionSession::saveSucceeded);
         screen->savePrescriptionDataAndExport(true);
         QTRY_VERIFY_WITH_TIMEOUT(refused.count() == 1 && currentMessage(), 10000);
         QCOMPARE(refused.first().first().toStringList(), unprinted);
@@ -530,14 +531,14 @@ private slots:
         QVERIFY2(message.contains(i18n::tr("save_does_not_fit").section(QLatin1Char(':'), 0, 0)), qPrintable(message));
         QVERIFY(i18n::tr("sheet_field_medicine_lines") != QLatin1String("sheet_field_medicine_lines"));
         currentMessage()->button()->click();
-        QVERIFY(!screen->workflow()->isSaving());
+        QVERIFY(!screen->session()->isSaving());
         QVERIFY(!screen->isCapturing());
         QCOMPARE(succeeded.count(), 0);
         QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 0);
         QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescription_items"), 0);
         QCOMPARE(pdfs(), pdfsBefore);
-        QCOMPARE(screen->workflow()->field("patient_name"), QStringLiteral("Wali Khan Ahmadzai"));
-        QCOMPARE(screen->workflow()->lines().size(), 1);
+        QCOMPARE(screen->draft()->field(Field::PatientName), QStringLiteral("Wali Khan Ahmadzai"));
+        QCOMPARE(screen->draft()->lines().size(), 1);
     }
 
     // In the capture no editing aid is drawn: where the drag bars, remove buttons, resize bars,
@@ -552,8 +553,8 @@ private slots:
         const QPoint rectAt = screen->canvasItems().last().position.toPoint();
         screen->removeFromCanvas("diagnosis");
         screen->removeFromCanvas("complaint");
-        screen->workflow()->setField("patient_name", "Wali");
-        screen->workflow()->addLine(medicine("Amoxicillin", "1-0-0-1"));
+        screen->draft()->setField(Field::PatientName, "Wali");
+        screen->draft()->addLine(medicine("Amoxicillin", "1-0-0-1"));
         ui::SheetHost *host = screen->sheetHost();
         QCOMPARE(host->sheetCount(), 1);
 
@@ -595,7 +596,7 @@ private slots:
         QVERIFY(!screen->isCapturing());
         QVERIFY(screen->toolbox()->isVisible());
         QVERIFY(rx->dragBar()->isVisible());
-        QCOMPARE(screen->workflow()->field("visit_date"), QString());
+        QCOMPARE(screen->draft()->field(Field::VisitDate), QString());
         QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("Wali"));
     }
 
@@ -617,7 +618,7 @@ private slots:
         QVERIFY(screen->toolbox()->findChild<QWidget *>("backgroundSettings")->isVisible());
         QVERIFY(!element(*screen, "complaint")->content()->findChild<QLabel *>("caption")->isVisible());
         QVERIFY(!screen->sheet()->rxArea()->findChild<QLabel *>("rxMark")->isVisible());
-        screen->workflow()->setField("patient_name", "Wali");
+        screen->draft()->setField(Field::PatientName, "Wali");
 
         const QRect complaintRow(40, 250, 200, 24);
         const QRect rxMark(300, 250, 60, 40);
@@ -633,7 +634,7 @@ private slots:
             QCOMPARE(sheetPixel(page, 700, 1000), withBackground ? qRgb(200, 230, 250) : qRgb(255, 255, 255));
             QCOMPARE(darkPixels(page, complaintRow) > 0, !withBackground);
             QCOMPARE(darkPixels(page, rxMark) > 0, !withBackground);
-            screen->workflow()->setField("patient_name", "Wali");
+            screen->draft()->setField(Field::PatientName, "Wali");
         }
         // The picture stays on screen after the export without it.
         QVERIFY(!element(*screen, "complaint")->content()->findChild<QLabel *>("caption")->isVisible());
@@ -680,7 +681,7 @@ private slots:
             QVERIFY(element(*screen, "complaint")->content()->findChild<QLabel *>("caption")->isVisible());
         }
         prefs::setSavedBackgroundImage(m_env.path(QStringLiteral("gone.png")));
-        PrescriptionFormScreen screen(m_db);
+        PrescriptionFormScreen screen(ui::DesignRegistry::entry(1), m_db);
         QSignalSpy loaded(&screen, &PrescriptionFormScreen::backgroundLoaded);
         QTRY_COMPARE(loaded.count(), 1);
         QVERIFY(!screen.backgroundImagePath());
@@ -694,7 +695,7 @@ private slots:
         Screen screen = open();
         QVERIFY(screen);
         for (int i = 0; i < 14; ++i)
-            screen->workflow()->addLine(medicine(QStringLiteral("Medicine %1").arg(i), "1-0-0-1", "Antibiotics"));
+            screen->draft()->addLine(medicine(QStringLiteral("Medicine %1").arg(i), "1-0-0-1", "Antibiotics"));
         ui::SheetHost *host = screen->sheetHost();
         QTRY_VERIFY(host->sheetCount() >= 2);
         ui::PrescriptionSheet *second = host->sheet(1);

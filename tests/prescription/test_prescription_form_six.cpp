@@ -4,7 +4,7 @@
 #include "prescription/medicine/catalogue_drop_down_choice.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/prescription_test_support.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/designs/screen/sheet_form_screen.h"
 #include "prescription/kit/sheet_kit.h"
 #include "support/ui_test_support.h"
@@ -59,7 +59,7 @@ private slots:
         dialog->mgBox()->setText("500mg");
         dialog->instructionBox()->setCurrentIndex(0);
         dialog->addButton()->click();
-        const QList<MedicineLine> &lines = screen.workflow()->lines();
+        const QList<MedicineLine> &lines = screen.draft()->lines();
         QTRY_COMPARE(lines.size(), 1);
         QCOMPARE(lines[0].name, QStringLiteral("Amoxicillin"));
         QCOMPARE(lines[0].name2, QStringLiteral("Amoxil"));
@@ -78,8 +78,8 @@ private slots:
         withMg.instruction = QStringLiteral("له اوبو سره");
         MedicineLine withoutMg = withMg;
         withoutMg.mg.clear();
-        screen.workflow()->addLine(withMg);
-        screen.workflow()->addLine(withoutMg);
+        screen.draft()->addLine(withMg);
+        screen.draft()->addLine(withoutMg);
         const QList<QWidget *> lines = screen.sheet()->rxArea()->lines();
         QCOMPARE(lines.size(), 2);
         auto *first = lines[0]->findChild<QLabel *>("lineNames");
@@ -91,7 +91,7 @@ private slots:
 
         // The timing stands under the dose; the usage instruction is kept with the line but
         // not printed.
-        QCOMPARE(screen.workflow()->lines().first().instruction, QStringLiteral("له اوبو سره"));
+        QCOMPARE(screen.draft()->lines().first().instruction, QStringLiteral("له اوبو سره"));
         QWidget *printed = lines[0];
         QVERIFY(printed->findChild<QLabel *>("lineTiming")->text().contains(QStringLiteral("پیش از غذا")));
         for (QLabel *label : printed->findChildren<QLabel *>())

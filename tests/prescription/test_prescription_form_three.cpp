@@ -2,7 +2,7 @@
 #include "prescription/medicine/add_medicine_dialog.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/prescription_test_support.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/designs/screen/sheet_form_screen.h"
 #include "prescription/medicine/suggestion_or_new_medicine_choice.h"
 #include "support/ui_test_support.h"
@@ -57,7 +57,7 @@ private slots:
     {
         Screen screen(ui::DesignRegistry::entry(3), m_db);
         QVERIFY(test::waitLoaded(screen));
-        const QList<MedicineLine> &lines = screen.workflow()->lines();
+        const QList<MedicineLine> &lines = screen.draft()->lines();
 
         ui::AddMedicineDialog *dialog = openDialog(screen);
         QVERIFY(dialog);

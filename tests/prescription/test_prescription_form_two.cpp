@@ -7,7 +7,7 @@
 #include "prescription/prescription_test_support.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/designs/screen/sheet_form_screen.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/paper/sheet_host.h"
 #include "prescription/kit/sheet_kit.h"
 #include "support/ui_test_support.h"
@@ -103,9 +103,9 @@ private slots:
         QVERIFY(test::waitLoaded(screen));
         QCOMPARE(text(&screen, "strip_visit_date"), QStringLiteral("1403/2/1 (2024-4-20)")); // not today
         QCOMPARE(text(&screen, "record_weight"), QStringLiteral("21"));
-        QCOMPARE(screen.workflow()->lines().size(), 1);
-        QCOMPARE(screen.workflow()->lines()[0].qty, QStringLiteral("3"));
-        QCOMPARE(screen.workflow()->lines()[0].dose, QStringLiteral("1-0-1-0"));
+        QCOMPARE(screen.draft()->lines().size(), 1);
+        QCOMPARE(screen.draft()->lines()[0].qty, QStringLiteral("3"));
+        QCOMPARE(screen.draft()->lines()[0].dose, QStringLiteral("1-0-1-0"));
 
         auto *stripWeight = screen.findChild<QLineEdit *>("strip_weight");
         auto *recordWeight = screen.findChild<QLineEdit *>("record_weight");
@@ -123,7 +123,7 @@ private slots:
     {
         Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
-        ui::PrescriptionWorkflow *workflow = screen.workflow();
+        ui::PrescriptionDraft *workflow = screen.draft();
         workflow->addLine(medicine("Amoxicillin", "1-0-0-1", "Antibiotics"));
         workflow->addLine(medicine("ORS", "2-1"));
         MedicineLine bare;
@@ -168,13 +168,13 @@ private slots:
         name->insert("احمد/ولي: ?");
         screen.findChild<QLineEdit *>("record_bp")->insert("120/80");
         screen.findChild<QPlainTextEdit *>("record_parhez")->setPlainText("No salt");
-        screen.workflow()->addLine(medicine("Amoxicillin", "1-0-0-1", "Antibiotics"));
+        screen.draft()->addLine(medicine("Amoxicillin", "1-0-0-1", "Antibiotics"));
         const QString date = text(&screen, "strip_visit_date");
 
-        QSignalSpy succeeded(screen.workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        QSignalSpy succeeded(screen.session(), &ui::PrescriptionSession::saveSucceeded);
         screen.saveButton()->click();
         // The saving state shows at once; the window keeps running meanwhile.
-        QVERIFY(screen.workflow()->isSaving());
+        QVERIFY(screen.session()->isSaving());
         QVERIFY(!screen.saveButton()->isEnabled());
         QVERIFY(screen.savingOverlay()->isVisible());
         screen.saveButton()->click(); // ignored while saving
@@ -221,12 +221,12 @@ private slots:
                  QStringLiteral("1001"));
 
         // Cleared for the next patient; the date stays; saving again stores a second one.
-        QVERIFY(!screen.workflow()->isSaving());
+        QVERIFY(!screen.session()->isSaving());
         QVERIFY(screen.saveButton()->isEnabled());
         QVERIFY(name->text().isEmpty());
         QVERIFY(text(&screen, "record_bp").isEmpty());
         QVERIFY(screen.findChild<QPlainTextEdit *>("record_parhez")->toPlainText().isEmpty());
-        QVERIFY(screen.workflow()->lines().isEmpty());
+        QVERIFY(screen.draft()->lines().isEmpty());
         QCOMPARE(text(&screen, "strip_visit_date"), date);
         message->button()->click();
         QTRY_VERIFY(!currentMessage());
@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(message->kind(), ui::MessageDialog::Kind::Error);
         QCOMPARE(message->titleText(), QStringLiteral("تېروتنه"));
         QCOMPARE(message->messageText(), QStringLiteral("مهرباني وکړئ د ناروغ نوم او دواګانې ولیکئ."));
-        QVERIFY(!screen.workflow()->isSaving());
+        QVERIFY(!screen.session()->isSaving());
         message->button()->click();
         QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 0);
         QVERIFY(!QFileInfo::exists(outputFolder()));
@@ -262,7 +262,7 @@ private slots:
         Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
         screen.findChild<QLineEdit *>("strip_patient_name")->insert("Karim");
-        QSignalSpy failed(screen.workflow(), &ui::PrescriptionWorkflow::saveFailed);
+        QSignalSpy failed(screen.session(), &ui::PrescriptionSession::saveFailed);
         screen.saveButton()->click();
         ui::MessageDialog *message;
         WAIT_FOR_MESSAGE(message);
@@ -297,7 +297,7 @@ private slots:
         // would overwrite the stored one with an empty form.
         Screen opened(two(), m_db, 1);
         opened.show();
-        QTRY_VERIFY(!opened.workflow()->isLoading());
+        QTRY_VERIFY(!opened.session()->isLoading());
         QTRY_VERIFY(currentMessage());
         currentMessage()->button()->click();
         QTRY_VERIFY(!currentMessage());
@@ -305,7 +305,7 @@ private slots:
         opened.saveButton()->click();
         QTRY_VERIFY(currentMessage());
         currentMessage()->button()->click();
-        QVERIFY(!opened.workflow()->isSaving());
+        QVERIFY(!opened.session()->isSaving());
     }
 
     // Editing on a page of its own: the same row is updated, OK closes the page; a failed
@@ -319,7 +319,7 @@ private slots:
         QSignalSpy closed(screen, &ui::PrescriptionDesignScreen::closed);
         frame.push(screen);
         frame.show();
-        QTRY_VERIFY(!screen->workflow()->isLoading());
+        QTRY_VERIFY(!screen->session()->isLoading());
 
         // A failed save: OK leaves the page open.
         {
@@ -341,9 +341,9 @@ private slots:
         }
 
         screen->findChild<QLineEdit *>("strip_patient_name")->setText("Zarmina Khan");
-        screen->workflow()->removeLine(0);
-        screen->workflow()->addLine(medicine("Zinc", "0-0-0-1"));
-        screen->workflow()->addLine(medicine("ORS", "1-1-1-1"));
+        screen->draft()->removeLine(0);
+        screen->draft()->addLine(medicine("Zinc", "0-0-0-1"));
+        screen->draft()->addLine(medicine("ORS", "1-1-1-1"));
         screen->saveButton()->click();
         WAIT_FOR_MESSAGE(message);
         QCOMPARE(message->kind(), ui::MessageDialog::Kind::Success);
@@ -361,7 +361,7 @@ private slots:
         auto *again = new Screen(two(), m_db, id);
         QSignalSpy closedAgain(again, &ui::PrescriptionDesignScreen::closed);
         frame.push(again);
-        QTRY_VERIFY(!again->workflow()->isLoading());
+        QTRY_VERIFY(!again->session()->isLoading());
         again->pageHeader()->backButton()->click();
         QCOMPARE(frame.depth(), 1);
         QCOMPARE(closedAgain.count(), 1);
@@ -480,7 +480,7 @@ private slots:
         QVERIFY(test::waitLoaded(screen));
         const QImage held = screen.sheetHost()->capture(1.0).first();
         const QImage before = held.copy();
-        screen.workflow()->setField(QStringLiteral("patient_name"), QStringLiteral("Zarghona Ahmadzai"));
+        screen.draft()->setField(Field::PatientName, QStringLiteral("Zarghona Ahmadzai"));
         QApplication::processEvents();
         QImage next = screen.sheetHost()->capture(1.0).first();
         QVERIFY(next != before);  // the name is drawn on the new one

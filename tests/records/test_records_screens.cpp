@@ -12,7 +12,7 @@
 #include "prescription/paper/page_printer.h"
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_test_support.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "records/prescriptions_list_screen.h"
 #include "records/special_prescriptions_screen.h"
 #include "support/ui_test_support.h"
@@ -154,7 +154,7 @@ class TestRecordsScreens : public QObject
     // Saves a design page as the doctor does (Design One asks first: with its picture).
     static QString save(ui::PrescriptionDesignScreen *page)
     {
-        QSignalSpy succeeded(page->workflow(), &ui::PrescriptionWorkflow::saveSucceeded);
+        QSignalSpy succeeded(page->session(), &ui::PrescriptionSession::saveSucceeded);
         page->saveButton()->click();
         if (QDialog *options = test::findTopLevel<QDialog>(QStringLiteral("exportOptionsDialog")))
             options->findChild<QPushButton *>(QStringLiteral("exportWithBackground"))->click();
@@ -410,7 +410,7 @@ private slots:
             page = qobject_cast<ui::PrescriptionDesignScreen *>(m_page.data());
             QVERIFY(page);
             QCOMPARE(page->design(), design);
-            QVERIFY(page->workflow()->prescriptionId() == std::optional<qint64>(1));
+            QVERIFY(page->session()->prescriptionId() == std::optional<qint64>(1));
             disconnect(connection);
 
             // An edit made on the page shows after it closes.
@@ -458,19 +458,20 @@ private slots:
         auto *page = qobject_cast<ui::PrescriptionDesignScreen *>(owner.get());
         QVERIFY(page);
         QCOMPARE(page->design(), design);
-        QVERIFY(!page->workflow()->isEditing());
-        QVERIFY(page->workflow()->renewedFrom() == std::optional<qint64>(1));
+        QVERIFY(!page->session()->isEditing());
+        QVERIFY(page->session()->renewedFrom() == std::optional<qint64>(1));
         QVERIFY(page->pageHeader()->backButton());
         QVERIFY(test::waitLoaded(*page));
 
-        const ui::PrescriptionWorkflow *flow = page->workflow();
-        QCOMPARE(flow->field(QStringLiteral("patient_name")), QStringLiteral("Ahmad Khan"));
-        QCOMPARE(flow->field(QStringLiteral("age")), QStringLiteral("34 M"));
-        QCOMPARE(flow->field(QStringLiteral("weight")), QStringLiteral("71"));
+        const ui::PrescriptionDraft *flow = page->draft();
+        QCOMPARE(flow->field(Field::PatientName), QStringLiteral("Ahmad Khan"));
+        QCOMPARE(flow->field(Field::Age), QStringLiteral("34 M"));
+        QCOMPARE(flow->field(Field::Weight), QStringLiteral("71"));
         const QString today = todayVisitDate(ui::DesignRegistry::entry(design).traits.dateStyle);
-        QCOMPARE(flow->field(QStringLiteral("visit_date")), today);
-        for (const char *column : {"bp", "temperature", "br", "rr", "spo2", "diagnosis", "complaint", "parhez"})
-            QVERIFY2(flow->field(QString::fromLatin1(column)).isEmpty(), column);
+        QCOMPARE(flow->field(Field::VisitDate), today);
+        for (Field field : {Field::Bp, Field::Temperature, Field::Br, Field::Rr, Field::Spo2,
+                            Field::Diagnosis, Field::Complaint, Field::Parhez})
+            QVERIFY2(flow->field(field).isEmpty(), qPrintable(fieldName(field)));
         QStringList lines;
         for (const MedicineLine &line : flow->lines())
             lines << line.name + QLatin1Char('/') + line.qty;

@@ -149,4 +149,11 @@ const DesignRules &designRules(int design)
     qFatal("no rules for design %d", design);
 }
 
+PrescriptionFields patientFields(const QString &name)
+{
+    PrescriptionFields fields;
+    fields.patientName = name;
+    return fields;
+}
+
 } // namespace kavoru::test

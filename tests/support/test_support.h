@@ -50,5 +50,7 @@ void writeFile(const QString &path, const QByteArray &bytes);
 QString failureText(FailureCause cause, const QString &details);
 // The rules of the design numbered `design` (1 to 6), for tests below the design table.
 const DesignRules &designRules(int design);
+// The fields of a prescription with only the patient's name.
+PrescriptionFields patientFields(const QString &name);
 
 } // namespace kavoru::test

@@ -2,8 +2,8 @@
 // entry here, with its sheet made from the sheet kit.
 #include "prescription/designs/design_registry.h"
 
-#include "prescription/designs/one/prescription_form_screen.h"
-#include "prescription/designs/prescription_form_screenfive.h"
+#include "prescription/designs/one/design_one_screen.h"
+#include "prescription/designs/design_five_screen.h"
 #include "prescription/designs/prescription_sheet_four.h"
 #include "prescription/designs/prescription_sheet_six.h"
 #include "prescription/designs/prescription_sheet_three.h"
@@ -34,8 +34,8 @@ const QColor kSlate(0x1E, 0x29, 0x3B);
 template <typename Sheet>
 DesignSheetFactory sheets()
 {
-    return [](PrescriptionWorkflow *workflow, int page) -> PrescriptionSheet * {
-        return new Sheet(workflow, page);
+    return [](PrescriptionDraft *draft, int page) -> PrescriptionSheet * {
+        return new Sheet(draft, page);
     };
 }
 
@@ -43,9 +43,9 @@ DesignSheetFactory sheets()
 template <typename Screen>
 DesignScreenFactory screen()
 {
-    return [](const DesignEntry &, const QString &dbPath, std::optional<qint64> prescriptionId,
+    return [](const DesignEntry &entry, const QString &dbPath, std::optional<qint64> prescriptionId,
               QWidget *parent) -> PrescriptionDesignScreen * {
-        return new Screen(dbPath, prescriptionId, parent);
+        return new Screen(entry, dbPath, prescriptionId, parent);
     };
 }
 

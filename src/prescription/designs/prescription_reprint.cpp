@@ -8,7 +8,8 @@
 #include "prescription/designs/design_registry.h"
 #include "prescription/paper/page_printer.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
+#include "prescription/draft/prescription_draft.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
 #include "widgets/theme.h"
@@ -40,7 +41,7 @@ PrescriptionReprint::PrescriptionReprint(QWidget *parent, const QString &dbPath,
     m_page = DesignRegistry::createChosen(dbPath, id);
     m_page->setObjectName(QStringLiteral("reprintPage"));
     m_page->setAttribute(Qt::WA_DontShowOnScreen);
-    m_page->workflow()->setShowsMessages(false);
+    m_page->session()->setShowsMessages(false);
     const QWidget *window = parent ? parent->window() : nullptr;
     m_page->resize(window && window->width() > 0 ? window->size() : QSize(1280, 800));
     m_page->show();
@@ -56,17 +57,18 @@ void PrescriptionReprint::waitUntilReady()
 {
     // The prescription and master data; and a design's background picture, which it reads
     // when it opens.
-    PrescriptionWorkflow *workflow = m_page->workflow();
-    if (workflow->isLoading()) {
+    PrescriptionSession *session = m_page->session();
+    if (session->isLoading()) {
         ++m_waiting;
-        connect(workflow, &PrescriptionWorkflow::loadingChanged, this, [this](bool loading) {
+        connect(session, &PrescriptionSession::loadingChanged, this, [this](bool loading) {
             if (!loading)
                 pageReady();
         });
     }
-    if (m_page->metaObject()->indexOfSignal("backgroundLoaded()") >= 0) {
+    if (m_page->readsBackground()) {
         ++m_waiting;
-        connect(m_page, SIGNAL(backgroundLoaded()), this, SLOT(pageReady()));
+        connect(m_page, &PrescriptionDesignScreen::backgroundLoaded, this,
+                &PrescriptionReprint::pageReady);
     }
     if (m_waiting == 0)
         QTimer::singleShot(0, this, &PrescriptionReprint::capture);
@@ -78,17 +80,17 @@ void PrescriptionReprint::pageReady()
         return;
     // The lines are shared out over the sheets and the layouts settle during the design's
     // pause, as in a save, before the capture.
-    QTimer::singleShot(m_page->workflow()->traits().pauseMs, this, &PrescriptionReprint::capture);
+    QTimer::singleShot(m_page->session()->traits().pauseMs, this, &PrescriptionReprint::capture);
 }
 
 void PrescriptionReprint::capture()
 {
-    PrescriptionWorkflow *workflow = m_page->workflow();
-    if (const std::optional<Failure> &error = workflow->loadError()) {
+    const PrescriptionSession *session = m_page->session();
+    if (const std::optional<Failure> &error = session->loadError()) {
         finish({false, {}, error, {}});
         return;
     }
-    if (!workflow->foundStored()) {
+    if (!session->foundStored()) {
         finish({false, {}, Failure{FailureCause::NotFound, QStringLiteral("the prescription no longer exists")}, {}});
         return;
     }
@@ -98,7 +100,7 @@ void PrescriptionReprint::capture()
         finish({false, {}, Failure{FailureCause::Unexpected, QStringLiteral("the sheet could not be captured")}, {}});
         return;
     }
-    const QString patientName = workflow->field(QStringLiteral("patient_name"));
+    const QString patientName = m_page->draft()->fields().patientName;
     if (m_output == Output::Pdf) {
         writePdf(pages, patientName);
         return;

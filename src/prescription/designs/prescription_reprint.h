@@ -59,12 +59,9 @@ private:
     PrescriptionReprint(QWidget *parent, const QString &dbPath, qint64 id, Output output, Done done);
     ~PrescriptionReprint() override;
 
-private slots:
-    // One load the page waited for has ended (a slot: the background picture's signal exists
-    // on one design's page only, so it is connected by name).
-    void pageReady();
-
 private:
+    // One load the page waited for has ended.
+    void pageReady();
 
     void waitUntilReady();
     void capture();

@@ -1,7 +1,8 @@
 #include "prescription/designs/prescription_sheet_five.h"
 
 #include "core/translations.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/draft/prescription_draft.h"
+#include "prescription/kit/field_binding.h"
 #include "widgets/soft_shadow.h"
 #include "widgets/icons.h"
 
@@ -334,9 +335,9 @@ QWidget *captionOver(const QString &captionText, const QString &value, const QCo
 
 } // namespace
 
-PrescriptionSheetFive::PrescriptionSheetFive(PrescriptionWorkflow *workflow, int page,
+PrescriptionSheetFive::PrescriptionSheetFive(PrescriptionDraft *draft, int page,
                                              const QSize &size, Use use, QWidget *parent)
-    : PrescriptionSheet(workflow, page, parent)
+    : PrescriptionSheet(draft, page, parent)
     , m_use(use)
 {
     setFixedSize(size);
@@ -361,9 +362,9 @@ PrescriptionSheetFive::PrescriptionSheetFive(PrescriptionWorkflow *workflow, int
     layout->addWidget(buildFooter(), kFooterShare);
 
     showHeader();
-    connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetFive::showHeader);
+    connect(draft, &PrescriptionDraft::headerChanged, this, &PrescriptionSheetFive::showHeader);
     if (m_use == Use::Screen)
-        connect(workflow, &PrescriptionWorkflow::linesChanged, this, &PrescriptionSheetFive::revealNewCard);
+        connect(draft, &PrescriptionDraft::linesChanged, this, &PrescriptionSheetFive::revealNewCard);
 }
 
 QSize PrescriptionSheetFive::sizeFor(int availableWidth)
@@ -460,11 +461,11 @@ QWidget *PrescriptionSheetFive::buildPatientCard(QWidget *parent)
     row->setSpacing(0);
     struct Input {
         const char *caption;
-        const char *column;
+        Field field;
         int share;
     };
     static constexpr Input kInputs[] = {
-        {"Patient Name:", "patient_name", 3}, {"Age/Sex:", "age", 1}, {"Weight:", "weight", 1}, {"Date:", "visit_date", 2}};
+        {"Patient Name:", Field::PatientName, 3}, {"Age/Sex:", Field::Age, 1}, {"Weight:", Field::Weight, 1}, {"Date:", Field::VisitDate, 2}};
     bool first = true;
     for (const Input &input : kInputs) {
         if (!first) {
@@ -476,13 +477,13 @@ QWidget *PrescriptionSheetFive::buildPatientCard(QWidget *parent)
         }
         first = false;
         row->addWidget(buildModernFloatingInput(QString::fromLatin1(input.caption),
-                                                QString::fromLatin1(input.column), card),
+                                                input.field, card),
                        input.share);
     }
     return card;
 }
 
-QWidget *PrescriptionSheetFive::buildModernFloatingInput(const QString &caption, const QString &column,
+QWidget *PrescriptionSheetFive::buildModernFloatingInput(const QString &caption, Field field,
                                                          QWidget *parent)
 {
     auto *input = new QWidget(parent);
@@ -492,12 +493,12 @@ QWidget *PrescriptionSheetFive::buildModernFloatingInput(const QString &caption,
     layout->setSpacing(1);
     layout->addWidget(sheet::caption(caption, latinFont(8, QFont::Bold), kCaption, input));
     auto *box = new sheet::SheetField(input);
-    box->setObjectName(QStringLiteral("card_") + column);
+    box->setObjectName(QStringLiteral("card_") + fieldName(field));
     box->setProperty("sheetRole", QStringLiteral("card"));
     box->setFont(latinFont(11, QFont::Bold));
     box->setAccessibleName(caption);
     box->setMinimumWidth(16);
-    workflow()->bindField(box, column);
+    sheet::bindField(draft(), box, field);
     layout->addWidget(box);
     return input;
 }
@@ -535,25 +536,25 @@ QWidget *PrescriptionSheetFive::buildLeftColumn(QWidget *parent)
     column->setSpacing(0);
     const QString complaint = QStringLiteral("Chief Complaint");
     column->addWidget(buildSectionTitle(complaint, columnWidget));
-    column->addWidget(buildModernInputBox(QStringLiteral("complaint"), complaint, 45, columnWidget));
+    column->addWidget(buildModernInputBox(Field::Complaint, complaint, 45, columnWidget));
     column->addSpacing(10);
 
     column->addWidget(buildSectionTitle(QStringLiteral("Vitals & Signs"), columnWidget));
     struct Vital {
         const char *caption;
-        const char *column;
+        Field field;
         const char *unit;
     };
     static constexpr Vital kVitals[] = {
-        {"BP", "bp", "mmHg"}, {"Pulse", "br", "bpm"}, {"Resp", "rr", "bpm"}, {"Temp", "temperature", "°C"}};
+        {"BP", Field::Bp, "mmHg"}, {"Pulse", Field::Br, "bpm"}, {"Resp", Field::Rr, "bpm"}, {"Temp", Field::Temperature, "°C"}};
     for (const Vital &v : kVitals)
-        column->addWidget(buildModernVitalRow(QString::fromLatin1(v.caption), QString::fromLatin1(v.column),
+        column->addWidget(buildModernVitalRow(QString::fromLatin1(v.caption), v.field,
                                               QString::fromUtf8(v.unit), columnWidget));
     column->addSpacing(10);
 
     const QString diagnosis = QStringLiteral("Diagnosis / Notes");
     column->addWidget(buildSectionTitle(diagnosis, columnWidget));
-    column->addWidget(buildModernInputBox(QStringLiteral("diagnosis"), diagnosis, 0, columnWidget), 1);
+    column->addWidget(buildModernInputBox(Field::Diagnosis, diagnosis, 0, columnWidget), 1);
     return columnWidget;
 }
 
@@ -567,7 +568,7 @@ QLabel *PrescriptionSheetFive::buildSectionTitle(const QString &text, QWidget *p
     return title;
 }
 
-QWidget *PrescriptionSheetFive::buildModernVitalRow(const QString &caption, const QString &column,
+QWidget *PrescriptionSheetFive::buildModernVitalRow(const QString &caption, Field field,
                                                     const QString &unit, QWidget *parent)
 {
     auto *rowWidget = new QWidget(parent);
@@ -580,13 +581,13 @@ QWidget *PrescriptionSheetFive::buildModernVitalRow(const QString &caption, cons
     row->addStretch(1);
 
     auto *box = new sheet::SheetField(rowWidget);
-    box->setObjectName(QStringLiteral("vital_") + column);
+    box->setObjectName(QStringLiteral("vital_") + fieldName(field));
     box->setProperty("sheetRole", QStringLiteral("vital"));
     box->setFont(latinFont(11, QFont::Bold));
     box->setAlignment(Qt::AlignCenter);
     box->setFixedWidth(40);
     box->setAccessibleName(caption);
-    workflow()->bindField(box, column);
+    sheet::bindField(draft(), box, field);
     row->addWidget(box, 0, Qt::AlignVCenter);
     row->addSpacing(3);
 
@@ -598,11 +599,11 @@ QWidget *PrescriptionSheetFive::buildModernVitalRow(const QString &caption, cons
     return rowWidget;
 }
 
-QPlainTextEdit *PrescriptionSheetFive::buildModernInputBox(const QString &column, const QString &caption,
+QPlainTextEdit *PrescriptionSheetFive::buildModernInputBox(Field field, const QString &caption,
                                                           int height, QWidget *parent)
 {
     auto *box = new QPlainTextEdit(parent);
-    box->setObjectName(QStringLiteral("record_") + column);
+    box->setObjectName(QStringLiteral("record_") + fieldName(field));
     box->setProperty("sheetRole", QStringLiteral("box"));
     box->setAccessibleName(caption);
     box->setFont(latinFont(10));
@@ -616,7 +617,7 @@ QPlainTextEdit *PrescriptionSheetFive::buildModernInputBox(const QString &column
         box->setFixedHeight(height);
     else
         box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    workflow()->bindField(box, column);
+    sheet::bindField(draft(), box, field);
     return box;
 }
 
@@ -640,7 +641,7 @@ QWidget *PrescriptionSheetFive::buildRxArea(QWidget *parent)
     headRow->addWidget(badge, 0, Qt::AlignVCenter);
 
     auto *add = new FramedAddControl(parent);
-    connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
+    connect(add, &QAbstractButton::clicked, this, &PrescriptionSheet::addMedicineRequested);
     m_rx = new sheet::RxArea(head, add, QMargins(0, 0, 0, 0), 6, parent);
     m_rx->setLinesList(m_use == Use::Screen);
     m_rx->setWatermark(QStringLiteral("local_hospital"), kDarkBlue, 180, 0.03);
@@ -736,7 +737,7 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
     remove->setAccessibleName(i18n::tr("delete_tooltip"));
     remove->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"
                                          "QToolButton:hover { background: #FDE8EA; border-radius: 4px; }"));
-    connect(remove, &QToolButton::clicked, workflow(), [flow = workflow(), index] { flow->removeLine(index); });
+    connect(remove, &QToolButton::clicked, draft(), [draft = draft(), index] { draft->removeLine(index); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
     // As high as its text needs at the list's width: a wrapping label's own size hint would
     // make the card, and the list, taller than what it shows.
@@ -760,7 +761,7 @@ bool PrescriptionSheetFive::showsEveryCard() const
 // A card added on screen stands at the end of the list: scroll it into view.
 void PrescriptionSheetFive::revealNewCard()
 {
-    const int count = int(workflow()->lines().size());
+    const int count = int(draft()->lines().size());
     const bool added = count > m_shownLines;
     m_shownLines = count;
     if (!added)
@@ -818,7 +819,7 @@ QWidget *PrescriptionSheetFive::buildFooter()
 
 void PrescriptionSheetFive::showHeader()
 {
-    const HeaderValues &h = workflow()->header();
+    const HeaderValues &h = draft()->header();
     m_names.show(h);
     m_address->setText(i18n::isolateRightToLeft(h.addressLocal));
     m_phone->setText(h.phone);

@@ -26,7 +26,7 @@ public:
     static constexpr int kFullWidth = 794;
     static constexpr qreal kAspect = 1.414;
 
-    PrescriptionSheetFive(PrescriptionWorkflow *workflow, int page, const QSize &size, Use use,
+    PrescriptionSheetFive(PrescriptionDraft *draft, int page, const QSize &size, Use use,
                           QWidget *parent = nullptr);
 
     // The sheet for a page `availableWidth` wide: the full 794 when there is more room, else
@@ -49,13 +49,13 @@ protected:
 private:
     QWidget *buildLetterhead();
     QWidget *buildPatientCard(QWidget *parent);
-    QWidget *buildModernFloatingInput(const QString &caption, const QString &column, QWidget *parent);
+    QWidget *buildModernFloatingInput(const QString &caption, Field field, QWidget *parent);
     QWidget *buildBody();
     QWidget *buildLeftColumn(QWidget *parent);
     QLabel *buildSectionTitle(const QString &text, QWidget *parent);
-    QWidget *buildModernVitalRow(const QString &caption, const QString &column, const QString &unit,
+    QWidget *buildModernVitalRow(const QString &caption, Field field, const QString &unit,
                                  QWidget *parent);
-    QPlainTextEdit *buildModernInputBox(const QString &column, const QString &caption, int height,
+    QPlainTextEdit *buildModernInputBox(Field field, const QString &caption, int height,
                                         QWidget *parent);
     QWidget *buildRxArea(QWidget *parent);
     QWidget *buildFooter();

@@ -1,7 +1,8 @@
 #include "prescription/designs/prescription_sheet_four.h"
 
 #include "core/translations.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/draft/prescription_draft.h"
+#include "prescription/kit/field_binding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,8 +111,8 @@ const sheet::RxTableStyle kRxTable{kSlate, kGrey, kText, QStringLiteral("Dose / 
 
 } // namespace
 
-PrescriptionSheetFour::PrescriptionSheetFour(PrescriptionWorkflow *workflow, int page, QWidget *parent)
-    : PrescriptionSheet(workflow, page, parent)
+PrescriptionSheetFour::PrescriptionSheetFour(PrescriptionDraft *draft, int page, QWidget *parent)
+    : PrescriptionSheet(draft, page, parent)
 {
     // The boxes are part of the printed page: no frames or fills of their own. The complaint
     // and diagnosis boxes are plain notes with room at their start.
@@ -149,7 +150,7 @@ PrescriptionSheetFour::PrescriptionSheetFour(PrescriptionWorkflow *workflow, int
     layout->addLayout(body, 1);
 
     showHeader();
-    connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetFour::showHeader);
+    connect(draft, &PrescriptionDraft::headerChanged, this, &PrescriptionSheetFour::showHeader);
 }
 
 QWidget *PrescriptionSheetFour::buildLetterhead()
@@ -221,28 +222,28 @@ QWidget *PrescriptionSheetFour::buildPatientLine()
     auto *frameLayout = new QHBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     // The inputs share the line 3 : 2 : 2 : 2, a long value taking the room others leave.
-    auto *row = new sheet::SharedRow(workflow(), QMargins(kFrameMargin, 8, kFrameMargin, 8), 0, frame);
+    auto *row = new sheet::SharedRow(draft(), QMargins(kFrameMargin, 8, kFrameMargin, 8), 0, frame);
     row->setObjectName(QStringLiteral("patientLine"));
     frameLayout->addWidget(row);
     struct Input {
         const char *caption;
-        const char *column;
+        Field field;
         int share;
     };
     static constexpr Input kInputs[] = {
-        {"محترم/محترمه:", "patient_name", 3}, {"سن:", "age", 2}, {"وزن:", "weight", 2}, {"تاریخ:", "visit_date", 2}};
+        {"محترم/محترمه:", Field::PatientName, 3}, {"سن:", Field::Age, 2}, {"وزن:", Field::Weight, 2}, {"تاریخ:", Field::VisitDate, 2}};
     bool first = true;
     for (const Input &input : kInputs) {
         if (!first)
             row->addSeparator(sheet::fineRule(Qt::Vertical, 1.5, kSlate, row, 20), kBarSpace);
         first = false;
-        row->addInput(buildPatientInput(QString::fromUtf8(input.caption), QString::fromLatin1(input.column)),
+        row->addInput(buildPatientInput(QString::fromUtf8(input.caption), input.field),
                       input.share);
     }
     return frame;
 }
 
-QWidget *PrescriptionSheetFour::buildPatientInput(const QString &caption, const QString &column)
+QWidget *PrescriptionSheetFour::buildPatientInput(const QString &caption, Field field)
 {
     auto *input = new QWidget(this);
     input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -253,11 +254,11 @@ QWidget *PrescriptionSheetFour::buildPatientInput(const QString &caption, const 
                    Qt::AlignVCenter);
 
     auto *box = new sheet::SheetField(input);
-    box->setObjectName(QStringLiteral("patient_") + column);
+    box->setObjectName(QStringLiteral("patient_") + fieldName(field));
     box->setFont(latinFont(13, QFont::Bold));
     box->setAccessibleName(caption);
     box->setMinimumWidth(24);
-    workflow()->bindField(box, column);
+    sheet::bindField(draft(), box, field);
     row->addWidget(box, 1, Qt::AlignVCenter);
     return input;
 }
@@ -285,21 +286,21 @@ QWidget *PrescriptionSheetFour::buildLeftColumn()
     complaint->setProperty("sheetRole", QStringLiteral("note"));
     complaint->setFont(latinFont(13));
     complaint->setAccessibleName(complaintCaption);
-    workflow()->bindField(complaint, QStringLiteral("complaint"));
+    sheet::bindField(draft(), complaint, Field::Complaint);
     column->addWidget(complaint);
     column->addSpacing(20);
 
     column->addWidget(sheet::label(QStringLiteral("Clinical Records"), headingFont, kSlate, columnWidget));
     column->addSpacing(6);
-    column->addWidget(buildDottedLine(QStringLiteral("Bp:"), QStringLiteral("bp"), columnWidget));
-    column->addWidget(buildDottedLine(QStringLiteral("PR:"), QStringLiteral("br"), columnWidget));
-    column->addWidget(buildDottedLine(QStringLiteral("RR:"), QStringLiteral("rr"), columnWidget));
-    column->addWidget(buildDottedLine(QStringLiteral("T:"), QStringLiteral("temperature"), columnWidget));
+    column->addWidget(buildDottedLine(QStringLiteral("Bp:"), Field::Bp, columnWidget));
+    column->addWidget(buildDottedLine(QStringLiteral("PR:"), Field::Br, columnWidget));
+    column->addWidget(buildDottedLine(QStringLiteral("RR:"), Field::Rr, columnWidget));
+    column->addWidget(buildDottedLine(QStringLiteral("T:"), Field::Temperature, columnWidget));
     column->addSpacing(20);
 
     const QString othersCaption = QStringLiteral("Others:");
     column->addWidget(sheet::label(othersCaption, latinFont(14, QFont::Bold), kSlate, columnWidget));
-    QPlainTextEdit *others = sheet::noteBox(workflow(), QStringLiteral("diagnosis"), othersCaption, latinFont(13),
+    QPlainTextEdit *others = sheet::noteBox(draft(), Field::Diagnosis, othersCaption, latinFont(13),
                                             columnWidget);
     others->setProperty("sheetRole", QStringLiteral("note"));
     others->document()->setDocumentMargin(0);
@@ -309,7 +310,7 @@ QWidget *PrescriptionSheetFour::buildLeftColumn()
 }
 
 // A reading: caption, dotted leader and a 50-wide box, with 10 of space below it.
-QWidget *PrescriptionSheetFour::buildDottedLine(const QString &caption, const QString &column, QWidget *parent)
+QWidget *PrescriptionSheetFour::buildDottedLine(const QString &caption, Field field, QWidget *parent)
 {
     sheet::DottedInputStyle style;
     style.captionFont = latinFont(13, QFont::Bold);
@@ -321,7 +322,7 @@ QWidget *PrescriptionSheetFour::buildDottedLine(const QString &caption, const QS
     style.boxWidth = 50;
     style.boxHeight = 22;
     style.unitWidth = 0;
-    QWidget *line = sheet::dottedInput(workflow(), caption, column, QString(), kLeftColumnWidth, style, parent);
+    QWidget *line = sheet::dottedInput(draft(), caption, field, QString(), kLeftColumnWidth, style, parent);
     line->layout()->setContentsMargins(0, 0, 0, 10);
     return line;
 }
@@ -333,7 +334,7 @@ QWidget *PrescriptionSheetFour::buildRxArea()
     add->setHoverColor(QColor(0, 0, 0, 10));
     add->setInnerMargins(12, 6);
     add->setCornerRadius(4);
-    connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
+    connect(add, &QAbstractButton::clicked, this, &PrescriptionSheet::addMedicineRequested);
     m_rx = new sheet::RxArea(head, add, QMargins(5, 0, 0, 0), 8, this);
     m_rx->setWatermark(QStringLiteral("medical_services"), Qt::black, 280, 0.02);
     m_rx->setAddSpacing(20);
@@ -358,7 +359,7 @@ QWidget *PrescriptionSheetFour::buildFooter()
 
 void PrescriptionSheetFour::showHeader()
 {
-    const HeaderValues &h = workflow()->header();
+    const HeaderValues &h = draft()->header();
     m_emblemNameLocal->setText(h.nameLocal);
     m_emblemNameEn->setText(h.nameEn);
     m_nameLocal->setText(QStringLiteral("« ") + h.nameLocal + QStringLiteral(" »"));
@@ -369,7 +370,7 @@ void PrescriptionSheetFour::showHeader()
 
 QWidget *PrescriptionSheetFour::buildLine(int index, const MedicineLine &line)
 {
-    return sheet::rxTableLine(index, line, workflow(), kRxTable, m_rx->linesBox());
+    return sheet::rxTableLine(index, line, draft(), kRxTable, m_rx->linesBox());
 }
 
 } // namespace kavoru::ui

@@ -17,7 +17,7 @@ class PrescriptionSheetFour : public PrescriptionSheet
 {
     Q_OBJECT
 public:
-    PrescriptionSheetFour(PrescriptionWorkflow *workflow, int page, QWidget *parent = nullptr);
+    PrescriptionSheetFour(PrescriptionDraft *draft, int page, QWidget *parent = nullptr);
 
     sheet::RxArea *rxArea() const override { return m_rx; }
     QWidget *buildLine(int index, const MedicineLine &line) override;
@@ -26,9 +26,9 @@ public:
 private:
     QWidget *buildLetterhead();
     QWidget *buildPatientLine();
-    QWidget *buildPatientInput(const QString &caption, const QString &column);
+    QWidget *buildPatientInput(const QString &caption, Field field);
     QWidget *buildLeftColumn();
-    QWidget *buildDottedLine(const QString &caption, const QString &column, QWidget *parent);
+    QWidget *buildDottedLine(const QString &caption, Field field, QWidget *parent);
     QWidget *buildRxArea();
     QWidget *buildFooter();
     void showHeader();

@@ -1,7 +1,8 @@
 #include "prescription/designs/prescription_sheet_six.h"
 
 #include "core/translations.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/draft/prescription_draft.h"
+#include "prescription/kit/field_binding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,8 +36,8 @@ QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
-PrescriptionSheetSix::PrescriptionSheetSix(PrescriptionWorkflow *workflow, int page, QWidget *parent)
-    : PrescriptionSheet(workflow, page, parent)
+PrescriptionSheetSix::PrescriptionSheetSix(PrescriptionDraft *draft, int page, QWidget *parent)
+    : PrescriptionSheet(draft, page, parent)
 {
     // The boxes are part of the printed page: no frames or fills of their own.
     setStyleSheet(sheet::paperStyleSheet(Qt::black, kSoftBlack));
@@ -61,7 +62,7 @@ PrescriptionSheetSix::PrescriptionSheetSix(PrescriptionWorkflow *workflow, int p
     sheet::letterheadPage(this, parts, style);
 
     showHeader();
-    connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetSix::showHeader);
+    connect(draft, &PrescriptionDraft::headerChanged, this, &PrescriptionSheetSix::showHeader);
 }
 
 QWidget *PrescriptionSheetSix::buildLetterhead()
@@ -119,16 +120,16 @@ QWidget *PrescriptionSheetSix::buildLetterhead()
 QWidget *PrescriptionSheetSix::buildPatientLine()
 {
     // Shares 3 : 2 : 2, a long value taking the room another input leaves unused.
-    auto *line = new sheet::SharedRow(workflow(), QMargins(), 20, this);
+    auto *line = new sheet::SharedRow(draft(), QMargins(), 20, this);
     line->setObjectName(QStringLiteral("patientLine"));
     sheet::PaperInputStyle style;
     style.captionFont = localFont(13, QFont::Bold);
     style.captionColor = kSoftBlack;
     style.boxFont = latinFont(14, QFont::Bold);
     style.spacing = 8;
-    line->addInput(sheet::paperInput(workflow(), QStringLiteral("اسم مریض:"), QStringLiteral("patient_name"), style, line), 3);
-    line->addInput(sheet::paperInput(workflow(), QStringLiteral("سن / Year:"), QStringLiteral("age"), style, line), 2);
-    line->addInput(sheet::paperInput(workflow(), QStringLiteral("تاریخ / Date:"), QStringLiteral("visit_date"), style, line), 2);
+    line->addInput(sheet::paperInput(draft(), QStringLiteral("اسم مریض:"), Field::PatientName, style, line), 3);
+    line->addInput(sheet::paperInput(draft(), QStringLiteral("سن / Year:"), Field::Age, style, line), 2);
+    line->addInput(sheet::paperInput(draft(), QStringLiteral("تاریخ / Date:"), Field::VisitDate, style, line), 2);
     return line;
 }
 
@@ -153,7 +154,7 @@ QWidget *PrescriptionSheetSix::buildLeftColumn()
     style.readingGap = 10;
     style.groupGap = 20;
     style.readingsEndGap = 10 + 20;
-    return sheet::recordsColumn(workflow(), isContinuation(), kLeftColumnWidth, style, this);
+    return sheet::recordsColumn(draft(), isContinuation(), kLeftColumnWidth, style, this);
 }
 
 QWidget *PrescriptionSheetSix::buildRxArea()
@@ -173,7 +174,7 @@ QWidget *PrescriptionSheetSix::buildRxArea()
     add->setInnerMargins(12, 6);
     add->setCornerRadius(4);
     add->setHoverColor(QColor(0, 0, 0, 10));
-    connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
+    connect(add, &QAbstractButton::clicked, this, &PrescriptionSheet::addMedicineRequested);
     m_rx = new sheet::RxArea(head, add, QMargins(5, 0, 0, 0), 8, this);
     m_rx->setAddSpacing(20);
     m_rx->setWatermark(QStringLiteral("medical_services"), Qt::black, 300, 0.02);
@@ -182,14 +183,14 @@ QWidget *PrescriptionSheetSix::buildRxArea()
 
 void PrescriptionSheetSix::showHeader()
 {
-    const HeaderValues &h = workflow()->header();
+    const HeaderValues &h = draft()->header();
     m_names.show(h);
     m_footer.show(h);
 }
 
 QWidget *PrescriptionSheetSix::buildLine(int index, const MedicineLine &line)
 {
-    auto *item = new sheet::MedicineItem(index, workflow(), m_rx->linesBox());
+    auto *item = new sheet::MedicineItem(index, draft(), m_rx->linesBox());
     item->setToolTip(kDeleteHint);
     auto *row = new QHBoxLayout(item);
     row->setContentsMargins(0, 12, 0, 12);

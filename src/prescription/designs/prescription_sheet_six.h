@@ -16,7 +16,7 @@ class PrescriptionSheetSix : public PrescriptionSheet
 {
     Q_OBJECT
 public:
-    PrescriptionSheetSix(PrescriptionWorkflow *workflow, int page, QWidget *parent = nullptr);
+    PrescriptionSheetSix(PrescriptionDraft *draft, int page, QWidget *parent = nullptr);
 
     sheet::RxArea *rxArea() const override { return m_rx; }
     QWidget *buildLine(int index, const MedicineLine &line) override;

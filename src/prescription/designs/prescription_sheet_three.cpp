@@ -1,7 +1,8 @@
 #include "prescription/designs/prescription_sheet_three.h"
 
 #include "core/translations.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/draft/prescription_draft.h"
+#include "prescription/kit/field_binding.h"
 #include "widgets/icons.h"
 
 #include <QHBoxLayout>
@@ -64,9 +65,9 @@ private:
 
 } // namespace
 
-PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, int page,
+PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionDraft *draft, int page,
                                                QWidget *parent)
-    : PrescriptionSheet(workflow, page, parent)
+    : PrescriptionSheet(draft, page, parent)
 {
     // The boxes are part of the printed page: no frames or fills of their own.
     setStyleSheet(sheet::paperStyleSheet(kNearBlack, kNearBlack));
@@ -91,7 +92,7 @@ PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionWorkflow *workflow, i
     sheet::letterheadPage(this, parts, style);
 
     showHeader();
-    connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetThree::showHeader);
+    connect(draft, &PrescriptionDraft::headerChanged, this, &PrescriptionSheetThree::showHeader);
 }
 
 QWidget *PrescriptionSheetThree::buildHeader()
@@ -124,15 +125,15 @@ QWidget *PrescriptionSheetThree::buildPatientLine()
 {
     // Shares 3 : 2 : 2, a long value (a name, the date in both calendars) taking the room
     // another input leaves unused.
-    auto *line = new sheet::SharedRow(workflow(), QMargins(), 20, this);
+    auto *line = new sheet::SharedRow(draft(), QMargins(), 20, this);
     line->setObjectName(QStringLiteral("patientLine"));
     sheet::PaperInputStyle style;
     style.captionFont = localFont(13, QFont::Bold);
     style.captionColor = kNearBlack;
     style.boxFont = latinFont(14, QFont::Bold);
-    line->addInput(sheet::paperInput(workflow(), QStringLiteral("اسم مریض:"), QStringLiteral("patient_name"), style, line), 3);
-    line->addInput(sheet::paperInput(workflow(), QStringLiteral("سن / Year:"), QStringLiteral("age"), style, line), 2);
-    line->addInput(sheet::paperInput(workflow(), QStringLiteral("تاریخ / Date:"), QStringLiteral("visit_date"), style, line), 2);
+    line->addInput(sheet::paperInput(draft(), QStringLiteral("اسم مریض:"), Field::PatientName, style, line), 3);
+    line->addInput(sheet::paperInput(draft(), QStringLiteral("سن / Year:"), Field::Age, style, line), 2);
+    line->addInput(sheet::paperInput(draft(), QStringLiteral("تاریخ / Date:"), Field::VisitDate, style, line), 2);
     return line;
 }
 
@@ -152,7 +153,7 @@ QWidget *PrescriptionSheetThree::buildLeftColumn()
     style.reading.boxHeight = 22;
     style.reading.unitWidth = 0;
     style.top = 14;
-    return sheet::recordsColumn(workflow(), isContinuation(), kLeftColumnWidth, style, this);
+    return sheet::recordsColumn(draft(), isContinuation(), kLeftColumnWidth, style, this);
 }
 
 QWidget *PrescriptionSheetThree::buildRxArea()
@@ -161,7 +162,7 @@ QWidget *PrescriptionSheetThree::buildRxArea()
 
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(11, QFont::Bold), kDark, this);
     add->setHoverColor(QColor(0, 0, 0, 10));
-    connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
+    connect(add, &QAbstractButton::clicked, this, &PrescriptionSheet::addMedicineRequested);
     m_rx = new sheet::RxArea(head, add, QMargins(0, 6, 0, 8), 8, this);
     m_rx->setWatermark(QStringLiteral("medical_services"), Qt::black, 300, 0.02);
     return m_rx;
@@ -169,14 +170,14 @@ QWidget *PrescriptionSheetThree::buildRxArea()
 
 void PrescriptionSheetThree::showHeader()
 {
-    const HeaderValues &h = workflow()->header();
+    const HeaderValues &h = draft()->header();
     m_names.show(h);
     m_footer.show(h);
 }
 
 QWidget *PrescriptionSheetThree::buildLine(int index, const MedicineLine &line)
 {
-    return sheet::rxTableLine(index, line, workflow(), kRxTable, m_rx->linesBox());
+    return sheet::rxTableLine(index, line, draft(), kRxTable, m_rx->linesBox());
 }
 
 } // namespace kavoru::ui

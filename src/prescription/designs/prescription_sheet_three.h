@@ -13,7 +13,7 @@ class PrescriptionSheetThree : public PrescriptionSheet
 {
     Q_OBJECT
 public:
-    PrescriptionSheetThree(PrescriptionWorkflow *workflow, int page, QWidget *parent = nullptr);
+    PrescriptionSheetThree(PrescriptionDraft *draft, int page, QWidget *parent = nullptr);
 
     sheet::RxArea *rxArea() const override { return m_rx; }
     QWidget *buildLine(int index, const MedicineLine &line) override;

@@ -1,7 +1,9 @@
 #include "prescription/designs/prescription_sheet_two.h"
 
+#include "core/prescription_design.h"
 #include "core/translations.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/draft/prescription_draft.h"
+#include "prescription/kit/field_binding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,8 +33,8 @@ QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
-PrescriptionSheetTwo::PrescriptionSheetTwo(PrescriptionWorkflow *workflow, int page, QWidget *parent)
-    : PrescriptionSheet(workflow, page, parent)
+PrescriptionSheetTwo::PrescriptionSheetTwo(PrescriptionDraft *draft, int page, QWidget *parent)
+    : PrescriptionSheet(draft, page, parent)
 {
     // The boxes of the sheet are part of the printed page: no frames or fills of their own.
     setStyleSheet(QStringLiteral(
@@ -65,7 +67,7 @@ PrescriptionSheetTwo::PrescriptionSheetTwo(PrescriptionWorkflow *workflow, int p
     layout->addWidget(buildFooter());
 
     showHeader();
-    connect(workflow, &PrescriptionWorkflow::headerChanged, this, &PrescriptionSheetTwo::showHeader);
+    connect(draft, &PrescriptionDraft::headerChanged, this, &PrescriptionSheetTwo::showHeader);
 }
 
 QWidget *PrescriptionSheetTwo::buildLetterhead()
@@ -95,16 +97,16 @@ QWidget *PrescriptionSheetTwo::buildLetterhead()
 QWidget *PrescriptionSheetTwo::buildPatientStrip()
 {
     // The inputs share the strip 3 : 2 : 2 : 5, a long value taking what another leaves unused.
-    m_strip = new sheet::SharedRow(workflow(), QMargins(28, 12, 28, 12), 18, this);
+    m_strip = new sheet::SharedRow(draft(), QMargins(28, 12, 28, 12), 18, this);
     m_strip->setObjectName(QStringLiteral("patientStrip"));
-    m_strip->addInput(buildStripInput(QStringLiteral("Name:"), QStringLiteral("patient_name"), QString()), 3);
-    m_strip->addInput(buildStripInput(QStringLiteral("Age/Sex:"), QStringLiteral("age"), QString()), 2);
-    m_strip->addInput(buildStripInput(QStringLiteral("Weight:"), QStringLiteral("weight"), QStringLiteral("kg")), 2);
-    m_strip->addInput(buildStripInput(QStringLiteral("Date:"), QStringLiteral("visit_date"), QString()), 5);
+    m_strip->addInput(buildStripInput(QStringLiteral("Name:"), Field::PatientName, QString()), 3);
+    m_strip->addInput(buildStripInput(QStringLiteral("Age/Sex:"), Field::Age, QString()), 2);
+    m_strip->addInput(buildStripInput(QStringLiteral("Weight:"), Field::Weight, QStringLiteral("kg")), 2);
+    m_strip->addInput(buildStripInput(QStringLiteral("Date:"), Field::VisitDate, QString()), 5);
     return m_strip;
 }
 
-QWidget *PrescriptionSheetTwo::buildStripInput(const QString &caption, const QString &column,
+QWidget *PrescriptionSheetTwo::buildStripInput(const QString &caption, Field field,
                                                const QString &unit)
 {
     auto *input = new QWidget(this);
@@ -116,12 +118,12 @@ QWidget *PrescriptionSheetTwo::buildStripInput(const QString &caption, const QSt
     row->addWidget(sheet::caption(caption, latinFont(13), kCaption, input), 0, Qt::AlignBottom);
 
     auto *box = new sheet::SheetField(input);
-    box->setObjectName(QStringLiteral("strip_") + column);
+    box->setObjectName(QStringLiteral("strip_") + fieldName(field));
     box->setProperty("sheetRole", QStringLiteral("strip"));
     box->setFont(latinFont(13, QFont::Bold));
     box->setAccessibleName(caption);
     box->setMinimumWidth(24);
-    workflow()->bindField(box, column);
+    sheet::bindField(draft(), box, field);
     row->addWidget(box, 1, Qt::AlignBottom);
 
     if (!unit.isEmpty())
@@ -162,17 +164,17 @@ QWidget *PrescriptionSheetTwo::buildClinicalRecord()
     const int width = kRecordColumnWidth - kRecordColumnPadding;
     struct Reading {
         const char *caption;
-        const char *column;
+        Field field;
         const char *unit;
     };
     static constexpr Reading kReadings[] = {
-        {"BP:", "bp", ""},          {"PR:", "br", ""},        {"RR:", "rr", ""},
-        {"Temp:", "temperature", "°C"}, {"Wt:", "weight", "kg"}, {"SPO2:", "spo2", "%"},
-        {"Diagnosis:", "diagnosis", ""},
+        {"BP:", Field::Bp, ""},          {"PR:", Field::Br, ""},        {"RR:", Field::Rr, ""},
+        {"Temp:", Field::Temperature, "°C"}, {"Wt:", Field::Weight, "kg"}, {"SPO2:", Field::Spo2, "%"},
+        {"Diagnosis:", Field::Diagnosis, ""},
     };
     for (const Reading &r : kReadings)
-        column->addWidget(sheet::dottedInput(workflow(), QString::fromUtf8(r.caption),
-                                             QString::fromLatin1(r.column), QString::fromUtf8(r.unit),
+        column->addWidget(sheet::dottedInput(draft(), QString::fromUtf8(r.caption),
+                                             r.field, QString::fromUtf8(r.unit),
                                              width, style, columnWidget));
 
     column->addSpacing(6);
@@ -180,7 +182,7 @@ QWidget *PrescriptionSheetTwo::buildClinicalRecord()
     column->addSpacing(6);
     const QString adviceCaption = QStringLiteral("Special Advice:");
     column->addWidget(sheet::label(adviceCaption, latinFont(13, QFont::Bold), kGreen, columnWidget));
-    QPlainTextEdit *advice = sheet::noteBox(workflow(), QStringLiteral("parhez"), adviceCaption, latinFont(13),
+    QPlainTextEdit *advice = sheet::noteBox(draft(), Field::Parhez, adviceCaption, latinFont(13),
                                             columnWidget);
     advice->setPlaceholderText(QStringLiteral("..."));
     advice->setFixedHeight(QFontMetrics(advice->font()).lineSpacing() * 4 + 8);
@@ -194,7 +196,7 @@ QWidget *PrescriptionSheetTwo::buildRxArea()
     auto *mark = sheet::label(QStringLiteral("Rx"), latinFont(28, QFont::Bold, true), kGreen, this);
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ (Click to search...)"),
                                       latinFont(13, QFont::Normal, true), kCaption, this);
-    connect(add, &QAbstractButton::clicked, workflow(), &PrescriptionWorkflow::showAddMedicineDialog);
+    connect(add, &QAbstractButton::clicked, this, &PrescriptionSheet::addMedicineRequested);
     m_rx = new sheet::RxArea(mark, add, QMargins(26, 18, 26, 16), 8, this);
     m_rx->setWatermark(QStringLiteral("local_hospital"), kGreen, 280, 0.02);
     return m_rx;
@@ -230,7 +232,7 @@ QWidget *PrescriptionSheetTwo::buildFooter()
 
 void PrescriptionSheetTwo::showHeader()
 {
-    const HeaderValues &h = workflow()->header();
+    const HeaderValues &h = draft()->header();
     m_names.show(h);
     m_phone->setText(h.phone);
     m_address->setText(h.addressLocal);
@@ -238,8 +240,8 @@ void PrescriptionSheetTwo::showHeader()
 
 QWidget *PrescriptionSheetTwo::buildLine(int index, const MedicineLine &line)
 {
-    const QStringList counts = splitDose(line.dose, workflow()->traits().storage.doseDefaults);
-    auto *item = new sheet::MedicineItem(index, workflow(), m_rx->linesBox());
+    const QStringList counts = splitDose(line.dose, designTwoRules().storage.doseDefaults);
+    auto *item = new sheet::MedicineItem(index, draft(), m_rx->linesBox());
     item->setToolTip(kDeleteHint);
     auto *outer = new QVBoxLayout(item);
     outer->setContentsMargins(0, 10, 0, 0);

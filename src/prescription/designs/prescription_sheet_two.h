@@ -8,13 +8,13 @@ namespace kavoru::ui {
 
 // Design Two's printable sheet: the green letterhead band with the doctor's names, the
 // patient strip, the clinical-record column, the Rx area with the medicine lines and the add
-// control, and the footer. Its boxes edit the workflow's fields. A continuation sheet repeats
+// control, and the footer. Its boxes edit the draft's fields. A continuation sheet repeats
 // the letterhead, the strip and the footer and leaves the clinical-record column empty.
 class PrescriptionSheetTwo : public PrescriptionSheet
 {
     Q_OBJECT
 public:
-    PrescriptionSheetTwo(PrescriptionWorkflow *workflow, int page, QWidget *parent = nullptr);
+    PrescriptionSheetTwo(PrescriptionDraft *draft, int page, QWidget *parent = nullptr);
 
     sheet::RxArea *rxArea() const override { return m_rx; }
     QWidget *buildLine(int index, const MedicineLine &line) override;
@@ -23,7 +23,7 @@ public:
 private:
     QWidget *buildLetterhead();
     QWidget *buildPatientStrip();
-    QWidget *buildStripInput(const QString &caption, const QString &column, const QString &unit);
+    QWidget *buildStripInput(const QString &caption, Field field, const QString &unit);
     QWidget *buildClinicalRecord();
     QWidget *buildRxArea();
     QWidget *buildFooter();

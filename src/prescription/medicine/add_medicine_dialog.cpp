@@ -4,7 +4,12 @@
 #include "core/translations.h"
 #include "data/sqlite_connection.h"
 #include "prescription/session/design_message.h"
+#include "prescription/medicine/catalogue_drop_down_choice.h"
 #include "prescription/medicine/medicine_choice.h"
+#include "prescription/medicine/search_with_new_checkbox_choice.h"
+#include "prescription/medicine/suggestion_detecting_new_choice.h"
+#include "prescription/medicine/suggestion_medicine_choice.h"
+#include "prescription/medicine/suggestion_or_new_medicine_choice.h"
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
@@ -17,6 +22,25 @@
 
 namespace kavoru::ui {
 namespace {
+
+// The medicine choice the traits name.
+MedicineChoice *makeChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent)
+{
+    switch (traits.choice) {
+    case MedicineChoiceKind::SuggestionWithNewCheckbox:
+        return new SuggestionMedicineChoice(traits, catalogue, parent);
+    case MedicineChoiceKind::SuggestionOrNewFields:
+        return new SuggestionOrNewMedicineChoice(traits, catalogue, parent);
+    case MedicineChoiceKind::SearchWithNewCheckbox:
+        return new SearchWithNewCheckboxChoice(traits, catalogue, parent);
+    case MedicineChoiceKind::SuggestionDetectingNew:
+        return new SuggestionDetectingNewChoice(traits, catalogue, parent);
+    case MedicineChoiceKind::CatalogueDropDown:
+        return new CatalogueDropDownChoice(traits, catalogue, parent);
+    }
+    return nullptr;
+}
+
 
 QLineEdit *makeBox(const QString &hint, const QString &text, const QString &objectName,
                    QWidget *parent)
@@ -97,7 +121,7 @@ QLabel *AddMedicineDialog::buildTitle()
 
 void AddMedicineDialog::addMedicineChoice(QVBoxLayout *column)
 {
-    m_choice = MedicineChoice::create(m_traits.addDialog, m_catalogue, column->parentWidget());
+    m_choice = makeChoice(m_traits.addDialog, m_catalogue, column->parentWidget());
     Q_ASSERT_X(m_choice, "AddMedicineDialog", "no medicine choice for this design");
     if (m_choice)
         column->addWidget(m_choice);

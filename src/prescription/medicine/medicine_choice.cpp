@@ -1,10 +1,5 @@
 #include "prescription/medicine/medicine_choice.h"
 
-#include "prescription/medicine/catalogue_drop_down_choice.h"
-#include "prescription/medicine/suggestion_detecting_new_choice.h"
-#include "prescription/medicine/search_with_new_checkbox_choice.h"
-#include "prescription/medicine/suggestion_medicine_choice.h"
-#include "prescription/medicine/suggestion_or_new_medicine_choice.h"
 #include "widgets/suggestion_box.h"
 #include "widgets/theme.h"
 
@@ -91,24 +86,6 @@ SuggestionBox *MedicineChoice::medicineSuggestionBox(const std::function<QString
         entries << SuggestionBox::Entry{label(medicine), medicine.id, medicine.name1};
     box->setEntries(entries);
     return box;
-}
-
-MedicineChoice *MedicineChoice::create(const AddDialogTraits &traits, const Catalogue &catalogue,
-                                       QWidget *parent)
-{
-    switch (traits.choice) {
-    case MedicineChoiceKind::SuggestionWithNewCheckbox:
-        return new SuggestionMedicineChoice(traits, catalogue, parent);
-    case MedicineChoiceKind::SuggestionOrNewFields:
-        return new SuggestionOrNewMedicineChoice(traits, catalogue, parent);
-    case MedicineChoiceKind::SearchWithNewCheckbox:
-        return new SearchWithNewCheckboxChoice(traits, catalogue, parent);
-    case MedicineChoiceKind::SuggestionDetectingNew:
-        return new SuggestionDetectingNewChoice(traits, catalogue, parent);
-    case MedicineChoiceKind::CatalogueDropDown:
-        return new CatalogueDropDownChoice(traits, catalogue, parent);
-    }
-    return nullptr;
 }
 
 } // namespace kavoru::ui

@@ -45,10 +45,6 @@ public:
 
     virtual Decision decide() const = 0;
 
-    // The choice of `kind`, or nullptr for a kind nobody has built yet.
-    static MedicineChoice *create(const AddDialogTraits &traits, const Catalogue &catalogue,
-                                  QWidget *parent);
-
 protected:
     MedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent);
 

@@ -96,8 +96,6 @@ signals:
     void savingChanged(bool saving);
     // A message for the doctor.
     void messageRequested(const kavoru::ui::SessionMessage &message);
-    // After the success message of a save of an opened prescription was closed.
-    void closeRequested();
     // The end of a save: the PDF's path, or the failure shown.
     void saveSucceeded(const QString &pdfPath);
     void saveFailed(const kavoru::Failure &failure);

@@ -58,23 +58,14 @@ CanvasItem make(const char *id, const char *type, const char *label, qreal x, qr
 
 } // namespace
 
-QString controllerById(const QString &id)
+std::optional<Field> controllerById(const QString &id)
 {
-    static const QHash<QString, QString> columns = {
-        {QStringLiteral("patient_name"), QStringLiteral("patient_name")},
-        {QStringLiteral("age"), QStringLiteral("age")},
-        {QStringLiteral("visit_date"), QStringLiteral("visit_date")},
-        {QStringLiteral("complaint"), QStringLiteral("complaint")},
-        {QStringLiteral("diagnosis"), QStringLiteral("diagnosis")},
-        {QStringLiteral("parhez"), QStringLiteral("parhez")},
-        {QStringLiteral("bp"), QStringLiteral("bp")},
-        {QStringLiteral("br"), QStringLiteral("br")},
-        {QStringLiteral("temp"), QStringLiteral("temperature")},
-        {QStringLiteral("weight"), QStringLiteral("weight")},
-        {QStringLiteral("rr"), QStringLiteral("rr")},
-        {QStringLiteral("spo2"), QStringLiteral("spo2")},
-    };
-    return columns.value(id);
+    // The element ids are the field names, but for the temperature's.
+    if (id == QLatin1String("temp"))
+        return Field::Temperature;
+    if (id == QLatin1String("temperature"))
+        return std::nullopt;
+    return fieldNamed(id);
 }
 
 QList<CanvasItem> defaultLayout()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/prescription_fields.h"
+
+#include <optional>
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -19,7 +23,7 @@ struct CanvasItem {
     QString label;       // the caption printed before an input's box
     QPointF position;    // top-left corner; kept so that the element stays on the sheet
     QSizeF size;
-    QString controller;  // the column of `prescriptions` an input edits; empty for none
+    std::optional<Field> controller; // the field an input edits; none for a shape or the Rx block
     int maxLines = 1;
 
     bool operator==(const CanvasItem &) const = default;
@@ -55,7 +59,7 @@ inline constexpr qreal kEditingChrome = 44;
 
 // The column of `prescriptions` the field `id` edits, or an empty text ("rx_block", shapes and
 // unknown ids edit nothing).
-QString controllerById(const QString &id);
+std::optional<Field> controllerById(const QString &id);
 
 // The layout used when none is stored: name, age, date, Rx block, complaint, diagnosis.
 QList<CanvasItem> defaultLayout();

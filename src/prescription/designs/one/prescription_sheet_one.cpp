@@ -1,7 +1,8 @@
 #include "prescription/designs/one/prescription_sheet_one.h"
 
 #include "core/translations.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/draft/prescription_draft.h"
+#include "prescription/kit/field_binding.h"
 #include "widgets/icons.h"
 
 #include <QApplication>
@@ -55,8 +56,8 @@ QString escaped(const QString &text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
-PrescriptionSheetOne::PrescriptionSheetOne(PrescriptionWorkflow *workflow, int page, QWidget *parent)
-    : PrescriptionSheet(workflow, page, parent)
+PrescriptionSheetOne::PrescriptionSheetOne(PrescriptionDraft *draft, int page, QWidget *parent)
+    : PrescriptionSheet(draft, page, parent)
 {
     // The boxes are part of the printed page: no frames or fills of their own.
     setStyleSheet(QStringLiteral(
@@ -76,10 +77,10 @@ sheet::RxArea *PrescriptionSheetOne::buildRxArea(QWidget *parent)
     mark->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
     auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(12, QFont::Bold),
                                       kCategoryGreen, parent);
-    connect(add, &QAbstractButton::clicked, workflow(), [flow = workflow()] {
+    connect(add, &QAbstractButton::clicked, this, [this] {
         if (QWidget *focused = QApplication::focusWidget())
             focused->clearFocus();
-        flow->showAddMedicineDialog();
+        emit addMedicineRequested();
     });
     auto *rx = new sheet::RxArea(mark, add, QMargins(0, 0, 0, 0), 4, parent);
     rx->setObjectName(QStringLiteral("rxArea"));
@@ -123,8 +124,8 @@ QWidget *PrescriptionSheetOne::buildContent(const CanvasItem &item)
     if (item.maxLines <= 1) {
         auto *field = new sheet::SheetField(row);
         field->setFont(boxFont);
-        if (!item.controller.isEmpty())
-            workflow()->bindField(field, item.controller);
+        if (item.controller)
+            sheet::bindField(draft(), field, *item.controller);
         box = field;
     } else {
         auto *text = new QPlainTextEdit(row);
@@ -136,8 +137,8 @@ QWidget *PrescriptionSheetOne::buildContent(const CanvasItem &item)
         text->viewport()->setAutoFillBackground(false);
         text->document()->setDocumentMargin(2);
         text->setFixedHeight(QFontMetrics(boxFont).lineSpacing() * item.maxLines + 6);
-        if (!item.controller.isEmpty())
-            workflow()->bindField(text, item.controller);
+        if (item.controller)
+            sheet::bindField(draft(), text, *item.controller);
         box = text;
     }
     box->setObjectName(QStringLiteral("field_") + item.id);
@@ -321,7 +322,7 @@ QWidget *PrescriptionSheetOne::buildLine(int index, const MedicineLine &line)
     remove->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 0; }"
                                          "QToolButton:hover { background: #FDE2E4; border-radius: 9px; }"));
     remove->setVisible(!m_capturing);
-    connect(remove, &QToolButton::clicked, workflow(), [flow = workflow(), index] { flow->removeLine(index); });
+    connect(remove, &QToolButton::clicked, draft(), [draft = draft(), index] { draft->removeLine(index); });
     row->addWidget(remove, 0, Qt::AlignTop);
     return item;
 }

@@ -21,7 +21,7 @@ public:
     static constexpr int kContinuationMargin = 40;
     static constexpr int kMinContinuationWidth = 200;
 
-    PrescriptionSheetOne(PrescriptionWorkflow *workflow, int page, QWidget *parent = nullptr);
+    PrescriptionSheetOne(PrescriptionDraft *draft, int page, QWidget *parent = nullptr);
 
     sheet::RxArea *rxArea() const override { return m_rx; }
     QWidget *buildLine(int index, const MedicineLine &line) override;

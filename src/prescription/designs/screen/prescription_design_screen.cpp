@@ -1,8 +1,9 @@
 #include "prescription/designs/screen/prescription_design_screen.h"
 
 #include "core/translations.h"
-#include "prescription/designs/design_registry.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/designs/screen/design_entry.h"
+#include "prescription/medicine/add_medicine_dialog.h"
+#include "prescription/session/design_message.h"
 #include "prescription/paper/sheet_host.h"
 #include "widgets/blur_overlay.h"
 #include "widgets/icons.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -28,7 +30,7 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
 {
     const DesignTraits &traits = entry.traits;
     setObjectName(QStringLiteral("prescriptionFormScreen"));
-    m_workflow = new PrescriptionWorkflow(this, dbPath, prescriptionId, traits);
+    m_session = new PrescriptionSession(dbPath, prescriptionId, traits, this);
 
     // While the master data load: only a centred ring.
     auto *loading = new QWidget(this);
@@ -40,16 +42,16 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
     m_page = new QWidget(this);
     m_page->setObjectName(QStringLiteral("sheetPage"));
     m_header = new PageHeader(m_page);
-    m_header->setTitle(m_workflow->isEditing() ? traits.editTitle : traits.newTitle);
-    if (m_workflow->isEditing())
+    m_header->setTitle(m_session->isEditing() ? traits.editTitle : traits.newTitle);
+    if (m_session->isEditing())
         showBackButton();
     m_save = new QPushButton(icon(traits.saveIcon, Qt::white, 18), traits.saveText);
     m_save->setObjectName(QStringLiteral("saveButton"));
     setStyleClass(m_save, "filled");
     setCustomColor(m_save, traits.saveColor);
     m_header->addAction(m_save);
-    connect(m_save, &QPushButton::clicked, m_workflow,
-            &PrescriptionWorkflow::savePrescriptionDataAndExport);
+    connect(m_save, &QPushButton::clicked, m_session,
+            &PrescriptionSession::savePrescriptionDataAndExport);
 
     m_scroll = new QScrollArea(m_page);
     m_scroll->setObjectName(QStringLiteral("sheetScroll"));
@@ -105,12 +107,43 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
     }
     m_overlay->setContent(card);
 
-    connect(m_workflow, &PrescriptionWorkflow::loadingChanged, this,
+    connect(m_session, &PrescriptionSession::loadingChanged, this,
             [this](bool loading) { m_stack->setCurrentIndex(loading ? 0 : 1); });
-    connect(m_workflow, &PrescriptionWorkflow::savingChanged, this,
+    connect(m_session, &PrescriptionSession::savingChanged, this,
             &PrescriptionDesignScreen::showSaving);
-    connect(m_workflow, &PrescriptionWorkflow::closeRequested, this,
-            &PrescriptionDesignScreen::closePage);
+    connect(m_session, &PrescriptionSession::messageRequested, this,
+            &PrescriptionDesignScreen::showMessage);
+}
+
+PrescriptionDraft *PrescriptionDesignScreen::draft() const
+{
+    return m_session->draft();
+}
+
+void PrescriptionDesignScreen::showMessage(const SessionMessage &message)
+{
+    showDesignMessage(
+        this, m_session->traits(), message.title, message.text, message.isSuccess,
+        [self = QPointer(this), closes = message.closesPage] {
+            if (closes && self)
+                self->closePage();
+        },
+        message.actions);
+}
+
+void PrescriptionDesignScreen::showAddMedicineDialog()
+{
+    if (!m_session->acceptsLines())
+        return;
+    PrescriptionDraft *draft = m_session->draft();
+    auto *dialog = new AddMedicineDialog(this, m_session->traits(), m_session->dbPath(),
+                                         draft->catalogue());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &AddMedicineDialog::lineAccepted, draft, &PrescriptionDraft::addLine);
+    connect(dialog, &AddMedicineDialog::medicineAdded, draft, &PrescriptionDraft::addMedicine);
+    connect(dialog, &AddMedicineDialog::medicinesReloaded, draft,
+            &PrescriptionDraft::setMedicines);
+    dialog->open();
 }
 
 void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int stripAbove, int stripBelow)
@@ -119,12 +152,15 @@ void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int st
     content->setObjectName(QStringLiteral("kvPage"));
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, stripAbove > 0 ? 0 : 16, 0, stripBelow > 0 ? 0 : 16);
-    m_host = new SheetHost(m_workflow, std::move(factory), stripAbove, stripBelow, content);
+    m_host = new SheetHost(m_session->draft(), std::move(factory), stripAbove, stripBelow, content);
+    connect(m_host, &SheetHost::addMedicineRequested, this,
+            &PrescriptionDesignScreen::showAddMedicineDialog);
     column->addWidget(m_host);
     column->addStretch();
     m_scroll->setWidget(content);
-    m_workflow->setCapture([this] { return captureSheets(); });
-    m_workflow->start();
+    m_session->setWindow(window());
+    m_session->setCapture([this] { return captureSheets(); });
+    m_session->start();
 }
 
 CapturedSheets PrescriptionDesignScreen::captureSheets() const
@@ -132,7 +168,8 @@ CapturedSheets PrescriptionDesignScreen::captureSheets() const
     if (!m_host)
         return {};
     CapturedSheets captured;
-    captured.unprinted = sheetcheck::unprinted(*m_host, *m_workflow);
+    captured.unprinted = sheetcheck::unprinted(*m_host, *m_session->draft(),
+                                              m_session->traits().storage.heldFields);
     captured.pages = m_host->capture(3.0);
     return captured;
 }
@@ -164,7 +201,7 @@ void PrescriptionDesignScreen::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // A minimised window comes back; only a screen taken away is captured early.
     if (!event->spontaneous())
-        m_workflow->captureNow();
+        m_session->captureNow();
 }
 
 void PrescriptionDesignScreen::showBackButton()
@@ -175,10 +212,10 @@ void PrescriptionDesignScreen::showBackButton()
 
 void PrescriptionDesignScreen::renew(qint64 sourceId)
 {
-    if (m_workflow->isEditing() || m_workflow->renewedFrom())
+    if (m_session->isEditing() || m_session->renewedFrom())
         return;
     showBackButton();
-    m_workflow->renewFrom(sourceId);
+    m_session->renewFrom(sourceId);
 }
 
 void PrescriptionDesignScreen::closePage()

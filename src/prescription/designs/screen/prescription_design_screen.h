@@ -2,6 +2,7 @@
 
 #include "prescription/paper/sheet_check.h"
 #include "prescription/paper/sheet_host.h"
+#include "prescription/session/prescription_session.h"
 
 #include <QWidget>
 
@@ -17,19 +18,21 @@ namespace kavoru::ui {
 class BlurOverlay;
 struct DesignEntry;
 class PageHeader;
-class PrescriptionWorkflow;
+class PrescriptionDraft;
+class PrescriptionSession;
 
 // What every prescription design screen shows around its sheet: the page header (back button
 // and editing title for an opened prescription, the save command), a centred progress ring
 // while the master data load, the sheet centred on a vertically scrolling page, and the
-// blurred saving overlay. The workflow does the rest; a design adds its sheet.
+// blurred saving overlay. The session does the rest; a design adds its sheet.
 class PrescriptionDesignScreen : public QWidget
 {
     Q_OBJECT
 public:
     // The number of the page's design in the design table.
     int design() const { return m_design; }
-    PrescriptionWorkflow *workflow() const { return m_workflow; }
+    PrescriptionSession *session() const { return m_session; }
+    PrescriptionDraft *draft() const;
     PageHeader *pageHeader() const { return m_header; }
     QPushButton *saveButton() const { return m_save; }
     SheetHost *sheetHost() const { return m_host; }
@@ -44,13 +47,19 @@ public:
     virtual QList<QImage> capturePrintedPages() { return capturePages(); }
 
     // Makes this new prescription a renewal of the stored prescription `sourceId`
-    // (PrescriptionWorkflow::renewFrom), shown on a page of its own: the back button closes it,
+    // (PrescriptionSession::renewFrom), shown on a page of its own: the back button closes it,
     // as does OK after a successful save where the design closes an opened prescription.
     void renew(qint64 sourceId);
+
+    // Whether the page reads a background picture when it opens: its pages are ready to print
+    // once backgroundLoaded() came.
+    virtual bool readsBackground() const { return false; }
 
 signals:
     // The page of an opened prescription was closed (back, or OK after a successful save).
     void closed();
+    // The background picture was read (or found missing) after opening or a new choice.
+    void backgroundLoaded();
 
 protected:
     // The page of `entry`'s design, run with its traits.
@@ -63,7 +72,7 @@ protected:
 
     // Puts the design's sheets on the page (the factory makes page 0, 1, ... as the lines
     // need them); each captured region is a sheet with the given empty strips above and below
-    // it. Then starts the workflow.
+    // it. Then starts the session.
     void setSheets(SheetHost::SheetFactory factory, int stripAbove = 0, int stripBelow = 0);
     // The scrolling page spans the screen's whole width (the header keeps its margins).
     void setFullWidthPage();
@@ -75,9 +84,12 @@ private:
     void showBackButton();
     void closePage();
     void showSaving(bool saving);
+    void showMessage(const SessionMessage &message);
+    // The add-medicine dialog over the page; its line goes into the draft.
+    void showAddMedicineDialog();
 
     int m_design;
-    PrescriptionWorkflow *m_workflow;
+    PrescriptionSession *m_session;
     PageHeader *m_header;
     QPushButton *m_save;
     QStackedWidget *m_stack;

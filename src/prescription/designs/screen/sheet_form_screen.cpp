@@ -1,6 +1,6 @@
 #include "prescription/designs/screen/sheet_form_screen.h"
 
-#include "prescription/designs/design_registry.h"
+#include "prescription/designs/screen/design_entry.h"
 
 namespace kavoru::ui {
 
@@ -9,7 +9,7 @@ SheetFormScreen::SheetFormScreen(const DesignEntry &entry, const QString &dbPath
     : PrescriptionDesignScreen(entry, dbPath, prescriptionId, parent)
 {
     Q_ASSERT_X(entry.sheet, "SheetFormScreen", "the design's entry makes no sheets");
-    setSheets([flow = workflow(), make = entry.sheet](int page) { return make(flow, page); },
+    setSheets([draft = draft(), make = entry.sheet](int page) { return make(draft, page); },
               entry.capture.stripAbove, entry.capture.stripBelow);
 }
 

@@ -10,7 +10,7 @@ struct DesignEntry;
 
 // The form screen of a design whose page is its table entry's printable sheet (Designs Two,
 // Three, Four and Six): the sheets the entry makes, each in the entry's captured region, run
-// by the shared workflow with the entry's traits. For an opened prescription
+// by the shared session with the entry's traits. For an opened prescription
 // (`prescriptionId`) it is shown on a page of its own, which its back button, or OK after a
 // successful save, closes (closed() is emitted).
 class SheetFormScreen : public PrescriptionDesignScreen

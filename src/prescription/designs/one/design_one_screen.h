@@ -24,9 +24,10 @@ class PrescriptionFormScreen : public PrescriptionDesignScreen
 {
     Q_OBJECT
 public:
-    explicit PrescriptionFormScreen(const QString &dbPath,
-                                    std::optional<qint64> prescriptionId = std::nullopt,
-                                    QWidget *parent = nullptr);
+    // The page of Design One's table entry.
+    PrescriptionFormScreen(const DesignEntry &entry, const QString &dbPath,
+                           std::optional<qint64> prescriptionId = std::nullopt,
+                           QWidget *parent = nullptr);
 
     PrescriptionSheetOne *sheet() const;
     CanvasToolbox *toolbox() const { return m_toolbox; }
@@ -41,6 +42,8 @@ public:
     bool isCapturing() const { return m_isCapturing; }
     bool hideBackground() const { return m_hideBackground; }
 
+    bool readsBackground() const override { return true; }
+
     // A reprint captures the sheets as a save with the picture does: without any editing aid.
     QList<QImage> capturePrintedPages() override;
 
@@ -52,10 +55,6 @@ public:
     void addFieldToCanvas(const ToolboxField &field);
     void addShapeToCanvas(const QString &type);
     void removeFromCanvas(const QString &id);
-
-signals:
-    // The background picture was read (or found missing) after opening or a new choice.
-    void backgroundLoaded();
 
 private:
     void initCanvasLayout();

@@ -1,8 +1,8 @@
-#include "prescription/designs/prescription_form_screenfive.h"
+#include "prescription/designs/design_five_screen.h"
 
-#include "prescription/designs/design_registry.h"
+#include "prescription/designs/screen/design_entry.h"
 #include "prescription/designs/prescription_sheet_five.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "prescription/paper/sheet_host.h"
 
 #include <QScrollArea>
@@ -10,16 +10,17 @@
 
 namespace kavoru::ui {
 
-PrescriptionFormScreenFive::PrescriptionFormScreenFive(const QString &dbPath,
+PrescriptionFormScreenFive::PrescriptionFormScreenFive(const DesignEntry &entry,
+                                                       const QString &dbPath,
                                                        std::optional<qint64> prescriptionId,
                                                        QWidget *parent)
-    : PrescriptionDesignScreen(DesignRegistry::entry(5), dbPath, prescriptionId, parent)
+    : PrescriptionDesignScreen(entry, dbPath, prescriptionId, parent)
     , m_sheetSize(PrescriptionSheetFive::sizeFor(PrescriptionSheetFive::kFullWidth + 1))
 {
     // The page has no side margins: the sheet takes the screen's width less 20 when narrow.
     setFullWidthPage();
     setSheets([this](int page) {
-        return new PrescriptionSheetFive(workflow(), page, m_sheetSize, PrescriptionSheetFive::Use::Screen);
+        return new PrescriptionSheetFive(draft(), page, m_sheetSize, PrescriptionSheetFive::Use::Screen);
     });
     sheetHost()->setSideMargin(0);
 }
@@ -42,7 +43,7 @@ void PrescriptionFormScreenFive::resizeEvent(QResizeEvent *event)
     const QSize size = PrescriptionSheetFive::sizeFor(available);
     if (size == m_sheetSize)
         return;
-    // The text typed stays: the boxes show the workflow's fields.
+    // The text typed stays: the boxes show the draft's fields.
     m_sheetSize = size;
     sheetHost()->setSheetSize(size);
 }
@@ -54,9 +55,9 @@ std::unique_ptr<SheetHost> PrescriptionFormScreenFive::printedSheets() const
     // and continue on further sheets.
     const QSize size = printedSheetSize();
     auto printed = std::make_unique<SheetHost>(
-        workflow(),
-        [flow = workflow(), size](int page) {
-            return new PrescriptionSheetFive(flow, page, size, PrescriptionSheetFive::Use::Print);
+        draft(),
+        [draft = draft(), size](int page) {
+            return new PrescriptionSheetFive(draft, page, size, PrescriptionSheetFive::Use::Print);
         },
         0, 0);
     printed->setAttribute(Qt::WA_DontShowOnScreen);
@@ -81,12 +82,12 @@ CapturedSheets PrescriptionFormScreenFive::captureSheets() const
     // A sheet on screen at the A4 width whose list shows every card is the printed sheet
     // itself; otherwise the sheets are laid out for paper off screen.
     if (m_sheetSize == size && sheet()->isVisible() && sheet()->showsEveryCard()) {
-        captured.unprinted = sheetcheck::unprinted(*sheetHost(), *workflow());
+        captured.unprinted = sheetcheck::unprinted(*sheetHost(), *draft(), session()->traits().storage.heldFields);
         captured.pages = sheetHost()->capture(kRatio, Qt::white, pixelHeight);
         return captured;
     }
     const std::unique_ptr<SheetHost> printed = printedSheets();
-    captured.unprinted = sheetcheck::unprinted(*printed, *workflow());
+    captured.unprinted = sheetcheck::unprinted(*printed, *draft(), session()->traits().storage.heldFields);
     captured.pages = printed->capture(kRatio, Qt::white, pixelHeight);
     return captured;
 }

@@ -10,7 +10,7 @@ namespace kavoru::ui {
 class PrescriptionSheetFive;
 
 // Design Five: the modern sheet with the floating patient card and the medicine cards, run by
-// the shared workflow. The sheet on screen follows the width of the screen (the full A4 width
+// the shared session. The sheet on screen follows the width of the screen (the full A4 width
 // of 794 when there is room, else 20 less than the screen) and keeps the A4 proportions; it
 // holds every card in a scrolling list. The PDF shows the sheet laid out at the A4 width of
 // 794 whatever the window, its cards shared out over as many pages as they need. For an opened prescription (`prescriptionId`)
@@ -20,9 +20,10 @@ class PrescriptionFormScreenFive : public PrescriptionDesignScreen
 {
     Q_OBJECT
 public:
-    explicit PrescriptionFormScreenFive(const QString &dbPath,
-                                        std::optional<qint64> prescriptionId = std::nullopt,
-                                        QWidget *parent = nullptr);
+    // The page of Design Five's table entry.
+    PrescriptionFormScreenFive(const DesignEntry &entry, const QString &dbPath,
+                               std::optional<qint64> prescriptionId = std::nullopt,
+                               QWidget *parent = nullptr);
 
     // The sheet on screen.
     PrescriptionSheetFive *sheet() const;

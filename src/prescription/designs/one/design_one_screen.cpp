@@ -1,4 +1,4 @@
-#include "prescription/designs/one/prescription_form_screen.h"
+#include "prescription/designs/one/design_one_screen.h"
 
 #include "core/async.h"
 #include "core/picture.h"
@@ -6,9 +6,9 @@
 #include "core/seams.h"
 #include "core/translations.h"
 #include "prescription/designs/one/canvas_toolbox.h"
-#include "prescription/designs/design_registry.h"
+#include "prescription/designs/screen/design_entry.h"
 #include "prescription/designs/one/prescription_sheet_one.h"
-#include "prescription/session/prescription_workflow.h"
+#include "prescription/session/prescription_session.h"
 #include "widgets/blur_overlay.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/icons.h"
@@ -76,9 +76,9 @@ QPushButton *dialogButton(const QString &text, const QString &objectName, const 
 
 } // namespace
 
-PrescriptionFormScreen::PrescriptionFormScreen(const QString &dbPath, std::optional<qint64> prescriptionId,
-                                               QWidget *parent)
-    : PrescriptionDesignScreen(DesignRegistry::entry(1), dbPath, prescriptionId, parent)
+PrescriptionFormScreen::PrescriptionFormScreen(const DesignEntry &entry, const QString &dbPath,
+                                               std::optional<qint64> prescriptionId, QWidget *parent)
+    : PrescriptionDesignScreen(entry, dbPath, prescriptionId, parent)
 {
     // Header: the picture choice, then print and save (which first asks for the export kind).
     m_pickImage = new QPushButton(icon(QStringLiteral("image"), colors::navy, 18), QStringLiteral("عکس انتخاب"));
@@ -90,7 +90,7 @@ PrescriptionFormScreen::PrescriptionFormScreen(const QString &dbPath, std::optio
         actions->removeWidget(saveButton());
     pageHeader()->addAction(m_pickImage);
     pageHeader()->addAction(saveButton());
-    disconnect(saveButton(), &QPushButton::clicked, workflow(), nullptr);
+    disconnect(saveButton(), &QPushButton::clicked, session(), nullptr);
     connect(saveButton(), &QPushButton::clicked, this, &PrescriptionFormScreen::showExportOptions);
 
     // The sheet scrolls both ways; the toolbox stands at the right.
@@ -110,12 +110,12 @@ PrescriptionFormScreen::PrescriptionFormScreen(const QString &dbPath, std::optio
     connect(m_toolbox, &CanvasToolbox::removeBackgroundClicked, this, &PrescriptionFormScreen::removeBackgroundImage);
 
     // The capture state lasts from the saving state's start to its end.
-    connect(workflow(), &PrescriptionWorkflow::savingChanged, this, &PrescriptionFormScreen::setCaptureState);
+    connect(session(), &PrescriptionSession::savingChanged, this, &PrescriptionFormScreen::setCaptureState);
 
     loadSavedBackgroundImage();
     initCanvasLayout();
-    setSheets([this, flow = workflow()](int page) -> PrescriptionSheet * {
-        auto *sheet = new PrescriptionSheetOne(flow, page);
+    setSheets([this, draft = draft()](int page) -> PrescriptionSheet * {
+        auto *sheet = new PrescriptionSheetOne(draft, page);
         if (page == 0) {
             connect(sheet, &PrescriptionSheetOne::moveFinished, this, [this](const QString &id, const QPointF &at) {
                 itemChanged(id, [at](CanvasItem &item) { item.position = at; }, true);
@@ -323,7 +323,7 @@ void PrescriptionFormScreen::refreshBackground()
 
 void PrescriptionFormScreen::showExportOptions()
 {
-    if (workflow()->isSaving() || workflow()->isLoading())
+    if (session()->isSaving() || session()->isLoading())
         return;
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("exportOptionsDialog"));
@@ -374,7 +374,7 @@ void PrescriptionFormScreen::showExportOptions()
 void PrescriptionFormScreen::savePrescriptionDataAndExport(bool withBackground)
 {
     m_exportWithBackground = withBackground;
-    workflow()->savePrescriptionDataAndExport();
+    session()->savePrescriptionDataAndExport();
 }
 
 QList<QImage> PrescriptionFormScreen::capturePrintedPages()

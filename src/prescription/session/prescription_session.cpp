@@ -3,6 +3,9 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "prescription/session/prescription_save.h"
+#include "widgets/message_dialog.h"
+
+#include <QPushButton>
 
 #include <QDir>
 #include <QTimer>
@@ -93,8 +96,8 @@ void PrescriptionSession::loadMasterData()
         [this, generation](const Failure &failure) {
             if (generation != m_loadGeneration)
                 return;
-            // The form stays usable for a new prescription; an opened one cannot be saved, or
-            // its stored content would be overwritten with an empty form.
+            // The form stays open, but nothing is saved until a load succeeds
+            // (savePrescriptionDataAndExport offers to load again).
             m_loadError = failure;
             logFailure(QStringLiteral("Error loading prescription data: "), failure);
             setLoading(false);
@@ -113,6 +116,15 @@ void PrescriptionSession::renewFrom(qint64 sourceId)
     loadMasterData();
 }
 
+void PrescriptionSession::loadAgain()
+{
+    if (m_isSaving || m_isLoading)
+        return;
+    m_loadError.reset();
+    setLoading(true);
+    loadMasterData();
+}
+
 const QList<Field> &PrescriptionSession::renewedFields()
 {
     static const QList<Field> fields{Field::PatientName, Field::Age, Field::Weight};
@@ -123,9 +135,20 @@ void PrescriptionSession::savePrescriptionDataAndExport()
 {
     if (m_isSaving || m_isLoading)
         return;
-    if (isEditing() && m_loadError) {
+    if (m_loadError) {
+        // Without the profile the sheet shows the sample letterhead, without the catalogue
+        // the doctor's medicines are missing; an opened prescription would be overwritten
+        // with what did not load.
+        const DesignMessageAction loadAgain{
+            i18n::tr("load_again_btn"), QStringLiteral("loadAgainButton"), QStringLiteral("refresh"),
+            [self = QPointer<PrescriptionSession>(this)](MessageDialog *message, QPushButton *) {
+                message->close();
+                if (self)
+                    self->loadAgain();
+            }};
         showMsg(m_traits.errorTitle,
-                i18n::tr("prescription_load_error") + m_loadError->messageWithDetails(), false);
+                i18n::tr("save_needs_clinic_data") + QLatin1Char('\n') + m_loadError->messageWithDetails(),
+                false, {loadAgain});
         return;
     }
     if (m_draft->isEmpty()) {

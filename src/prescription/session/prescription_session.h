@@ -81,6 +81,9 @@ public:
     // The fields a renewal takes over from its source.
     static const QList<Field> &renewedFields();
 
+    // After a failed load: reads the master data (and the stored prescription) again.
+    void loadAgain();
+
     // Whether a medicine may be added now (loaded, not saving).
     bool acceptsLines() const { return !m_isLoading && !m_isSaving; }
     void savePrescriptionDataAndExport();

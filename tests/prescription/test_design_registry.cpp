@@ -33,13 +33,22 @@ private slots:
     // The designs the program offers, in order, each with its name.
     void table()
     {
-        QCOMPARE(DesignRegistry::designs(), (QList<int>{1, 2, 3, 4, 5, 6}));
+        // The table's numbers, ascending and each once; every entry named and with a page.
+        QList<int> numbers;
         QStringList names;
-        for (const ui::DesignEntry *entry : DesignRegistry::entries())
+        for (const ui::DesignEntry *entry : DesignRegistry::entries()) {
+            QVERIFY2(numbers.isEmpty() || entry->number > numbers.last(), qPrintable(entry->name));
+            QVERIFY2(!entry->name.isEmpty() && !names.contains(entry->name), qPrintable(entry->name));
+            QVERIFY2(bool(entry->sheet) != bool(entry->screen), qPrintable(entry->name));
+            numbers << entry->number;
             names << entry->name;
-        QCOMPARE(names, (QStringList{"Design One", "Design Two", "Design Three", "Design Four", "Design Five",
-                                     "Design Six"}));
-        QVERIFY(!DesignRegistry::find(7));
+        }
+        QCOMPARE(DesignRegistry::designs(), numbers);
+        // The program's own six come first; a number past the table has no design.
+        QCOMPARE(names.mid(0, 6), (QStringList{"Design One", "Design Two", "Design Three", "Design Four",
+                                               "Design Five", "Design Six"}));
+        QCOMPARE(numbers.mid(0, 6), (QList<int>{1, 2, 3, 4, 5, 6}));
+        QVERIFY(!DesignRegistry::find(numbers.last() + 1));
     }
 
     // The stored choice and the design shown: absent or a number without a design gives
@@ -51,8 +60,8 @@ private slots:
         QTest::newRow("absent") << std::optional<int>() << 2;
         QTest::newRow("0") << std::optional<int>(0) << 2;
         QTest::newRow("-1") << std::optional<int>(-1) << 2;
-        QTest::newRow("7") << std::optional<int>(7) << 2;
-        for (int design : {1, 2, 3, 4, 5, 6})
+        QTest::newRow("past the table") << std::optional<int>(DesignRegistry::designs().last() + 1) << 2;
+        for (int design : DesignRegistry::designs())
             QTest::newRow(qPrintable(QString::number(design))) << std::optional<int>(design) << design;
     }
     void choice()
@@ -121,9 +130,11 @@ private slots:
     void aNewEntryIsADesign()
     {
         const QString db = clinic(QStringLiteral("seven.db"));
+        const QList<int> before = DesignRegistry::designs();
+        const int number = before.last() + 1;
         {
             ui::DesignEntry seven;
-            seven.number = 7;
+            seven.number = number;
             seven.name = QStringLiteral("Design Seven");
             seven.traits = DesignRegistry::entry(3).traits;
             seven.traits.newTitle = QStringLiteral("Seventh");
@@ -132,18 +143,18 @@ private slots:
             };
             seven.capture = {6, 12};
             DesignRegistry::ScopedTestEntry added(std::move(seven));
-            QCOMPARE(DesignRegistry::designs(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
-            QCOMPARE(DesignRegistry::chosenDesign(7), 7);
-            prefs::setSelectedDesign(7);
+            QCOMPARE(DesignRegistry::designs(), before + QList<int>{number});
+            QCOMPARE(DesignRegistry::chosenDesign(number), number);
+            prefs::setSelectedDesign(number);
             std::unique_ptr<ui::PrescriptionDesignScreen> page(DesignRegistry::createChosen(db, std::nullopt));
-            QCOMPARE(page->design(), 7);
+            QCOMPARE(page->design(), number);
             QCOMPARE(QString::fromLatin1(page->metaObject()->className()), QStringLiteral("kavoru::ui::SheetFormScreen"));
             QVERIFY(qobject_cast<ui::PrescriptionSheetThree *>(page->sheetHost()->sheet(0)));
             QCOMPARE(page->sheetHost()->capturedRegion(0)->size(), QSize(794, 6 + 1123 + 12));
             QCOMPARE(page->session()->traits().newTitle, QStringLiteral("Seventh"));
         }
-        QCOMPARE(DesignRegistry::designs(), (QList<int>{1, 2, 3, 4, 5, 6}));
-        QCOMPARE(DesignRegistry::chosenDesign(7), 2);
+        QCOMPARE(DesignRegistry::designs(), before);
+        QCOMPARE(DesignRegistry::chosenDesign(number), 2);
         prefs::setSelectedDesign(2);
     }
 };

@@ -377,7 +377,7 @@ private slots:
         QTest::addColumn<int>("design");
         QTest::newRow("absent") << -1 << 2;
         QTest::newRow("zero") << 0 << 2;
-        QTest::newRow("seven") << 7 << 2;
+        QTest::newRow("past the table") << ui::DesignRegistry::designs().last() + 1 << 2;
         // A design in the table opens as itself.
         QTest::newRow("one") << 1 << 1;
         QTest::newRow("five") << 5 << 5;

@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "core/translations.h"
 #include "data/database_helper.h"
+#include "prescription/designs/design_registry.h"
 #include "settings/settings_widgets.h"
 #include "settings/settings_screen.h"
 #include "support/ui_test_support.h"
@@ -160,7 +161,10 @@ private slots:
         QStringList cards;
         for (QFrame *card : s->findChildren<QFrame *>(QRegularExpression(QStringLiteral("^designCard\\d+$"))))
             cards << card->findChild<QLabel *>(QStringLiteral("designName"))->text();
-        QCOMPARE(cards, (QStringList{"Design 1", "Design 2", "Design 3", "Design 4", "Design 5", "Design 6"}));
+        QStringList expected;
+        for (int design : ui::DesignRegistry::designs())
+            expected << QStringLiteral("Design %1").arg(design);
+        QCOMPARE(cards, expected);
         QVERIFY(child<ui::ToggleSwitch>("shamsiSwitch")->isChecked());
         QVERIFY(!child<ui::ToggleSwitch>("networkSharingSwitch")->isChecked());
         QVERIFY(!child<QPushButton>("removeLogoButton")->isVisibleTo(s));

@@ -126,7 +126,28 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QString failureText(FailureCause cause, const QString &details)
 {
-    return i18n::tr(failureMessageKey(cause)) + QStringLiteral("\n") + i18n::tr("error_details")
+    // The tests' own table of which text names which cause.
+    static const QHash<FailureCause, const char *> keys = {
+        {FailureCause::Unexpected, "error_cause_unexpected"},
+        {FailureCause::Busy, "error_cause_busy"},
+        {FailureCause::ReadOnly, "error_cause_read_only"},
+        {FailureCause::DiskFull, "error_cause_disk_full"},
+        {FailureCause::Damaged, "error_cause_damaged"},
+        {FailureCause::NotAClinic, "error_cause_not_a_clinic"},
+        {FailureCause::MissingColumn, "error_cause_missing_column"},
+        {FailureCause::CannotOpen, "error_cause_cannot_open"},
+        {FailureCause::ServerUnreachable, "error_cause_server_unreachable"},
+        {FailureCause::AccessDenied, "error_cause_access_denied"},
+        {FailureCause::NotFound, "error_cause_not_found"},
+        {FailureCause::FileAccess, "error_cause_file_access"},
+        {FailureCause::FileFormat, "error_cause_file_format"},
+        {FailureCause::EmptyFile, "error_cause_empty_file"},
+        {FailureCause::KeptReadOnly, "error_cause_kept_read_only"},
+    };
+    const char *key = keys.value(cause);
+    if (!key)
+        qFatal("failureText: no text for cause %d", int(cause));
+    return i18n::tr(key) + QStringLiteral("\n") + i18n::tr("error_details")
            + QStringLiteral(": \u2066") + details + QStringLiteral("\u2069");
 }
 

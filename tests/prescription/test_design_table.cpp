@@ -310,6 +310,8 @@ QStringList wordsOf(const QString &text)
 {
     QString plain = text;
     plain.remove(QRegularExpression(QStringLiteral("[\u200E\u200F\u2066-\u2069\u202A-\u202E]")));
+    // A word broken after its hyphen at a line's end ("Forty-" / "five") is one word.
+    plain.replace(QRegularExpression(QStringLiteral("-[ \t]*\n[ \t]*")), QStringLiteral("-"));
     return plain.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
@@ -722,12 +724,9 @@ private slots:
         }
         QTest::qWait(50);
 
-        std::unique_ptr<ui::SheetHost> printed;
-        ui::SheetHost *host = screen->sheetHost();
-        if (auto *five = dynamic_cast<ui::PrescriptionFormScreenFive *>(screen.get())) {
-            printed = five->printedSheets();
-            host = printed.get();
-        }
+        // The sheets the save prints, laid out for paper from the draft.
+        const std::unique_ptr<ui::SheetHost> printed = screen->paperSheets();
+        ui::SheetHost *host = printed.get();
         const int screenSheets = host->sheetCount();
 
         // The values the first sheet's boxes show; the 40-line note among them.

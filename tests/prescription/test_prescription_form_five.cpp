@@ -131,7 +131,7 @@ private slots:
         QVERIFY(screen.sheet()->showsEveryCard());
         const QImage captured = screen.capturePages().value(0);
         QCOMPARE(captured.size(), image);
-        std::unique_ptr<ui::SheetHost> printed = screen.printedSheets();
+        std::unique_ptr<ui::SheetHost> printed = screen.paperSheets();
         QCOMPARE(printed->sheet(0)->size(), QSize(794, 1123));
         QVERIFY(captured == printed->capture(3.0, Qt::white, image.height()).value(0));
         // The doctor's names print whole (a narrow window once cut them "DR. AHMAD KA…").
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(screen.draft()->lines().at(2).name, QStringLiteral("Medicine 3"));
         QTRY_COMPARE(rx->lines().size(), 20);
 
-        std::unique_ptr<ui::SheetHost> printed = screen.printedSheets();
+        std::unique_ptr<ui::SheetHost> printed = screen.paperSheets();
         QVERIFY(printed->sheetCount() >= 2);
         int numbered = 0;
         for (int page = 0; page < printed->sheetCount(); ++page) {
@@ -219,9 +219,11 @@ private slots:
                 const QRect r(card->mapTo(shown, QPoint(0, 0)), card->size());
                 QVERIFY2(shown->rect().contains(r), qPrintable(QStringLiteral("page %1 card %2").arg(page).arg(numbered + 1)));
                 QVERIFY(card->findChild<QLabel *>("lineNames")->text().contains(QStringLiteral(">%1. <").arg(++numbered)));
-                QCOMPARE(deleteButtons(card).size(), 1); // printed as shown
+                // No editing aid on paper: no delete button, no add control.
+                QCOMPARE(deleteButtons(card).size(), 1);
+                QVERIFY(!deleteButtons(card).first()->isVisibleTo(sheet));
             }
-            QCOMPARE(printedRx->addControl()->isVisibleTo(sheet), page == printed->sheetCount() - 1);
+            QVERIFY(!printedRx->addControl()->isVisibleTo(sheet));
             QCOMPARE(sheet->findChild<QLineEdit *>("card_patient_name")->text(), QStringLiteral("Wali Khan"));
             QCOMPARE(sheet->findChild<QPlainTextEdit *>("record_diagnosis") != nullptr, page == 0);
         }

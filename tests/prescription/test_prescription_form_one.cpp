@@ -150,7 +150,8 @@ class TestPrescriptionFormOne : public QObject
     }
 
     // Chooses the export kind and waits for the success message; returns the PDF's path.
-    QString exportAs(PrescriptionFormScreen &screen, bool withBackground, bool *capturingSeen = nullptr)
+    // `screenKept` tells whether the screen kept its editing aids while the save ran.
+    QString exportAs(PrescriptionFormScreen &screen, bool withBackground, bool *screenKept = nullptr)
     {
         QSignalSpy succeeded(screen.session(), &ui::PrescriptionSession::saveSucceeded);
         screen.saveButton()->click();
@@ -159,9 +160,9 @@ class TestPrescriptionFormOne : public QObject
             return {};
         options->findChild<QPushButton *>(withBackground ? "exportWithBackground" : "exportWithoutBackground")
             ->click();
-        if (capturingSeen)
-            *capturingSeen = screen.isCapturing() && !screen.toolbox()->isVisible()
-                             && screen.hideBackground() == !withBackground;
+        if (screenKept)
+            *screenKept = screen.session()->isSaving() && screen.toolbox()->isVisible()
+                          && screen.sheet()->rxArea()->addControl()->isVisible();
         if (!QTest::qWaitFor([&] { return succeeded.count() == 1 && currentMessage(); }, 20000))
             return {};
         currentMessage()->button()->click();
@@ -474,7 +475,7 @@ private slots:
 
         QSignalSpy succeeded(screen->session(), &ui::PrescriptionSession::saveSucceeded);
         screen->savePrescriptionDataAndExport(false);
-        QTRY_VERIFY(screen->isCapturing());
+        QVERIFY(screen->session()->isSaving());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         const int sheets = host->sheetCount();
         QCOMPARE(everyLineOnASheet(), 20);
@@ -489,18 +490,17 @@ private slots:
     // PDF, the form kept, and a message in the interface language naming what does not fit.
     void refusedWhenSomethingIsNotPrinted_data()
     {
+        // (A stored layout past the sheet's edge is loaded onto the sheet, so the lines of a
+        // sheet without an Rx block are what no layout prints.)
         QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("broken");
         QTest::addColumn<QStringList>("unprinted");
-        QTest::newRow("no Rx block, en") << "en" << "rx" << QStringList{"medicine_lines"};
-        QTest::newRow("no Rx block, ps") << "ps" << "rx" << QStringList{"medicine_lines"};
-        QTest::newRow("name past the edge, fa") << "fa" << "edge" << QStringList{"patient_name"};
-        QTest::newRow("both, en") << "en" << "both" << QStringList{"patient_name", "medicine_lines"};
+        QTest::newRow("no Rx block, en") << "en" << QStringList{"medicine_lines"};
+        QTest::newRow("no Rx block, ps") << "ps" << QStringList{"medicine_lines"};
+        QTest::newRow("no Rx block, fa") << "fa" << QStringList{"medicine_lines"};
     }
     void refusedWhenSomethingIsNotPrinted()
     {
         QFETCH(QString, language);
-        QFETCH(QString, broken);
         QFETCH(QStringList, unprinted);
         i18n::setLanguage(language, false);
         const auto english = qScopeGuard([] { i18n::setLanguage(QStringLiteral("en"), false); });
@@ -508,15 +508,7 @@ private slots:
         QVERIFY(screen);
         screen->draft()->setField(Field::PatientName, "Wali Khan Ahmadzai");
         screen->draft()->addLine(medicine("Amoxicillin", "1-0-0-1"));
-        if (broken != QLatin1String("edge"))
-            screen->removeFromCanvas("rx_block");
-        if (broken != QLatin1String("rx")) {
-            // Past the sheet's right edge, as stored by an older layout the screen never saw.
-            ui::CanvasItemWidget *name = element(*screen, "patient_name");
-            CanvasItem moved = name->item();
-            moved.position = QPointF(700, 150);
-            name->setItem(moved);
-        }
+        screen->removeFromCanvas("rx_block");
 
         const auto pdfs = [] { return QDir(kavoru::prescriptionsFolder()).entryList(QDir::Files); };
         const QStringList pdfsBefore = pdfs();
@@ -532,7 +524,6 @@ private slots:
         QVERIFY(i18n::tr("sheet_field_medicine_lines") != QLatin1String("sheet_field_medicine_lines"));
         currentMessage()->button()->click();
         QVERIFY(!screen->session()->isSaving());
-        QVERIFY(!screen->isCapturing());
         QCOMPARE(succeeded.count(), 0);
         QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 0);
         QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescription_items"), 0);
@@ -574,9 +565,10 @@ private slots:
         for (const QPoint &p : aids)
             QVERIFY2(onScreen.pixel(p) != qRgb(255, 255, 255), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
 
-        bool capturing = false;
-        const QString pdf = exportAs(*screen, false, &capturing);
-        QVERIFY(capturing);
+        // The pages are laid out for paper apart from the screen, which keeps its aids.
+        bool screenKept = false;
+        const QString pdf = exportAs(*screen, false, &screenKept);
+        QVERIFY(screenKept);
         QVERIFY(!pdf.isEmpty());
         const QImage page = pageImage(pdf);
         QCOMPARE(page.size(), QSize(2382, 3369));
@@ -592,8 +584,7 @@ private slots:
         QCOMPARE(rectPixel(100, 102), qRgb(255, 255, 255));
         // The name is printed where the element is, not below a drag bar.
         QVERIFY(darkPixels(page, QRect(40, 150, 250, 22)) > 0);
-        // After the save the aids are back and the form is empty, the date too.
-        QVERIFY(!screen->isCapturing());
+        // After the save the aids are there and the form is empty, the date too.
         QVERIFY(screen->toolbox()->isVisible());
         QVERIFY(rx->dragBar()->isVisible());
         QCOMPARE(screen->draft()->field(Field::VisitDate), QString());

@@ -410,7 +410,6 @@ private slots:
         QVERIFY(test::waitLoaded(screen));
         auto *field = screen.findChild<ui::sheet::SheetField *>(box);
         QVERIFY(field);
-        QRect area;
         auto grabBox = [&] {
             const QImage page = screen.sheetHost()->capture(1.0).first();
             const QPoint at = field->mapTo(screen.sheetHost()->capturedRegion(0), QPoint(0, 0));

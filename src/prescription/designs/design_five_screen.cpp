@@ -48,24 +48,17 @@ void PrescriptionFormScreenFive::resizeEvent(QResizeEvent *event)
     sheetHost()->setSheetSize(size);
 }
 
-std::unique_ptr<SheetHost> PrescriptionFormScreenFive::printedSheets() const
+std::unique_ptr<SheetHost> PrescriptionFormScreenFive::paperSheets() const
 {
     // The sheet on screen keeps every card in its scrolling list and follows the window; the
     // printed sheets are laid out at the A4 width whatever the window, hold the cards that fit
     // and continue on further sheets.
     const QSize size = printedSheetSize();
-    auto printed = std::make_unique<SheetHost>(
-        draft(),
+    return layOutForPaper(
         [draft = draft(), size](int page) {
             return new PrescriptionSheetFive(draft, page, size, PrescriptionSheetFive::Use::Print);
         },
         0, 0);
-    printed->setAttribute(Qt::WA_DontShowOnScreen);
-    printed->setSideMargin(0);
-    // Shown off screen, so every part is laid out as it would be on screen.
-    printed->show();
-    printed->layoutLines();
-    return printed;
 }
 
 QSize PrescriptionFormScreenFive::printedSheetSize()
@@ -73,23 +66,13 @@ QSize PrescriptionFormScreenFive::printedSheetSize()
     return PrescriptionSheetFive::sizeFor(PrescriptionSheetFive::kFullWidth + 1);
 }
 
-CapturedSheets PrescriptionFormScreenFive::captureSheets() const
+PaperLook PrescriptionFormScreenFive::paperLook() const
 {
-    constexpr qreal kRatio = 3.0;
-    const QSize size = printedSheetSize();
-    const int pixelHeight = PrescriptionSheetFive::capturedPixelHeight(size.width(), kRatio);
-    CapturedSheets captured;
-    // A sheet on screen at the A4 width whose list shows every card is the printed sheet
-    // itself; otherwise the sheets are laid out for paper off screen.
-    if (m_sheetSize == size && sheet()->isVisible() && sheet()->showsEveryCard()) {
-        captured.unprinted = sheetcheck::unprinted(*sheetHost(), *draft(), session()->traits().storage.heldFields);
-        captured.pages = sheetHost()->capture(kRatio, Qt::white, pixelHeight);
-        return captured;
-    }
-    const std::unique_ptr<SheetHost> printed = printedSheets();
-    captured.unprinted = sheetcheck::unprinted(*printed, *draft(), session()->traits().storage.heldFields);
-    captured.pages = printed->capture(kRatio, Qt::white, pixelHeight);
-    return captured;
+    PaperLook look;
+    look.background = Qt::white;
+    look.pixelHeight = PrescriptionSheetFive::capturedPixelHeight(printedSheetSize().width(),
+                                                                  look.devicePixelRatio);
+    return look;
 }
 
 } // namespace kavoru::ui

@@ -33,12 +33,12 @@ public:
     static QSize printedSheetSize();
     // The sheets as they are printed, laid out off screen at printedSheetSize(): the cards
     // that fit on each, the others on continuation sheets.
-    std::unique_ptr<SheetHost> printedSheets() const;
-    // The printed sheets rendered 1 : 1.414 exactly, each an A4 page of the PDF, the areas the
-    // sheet does not paint white, with what they do not print.
-    CapturedSheets captureSheets() const override;
+    std::unique_ptr<SheetHost> paperSheets() const override;
 
 protected:
+    // The printed sheets rendered 1 : 1.414 exactly, each an A4 page of the PDF, the areas the
+    // sheet does not paint white.
+    PaperLook paperLook() const override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

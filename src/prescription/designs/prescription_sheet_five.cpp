@@ -727,6 +727,7 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
 
     // One click removes the card's line; the button is printed as it is shown.
     auto *remove = new QToolButton(card);
+    sheet::markEditingAid(remove);
     remove->setObjectName(QStringLiteral("deleteLine"));
     remove->setIcon(icon(QStringLiteral("delete"), kRed, 11));
     remove->setIconSize(QSize(11, 11));

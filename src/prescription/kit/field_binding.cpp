@@ -36,9 +36,10 @@ void bindField(PrescriptionDraft *draft, QPlainTextEdit *box, Field field)
                      });
 }
 
-void markField(QWidget *widget, Field field)
+void markField(QWidget *widget, Field field, int part)
 {
     widget->setProperty(kFieldProperty, static_cast<int>(field));
+    widget->setProperty("kvFieldPart", part);
 }
 
 std::optional<Field> markedField(const QWidget *widget)
@@ -47,6 +48,21 @@ std::optional<Field> markedField(const QWidget *widget)
     if (!mark.isValid())
         return std::nullopt;
     return static_cast<Field>(mark.toInt());
+}
+
+int markedPart(const QWidget *widget)
+{
+    return widget->property("kvFieldPart").toInt();
+}
+
+void markEditingAid(QWidget *widget)
+{
+    widget->setProperty("kvEditingAid", true);
+}
+
+bool isEditingAid(const QWidget *widget)
+{
+    return widget->property("kvEditingAid").toBool();
 }
 
 } // namespace kavoru::ui::sheet

@@ -24,9 +24,15 @@ inline constexpr char kFieldProperty[] = "kvField";
 void bindField(PrescriptionDraft *draft, QLineEdit *box, Field field);
 void bindField(PrescriptionDraft *draft, QPlainTextEdit *box, Field field);
 
-// Marks `widget` as printing (part of) `field`, and reads that mark back.
-void markField(QWidget *widget, Field field);
+// Marks `widget` as printing (part of) `field`, and reads that mark back. `part` orders the
+// widgets of one field: 0 for the box, 1, 2, ... for the pieces its text continues in.
+void markField(QWidget *widget, Field field, int part = 0);
 std::optional<Field> markedField(const QWidget *widget);
+int markedPart(const QWidget *widget);
+
+// Marks `widget` as an aid to editing (an add control, a delete button): it is never on paper.
+void markEditingAid(QWidget *widget);
+bool isEditingAid(const QWidget *widget);
 
 } // namespace sheet
 } // namespace kavoru::ui

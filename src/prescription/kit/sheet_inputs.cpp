@@ -112,7 +112,9 @@ QString SheetField::overflowText() const
 QString SheetField::shownText() const
 {
     QList<PaperLine> lines = printedLines();
-    if (!lines.isEmpty() && !overflowText().isEmpty()) {
+    // On paper the rest continues on the next sheet; on screen the last line held ends in an
+    // ellipsis.
+    if (!CaptureScope::active() && !lines.isEmpty() && !overflowText().isEmpty()) {
         PaperLine &last = lines.last();
         last.text = QFontMetrics(shownFont()).elidedText(last.text + QChar(0x2026), Qt::ElideRight,
                                                          textArea().width());

@@ -40,8 +40,9 @@ public:
 
     // The smallest pixel size a value is drawn at before it is wrapped.
     static int floorPixelSize(int pixelSize);
-    // The text as drawn on screen when not edited (its lines joined by line breaks), and the
-    // font it is drawn in.
+    // The text as drawn when not edited (its lines joined by line breaks; on screen the last
+    // line held ends in an ellipsis when the box cannot hold the rest), and the font it is
+    // drawn in.
     QString shownText() const;
     QFont shownFont() const;
     // Every line of the value at the shown font, and how many of them the box holds.

@@ -15,6 +15,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace kavoru::ui::sheetcheck {
 namespace {
 
@@ -88,6 +90,8 @@ QString drawnText(const QWidget *widget, const QWidget *sheet)
         return {};
     if (const auto *field = qobject_cast<const sheet::SheetField *>(widget))
         return field->shownText();
+    if (const auto *text = qobject_cast<const sheet::PaperText *>(widget))
+        return text->text();
     if (const auto *box = qobject_cast<const QLineEdit *>(widget)) {
         const int room = box->contentsRect().marginsRemoved(box->textMargins()).width();
         return box->fontMetrics().horizontalAdvance(box->text()) <= room ? box->text() : QString();
@@ -114,7 +118,15 @@ QStringList unprinted(const SheetHost &host, const PrescriptionDraft &draft, con
     // Geometry as it will be drawn: layouts that wait for the event loop are done first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 
-    QHash<Field, QString> drawn;     // by field, in page order
+    // What each field's widgets draw: the box first, then the pieces its text continues in,
+    // each in page order.
+    struct Piece {
+        int part;
+        int page;
+        QPoint at;
+        QString text;
+    };
+    QHash<Field, QList<Piece>> pieces;
     QSet<Field> shown;               // fields some sheet has a visible box for
     int linesOnSheets = 0;
     bool lineCut = false;
@@ -126,7 +138,8 @@ QStringList unprinted(const SheetHost &host, const PrescriptionDraft &draft, con
             if (!field || !widget->isVisibleTo(sheet))
                 continue;
             shown.insert(*field);
-            drawn[*field] += drawnText(widget, sheet);
+            pieces[*field] << Piece{sheet::markedPart(widget), page, widget->mapTo(sheet, QPoint(0, 0)),
+                                    drawnText(widget, sheet)};
         }
         if (const sheet::RxArea *rx = sheet->rxArea()) {
             for (const QWidget *line : rx->lines()) {
@@ -142,7 +155,18 @@ QStringList unprinted(const SheetHost &host, const PrescriptionDraft &draft, con
         const QString value = compact(draft.field(field));
         if (value.isEmpty() || !shown.contains(field))
             continue;
-        if (!compact(drawn.value(field)).contains(value))
+        QList<Piece> &parts = pieces[field];
+        std::stable_sort(parts.begin(), parts.end(), [](const Piece &a, const Piece &b) {
+            if (a.part != b.part)
+                return a.part < b.part;
+            if (a.page != b.page)
+                return a.page < b.page;
+            return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
+        });
+        QString drawn;
+        for (const Piece &piece : std::as_const(parts))
+            drawn += piece.text;
+        if (!compact(drawn).contains(value))
             missing << fieldName(field);
     }
     if (lineCut || linesOnSheets < draft.lines().size())

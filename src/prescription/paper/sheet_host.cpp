@@ -2,14 +2,17 @@
 
 #include "core/translations.h"
 #include "prescription/draft/prescription_draft.h"
+#include "prescription/kit/field_binding.h"
 #include "prescription/kit/sheet_kit.h"
 #include "widgets/elided_label.h"
 #include "widgets/soft_shadow.h"
 
+#include <QCoreApplication>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextDocument>
@@ -230,6 +233,8 @@ SheetHost::Region *SheetHost::addRegion()
     PrescriptionSheet *sheet = m_factory(int(m_regions.size()));
     connect(sheet, &PrescriptionSheet::addMedicineRequested, this, &SheetHost::addMedicineRequested);
     applyPageMarkBand(sheet);
+    if (m_forPaper)
+        dropEditingAids(sheet);
     auto *region = new Region(sheet, m_stripAbove, m_stripBelow, this);
     region->shadow = m_shadowVisible;
     m_regions << region;
@@ -258,6 +263,28 @@ void SheetHost::applyPageMarkBand(PrescriptionSheet *sheet)
     layout->setContentsMargins(margins);
 }
 
+void SheetHost::setForPaper(bool forPaper)
+{
+    m_forPaper = forPaper;
+    setShadowVisible(!forPaper);
+    if (forPaper)
+        for (Region *region : std::as_const(m_regions))
+            dropEditingAids(region->sheet);
+    layoutLines();
+}
+
+void SheetHost::dropEditingAids(PrescriptionSheet *sheet)
+{
+    for (QWidget *w : sheet->findChildren<QWidget *>()) {
+        if (sheet::isEditingAid(w))
+            w->hide();
+        if (auto *box = qobject_cast<QLineEdit *>(w))
+            box->setPlaceholderText(QString());
+        else if (auto *note = qobject_cast<QPlainTextEdit *>(w))
+            note->setPlaceholderText(QString());
+    }
+}
+
 void SheetHost::setPageMarkBands(bool shown)
 {
     m_pageMarkBands = shown;
@@ -279,6 +306,10 @@ void SheetHost::layoutLines()
         distributeLines();
     }
     placePageMarks();
+    // The lines are made anew: their aids go too.
+    if (m_forPaper)
+        for (Region *region : std::as_const(m_regions))
+            dropEditingAids(region->sheet);
     if (sheetCount() != countBefore) {
         place();
         emit sheetCountChanged(sheetCount());
@@ -365,6 +396,8 @@ void SheetHost::distributeLines()
                 auto *text = new sheet::PaperText({part}, overflow.font, kContinuedInk,
                                                   Qt::AlignLeft | Qt::AlignTop, nullptr);
                 text->setObjectName(QStringLiteral("continuedText"));
+                if (overflow.field)
+                    sheet::markField(text, *overflow.field, 1 + overflowOffset);
                 text->setFixedHeight(lineHeight);
                 put(text, lineHeight);
                 overflowOffset = base + part.start + part.length;
@@ -379,7 +412,7 @@ void SheetHost::distributeLines()
     }
     while (m_regions.size() > page + 1)
         removeLastRegion();
-    if (sheet::RxArea *rx = m_regions.last()->sheet->rxArea())
+    if (sheet::RxArea *rx = m_regions.last()->sheet->rxArea(); rx && !m_forPaper)
         rx->addControl()->show();
 }
 
@@ -461,19 +494,23 @@ void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
                                               note->palette().color(QPalette::Text),
                                               Qt::AlignLeft | Qt::AlignTop, note);
             text->setGeometry(noteArea(note));
+            if (const std::optional<Field> field = sheet::markedField(note))
+                sheet::markField(text, *field);
             text->show();
             m_paperWidgets << text;
             m_covered << Covered{note->viewport(), {}, true};
             note->viewport()->hide();
             if (collectOverflow && lines.size() > held)
                 m_overflow << Overflow{note->accessibleName(),
-                                       note->toPlainText().mid(lines[held].start).trimmed(), note->font()};
+                                       note->toPlainText().mid(lines[held].start).trimmed(), note->font(),
+                                       sheet::markedField(note)};
         } else if (auto *field = qobject_cast<sheet::SheetField *>(w)) {
             // The rest continues across the Rx area's whole width: at the box's own size, not
             // shrunk as the box shrinks its value to fit its one line.
             const QString rest = field->overflowText();
             if (collectOverflow && !rest.isEmpty())
-                m_overflow << Overflow{field->accessibleName(), rest, field->font()};
+                m_overflow << Overflow{field->accessibleName(), rest, field->font(),
+                                       sheet::markedField(field)};
         } else if (auto *label = qobject_cast<ElidedLabel *>(w)) {
             if (label->shownText() == label->text())
                 continue;
@@ -484,6 +521,8 @@ void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
                                               label->palette().color(label->foregroundRole()),
                                               label->alignment(), label->parentWidget());
             text->setGeometry(label->geometry());
+            if (const std::optional<Field> field = sheet::markedField(label))
+                sheet::markField(text, *field);
             text->show();
             m_paperWidgets << text;
             const QSizePolicy policy = label->sizePolicy();
@@ -494,7 +533,8 @@ void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
             label->hide();
             if (collectOverflow && lines.size() > held)
                 m_overflow << Overflow{label->accessibleName(),
-                                       label->text().mid(lines[held].start).trimmed(), font};
+                                       label->text().mid(lines[held].start).trimmed(), font,
+                                       sheet::markedField(label)};
         }
     }
 }
@@ -583,6 +623,8 @@ QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &backgroun
 {
     sheet::CaptureScope printing;
     PaperView paper(this);
+    // Drawn as laid out: the layouts the paper view asked for are done first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QList<QImage> pages;
     m_captureBuffers.resize(qMax(m_captureBuffers.size(), m_regions.size()));
     for (qsizetype i = 0; i < m_regions.size(); ++i) {

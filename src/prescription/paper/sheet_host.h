@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/prescription_fields.h"
+
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -9,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace kavoru::ui {
 
@@ -82,6 +85,10 @@ public:
     // The soft shadow on screen (shown unless told otherwise; a design drops it while it
     // captures).
     void setShadowVisible(bool visible);
+    // Sheets laid out for paper: no editing aid (add control, delete buttons, a box's hint)
+    // on any of them, no shadow. Set before the first layout.
+    void setForPaper(bool forPaper);
+    bool isForPaper() const { return m_forPaper; }
 
     // Paints the sheet's shadow for a sheet at `sheetRect` (in the painter's coordinates).
     static void paintShadow(QPainter &painter, const QRect &sheetRect);
@@ -104,6 +111,7 @@ private:
         QString caption;
         QString text;
         QFont font;
+        std::optional<Field> field;
     };
     // A widget hidden while the sheets stand as they print, and how to bring it back.
     struct Covered {
@@ -125,6 +133,7 @@ private:
     void distributeLines();
     void setPageMarkBands(bool shown);
     void applyPageMarkBand(PrescriptionSheet *sheet);
+    void dropEditingAids(PrescriptionSheet *sheet);
     void place();
 
     PrescriptionDraft *m_draft;
@@ -134,6 +143,7 @@ private:
     int m_sideMargin = 24;
     QList<Region *> m_regions;
     bool m_shadowVisible = true;
+    bool m_forPaper = false;
     bool m_pageMarkBands = false;
     int m_paperDepth = 0;
     QList<Overflow> m_overflow;

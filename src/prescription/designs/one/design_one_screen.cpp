@@ -109,9 +109,6 @@ PrescriptionFormScreen::PrescriptionFormScreen(const DesignEntry &entry, const Q
     });
     connect(m_toolbox, &CanvasToolbox::removeBackgroundClicked, this, &PrescriptionFormScreen::removeBackgroundImage);
 
-    // The capture state lasts from the saving state's start to its end.
-    connect(session(), &PrescriptionSession::savingChanged, this, &PrescriptionFormScreen::setCaptureState);
-
     loadSavedBackgroundImage();
     initCanvasLayout();
     setSheets([this, draft = draft()](int page) -> PrescriptionSheet * {
@@ -135,7 +132,19 @@ PrescriptionFormScreen::PrescriptionFormScreen(const DesignEntry &entry, const Q
             sheet->placeContinuation(frame.x(), frame.width());
         }
         sheet->setBackground(m_backgroundImage, m_backgroundOpacity, m_backgroundFit);
-        sheet->setCaptureState(m_isCapturing, m_hideBackground);
+        return sheet;
+    }, 0, 0, [this, draft = draft()](int page) -> PrescriptionSheet * {
+        // On paper: the elements where the doctor put them, the picture unless the export
+        // leaves it out, no editing aid.
+        auto *sheet = new PrescriptionSheetOne(draft, page);
+        if (page == 0) {
+            sheet->showItems(m_items);
+        } else {
+            const QRect frame = continuationRxFrame();
+            sheet->placeContinuation(frame.x(), frame.width());
+        }
+        sheet->setBackground(m_backgroundImage, m_backgroundOpacity, m_backgroundFit);
+        sheet->setCaptureState(true, !m_exportWithBackground);
         return sheet;
     });
     refreshCanvas();
@@ -226,8 +235,6 @@ void PrescriptionFormScreen::refreshCanvas()
     for (int page = 1; page < host->sheetCount(); ++page)
         static_cast<PrescriptionSheetOne *>(host->sheet(page))->placeContinuation(frame.x(), frame.width());
     host->layoutLines();
-    for (int page = 0; page < host->sheetCount(); ++page)
-        static_cast<PrescriptionSheetOne *>(host->sheet(page))->setCaptureState(m_isCapturing, m_hideBackground);
     QSet<QString> ids;
     for (const CanvasItem &item : std::as_const(m_items))
         ids.insert(item.id);
@@ -380,32 +387,7 @@ void PrescriptionFormScreen::savePrescriptionDataAndExport(bool withBackground)
 QList<QImage> PrescriptionFormScreen::capturePrintedPages()
 {
     m_exportWithBackground = true;
-    setCaptureState(true);
-    const QList<QImage> pages = capturePages();
-    setCaptureState(false);
-    return pages;
-}
-
-void PrescriptionFormScreen::setCaptureState(bool capturing)
-{
-    m_isCapturing = capturing;
-    m_hideBackground = capturing && !m_exportWithBackground;
-    if (capturing) {
-        // No cursor or selection in the capture.
-        if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-            focused->clearFocus();
-    }
-    m_toolbox->setVisible(!capturing);
-    sheetHost()->setShadowVisible(!capturing);
-    for (int page = 0; page < sheetHost()->sheetCount(); ++page)
-        static_cast<PrescriptionSheetOne *>(sheetHost()->sheet(page))->setCaptureState(m_isCapturing, m_hideBackground);
-    if (!capturing) {
-        // The add control is back on the last sheet.
-        refreshCanvas();
-    } else if (savingOverlay()->isVisible()) {
-        // The overlay shows the sheet as it is captured.
-        savingOverlay()->showOver();
-    }
+    return capturePages();
 }
 
 } // namespace kavoru::ui

@@ -19,7 +19,8 @@ class PrescriptionSheetOne;
 // optional background picture; the toolbox beside the sheet adds them back and sets the
 // picture's opacity and fit. The layout is kept in the "design1_" preferences after every
 // add, remove, move and resize; the picture's path in "saved_background_image". Saving asks
-// whether to print the picture, then captures the sheet without any editing aid.
+// whether to print the picture; the pages are laid out for paper apart from the screen,
+// without any editing aid.
 class PrescriptionFormScreen : public PrescriptionDesignScreen
 {
     Q_OBJECT
@@ -39,8 +40,6 @@ public:
     QImage backgroundImage() const { return m_backgroundImage; }
     qreal backgroundOpacity() const { return m_backgroundOpacity; }
     BackgroundFit backgroundFit() const { return m_backgroundFit; }
-    bool isCapturing() const { return m_isCapturing; }
-    bool hideBackground() const { return m_hideBackground; }
 
     bool readsBackground() const override { return true; }
 
@@ -62,7 +61,6 @@ private:
     void loadSavedBackgroundImage();
     void pickBackgroundImage();
     void removeBackgroundImage();
-    void setCaptureState(bool capturing);
     void itemChanged(const QString &id, const std::function<void(CanvasItem &)> &change, bool store);
     // Puts the elements, picture and capture state on the sheets and shares the lines out.
     void refreshCanvas();
@@ -75,8 +73,6 @@ private:
     quint64 m_backgroundGeneration = 0;
     qreal m_backgroundOpacity = 1.0;
     BackgroundFit m_backgroundFit = BackgroundFit::Cover;
-    bool m_isCapturing = false;
-    bool m_hideBackground = false;
     bool m_exportWithBackground = true;
     CanvasToolbox *m_toolbox;
     QPushButton *m_pickImage;

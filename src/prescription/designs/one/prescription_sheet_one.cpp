@@ -311,6 +311,7 @@ QWidget *PrescriptionSheetOne::buildLine(int index, const MedicineLine &line)
     cell(line.dose, 80, "lineDose");
 
     auto *remove = new QToolButton(item);
+    sheet::markEditingAid(remove);
     remove->setObjectName(QStringLiteral("deleteLineButton"));
     remove->setAccessibleName(QStringLiteral("Delete %1").arg(line.name));
     remove->setToolTip(QStringLiteral("حذف (Delete)"));

@@ -146,8 +146,12 @@ void PrescriptionDesignScreen::showAddMedicineDialog()
     dialog->open();
 }
 
-void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int stripAbove, int stripBelow)
+void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int stripAbove, int stripBelow,
+                                         SheetHost::SheetFactory paperFactory)
 {
+    m_paperFactory = paperFactory ? std::move(paperFactory) : factory;
+    m_stripAbove = stripAbove;
+    m_stripBelow = stripBelow;
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("kvPage"));
     auto *column = new QVBoxLayout(content);
@@ -163,15 +167,35 @@ void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int st
     m_session->start();
 }
 
+std::unique_ptr<SheetHost> PrescriptionDesignScreen::layOutForPaper(SheetHost::SheetFactory factory,
+                                                                     int stripAbove, int stripBelow) const
+{
+    auto paper = std::make_unique<SheetHost>(m_session->draft(), std::move(factory), stripAbove,
+                                             stripBelow);
+    paper->setObjectName(QStringLiteral("paperSheets"));
+    paper->setAttribute(Qt::WA_DontShowOnScreen);
+    paper->setSideMargin(0);
+    paper->setForPaper(true);
+    // Shown off screen, so every part is laid out as it would be on screen.
+    paper->show();
+    paper->layoutLines();
+    return paper;
+}
+
+std::unique_ptr<SheetHost> PrescriptionDesignScreen::paperSheets() const
+{
+    if (!m_paperFactory)
+        return nullptr;
+    return layOutForPaper(m_paperFactory, m_stripAbove, m_stripBelow);
+}
+
 CapturedSheets PrescriptionDesignScreen::captureSheets() const
 {
-    if (!m_host)
+    const std::unique_ptr<SheetHost> paper = paperSheets();
+    if (!paper)
         return {};
-    CapturedSheets captured;
-    captured.unprinted = sheetcheck::unprinted(*m_host, *m_session->draft(),
-                                              m_session->traits().storage.heldFields);
-    captured.pages = m_host->capture(3.0);
-    return captured;
+    return capturePaper(*paper, *m_session->draft(), m_session->traits().storage.heldFields,
+                        paperLook());
 }
 
 void PrescriptionDesignScreen::setFullWidthPage()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "prescription/paper/paper_capture.h"
 #include "prescription/paper/sheet_check.h"
 #include "prescription/paper/sheet_host.h"
 #include "prescription/session/prescription_session.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -38,9 +40,13 @@ public:
     SheetHost *sheetHost() const { return m_host; }
     BlurOverlay *savingOverlay() const { return m_overlay; }
 
-    // The pages of the PDF: every captured region rendered at three device pixels per logical
-    // pixel, in page order, with what those sheets do not print (sheetcheck::unprinted).
-    virtual CapturedSheets captureSheets() const;
+    // The sheets as they print, laid out off screen from the draft (the screen's own sheets are
+    // never changed for paper): the design's paper sheets in their captured regions, with no
+    // editing aid.
+    virtual std::unique_ptr<SheetHost> paperSheets() const;
+    // The pages of the PDF, taken from paperSheets() as they print (paperLook()), in page
+    // order, with what those pages do not print (sheetcheck::unprinted).
+    CapturedSheets captureSheets() const;
     QList<QImage> capturePages() const { return captureSheets().pages; }
     // The pages a save of what the page shows would write, captured now without starting a save
     // (a reprint). A design that changes its sheet for the capture of a save does so here too.
@@ -72,8 +78,15 @@ protected:
 
     // Puts the design's sheets on the page (the factory makes page 0, 1, ... as the lines
     // need them); each captured region is a sheet with the given empty strips above and below
-    // it. Then starts the session.
-    void setSheets(SheetHost::SheetFactory factory, int stripAbove = 0, int stripBelow = 0);
+    // it. The paper sheets are made by `paperFactory`, or by `factory` when it is empty. Then
+    // starts the session.
+    void setSheets(SheetHost::SheetFactory factory, int stripAbove = 0, int stripBelow = 0,
+                   SheetHost::SheetFactory paperFactory = {});
+    // How the design's pages are taken from its paper sheets.
+    virtual PaperLook paperLook() const { return {}; }
+    // Off screen, laid out as if shown: the sheets made by `factory` for paper.
+    std::unique_ptr<SheetHost> layOutForPaper(SheetHost::SheetFactory factory, int stripAbove,
+                                              int stripBelow) const;
     // The scrolling page spans the screen's whole width (the header keeps its margins).
     void setFullWidthPage();
     // Puts `panel` beside the scrolling sheets, at the end of the row.
@@ -97,6 +110,9 @@ private:
     QScrollArea *m_scroll;
     QHBoxLayout *m_body;
     SheetHost *m_host = nullptr;
+    SheetHost::SheetFactory m_paperFactory;
+    int m_stripAbove = 0;
+    int m_stripBelow = 0;
     BlurOverlay *m_overlay;
 };
 

@@ -3,7 +3,7 @@
 #include "core/preferences.h"
 #include "core/translations.h"
 #include "data/clinic_backup.h"
-#include "support/test_support.h"
+#include "support/server_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +37,7 @@ class TestLoginService : public QObject
 {
     Q_OBJECT
     std::unique_ptr<test::TestEnvironment> m_env;
+    int m_clinics = 0;
 
     // The path on this computer of a file on the share (\\host\folder\name).
     QString onShare(const QString &name) const
@@ -274,6 +275,39 @@ private slots:
         QCOMPARE(int(logIn(request).kind), int(Kind::LoggedIn));
         QCOMPARE(prefs::recentDatabases(),
                  (QStringList{QStringLiteral("Kabul (Network) (Network)|") + kShareFile, kOldEntry}));
+    }
+
+    // A clinic on a server logs in from the first tab as a clinic file does, and remembers
+    // nothing of the network.
+    void clinicOfEitherEngine_data()
+    {
+        QTest::addColumn<test::Engine>("engine");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("kind");
+        for (const auto &[engine, name] : {std::pair(test::Engine::File, "file"), std::pair(test::Engine::Server, "server")}) {
+            QTest::addRow("%s: right password", name) << engine << QStringLiteral("secret") << int(Kind::LoggedIn);
+            QTest::addRow("%s: wrong password", name) << engine << QStringLiteral("secrets") << int(Kind::InvalidCredentials);
+        }
+    }
+    void clinicOfEitherEngine()
+    {
+        QFETCH(test::Engine, engine);
+        QFETCH(QString, password);
+        QFETCH(int, kind);
+        KAVORU_SKIP_ROW_WITHOUT_SERVER(engine);
+        const QString path = test::createClinic(
+            test::newClinicPath(engine, *m_env, QStringLiteral("either%1.db").arg(++m_clinics)), QStringLiteral("doc"),
+            QStringLiteral("secret"));
+        LoginRequest request;
+        request.name = QStringLiteral("Kabul");
+        request.path = path;
+        request.username = QStringLiteral("doc");
+        request.password = password;
+        const LoginOutcome outcome = logIn(request);
+        QCOMPARE(int(outcome.kind), kind);
+        QCOMPARE(outcome.path, path);
+        QVERIFY(!prefs::lastServerIp());
+        QVERIFY(prefs::recentDatabases().isEmpty());
     }
 
     // One login at a time: a second start while one runs is ignored.

@@ -438,6 +438,11 @@ void LoginDialog::showOutcome(const access::LoginOutcome &outcome)
 {
     m_busyNotice->setWaiting(false);
     if (outcome.kind == access::LoginOutcome::Kind::LoggedIn) {
+        // A dialog cancelled while the check ran opens nothing.
+        if (!isVisible()) {
+            setLoading(false);
+            return;
+        }
         accept();
         emit loggedIn(outcome.path);
         return;

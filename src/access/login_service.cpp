@@ -127,7 +127,7 @@ void LoginService::start(const LoginRequest &form)
             emit finished(outcome);
         },
         [this](const Failure &failure) {
-            // Only what logIn() cannot catch itself (memory) ends here.
+            // logIn() catches its own failures; this is whatever still escapes it.
             logFailure(QStringLiteral("Login error: "), failure);
             m_running = false;
             emit finished(LoginOutcome{LoginOutcome::Kind::Failed, {}, failure, {}});

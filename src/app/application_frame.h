@@ -43,10 +43,8 @@ public:
     int depth() const;
     TitleBar *titleBar() const { return m_titleBar; }
 
-
-    // What the screens' signals ask for; whoever shows a screen of its own may connect
-    // them too.
-    // The dashboard of the clinic file at `dbPath` replaces every screen.
+    // What the screens' signals ask for (whoever shows a screen of its own may connect them
+    // too). The dashboard of the clinic file at `dbPath` replaces every screen.
     void openClinic(const QString &dbPath);
     // The home screen replaces every screen.
     void showHome();
@@ -59,7 +57,6 @@ public:
     // `page` (if any) is pushed over the current screen.
     void pushPage(QWidget *page);
 
-public:
     // How long closing the window waits for a save that is still running.
     static constexpr int kCloseWaitMs = 10000;
     // True while a close waits for running saves.

@@ -1,12 +1,8 @@
 #include "access/login_dialog.h"
 
-#include "core/async.h"
-#include "core/network_database.h"
-#include "core/preferences.h"
-#include "core/recent_databases.h"
+#include "access/login_service.h"
 #include "core/translations.h"
 #include "data/busy_wait.h"
-#include "data/clinic_backup.h"
 #include "data/database_helper.h"
 #include "widgets/busy_notice.h"
 #include "widgets/error_banner.h"
@@ -55,42 +51,26 @@ public:
     }
 };
 
-struct LoginOutcome {
-    enum class Kind { LoggedIn, NetworkNotFound, InvalidCredentials, Error } kind;
-    QString path;
-    Failure failure;       // Error: why
-    QString newestBackup;  // Error with a damaged file: the copy to restore, if any
-};
-
-// The banner's text for a login that failed for another reason than the credentials.
-QString loginFailureText(const LoginOutcome &outcome)
-{
-    if (outcome.failure.cause == FailureCause::Damaged)
-        return damagedClinicMessage(outcome.newestBackup);
-    return outcome.failure.messageWithDetails();
-}
-
 } // namespace
 
-QString LoginDialog::networkNotFoundMessage()
-{
-    return QStringLiteral("وینډوز دې فولډر ته د لاسرسي اجازه ورنکړه او یا فایل پیدا نشو! لومړی د وینډوز "
-                          "File Sharing تنظیم کړئ یا لاندې د (فایل انتخابول) تڼۍ وکاروئ.");
-}
+QString LoginDialog::networkNotFoundMessage() { return access::networkNotFoundMessage(); }
 
 LoginDialog::LoginDialog(const QString &name, const QString &path, QWidget *parent)
     : QDialog(parent)
     , m_name(name)
     , m_path(path)
+    , m_service(new access::LoginService(this))
 {
     setObjectName(QStringLiteral("loginDialog"));
     setModal(true);
     setMaximumSize(480, 620);
     setStyleClass(this, "dialog");
     setMinimumWidth(420);
+    connect(m_service, &access::LoginService::finished, this, &LoginDialog::showOutcome);
     buildUi();
     i18n::bind(this, [this] { retranslate(); });
-    loadSavedNetworkInfo();
+    connect(m_service, &access::LoginService::rememberedNetworkLoaded, this, &LoginDialog::showRememberedNetwork);
+    m_service->loadRememberedNetwork();
     fitToContent();
     // Typing starts in the user name box.
     setFocusProxy(m_username);
@@ -411,26 +391,16 @@ void LoginDialog::setLoading(bool loading)
     m_loginRing->setVisible(loading);
 }
 
-void LoginDialog::loadSavedNetworkInfo()
+void LoginDialog::showRememberedNetwork(const access::RememberedNetwork &remembered)
 {
-    struct Saved {
-        std::optional<QString> server, folder, file;
-    };
-    runInBackground(
-        this, [] { return Saved{prefs::lastServerIp(), prefs::lastShareFolder(), prefs::lastNetworkFilePath()}; },
-        [this](const Saved &saved) {
-            if (saved.server && !saved.server->isEmpty())
-                m_server->setText(*saved.server);
-            if (saved.folder && !saved.folder->isEmpty())
-                m_folder->setText(*saved.folder);
-            if (saved.file && !saved.file->isEmpty())
-                m_pickedNetworkFile = *saved.file;
-            updatePathLine();
-        },
-        [](const Failure &failure) {
-            // The boxes keep their defaults.
-            logFailure(QStringLiteral("Error reading the network login: "), failure);
-        });
+    // Without a remembered value a box keeps its default.
+    if (remembered.server)
+        m_server->setText(*remembered.server);
+    if (remembered.folder)
+        m_folder->setText(*remembered.folder);
+    if (remembered.pickedFile)
+        m_pickedNetworkFile = *remembered.pickedFile;
+    updatePathLine();
 }
 
 void LoginDialog::pickNetworkDatabaseFile()
@@ -450,93 +420,36 @@ void LoginDialog::handleLogin()
 {
     if (m_isLoading)
         return;
-    const QString username = m_username->text().trimmed();
-    const QString password = m_password->text().trimmed();
-    const QString server = m_server->text().trimmed();
-    const QString folder = m_folder->text().trimmed();
-    if (username.isEmpty() || password.isEmpty()) {
-        setErrorMessage(i18n::tr("empty_credentials_error"));
-        emit loginFailed();
-        return;
-    }
-    const bool network = m_selectedTab == 1;
-    if (network && !m_pickedNetworkFile && (server.isEmpty() || folder.isEmpty())) {
-        setErrorMessage(i18n::tr("empty_ip_port_error"));
-        emit loginFailed();
-        return;
-    }
+    access::LoginRequest request;
+    request.name = m_name;
+    request.path = m_path;
+    request.username = m_username->text();
+    request.password = m_password->text();
+    request.network = m_selectedTab == 1;
+    request.pickedFile = m_pickedNetworkFile;
+    request.server = m_server->text();
+    request.folder = m_folder->text();
     setLoading(true);
     setErrorMessage(std::nullopt);
+    m_service->start(request);
+}
 
-    const QString localPath = m_path;
-    const QString name = m_name;
-    const std::optional<QString> picked = m_pickedNetworkFile;
-    const QString backups = data::backupsFolder();
-    const quint64 attempt = ++m_attempt;
-    runInBackground(
-        this,
-        [=]() -> LoginOutcome {
-            QString fileToVerify = localPath;
-            try {
-                if (network) {
-                    const std::optional<QString> resolved =
-                        network::resolveNetworkDatabase(picked, server, folder, localPath);
-                    if (!resolved)
-                        return {LoginOutcome::Kind::NetworkNotFound, {}, {}, {}};
-                    fileToVerify = *resolved;
-                    // Remembered before the credentials are checked.
-                    prefs::setLastServerIp(network::hostOf(server));
-                    prefs::setLastShareFolder(folder);
-                    if (picked)
-                        prefs::setLastNetworkFilePath(*picked);
-                    recent::addRecentDatabase(name + QStringLiteral(" (Network)"), fileToVerify);
-                }
-                if (DatabaseHelper::checkLogin(fileToVerify, username, password))
-                    return {LoginOutcome::Kind::LoggedIn, fileToVerify, {}, {}};
-                return {LoginOutcome::Kind::InvalidCredentials, {}, {}, {}};
-            } catch (...) {
-                LoginOutcome outcome{LoginOutcome::Kind::Error, fileToVerify, currentFailure(), {}};
-                if (outcome.failure.cause == FailureCause::Damaged) {
-                    const QStringList copies = data::backupsOf(fileToVerify, backups);
-                    if (!copies.isEmpty())
-                        outcome.newestBackup = copies.first();
-                }
-                return outcome;
-            }
-        },
-        [this, attempt](const LoginOutcome &outcome) {
-            if (attempt != m_attempt)
-                return;
-            m_busyNotice->setWaiting(false);
-            switch (outcome.kind) {
-            case LoginOutcome::Kind::LoggedIn:
-                accept();
-                emit loggedIn(outcome.path);
-                return;
-            case LoginOutcome::Kind::NetworkNotFound:
-                setErrorMessage(networkNotFoundMessage());
-                break;
-            case LoginOutcome::Kind::InvalidCredentials:
-                setErrorMessage(i18n::tr("invalid_credentials_error"));
-                break;
-            case LoginOutcome::Kind::Error:
-                // The engine's text goes to the log; the banner says the cause.
-                logFailure(QStringLiteral("Login failed: ") + outcome.path + QStringLiteral(": "), outcome.failure);
-                setErrorMessage(loginFailureText(outcome));
-                break;
-            }
+void LoginDialog::showOutcome(const access::LoginOutcome &outcome)
+{
+    m_busyNotice->setWaiting(false);
+    if (outcome.kind == access::LoginOutcome::Kind::LoggedIn) {
+        // A dialog cancelled while the check ran opens nothing.
+        if (!isVisible()) {
             setLoading(false);
-            emit loginFailed();
-        },
-        [this, attempt](const Failure &failure) {
-            if (attempt != m_attempt)
-                return;
-            m_busyNotice->setWaiting(false);
-            logFailure(QStringLiteral("Login error: "), failure);
-            setErrorMessage(failure.messageWithDetails());
-            setLoading(false);
-            emit loginFailed();
-        });
+            return;
+        }
+        accept();
+        emit loggedIn(outcome.path);
+        return;
+    }
+    setErrorMessage(outcome.message());
+    setLoading(false);
+    emit loginFailed();
 }
 
 } // namespace kavoru::ui

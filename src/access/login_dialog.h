@@ -15,6 +15,12 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
+namespace kavoru::access {
+class LoginService;
+struct LoginOutcome;
+struct RememberedNetwork;
+} // namespace kavoru::access
+
 namespace kavoru::ui {
 
 class BusyNotice;
@@ -23,6 +29,7 @@ class ProgressRing;
 
 // The login in front of a clinic file: this computer's file (tab 0), or a clinic file shared
 // by another computer (tab 1), reached by server address and shared folder or picked directly.
+// The login itself is access::LoginService's; the dialog holds the form and shows the outcome.
 class LoginDialog : public QDialog
 {
     Q_OBJECT
@@ -59,9 +66,10 @@ private:
     void buildCredentials(QVBoxLayout *layout);
     QLayout *buildButtons();
     void retranslate();
-    void loadSavedNetworkInfo();
+    void showRememberedNetwork(const access::RememberedNetwork &remembered);
     void pickNetworkDatabaseFile();
     void handleLogin();
+    void showOutcome(const access::LoginOutcome &outcome);
     void setErrorMessage(const std::optional<QString> &message);
     void setLoading(bool loading);
     void updatePathLine();
@@ -74,6 +82,7 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_pickedNetworkFile;
+    access::LoginService *m_service;
 
     QWidget *m_content = nullptr;
     QLabel *m_title = nullptr;
@@ -97,7 +106,6 @@ private:
     QPushButton *m_cancel = nullptr;
     QPushButton *m_login = nullptr;
     ProgressRing *m_loginRing = nullptr;
-    quint64 m_attempt = 0; // the login check whose outcome is awaited
 };
 
 } // namespace kavoru::ui

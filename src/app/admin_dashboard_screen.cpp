@@ -10,7 +10,6 @@
 #include "records/prescriptions_list_screen.h"
 #include "records/special_prescriptions_screen.h"
 #include "settings/settings_screen.h"
-#include "app/application_frame.h"
 #include "app/dashboard_overview.h"
 #include "app/sidebar_button.h"
 #include "core/async.h"
@@ -328,7 +327,7 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         return createPrescriptionForm(m_formDesign);
     case Entry::PrescriptionsList: {
         auto *list = new PrescriptionsListScreen(m_dbPath, m_contentArea);
-        connect(list, &PrescriptionsListScreen::pageOpened, this, &AdminDashboardScreen::pushPage);
+        connect(list, &PrescriptionsListScreen::pageOpened, this, &AdminDashboardScreen::pageOpened);
         return list;
     }
     case Entry::Medicines:
@@ -341,7 +340,7 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         return new SettingsScreen(m_dbPath, m_contentArea);
     case Entry::SpecialPrescriptions: {
         auto *special = new SpecialPrescriptionsScreen(m_dbPath, m_contentArea);
-        connect(special, &SpecialPrescriptionsScreen::pageOpened, this, &AdminDashboardScreen::pushPage);
+        connect(special, &SpecialPrescriptionsScreen::pageOpened, this, &AdminDashboardScreen::pageOpened);
         return special;
     }
     case Entry::Overview:
@@ -356,15 +355,6 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         return shown;
     }
     }
-}
-
-void AdminDashboardScreen::pushPage(QWidget *page)
-{
-    // An opened prescription covers the whole window; closing it comes back here.
-    if (ApplicationFrame *frame = ApplicationFrame::of(this))
-        frame->push(page);
-    else
-        page->deleteLater();
 }
 
 QWidget *AdminDashboardScreen::createPrescriptionForm(int design)

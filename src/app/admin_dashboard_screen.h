@@ -72,6 +72,9 @@ public:
 signals:
     // The user logged out; the home screen follows.
     void loggedOut();
+    // A content screen opened a page (a stored prescription, a renewal, a patient's history)
+    // to cover the whole window; closing it comes back here.
+    void pageOpened(QWidget *page);
 
 private:
     // The sidebar and its parts.
@@ -86,8 +89,6 @@ private:
     void redrawContent();
     QWidget *createContentScreen(int index);
     QWidget *createPrescriptionForm(int design);
-    // Shows a page of a content screen over the whole window.
-    void pushPage(QWidget *page);
     void connectOverview(DashboardOverview *overview);
 
     void loadDashboardData();

@@ -1,12 +1,17 @@
 #include "app/application_frame.h"
 
+#include "access/doctor_profile_screen.h"
 #include "app/admin_dashboard_screen.h"
 #include "app/my_app.h"
 #include "app/title_bar.h"
+#include "app/welcome_screen.h"
 #include "core/async.h"
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/busy_wait.h"
+#include "prescription/prescription_design_screen.h"
+#include "records/prescriptions_list_screen.h"
+#include "records/special_prescriptions_screen.h"
 #include "widgets/busy_notice.h"
 
 #include <QApplication>
@@ -60,15 +65,24 @@ ApplicationFrame *ApplicationFrame::of(const QWidget *widget)
 
 void ApplicationFrame::connectScreen(QWidget *screen)
 {
-    const QMetaObject *meta = screen->metaObject();
-    if (meta->indexOfSignal("clinicOpened(QString)") >= 0)
-        connect(screen, SIGNAL(clinicOpened(QString)), this, SLOT(openClinic(QString)));
-    if (meta->indexOfSignal("loggedOut()") >= 0)
-        connect(screen, SIGNAL(loggedOut()), this, SLOT(showHome()));
-    if (meta->indexOfSignal("closed()") >= 0)
-        connect(screen, SIGNAL(closed()), this, SLOT(screenClosed()));
-    if (meta->indexOfSignal("pageOpened(QWidget*)") >= 0)
-        connect(screen, SIGNAL(pageOpened(QWidget*)), this, SLOT(pushPage(QWidget*)));
+    const auto closes = [this](QWidget *closing) { return [this, closing] { closeScreen(closing); }; };
+    if (auto *welcome = qobject_cast<WelcomeScreen *>(screen)) {
+        connect(welcome, &WelcomeScreen::clinicOpened, this, &ApplicationFrame::openClinic);
+        connect(welcome, &WelcomeScreen::setupRequested, this, &ApplicationFrame::openSetupWizard);
+    } else if (auto *wizard = qobject_cast<DoctorProfileScreen *>(screen)) {
+        connect(wizard, &DoctorProfileScreen::clinicOpened, this, &ApplicationFrame::openClinic);
+        connect(wizard, &DoctorProfileScreen::closed, this, closes(wizard));
+    } else if (auto *dashboard = qobject_cast<AdminDashboardScreen *>(screen)) {
+        connect(dashboard, &AdminDashboardScreen::loggedOut, this, &ApplicationFrame::showHome);
+        connect(dashboard, &AdminDashboardScreen::pageOpened, this, &ApplicationFrame::pushPage);
+    } else if (auto *list = qobject_cast<PrescriptionsListScreen *>(screen)) {
+        connect(list, &PrescriptionsListScreen::pageOpened, this, &ApplicationFrame::pushPage);
+        connect(list, &PrescriptionsListScreen::closed, this, closes(list));
+    } else if (auto *special = qobject_cast<SpecialPrescriptionsScreen *>(screen)) {
+        connect(special, &SpecialPrescriptionsScreen::pageOpened, this, &ApplicationFrame::pushPage);
+    } else if (auto *prescription = qobject_cast<PrescriptionDesignScreen *>(screen)) {
+        connect(prescription, &PrescriptionDesignScreen::closed, this, closes(prescription));
+    }
 }
 
 void ApplicationFrame::pushPage(QWidget *page)
@@ -87,9 +101,16 @@ void ApplicationFrame::showHome()
     replaceAll(MyApp::createHomeScreen());
 }
 
-void ApplicationFrame::screenClosed()
+void ApplicationFrame::openSetupWizard(const QString &serverUrl)
 {
-    auto *screen = qobject_cast<QWidget *>(sender());
+    auto *wizard = new DoctorProfileScreen;
+    if (!serverUrl.isEmpty())
+        wizard->useServerDatabase(serverUrl);
+    push(wizard);
+}
+
+void ApplicationFrame::closeScreen(QWidget *screen)
+{
     if (!screen || m_stack->indexOf(screen) < 0)
         return;
     if (m_stack->count() == 1) {

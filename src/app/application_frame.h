@@ -21,14 +21,17 @@ public:
     // The frame that shows `widget` (walking up its parents), or nullptr.
     static ApplicationFrame *of(const QWidget *widget);
 
-    // Screens say what happened through signals, and the frame decides what comes next. A
-    // screen it shows is connected by the names of its signals:
-    //   clinicOpened(QString) -> the dashboard of that clinic file replaces every screen;
-    //   loggedOut()           -> the home screen replaces every screen;
-    //   closed()              -> the screen is popped (or, when it is the last, the home
-    //                            screen replaces it);
-    //   pageOpened(QWidget*)  -> the page is pushed over it (a page pushed over a page: a
-    //                            patient's history opens a prescription or a renewal).
+    // Screens say what happened through signals of their own, and the frame decides what
+    // comes next. Each kind of screen the frame shows is connected by its typed signals when
+    // it is pushed (connectScreen()):
+    //   WelcomeScreen               clinicOpened -> openClinic; setupRequested -> openSetupWizard
+    //   DoctorProfileScreen         clinicOpened -> openClinic; closed -> closeScreen
+    //   AdminDashboardScreen        loggedOut -> showHome; pageOpened -> pushPage
+    //   PrescriptionsListScreen     pageOpened -> pushPage; closed -> closeScreen (a patient's
+    //                               history is a page that opens pages of its own)
+    //   SpecialPrescriptionsScreen  pageOpened -> pushPage
+    //   PrescriptionDesignScreen    closed -> closeScreen (an opened prescription, a renewal)
+    // A widget of another kind is shown as it is.
     void push(QWidget *screen);
     // Removes the top screen (deleted later) and shows the one below; does nothing when only
     // one screen is left.
@@ -40,14 +43,20 @@ public:
     int depth() const;
     TitleBar *titleBar() const { return m_titleBar; }
 
-
-public slots:
-    // The dashboard of the clinic file at `dbPath` replaces every screen.
+    // What the screens' signals ask for (whoever shows a screen of its own may connect them
+    // too). The dashboard of the clinic file at `dbPath` replaces every screen.
     void openClinic(const QString &dbPath);
     // The home screen replaces every screen.
     void showHome();
+    // The setup wizard of a new clinic is pushed; with `serverUrl`, the clinic is created in
+    // that (empty) server database.
+    void openSetupWizard(const QString &serverUrl = {});
+    // `screen` is popped when it is the top one; when it is the last, the home screen
+    // replaces it. A screen below the top one waits until it is uncovered.
+    void closeScreen(QWidget *screen);
+    // `page` (if any) is pushed over the current screen.
+    void pushPage(QWidget *page);
 
-public:
     // How long closing the window waits for a save that is still running.
     static constexpr int kCloseWaitMs = 10000;
     // True while a close waits for running saves.
@@ -59,10 +68,6 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-
-private slots:
-    void screenClosed();
-    void pushPage(QWidget *page);
 
 private:
     void connectScreen(QWidget *screen);

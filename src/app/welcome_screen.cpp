@@ -1,8 +1,6 @@
 #include "app/welcome_screen.h"
 
-#include "access/doctor_profile_screen.h"
 #include "access/login_dialog.h"
-#include "app/application_frame.h"
 #include "app/my_app.h"
 #include "app/server_clinic_opener.h"
 #include "core/async.h"
@@ -179,8 +177,7 @@ void WelcomeScreen::buildToolbar(QVBoxLayout *layout)
     m_serverOpener = new ServerClinicOpener(this);
     connect(m_serverButton, &QPushButton::clicked, m_serverOpener, &ServerClinicOpener::askForServer);
     connect(m_serverOpener, &ServerClinicOpener::readyForLogin, this, &WelcomeScreen::showLoginDialog);
-    connect(m_serverOpener, &ServerClinicOpener::emptyDatabase, this,
-            [this](const QString &url) { openSetupWizard(url); });
+    connect(m_serverOpener, &ServerClinicOpener::emptyDatabase, this, &WelcomeScreen::setupRequested);
     for (QPushButton *b : {m_aboutButton, m_networkButton, m_serverButton}) {
         b->setCursor(Qt::PointingHandCursor);
         setStyleClass(b, "small");
@@ -218,7 +215,7 @@ void WelcomeScreen::buildMainButtons(QVBoxLayout *layout)
         b->setMinimumHeight(48);
         b->setCursor(Qt::PointingHandCursor);
     }
-    connect(m_createButton, &QPushButton::clicked, this, [this] { openSetupWizard(); });
+    connect(m_createButton, &QPushButton::clicked, this, [this] { emit setupRequested(QString()); });
     connect(m_openButton, &QPushButton::clicked, this, &WelcomeScreen::pickAndOpenDatabaseFile);
 
     m_mainButtonsLayout = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -614,17 +611,6 @@ void WelcomeScreen::showLoginDialog(const QString &name, const QString &path)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &LoginDialog::loggedIn, this, &WelcomeScreen::clinicOpened);
     dialog->open();
-}
-
-void WelcomeScreen::openSetupWizard(const QString &serverUrl)
-{
-    auto *wizard = new DoctorProfileScreen;
-    if (!serverUrl.isEmpty())
-        wizard->useServerDatabase(serverUrl);
-    if (ApplicationFrame *frame = ApplicationFrame::of(this))
-        frame->push(wizard);
-    else
-        delete wizard;
 }
 
 } // namespace kavoru::ui

@@ -42,6 +42,9 @@ public:
 signals:
     // A login into the clinic file at `dbPath` succeeded.
     void clinicOpened(const QString &dbPath);
+    // The user asked for a new clinic: in a file (no URL), or in the empty database of the
+    // clinic server at `serverUrl`.
+    void setupRequested(const QString &serverUrl);
     // Emitted after the recent list has been read and shown.
     void recentDatabasesLoaded();
     // Emitted after an address lookup ended.
@@ -71,7 +74,6 @@ private:
     void showAboutUsDialog();
     void openLogin(const QString &name, const QString &path);
     void showLoginDialog(const QString &name, const QString &path);
-    void openSetupWizard(const QString &serverUrl = {});
 
     QList<RecentDatabase> m_recentDatabases;
     bool m_isLoading = true;

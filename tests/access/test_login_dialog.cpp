@@ -285,6 +285,28 @@ private slots:
         QCOMPARE(login(), QString());
     }
 
+    // Cancelled while the credentials are checked: the right credentials open no clinic, and
+    // the dialog, opened again, logs in as before.
+    void cancelWhileChecking()
+    {
+        const QString file = test::createClinic(m_env->path(QStringLiteral("cancel/clinic.db")), QStringLiteral("doc"),
+                                                QStringLiteral("secret"));
+        open(QStringLiteral("x"), file);
+        m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        fill(QStringLiteral("doc"), QStringLiteral("secret"));
+        QSignalSpy loggedIn(m_dialog.data(), &ui::LoginDialog::loggedIn);
+        m_dialog->findChild<QPushButton *>(QStringLiteral("loginButton"))->click();
+        QVERIFY(m_dialog->isLoading());
+        m_dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        QVERIFY(QTest::qWaitFor([&] { return loggedIn.count() > 0 || !m_dialog || !m_dialog->isLoading(); }, 10000));
+        QCOMPARE(loggedIn.count(), 0);
+        QVERIFY(qobject_cast<ui::WelcomeScreen *>(m_frame->currentScreen()));
+        QVERIFY(m_dialog);
+        m_dialog->open();
+        QCOMPARE(login(), QString());
+        QCOMPARE(dashboardPath(), file);
+    }
+
     // A server with a port: only the address names the share and is remembered; the server,
     // folder and recent entry are written before the credentials are checked.
     void networkLoginRemembersBeforeChecking()

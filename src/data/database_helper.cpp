@@ -3,12 +3,15 @@
 #include "core/log.h"
 #include "core/seams.h"
 #include "data/clinic_health.h"
+#include "data/row_check.h"
 #include "data/schema.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <QSet>
 
 #include <atomic>
 #include <mutex>
@@ -82,6 +85,27 @@ void ensurePatientHistoryIndex(db::Connection &connection)
     }
 }
 
+std::mutex stampLogMutex;
+QSet<QString> stampFailuresLogged;
+
+// The change stamps of the edited tables, on a clinic that lacks them. Only the "when" of a
+// change made on another computer depends on them: a user who may not alter the tables (a
+// read-only share, a server user with the daily grants) works on without them, and that is
+// logged once per clinic and process.
+void ensureChangeStamps(db::Connection &connection, const QString &path)
+{
+    try {
+        if (!db::hasChangeStamps(connection))
+            db::addChangeStamps(connection);
+    } catch (const DbError &error) {
+        const std::lock_guard lock(stampLogMutex);
+        if (stampFailuresLogged.contains(path))
+            return;
+        stampFailuresLogged.insert(path);
+        diagnostics::logError(QStringLiteral("The change stamps could not be added: "), error.message());
+    }
+}
+
 } // namespace
 
 db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
@@ -94,6 +118,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
         db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
         ensureServerSchema(connection);
         ensurePatientHistoryIndex(connection);
+        ensureChangeStamps(connection, path);
         return connection;
     }
 
@@ -126,6 +151,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     // A clinic file written by an older program may lack this table.
     db::retryWhileBusy([&] { connection.exec(schema::kCreatePrescriptionItems); });
     ensurePatientHistoryIndex(connection);
+    ensureChangeStamps(connection, path);
     return connection;
 }
 

@@ -301,7 +301,8 @@ void MedicinesScreen::saveMedicineEdit(CardEditDialog *dialog, const kavoru::Med
                 choices.replaceTheirs = [this, dialog, theirs, edited] { saveMedicineEdit(dialog, theirs, edited); };
             }
             showConflict(dialog, deleted, c.changedAt, fields, choices);
-        });
+        },
+        [this] { showMessage(i18n::tr("success_title"), i18n::tr("success_saved_msg")); });
 }
 
 namespace {

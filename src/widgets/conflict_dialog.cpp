@@ -45,6 +45,7 @@ MessageDialog *showConflict(QWidget *parent, bool deleted, const QDateTime &chan
                                      conflictMessage(deleted, changedAtUtc, fields),
                                      i18n::tr("conflict_keep_editing"));
     dialog->setObjectName(QStringLiteral("conflictDialog"));
+    dialog->button()->setAccessibleName(i18n::tr("conflict_keep_editing"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Their values come from another computer: never read as markup.
     if (auto *message = dialog->findChild<QLabel *>(QStringLiteral("dialogMessage")))

@@ -10,7 +10,9 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace kavoru;
 
@@ -264,6 +266,50 @@ private slots:
         QVERIFY(again.has_value());
         QCOMPARE(again->theirs.values.value(0), QStringLiteral("mine"));
         QCOMPARE(storedText(path, ops, id), QStringLiteral("mine"));
+    }
+
+    // The other computer's transaction holds the row while this save starts: the save waits
+    // for it and is then checked against what it stored (committed) or left (rolled back).
+    void aSaveWaitingForTheOtherComputersTransaction_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("rolled back") << false;
+    }
+    void aSaveWaitingForTheOtherComputersTransaction()
+    {
+        QFETCH(bool, commit);
+        const QString path = freshClinic();
+        const qint64 id = CatalogueStore::addCategory(path, QStringLiteral("first"));
+        const Category loaded = CatalogueStore::loadCategories(path).at(0);
+
+        db::Connection holder = DatabaseHelper::openDatabase(path);
+        const bool server = test::currentEngine() == test::Engine::Server;
+        holder.exec(QStringLiteral("%1; UPDATE categories SET name = 'theirs' WHERE id = %2")
+                        .arg(server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))
+                        .arg(id));
+        std::atomic<bool> done = false;
+        db::EditResult result;
+        QString error;
+        std::thread writer([&] {
+            try {
+                result = CatalogueStore::updateCategory(path, loaded, QStringLiteral("mine"));
+            } catch (const DbError &e) {
+                error = e.message();
+            }
+            done = true;
+        });
+        QThread::msleep(400);
+        const bool waited = !done;
+        holder.exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        writer.join();
+        QVERIFY(waited);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(result.has_value(), commit);
+        QCOMPARE(CatalogueStore::loadCategories(path).at(0).name,
+                 commit ? QStringLiteral("theirs") : QStringLiteral("mine"));
+        if (commit)
+            QCOMPARE(result->theirs.values, QList<QString>{QStringLiteral("theirs")});
     }
 
     // The compared values: NULL and an empty text are the same; a medicine's other columns

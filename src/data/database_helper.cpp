@@ -85,23 +85,31 @@ void ensurePatientHistoryIndex(db::Connection &connection)
     }
 }
 
-std::mutex stampLogMutex;
-QSet<QString> stampFailuresLogged;
+std::mutex stampMutex;
+QSet<QString> stampsRefused;
 
 // The change stamps of the edited tables, on a clinic that lacks them. Only the "when" of a
 // change made on another computer depends on them: a user who may not alter the tables (a
-// read-only share, a server user with the daily grants) works on without them, and that is
-// logged once per clinic and process.
+// read-only share, a server user with the daily grants) works on without them; that is
+// logged once and not tried again in this process. A clinic that is busy gets them at a
+// later open.
 void ensureChangeStamps(db::Connection &connection, const QString &path)
 {
+    {
+        const std::lock_guard lock(stampMutex);
+        if (stampsRefused.contains(path))
+            return;
+    }
     try {
         if (!db::hasChangeStamps(connection))
             db::addChangeStamps(connection);
     } catch (const DbError &error) {
-        const std::lock_guard lock(stampLogMutex);
-        if (stampFailuresLogged.contains(path))
+        if (error.isBusy())
             return;
-        stampFailuresLogged.insert(path);
+        {
+            const std::lock_guard lock(stampMutex);
+            stampsRefused.insert(path);
+        }
         diagnostics::logError(QStringLiteral("The change stamps could not be added: "), error.message());
     }
 }

@@ -117,6 +117,74 @@ void RowCheck::stamp(Connection &connection, qint64 id) const
     s.run();
 }
 
+LinesCheck::LinesCheck(QLatin1StringView table, QLatin1StringView parentColumn,
+                       QList<QLatin1StringView> columns)
+    : m_table(table)
+    , m_parentColumn(parentColumn)
+    , m_columns(std::move(columns))
+{
+}
+
+LoadedLines LinesCheck::read(Connection &connection, qint64 parentId) const
+{
+    QStringList names;
+    for (QLatin1StringView column : m_columns)
+        names << QString(column);
+    Statement s = connection.prepare(QStringLiteral("SELECT ") + names.join(QStringLiteral(", "))
+                                     + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ")
+                                     + m_parentColumn + QStringLiteral(" = ? ORDER BY rowid"));
+    s.bind(1, parentId);
+    LoadedLines lines;
+    while (s.step()) {
+        QList<QString> line;
+        line.reserve(m_columns.size());
+        for (int i = 0; i < m_columns.size(); ++i)
+            line.append(s.text(i));
+        lines.append(std::move(line));
+    }
+    return lines;
+}
+
+bool LinesCheck::sameLines(const LoadedLines &a, const LoadedLines &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a.at(i).size() != b.at(i).size())
+            return false;
+        for (int j = 0; j < a.at(i).size(); ++j)
+            if (!RowCheck::sameValue(a.at(i).at(j), b.at(i).at(j)))
+                return false;
+    }
+    return true;
+}
+
+EditResult verifyWithLines(Connection &connection, const RowCheck &row, qint64 id, const RowVersion &loaded,
+                           const LinesCheck &lines, const LoadedLines &loadedLines)
+{
+    // The row first: its lock holds the lines for the rest of the transaction.
+    EditResult conflict = row.verify(connection, id, loaded);
+    if (conflict && conflict->kind == RowConflict::Kind::Deleted)
+        return conflict;
+    LoadedLines now = lines.read(connection, id);
+    if (LinesCheck::sameLines(now, loadedLines))
+        return conflict;
+    if (!conflict) {
+        conflict = RowConflict();
+        conflict->id = id;
+        conflict->kind = RowConflict::Kind::Changed;
+        // The row's values as they are (unchanged) and its stamp, for a save over their lines.
+        if (const std::optional<RowVersion> current = row.read(connection, id)) {
+            conflict->theirs = *current;
+            if (current->changedAt != loaded.changedAt)
+                conflict->changedAt = RowCheck::parseStamp(current->changedAt);
+        }
+    }
+    conflict->linesChanged = true;
+    conflict->theirLines = std::move(now);
+    return conflict;
+}
+
 namespace {
 
 QString stampedTableList(Connection &connection)
@@ -155,17 +223,17 @@ bool hasChangeStamps(Connection &connection)
 
 void addChangeStamps(Connection &connection)
 {
-    retryWhileBusy([&] {
-        Transaction transaction(connection, Transaction::Kind::Exclusive);
-        for (const QString &table : tablesWithoutStamp(connection)) {
-            // Only names from kStampedTables come back from the query above.
-            for (QLatin1StringView known : kStampedTables)
-                if (table == known)
-                    connection.exec(QStringLiteral("ALTER TABLE ") + known + QStringLiteral(" ADD COLUMN ")
-                                    + kChangedAt + QStringLiteral(" TEXT"));
-        }
-        transaction.commit();
-    });
+    // One try: altering a table waits for every transaction that uses it, and a clinic busy
+    // now gets its stamps at a later open rather than keep this one waiting.
+    Transaction transaction(connection, Transaction::Kind::Exclusive);
+    for (const QString &table : tablesWithoutStamp(connection)) {
+        // Only names from kStampedTables come back from the query above.
+        for (QLatin1StringView known : kStampedTables)
+            if (table == known)
+                connection.exec(QStringLiteral("ALTER TABLE ") + known + QStringLiteral(" ADD COLUMN ")
+                                + kChangedAt + QStringLiteral(" TEXT"));
+    }
+    transaction.commit();
 }
 
 } // namespace kavoru::db

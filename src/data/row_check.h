@@ -55,6 +55,9 @@ struct RowConflict {
     // When the change was stored, in UTC; invalid when not known (a deletion, a change by an
     // older program, a clinic without the stamp).
     QDateTime changedAt;
+    // For a row checked with its lines (LinesCheck): whether they differ, and the lines now.
+    bool linesChanged = false;
+    QList<QList<QString>> theirLines;
 
     bool columnChanged(int column) const { return changedColumns.contains(column); }
 };
@@ -106,8 +109,37 @@ private:
     QList<QLatin1StringView> m_columns;
 };
 
+// The lines of a row (a prescription's medicine lines) as an edit loaded them: each line's
+// values in the check's column order, the lines in the order they were written.
+using LoadedLines = QList<QList<QString>>;
+
+// The check of a row's lines, run with RowCheck::verify on their row in the same writing
+// transaction: the row's lock (FOR UPDATE on a server, the file's writer lock) also keeps
+// their lines from changing, as long as every writer of the lines checks the row first.
+class LinesCheck
+{
+public:
+    // Lines of `table` whose `parentColumn` holds the row's id, in the order of "rowid".
+    LinesCheck(QLatin1StringView table, QLatin1StringView parentColumn, QList<QLatin1StringView> columns);
+
+    LoadedLines read(Connection &connection, qint64 parentId) const;
+    // True when both hold the same lines in the same order (NULL and an empty text alike).
+    static bool sameLines(const LoadedLines &a, const LoadedLines &b);
+
+private:
+    QLatin1StringView m_table;
+    QLatin1StringView m_parentColumn;
+    QList<QLatin1StringView> m_columns;
+};
+
+// RowCheck::verify for a row with lines: a conflict when the row's columns or its lines differ
+// from the loaded ones (linesChanged then tells the lines apart, theirLines holds them).
+EditResult verifyWithLines(Connection &connection, const RowCheck &row, qint64 id, const RowVersion &loaded,
+                           const LinesCheck &lines, const LoadedLines &loadedLines);
+
 // Adds the stamp column to every table of kStampedTables that lacks it, in one transaction
-// that keeps every other writer out. Throws DbError (a user who may not alter the tables).
+// that keeps every other writer out, tried once. Throws DbError (busy, or a user who may not
+// alter the tables).
 void addChangeStamps(Connection &connection);
 // True when every stamped table that exists has the stamp.
 bool hasChangeStamps(Connection &connection);

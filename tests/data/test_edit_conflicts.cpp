@@ -312,6 +312,84 @@ private slots:
             QCOMPARE(result->theirs.values, QList<QString>{QStringLiteral("theirs")});
     }
 
+    // A row checked with its lines (a prescription and its medicine lines), inside one
+    // writing transaction as a save runs it.
+    void aRowWithItsLines_data()
+    {
+        QTest::addColumn<QString>("otherSql"); // what the other computer did
+        QTest::addColumn<bool>("rowChanged");
+        QTest::addColumn<bool>("linesChanged");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("untouched") << QString() << false << false << false;
+        QTest::newRow("a line's dose") << QStringLiteral("UPDATE prescription_items SET qty = '3' WHERE medicine_name = 'B'")
+                                       << false << true << false;
+        QTest::newRow("a line added") << QStringLiteral("INSERT INTO prescription_items (prescription_id, medicine_name, qty) "
+                                                        "VALUES (1, 'C', '1')")
+                                      << false << true << false;
+        QTest::newRow("the lines written again in another order")
+            << QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = 1;"
+                              "INSERT INTO prescription_items (prescription_id, medicine_name, qty) VALUES "
+                              "(1, 'B', '2'), (1, 'A', '1')")
+            << false << true << false;
+        QTest::newRow("the lines written again the same")
+            << QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = 1;"
+                              "INSERT INTO prescription_items (prescription_id, medicine_name, qty) VALUES "
+                              "(1, 'A', '1'), (1, 'B', '2')")
+            << false << false << false;
+        QTest::newRow("another prescription's line") << QStringLiteral("INSERT INTO prescription_items (prescription_id, "
+                                                                       "medicine_name) VALUES (2, 'Z')")
+                                                     << false << false << false;
+        QTest::newRow("the diagnosis") << QStringLiteral("UPDATE prescriptions SET diagnosis = 'flu' WHERE id = 1")
+                                       << true << false << false;
+        QTest::newRow("both") << QStringLiteral("UPDATE prescriptions SET diagnosis = 'flu' WHERE id = 1;"
+                                                "DELETE FROM prescription_items WHERE medicine_name = 'A'")
+                              << true << true << false;
+        QTest::newRow("deleted") << QStringLiteral("DELETE FROM prescriptions WHERE id = 1") << false << false << true;
+    }
+    void aRowWithItsLines()
+    {
+        QFETCH(QString, otherSql);
+        QFETCH(bool, rowChanged);
+        QFETCH(bool, linesChanged);
+        QFETCH(bool, deleted);
+        const QString path = freshClinic();
+        test::runSql(path, QStringLiteral("INSERT INTO prescriptions (id, patient_name, diagnosis) VALUES "
+                                          "(1, 'Ahmad', 'cold'), (2, 'Bibi', 'cough');"
+                                          "INSERT INTO prescription_items (prescription_id, medicine_name, qty) VALUES "
+                                          "(1, 'A', '1'), (1, 'B', '2')"));
+        const db::RowCheck row(QLatin1StringView("prescriptions"), {QLatin1StringView("diagnosis")});
+        const db::LinesCheck lines(QLatin1StringView("prescription_items"), QLatin1StringView("prescription_id"),
+                                   {QLatin1StringView("medicine_name"), QLatin1StringView("qty")});
+        const auto check = [&](const db::RowVersion &loaded, const db::LoadedLines &loadedLines) {
+            db::Connection c = DatabaseHelper::openDatabase(path);
+            return db::writeTransaction(c, [&](db::Connection &tx) {
+                return db::verifyWithLines(tx, row, 1, loaded, lines, loadedLines);
+            });
+        };
+        db::RowVersion loaded;
+        db::LoadedLines loadedLines;
+        {
+            db::Connection c = DatabaseHelper::openDatabase(path);
+            loaded = *row.read(c, 1);
+            loadedLines = lines.read(c, 1);
+        }
+        QCOMPARE(loadedLines, (db::LoadedLines{{"A", "1"}, {"B", "2"}}));
+        if (!otherSql.isEmpty())
+            test::runSql(path, otherSql);
+
+        const db::EditResult result = check(loaded, loadedLines);
+        QCOMPARE(result.has_value(), rowChanged || linesChanged || deleted);
+        if (!result)
+            return;
+        QCOMPARE(result->kind, deleted ? db::RowConflict::Kind::Deleted : db::RowConflict::Kind::Changed);
+        QCOMPARE(result->linesChanged, linesChanged);
+        QCOMPARE(result->changedColumns.isEmpty(), !rowChanged);
+        if (deleted)
+            return;
+        // Checked again over what the conflict found: nothing differs any more.
+        QVERIFY(!check(result->theirs, linesChanged ? result->theirLines : loadedLines));
+    }
+
     // The compared values: NULL and an empty text are the same; a medicine's other columns
     // count too.
     void theComparedColumns_data()

@@ -192,7 +192,9 @@ private slots:
             {"instruction", Subject::Instruction}, {"special", Subject::Special},
             {"profile", Subject::Profile},
         };
-        for (const auto &[name, subject] : subjects) {
+        for (const auto &entry : subjects) {
+            const char *name = entry.first;
+            const Subject subject = entry.second;
             const auto row = [&](const char *what) -> QTestData & {
                 return QTest::addRow("%s, %s", name, what) << subject;
             };
@@ -441,6 +443,33 @@ private slots:
         QCOMPARE(result->theirs.values, QList<QString>{QStringLiteral("second")});
         QCOMPARE(CatalogueStore::loadCategories(path).at(0).name, QStringLiteral("second"));
         QCOMPARE(CatalogueStore::loadCategories(path).at(0).id, id);
+    }
+
+    // A clinic an older program made gets the stamps at its next open; its rows have none
+    // until they are written.
+    void anOlderClinicGetsTheStamps()
+    {
+        const QString path = freshClinic();
+        QString drop;
+        for (QLatin1StringView table : db::kStampedTables)
+            drop += QStringLiteral("ALTER TABLE %1 DROP COLUMN changed_at;").arg(table);
+        test::runSql(path, drop + QStringLiteral("INSERT INTO categories (name) VALUES ('old')"));
+        {
+            db::Connection c = DatabaseHelper::openDatabase(path);
+            QVERIFY(!db::hasChangeStamps(c));
+        }
+        db::Connection c = DatabaseHelper::openClinicDatabase(path);
+        QVERIFY(db::hasChangeStamps(c));
+        for (QLatin1StringView table : db::kStampedTables)
+            QVERIFY2(db::RowCheck::hasStamp(c, table), table.data());
+        c.close();
+        const Category old = CatalogueStore::loadCategories(path).at(0);
+        QCOMPARE(old.name, QStringLiteral("old"));
+        QVERIFY(old.changedAt.isNull());
+        const QDateTime now(QDate(2026, 5, 6), QTime(7, 8, 9, 10), Qt::UTC);
+        seams::setNow([now] { return now.toLocalTime(); });
+        QVERIFY(!CatalogueStore::updateCategory(path, old, QStringLiteral("new")));
+        QCOMPARE(db::RowCheck::parseStamp(CatalogueStore::loadCategories(path).at(0).changedAt), now);
     }
 
     // A profile another computer made while this one showed none is not overwritten.

@@ -29,6 +29,9 @@ QString conflictMessage(bool deleted, const QDateTime &changedAtUtc, const QList
                    .arg(QLocale().toString(changedAtUtc.toLocalTime(), QLocale::ShortFormat));
     else
         text = i18n::tr("conflict_changed_unknown_time");
+    // The fields stand apart from the sentence, one a line.
+    if (!fields.isEmpty())
+        text += QLatin1Char('\n');
     for (const ConflictField &field : fields) {
         text += QLatin1Char('\n');
         text += deleted ? i18n::tr("conflict_field_mine").arg(field.label, shown(field.mine))

@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "data/catalogue_store.h"
 #include "widgets/card_edit_dialog.h"
+#include "widgets/conflict_dialog.h"
 #include "widgets/theme.h"
 
 #include <QLineEdit>
@@ -90,23 +91,55 @@ void CategoriesScreen::showCategoryDialog(const std::optional<Category> &existin
         box->setText(existingCat->name);
     dialog->addField(i18n::tr("category_name"), box);
 
-    const std::optional<qint64> id = existingCat ? std::optional(existingCat->id) : std::nullopt;
-    connect(dialog, &CardEditDialog::saveRequested, this, [this, dialog, box, id] {
+    connect(dialog, &CardEditDialog::saveRequested, this, [this, dialog, box, existingCat] {
         const QString name = box->text().trimmed();
         if (name.isEmpty())
             return;
+        if (existingCat) {
+            saveCategoryEdit(dialog, box, *existingCat);
+            return;
+        }
         saveFromDialog(
-            dialog,
-            [path = dbPath(), name, id] {
-                if (id)
-                    CatalogueStore::updateCategory(path, *id, name);
-                else
-                    CatalogueStore::addCategory(path, name);
-            },
+            dialog, [path = dbPath(), name] { CatalogueStore::addCategory(path, name); },
             QStringLiteral("Error saving category: "));
     });
     dialog->open();
     box->setFocus();
+}
+
+void CategoriesScreen::saveCategoryEdit(CardEditDialog *dialog, QLineEdit *box, const Category &loaded)
+{
+    const QString name = box->text().trimmed();
+    if (name.isEmpty())
+        return;
+    auto conflict = std::make_shared<db::EditResult>();
+    saveCheckedFromDialog(
+        dialog,
+        [path = dbPath(), loaded, name, conflict] {
+            *conflict = CatalogueStore::updateCategory(path, loaded, name);
+            return !conflict->has_value();
+        },
+        QStringLiteral("Error saving category: "),
+        [this, dialog, box, loaded, name, conflict] {
+            const db::RowConflict &c = **conflict;
+            const bool deleted = c.kind == db::RowConflict::Kind::Deleted;
+            const Category theirs = CatalogueStore::categoryOf(loaded.id, c.theirs);
+            ConflictChoices choices;
+            choices.saveAsNew = [this, dialog, name] {
+                saveFromDialog(
+                    dialog, [path = dbPath(), name] { CatalogueStore::addCategory(path, name); },
+                    QStringLiteral("Error saving category: "));
+            };
+            if (!deleted) {
+                choices.openTheirs = [this, dialog, theirs] {
+                    dialog->reject();
+                    showCategoryDialog(theirs);
+                };
+                choices.replaceTheirs = [this, dialog, box, theirs] { saveCategoryEdit(dialog, box, theirs); };
+            }
+            showConflict(dialog, deleted, c.changedAt, {{i18n::tr("category_name"), theirs.name, name}},
+                         choices);
+        });
 }
 
 } // namespace kavoru::ui

@@ -7,9 +7,12 @@
 
 #include <optional>
 
+class QLineEdit;
 class QPushButton;
 
 namespace kavoru::ui {
+
+class CardEditDialog;
 
 // The medicine categories of the clinic: search, select, delete, add and rename.
 class CategoriesScreen : public CardListPage
@@ -33,6 +36,9 @@ private:
     void loadCategories();
     void deleteCategories(const QList<qint64> &ids);
     void showCategoryDialog(const std::optional<Category> &existingCat);
+    // The save of the dialog's name over `loaded`; a change made meanwhile on another
+    // computer is shown with the choices.
+    void saveCategoryEdit(CardEditDialog *dialog, QLineEdit *box, const Category &loaded);
 
     QVector<Category> m_rows;
     QVector<QString> m_lowerNames; // lower-cased once per load, for the search

@@ -5,6 +5,7 @@
 #include "core/translations.h"
 #include "data/catalogue_store.h"
 #include "widgets/card_edit_dialog.h"
+#include "widgets/conflict_dialog.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_dialog.h"
 #include "widgets/suggestion_box.h"
@@ -225,29 +226,83 @@ void MedicinesScreen::showMedicineDialog(const std::optional<Medicine> &existing
             chosen->reset();
     });
 
-    const std::optional<qint64> id = existingMed ? std::optional(existingMed->id) : std::nullopt;
-    connect(dialog, &CardEditDialog::saveRequested, this, [this, dialog, name1, name2, chosen, id] {
+    connect(dialog, &CardEditDialog::saveRequested, this, [this, dialog, name1, name2, chosen, existingMed] {
         const QString first = name1->text().trimmed();
         if (first.isEmpty()) {
             showMessage(i18n::tr("error_title"), i18n::tr("med_name_empty_error"), true);
             return;
         }
-        const QString second = name2->text().trimmed();
-        const std::optional<qint64> categoryId = *chosen;
-        saveFromDialog(
-            dialog,
-            [path = dbPath(), first, second, categoryId, id] {
-                const kavoru::Medicine medicine{id.value_or(0), first, second, categoryId};
-                if (id)
-                    CatalogueStore::updateMedicine(path, medicine);
-                else
-                    CatalogueStore::addMedicine(path, medicine);
-            },
-            QStringLiteral("Error saving medicine: "),
-            [this] { showMessage(i18n::tr("success_title"), i18n::tr("success_saved_msg")); });
+        const kavoru::Medicine edited{0, first, name2->text().trimmed(), *chosen, {}};
+        if (existingMed)
+            saveMedicineEdit(dialog, existingMed->asMedicine(), edited);
+        else
+            saveNewMedicine(dialog, edited);
     });
     dialog->open();
     name1->setFocus();
+}
+
+QString MedicinesScreen::categoryName(std::optional<qint64> categoryId) const
+{
+    if (!categoryId)
+        return {};
+    for (const Category &c : m_categories)
+        if (c.id == *categoryId)
+            return c.name;
+    return {};
+}
+
+void MedicinesScreen::saveNewMedicine(CardEditDialog *dialog, const kavoru::Medicine &medicine)
+{
+    saveFromDialog(
+        dialog, [path = dbPath(), medicine] { CatalogueStore::addMedicine(path, medicine); },
+        QStringLiteral("Error saving medicine: "),
+        [this] { showMessage(i18n::tr("success_title"), i18n::tr("success_saved_msg")); });
+}
+
+void MedicinesScreen::saveMedicineEdit(CardEditDialog *dialog, const kavoru::Medicine &loaded,
+                                       const kavoru::Medicine &edited)
+{
+    auto conflict = std::make_shared<db::EditResult>();
+    saveCheckedFromDialog(
+        dialog,
+        [path = dbPath(), loaded, edited, conflict] {
+            *conflict = CatalogueStore::updateMedicine(path, loaded, edited);
+            return !conflict->has_value();
+        },
+        QStringLiteral("Error saving medicine: "),
+        [this, dialog, loaded, edited, conflict] {
+            const db::RowConflict &c = **conflict;
+            const bool deleted = c.kind == db::RowConflict::Kind::Deleted;
+            const kavoru::Medicine theirs = CatalogueStore::medicineOf(loaded.id, c.theirs);
+            const std::array<ConflictField, 3> all = {{
+                {i18n::tr("med_name1_label"), theirs.name1, edited.name1},
+                {i18n::tr("med_name2_label"), theirs.name2.value_or(QString()), edited.name2.value_or(QString())},
+                {i18n::tr("med_category_label"), categoryName(theirs.categoryId), categoryName(edited.categoryId)},
+            }};
+            QList<ConflictField> fields;
+            for (int i = 0; i < int(all.size()); ++i)
+                if (deleted || c.columnChanged(i))
+                    fields.append(all[i]);
+            ConflictChoices choices;
+            choices.saveAsNew = [this, dialog, edited] { saveNewMedicine(dialog, edited); };
+            if (!deleted) {
+                choices.openTheirs = [this, dialog, theirs] {
+                    dialog->reject();
+                    MedicineEntry entry;
+                    entry.id = theirs.id;
+                    entry.name1 = theirs.name1;
+                    entry.name2 = theirs.name2.value_or(QString());
+                    entry.categoryId = theirs.categoryId;
+                    entry.categoryName = categoryName(theirs.categoryId);
+                    entry.changedAt = theirs.changedAt;
+                    showMedicineDialog(entry);
+                };
+                choices.replaceTheirs = [this, dialog, theirs, edited] { saveMedicineEdit(dialog, theirs, edited); };
+            }
+            showConflict(dialog, deleted, c.changedAt, fields, choices);
+        },
+        [this] { showMessage(i18n::tr("success_title"), i18n::tr("success_saved_msg")); });
 }
 
 namespace {

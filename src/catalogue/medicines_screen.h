@@ -7,10 +7,12 @@
 
 #include <optional>
 
+class QLineEdit;
 class QPushButton;
 
 namespace kavoru::ui {
 
+class CardEditDialog;
 class SuggestionBox;
 
 // The medicine catalogue: search by either name, filter by category, select, delete, add and
@@ -42,6 +44,13 @@ private:
     void loadData();
     void deleteMedicines(const QList<qint64> &ids);
     void showMedicineDialog(const std::optional<Medicine> &existingMed);
+    // The save of the dialog's fields over `loaded`; a change made meanwhile on another
+    // computer is shown with the choices.
+    void saveMedicineEdit(CardEditDialog *dialog, const kavoru::Medicine &loaded,
+                          const kavoru::Medicine &edited);
+    void saveNewMedicine(CardEditDialog *dialog, const kavoru::Medicine &medicine);
+    // A category's name as the lists show it; empty for none or one that is gone.
+    QString categoryName(std::optional<qint64> categoryId) const;
     void showMessage(const QString &title, const QString &message, bool isError = false);
     void exportMedicinesToExcel();
     void importMedicinesFromExcel();

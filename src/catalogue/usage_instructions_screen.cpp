@@ -4,6 +4,7 @@
 #include "core/translations.h"
 #include "data/catalogue_store.h"
 #include "widgets/card_edit_dialog.h"
+#include "widgets/conflict_dialog.h"
 #include "widgets/theme.h"
 
 #include <QLineEdit>
@@ -95,24 +96,56 @@ void UsageInstructionsScreen::showInstructionDialog(
         box->setText(existingInstruction->text);
     dialog->addField(i18n::tr("instruction_name_label"), box);
 
-    const std::optional<qint64> id =
-        existingInstruction ? std::optional(existingInstruction->id) : std::nullopt;
-    connect(dialog, &CardEditDialog::saveRequested, this, [this, dialog, box, id] {
+    connect(dialog, &CardEditDialog::saveRequested, this, [this, dialog, box, existingInstruction] {
         const QString text = box->text().trimmed();
         if (text.isEmpty())
             return;
+        if (existingInstruction) {
+            saveInstructionEdit(dialog, box, *existingInstruction);
+            return;
+        }
         saveFromDialog(
-            dialog,
-            [path = dbPath(), text, id] {
-                if (id)
-                    CatalogueStore::updateUsageInstruction(path, *id, text);
-                else
-                    CatalogueStore::addUsageInstruction(path, text);
-            },
+            dialog, [path = dbPath(), text] { CatalogueStore::addUsageInstruction(path, text); },
             QStringLiteral("Error saving usage instruction: "));
     });
     dialog->open();
     box->setFocus();
+}
+
+void UsageInstructionsScreen::saveInstructionEdit(CardEditDialog *dialog, QLineEdit *box,
+                                                  const Instruction &loaded)
+{
+    const QString text = box->text().trimmed();
+    if (text.isEmpty())
+        return;
+    auto conflict = std::make_shared<db::EditResult>();
+    saveCheckedFromDialog(
+        dialog,
+        [path = dbPath(), loaded, text, conflict] {
+            *conflict = CatalogueStore::updateUsageInstruction(path, loaded, text);
+            return !conflict->has_value();
+        },
+        QStringLiteral("Error saving usage instruction: "),
+        [this, dialog, box, loaded, text, conflict] {
+            const db::RowConflict &c = **conflict;
+            const bool deleted = c.kind == db::RowConflict::Kind::Deleted;
+            const Instruction theirs = CatalogueStore::usageInstructionOf(loaded.id, c.theirs);
+            ConflictChoices choices;
+            choices.saveAsNew = [this, dialog, text] {
+                saveFromDialog(
+                    dialog, [path = dbPath(), text] { CatalogueStore::addUsageInstruction(path, text); },
+                    QStringLiteral("Error saving usage instruction: "));
+            };
+            if (!deleted) {
+                choices.openTheirs = [this, dialog, theirs] {
+                    dialog->reject();
+                    showInstructionDialog(theirs);
+                };
+                choices.replaceTheirs = [this, dialog, box, theirs] { saveInstructionEdit(dialog, box, theirs); };
+            }
+            showConflict(dialog, deleted, c.changedAt,
+                         {{i18n::tr("instruction_name_label"), theirs.text, text}}, choices);
+        });
 }
 
 } // namespace kavoru::ui

@@ -7,9 +7,12 @@
 
 #include <optional>
 
+class QLineEdit;
 class QPushButton;
 
 namespace kavoru::ui {
+
+class CardEditDialog;
 
 // The clinic's ready-made usage instructions: search, select, delete, add and edit.
 class UsageInstructionsScreen : public CardListPage
@@ -33,6 +36,9 @@ private:
     void loadInstructions();
     void deleteInstructions(const QList<qint64> &ids);
     void showInstructionDialog(const std::optional<Instruction> &existingInstruction);
+    // The save of the dialog's text over `loaded`; a change made meanwhile on another
+    // computer is shown with the choices.
+    void saveInstructionEdit(CardEditDialog *dialog, QLineEdit *box, const Instruction &loaded);
 
     QVector<Instruction> m_rows;
     QVector<QString> m_lowerTexts; // lower-cased once per load, for the search

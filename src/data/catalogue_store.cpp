@@ -15,18 +15,62 @@ auto write(const QString &dbPath, Body &&body)
     return db::writeTransaction(connection, std::forward<Body>(body));
 }
 
-qint64 insertText(const QString &dbPath, const QString &sql, const QString &text)
+const db::RowCheck &categoryCheck()
+{
+    static const db::RowCheck check(QLatin1StringView("categories"), {QLatin1StringView("name")});
+    return check;
+}
+
+const db::RowCheck &instructionCheck()
+{
+    static const db::RowCheck check(QLatin1StringView("usage_instructions"),
+                                    {QLatin1StringView("instruction_text")});
+    return check;
+}
+
+const db::RowCheck &medicineCheck()
+{
+    static const db::RowCheck check(QLatin1StringView("medicines"),
+                                    {QLatin1StringView("name_1"), QLatin1StringView("name_2"),
+                                     QLatin1StringView("category_id")});
+    return check;
+}
+
+QString categoryText(std::optional<qint64> categoryId)
+{
+    return categoryId ? QString::number(*categoryId) : QString();
+}
+
+db::RowVersion medicineVersion(const Medicine &m)
+{
+    return {{m.name1, m.name2.value_or(QString()), categoryText(m.categoryId)}, m.changedAt};
+}
+
+qint64 insertText(const QString &dbPath, const QString &sql, const db::RowCheck &check,
+                  const QString &text)
 {
     return write(dbPath, [&](db::Connection &c) {
         db::Statement insert = c.prepareInsert(sql);
         insert.bind(1, text).run();
-        return insert.insertedId();
+        const qint64 id = insert.insertedId();
+        check.stamp(c, id);
+        return id;
     });
 }
 
-void updateText(const QString &dbPath, const QString &sql, qint64 id, const QString &text)
+// An edit of one text column: checked against `loaded`, then written and stamped.
+db::EditResult updateText(const QString &dbPath, const db::RowCheck &check, qint64 id,
+                          const db::RowVersion &loaded, const QString &text)
 {
-    write(dbPath, [&](db::Connection &c) { c.prepare(sql).bind(1, text).bind(2, id).run(); });
+    const QString sql = QStringLiteral("UPDATE ") + check.table() + QStringLiteral(" SET ")
+                        + check.columns().constFirst() + QStringLiteral(" = ? WHERE id = ?");
+    return write(dbPath, [&](db::Connection &c) -> db::EditResult {
+        if (db::EditResult conflict = check.verify(c, id, loaded))
+            return conflict;
+        c.prepare(sql).bind(1, text).bind(2, id).run();
+        check.stamp(c, id);
+        return std::nullopt;
+    });
 }
 
 void bindCategory(db::Statement &s, int index, std::optional<qint64> categoryId)
@@ -43,9 +87,11 @@ QList<Category> CatalogueStore::loadCategories(const QString &dbPath)
 {
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
     QList<Category> rows;
-    db::Statement s = c.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id DESC"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT id, name, %1 FROM categories ORDER BY id DESC")
+            .arg(db::RowCheck::stampExpression(c, categoryCheck().table())));
     while (s.step())
-        rows.append({s.integer(0), s.textOrEmpty(1)});
+        rows.append({s.integer(0), s.textOrEmpty(1), s.text(2)});
     return rows;
 }
 
@@ -54,9 +100,10 @@ QList<UsageInstruction> CatalogueStore::loadUsageInstructions(const QString &dbP
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
     QList<UsageInstruction> rows;
     db::Statement s = c.prepare(
-        QStringLiteral("SELECT id, instruction_text FROM usage_instructions ORDER BY id DESC"));
+        QStringLiteral("SELECT id, instruction_text, %1 FROM usage_instructions ORDER BY id DESC")
+            .arg(db::RowCheck::stampExpression(c, instructionCheck().table())));
     while (s.step())
-        rows.append({s.integer(0), s.textOrEmpty(1)});
+        rows.append({s.integer(0), s.textOrEmpty(1), s.text(2)});
     return rows;
 }
 
@@ -74,10 +121,11 @@ void CatalogueStore::loadMedicineListing(const QString &dbPath, MedicineListing 
     listing.medicines.reserve(c.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines")));
     // A category's name is the same text on every medicine that names it: share it.
     QHash<qint64, QString> categoryNames;
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT m.id, m.name_1, m.name_2, m.category_id, c.name AS category_name "
-        "FROM medicines m LEFT OUTER JOIN categories c ON c.id = m.category_id "
-        "ORDER BY m.id DESC"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT m.id, m.name_1, m.name_2, m.category_id, c.name AS category_name, %1 "
+                       "FROM medicines m LEFT OUTER JOIN categories c ON c.id = m.category_id "
+                       "ORDER BY m.id DESC")
+            .arg(db::RowCheck::stampExpression(c, medicineCheck().table(), QLatin1StringView("m"))));
     while (s.step()) {
         MedicineEntry row;
         row.id = s.integer(0);
@@ -90,20 +138,22 @@ void CatalogueStore::loadMedicineListing(const QString &dbPath, MedicineListing 
                 it = categoryNames.insert(*row.categoryId, s.text(4));
             row.categoryName = *it;
         }
+        row.changedAt = s.text(5);
         listing.medicines.append(std::move(row));
     }
 }
 
 qint64 CatalogueStore::addCategory(const QString &dbPath, const QString &name)
 {
-    return insertText(dbPath, QStringLiteral("INSERT INTO categories (name) VALUES (?)"), name);
+    return insertText(dbPath, QStringLiteral("INSERT INTO categories (name) VALUES (?)"),
+                      categoryCheck(), name);
 }
 
 qint64 CatalogueStore::addUsageInstruction(const QString &dbPath, const QString &text)
 {
     return insertText(dbPath,
                       QStringLiteral("INSERT INTO usage_instructions (instruction_text) VALUES (?)"),
-                      text);
+                      instructionCheck(), text);
 }
 
 Medicine CatalogueStore::addMedicine(const QString &dbPath, Medicine medicine)
@@ -114,32 +164,68 @@ Medicine CatalogueStore::addMedicine(const QString &dbPath, Medicine medicine)
         s.bind(1, medicine.name1).bind(2, medicine.name2);
         bindCategory(s, 3, medicine.categoryId);
         s.run();
-        return s.insertedId();
+        const qint64 id = s.insertedId();
+        medicineCheck().stamp(c, id);
+        return id;
     });
     return medicine;
 }
 
-void CatalogueStore::updateCategory(const QString &dbPath, qint64 id, const QString &name)
+db::EditResult CatalogueStore::updateCategory(const QString &dbPath, const Category &loaded,
+                                             const QString &name)
 {
-    updateText(dbPath, QStringLiteral("UPDATE categories SET name = ? WHERE id = ?"), id, name);
+    return updateText(dbPath, categoryCheck(), loaded.id, {{loaded.name}, loaded.changedAt}, name);
 }
 
-void CatalogueStore::updateUsageInstruction(const QString &dbPath, qint64 id, const QString &text)
+db::EditResult CatalogueStore::updateUsageInstruction(const QString &dbPath,
+                                                     const UsageInstruction &loaded,
+                                                     const QString &text)
 {
-    updateText(dbPath, QStringLiteral("UPDATE usage_instructions SET instruction_text = ? WHERE id = ?"),
-               id, text);
+    return updateText(dbPath, instructionCheck(), loaded.id, {{loaded.text}, loaded.changedAt}, text);
 }
 
-void CatalogueStore::updateMedicine(const QString &dbPath, const Medicine &medicine)
+db::EditResult CatalogueStore::updateMedicine(const QString &dbPath, const Medicine &loaded,
+                                             const Medicine &edited)
 {
-    write(dbPath, [&](db::Connection &c) {
+    const db::RowVersion expected = medicineVersion(loaded);
+    return write(dbPath, [&](db::Connection &c) -> db::EditResult {
+        if (db::EditResult conflict = medicineCheck().verify(c, loaded.id, expected))
+            return conflict;
         db::Statement s = c.prepare(QStringLiteral(
             "UPDATE medicines SET name_1 = ?, name_2 = ?, category_id = ? WHERE id = ?"));
-        s.bind(1, medicine.name1).bind(2, medicine.name2);
-        bindCategory(s, 3, medicine.categoryId);
-        s.bind(4, medicine.id);
+        s.bind(1, edited.name1).bind(2, edited.name2);
+        bindCategory(s, 3, edited.categoryId);
+        s.bind(4, loaded.id);
         s.run();
+        medicineCheck().stamp(c, loaded.id);
+        return std::nullopt;
     });
+}
+
+Category CatalogueStore::categoryOf(qint64 id, const db::RowVersion &row)
+{
+    return {id, row.values.value(0, QString(QLatin1String(""))), row.changedAt};
+}
+
+UsageInstruction CatalogueStore::usageInstructionOf(qint64 id, const db::RowVersion &row)
+{
+    return {id, row.values.value(0, QString(QLatin1String(""))), row.changedAt};
+}
+
+Medicine CatalogueStore::medicineOf(qint64 id, const db::RowVersion &row)
+{
+    Medicine m;
+    m.id = id;
+    m.name1 = row.values.value(MedicineName1);
+    const QString name2 = row.values.value(MedicineName2);
+    if (!name2.isNull())
+        m.name2 = name2;
+    bool ok = false;
+    const qint64 category = row.values.value(MedicineCategory).toLongLong(&ok);
+    if (ok)
+        m.categoryId = category;
+    m.changedAt = row.changedAt;
+    return m;
 }
 
 } // namespace kavoru

@@ -2,6 +2,7 @@
 
 #include "data/catalogue_rows.h"
 #include "data/list_tables.h"
+#include "data/row_check.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,10 @@ struct MedicineEntry {
     QString name1;
     QString name2;
     QString categoryName; // null when the medicine has no category or it is gone
+    QString changedAt = {}; // the change stamp as loaded; null when none
+
+    // The medicine as an edit loads it.
+    Medicine asMedicine() const { return Medicine{id, name1, name2, categoryId, changedAt}; }
 };
 
 // What the medicines list reads: every category and every medicine with its category's
@@ -49,10 +54,28 @@ public:
     // `medicine.id` is ignored; returns the medicine with its new id.
     static Medicine addMedicine(const QString &dbPath, Medicine medicine);
 
-    // Updates of a row that no longer exists change nothing and do not fail.
-    static void updateCategory(const QString &dbPath, qint64 id, const QString &name);
-    static void updateUsageInstruction(const QString &dbPath, qint64 id, const QString &text);
-    static void updateMedicine(const QString &dbPath, const Medicine &medicine);
+    // Edits of a row as it was loaded (`loaded`, its id and values as read): in the writing
+    // transaction the row is compared with `loaded`; when another computer changed or
+    // deleted it, nothing is written and the conflict is returned. To save over their change
+    // anyway, pass the conflict's row as loaded (categoryOf() ...). The stamp is renewed.
+    // The columns compared, in RowConflict's order: categories (name), usage instructions
+    // (instruction_text), medicines (name_1, name_2, category_id).
+    [[nodiscard]] static db::EditResult updateCategory(const QString &dbPath, const Category &loaded,
+                                                       const QString &name);
+    [[nodiscard]] static db::EditResult updateUsageInstruction(const QString &dbPath,
+                                                               const UsageInstruction &loaded,
+                                                               const QString &text);
+    // `edited.id` and `edited.changedAt` are not used: the row is `loaded.id`.
+    [[nodiscard]] static db::EditResult updateMedicine(const QString &dbPath, const Medicine &loaded,
+                                                       const Medicine &edited);
+
+    // The row a conflict found, as these edits load it.
+    static Category categoryOf(qint64 id, const db::RowVersion &row);
+    static UsageInstruction usageInstructionOf(qint64 id, const db::RowVersion &row);
+    static Medicine medicineOf(qint64 id, const db::RowVersion &row);
+
+    // Indexes of the medicines' compared columns.
+    enum MedicineColumn { MedicineName1 = 0, MedicineName2 = 1, MedicineCategory = 2 };
 
     // deleteRowsById on the table of each kind.
     static void deleteCategories(const QString &dbPath, const QList<qint64> &ids)

@@ -3,12 +3,15 @@
 #include "core/log.h"
 #include "core/seams.h"
 #include "data/clinic_health.h"
+#include "data/row_check.h"
 #include "data/schema.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <QSet>
 
 #include <atomic>
 #include <mutex>
@@ -82,6 +85,35 @@ void ensurePatientHistoryIndex(db::Connection &connection)
     }
 }
 
+std::mutex stampMutex;
+QSet<QString> stampsRefused;
+
+// The change stamps of the edited tables, on a clinic that lacks them. Only the "when" of a
+// change made on another computer depends on them: a user who may not alter the tables (a
+// read-only share, a server user with the daily grants) works on without them; that is
+// logged once and not tried again in this process. A clinic that is busy gets them at a
+// later open.
+void ensureChangeStamps(db::Connection &connection, const QString &path)
+{
+    {
+        const std::lock_guard lock(stampMutex);
+        if (stampsRefused.contains(path))
+            return;
+    }
+    try {
+        if (!db::hasChangeStamps(connection))
+            db::addChangeStamps(connection);
+    } catch (const DbError &error) {
+        if (error.isBusy())
+            return;
+        {
+            const std::lock_guard lock(stampMutex);
+            stampsRefused.insert(path);
+        }
+        diagnostics::logError(QStringLiteral("The change stamps could not be added: "), error.message());
+    }
+}
+
 } // namespace
 
 db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
@@ -94,6 +126,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
         db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
         ensureServerSchema(connection);
         ensurePatientHistoryIndex(connection);
+        ensureChangeStamps(connection, path);
         return connection;
     }
 
@@ -126,6 +159,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     // A clinic file written by an older program may lack this table.
     db::retryWhileBusy([&] { connection.exec(schema::kCreatePrescriptionItems); });
     ensurePatientHistoryIndex(connection);
+    ensureChangeStamps(connection, path);
     return connection;
 }
 

@@ -8,6 +8,13 @@ namespace {
 
 db::Connection openClinic(const QString &dbPath) { return DatabaseHelper::openDatabase(dbPath); }
 
+const db::RowCheck &specialCheck()
+{
+    static const db::RowCheck check(QLatin1StringView("special_prescriptions"),
+                                    {QLatin1StringView("title")});
+    return check;
+}
+
 void createSpecialTable(db::Connection &connection)
 {
     // A single statement commits by itself; while the clinic is busy it is simply tried again.
@@ -75,14 +82,15 @@ QList<SpecialEntry> PrescriptionsStore::loadSpecialEntries(const QString &dbPath
         // The query below tells whether the table is there.
     }
     QList<SpecialEntry> entries;
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT s.id AS special_id, s.title, s.original_prescription_id, "
-        "p.patient_name, p.diagnosis, p.visit_date "
-        "FROM special_prescriptions s "
-        "LEFT OUTER JOIN prescriptions p ON s.original_prescription_id = p.id "
-        "ORDER BY s.id DESC"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT s.id AS special_id, s.title, s.original_prescription_id, "
+                       "p.patient_name, p.diagnosis, p.visit_date, %1 "
+                       "FROM special_prescriptions s "
+                       "LEFT OUTER JOIN prescriptions p ON s.original_prescription_id = p.id "
+                       "ORDER BY s.id DESC")
+            .arg(db::RowCheck::stampExpression(c, specialCheck().table(), QLatin1StringView("s"))));
     while (s.step())
-        entries.append({s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5)});
+        entries.append({s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5), s.text(6)});
     return entries;
 }
 
@@ -94,19 +102,34 @@ qint64 PrescriptionsStore::addSpecial(const QString &dbPath, const QString &titl
         db::Statement insert = connection.prepareInsert(
             QStringLiteral("INSERT INTO special_prescriptions (title, original_prescription_id) VALUES (?, ?)"));
         insert.bind(1, title).bind(2, prescriptionId).run();
-        return insert.insertedId();
+        const qint64 id = insert.insertedId();
+        specialCheck().stamp(connection, id);
+        return id;
     });
 }
 
-void PrescriptionsStore::renameSpecial(const QString &dbPath, qint64 specialId, const QString &title)
+db::EditResult PrescriptionsStore::renameSpecial(const QString &dbPath, const SpecialEntry &loaded,
+                                                const QString &title)
 {
     db::Connection c = openClinic(dbPath);
-    db::writeTransaction(c, [&](db::Connection &connection) {
+    const db::RowVersion expected{{loaded.title}, loaded.changedAt};
+    return db::writeTransaction(c, [&](db::Connection &connection) -> db::EditResult {
+        if (db::EditResult conflict = specialCheck().verify(connection, loaded.specialId, expected))
+            return conflict;
         connection.prepare(QStringLiteral("UPDATE special_prescriptions SET title = ? WHERE id = ?"))
             .bind(1, title)
-            .bind(2, specialId)
+            .bind(2, loaded.specialId)
             .run();
+        specialCheck().stamp(connection, loaded.specialId);
+        return std::nullopt;
     });
+}
+
+SpecialEntry PrescriptionsStore::specialOf(SpecialEntry loaded, const db::RowVersion &row)
+{
+    loaded.title = row.values.value(0);
+    loaded.changedAt = row.changedAt;
+    return loaded;
 }
 
 } // namespace kavoru

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/list_tables.h"
+#include "data/row_check.h"
 
 #include <QList>
 #include <QString>
@@ -27,6 +28,7 @@ struct SpecialEntry {
     QString patientName;
     QString diagnosis;
     QString visitDate;
+    QString changedAt = {}; // the entry's change stamp as loaded; null when none
 };
 
 // The saved prescriptions and their special entries, for the two record screens. Each call
@@ -53,8 +55,14 @@ public:
 
     // A new entry titled `title` pointing to `prescriptionId`; its id.
     static qint64 addSpecial(const QString &dbPath, const QString &title, qint64 prescriptionId);
-    // An entry that no longer exists changes nothing and does not fail.
-    static void renameSpecial(const QString &dbPath, qint64 specialId, const QString &title);
+    // Renames the entry as it was loaded (`loaded`: its id, title and stamp). When another
+    // computer renamed or removed it meanwhile, nothing is written and the conflict is
+    // returned (its one column is the title); to rename over their change, pass the
+    // conflict's row as loaded (specialOf()).
+    [[nodiscard]] static db::EditResult renameSpecial(const QString &dbPath, const SpecialEntry &loaded,
+                                                      const QString &title);
+    // `loaded` with the title and stamp of the row a conflict found.
+    static SpecialEntry specialOf(SpecialEntry loaded, const db::RowVersion &row);
 
     // Only the `prescriptions` rows go: their medicine lines and the special entries that
     // point to them stay.

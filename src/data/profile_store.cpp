@@ -5,12 +5,28 @@
 namespace kavoru {
 namespace {
 
+// The six edited texts, in ProfileTexts' order.
+const db::RowCheck &profileCheck()
+{
+    static const db::RowCheck check(
+        QLatin1StringView("doctor_profile"),
+        {QLatin1StringView("name_en"), QLatin1StringView("name_local"), QLatin1StringView("specialty_en"),
+         QLatin1StringView("specialty_local"), QLatin1StringView("phone"), QLatin1StringView("address_local")});
+    return check;
+}
+
+db::RowVersion versionOf(const ProfileTexts &t, const QString &changedAt)
+{
+    return {{t.nameEn, t.nameLocal, t.specialtyEn, t.specialtyLocal, t.phone, t.addressLocal}, changedAt};
+}
+
 // The first row as the engine returns it (no ordering), read on an open connection.
 std::optional<DoctorProfile> readFirst(db::Connection &connection)
 {
-    db::Statement s = connection.prepare(QStringLiteral(
-        "SELECT id, username, password, name_en, name_local, specialty_en, specialty_local, "
-        "phone, address_local FROM doctor_profile ORDER BY id LIMIT 1"));
+    db::Statement s = connection.prepare(
+        QStringLiteral("SELECT id, username, password, name_en, name_local, specialty_en, specialty_local, "
+                       "phone, address_local, %1 FROM doctor_profile ORDER BY id LIMIT 1")
+            .arg(db::RowCheck::stampExpression(connection, profileCheck().table())));
     if (!s.step())
         return std::nullopt;
     DoctorProfile row;
@@ -23,6 +39,7 @@ std::optional<DoctorProfile> readFirst(db::Connection &connection)
     row.specialtyLocal = s.optionalText(6);
     row.phone = s.optionalText(7);
     row.addressLocal = s.optionalText(8);
+    row.changedAt = s.text(9);
     return row;
 }
 
@@ -48,26 +65,70 @@ std::optional<DoctorProfile> ProfileStore::loadFirst(const QString &dbPath)
     return row;
 }
 
-void ProfileStore::saveProfile(const QString &dbPath, const ProfileTexts &texts)
+ProfileTexts DoctorProfile::texts() const
+{
+    const QString none(QLatin1String(""));
+    return {nameEn.value_or(none),         nameLocal.value_or(none), specialtyEn.value_or(none),
+            specialtyLocal.value_or(none), phone.value_or(none),     addressLocal.value_or(none)};
+}
+
+db::EditResult ProfileStore::saveProfile(const QString &dbPath, const std::optional<DoctorProfile> &loaded,
+                                         const ProfileTexts &texts)
 {
     db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
-    db::writeTransaction(connection, [&](db::Connection &c) {
-        const std::optional<DoctorProfile> row = readFirst(c);
-        if (row) {
+    const db::EditResult result = db::writeTransaction(connection, [&](db::Connection &c) -> db::EditResult {
+        if (loaded) {
+            if (db::EditResult conflict =
+                    profileCheck().verify(c, loaded->id, versionOf(loaded->texts(), loaded->changedAt)))
+                return conflict;
             db::Statement update = c.prepare(QStringLiteral(
                 "UPDATE doctor_profile SET name_en = ?, name_local = ?, specialty_en = ?, "
                 "specialty_local = ?, phone = ?, address_local = ? WHERE id = ?"));
-            bindTexts(update, 1, texts).bind(7, row->id);
+            bindTexts(update, 1, texts).bind(7, loaded->id);
             update.run();
-        } else {
-            db::Statement insert = c.prepare(QStringLiteral(
-                "INSERT INTO doctor_profile (name_en, name_local, specialty_en, specialty_local, "
-                "phone, address_local) VALUES (?, ?, ?, ?, ?, ?)"));
-            bindTexts(insert, 1, texts);
-            insert.run();
+            profileCheck().stamp(c, loaded->id);
+            return std::nullopt;
         }
+        // None was loaded: a profile another computer made meanwhile is theirs, not ours to
+        // overwrite.
+        if (const std::optional<DoctorProfile> row = readFirst(c)) {
+            db::RowConflict conflict;
+            conflict.kind = db::RowConflict::Kind::Changed;
+            conflict.id = row->id;
+            conflict.theirs = versionOf(row->texts(), row->changedAt);
+            for (int i = 0; i < conflict.theirs.values.size(); ++i)
+                if (!conflict.theirs.values.at(i).isEmpty())
+                    conflict.changedColumns.append(i);
+            conflict.changedAt = db::RowCheck::parseStamp(row->changedAt);
+            return conflict;
+        }
+        db::Statement insert = c.prepareInsert(QStringLiteral(
+            "INSERT INTO doctor_profile (name_en, name_local, specialty_en, specialty_local, "
+            "phone, address_local) VALUES (?, ?, ?, ?, ?, ?)"));
+        bindTexts(insert, 1, texts);
+        insert.run();
+        profileCheck().stamp(c, insert.insertedId());
+        return std::nullopt;
     });
     connection.close();
+    return result;
+}
+
+std::optional<DoctorProfile> ProfileStore::profileOf(const db::RowConflict &conflict)
+{
+    if (conflict.kind == db::RowConflict::Kind::Deleted)
+        return std::nullopt;
+    DoctorProfile row;
+    row.id = conflict.id;
+    const QList<QString> &v = conflict.theirs.values;
+    row.nameEn = v.value(0);
+    row.nameLocal = v.value(1);
+    row.specialtyEn = v.value(2);
+    row.specialtyLocal = v.value(3);
+    row.phone = v.value(4);
+    row.addressLocal = v.value(5);
+    row.changedAt = conflict.theirs.changedAt;
+    return row;
 }
 
 ProfileStore::PasswordChange ProfileStore::changePassword(const QString &dbPath,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/row_check.h"
+
 #include <QString>
 
 #include <optional>
@@ -27,6 +29,10 @@ struct DoctorProfile {
     std::optional<QString> specialtyLocal;
     std::optional<QString> phone;
     std::optional<QString> addressLocal;
+    QString changedAt = {}; // the change stamp as loaded; null when none
+
+    // The six texts as stored (NULL as an empty text).
+    ProfileTexts texts() const;
 };
 
 // What the setup wizard writes for a new clinic: the login and the profile texts.
@@ -49,9 +55,18 @@ public:
     // The first row of `doctor_profile` as the engine returns it, or nullopt when there is none.
     static std::optional<DoctorProfile> loadFirst(const QString &dbPath);
 
-    // Writes the six texts exactly as given into the first row (by its id), or inserts a row
-    // holding only these six columns when the table is empty. Login columns are left alone.
-    static void saveProfile(const QString &dbPath, const ProfileTexts &texts);
+    // Writes the six texts exactly as given into the profile as it was loaded (`loaded`; by
+    // its id), or inserts a row holding only these six columns when none was loaded. Login
+    // columns are left alone. In the writing transaction the six texts are compared with
+    // `loaded`: when another computer changed or deleted the row, or made one where none was
+    // loaded, nothing is written and the conflict is returned (columns in ProfileTexts'
+    // order). To save over their change anyway, pass the conflict's row (profileOf()).
+    [[nodiscard]] static db::EditResult saveProfile(const QString &dbPath,
+                                                    const std::optional<DoctorProfile> &loaded,
+                                                    const ProfileTexts &texts);
+    // The profile a conflict found (its id and six texts, the rest unset); nullopt for a
+    // deleted one, whose save then makes a new row.
+    static std::optional<DoctorProfile> profileOf(const db::RowConflict &conflict);
 
     enum class PasswordChange {
         Changed,

@@ -7,6 +7,11 @@
 
 namespace kavoru::schema {
 
+// The version stays 1 while what is added changes nothing another program of the clinic reads:
+// an older program resets a version it does not know to its own. The change stamps of the
+// edited tables ("changed_at", data/row_check.h) are such an addition, made on every open of
+// a clinic that lacks them where the user may alter its tables; a program that does not know
+// them writes on beside them, and its changes are still caught by the stored-as-loaded check.
 inline constexpr int kSchemaVersion = 1;
 
 inline constexpr QLatin1StringView kCreateDoctorProfile(

@@ -5,6 +5,7 @@
 #include "records/prescriptions_list_screen.h"
 #include "records/record_widgets.h"
 #include "widgets/card_edit_dialog.h"
+#include "widgets/conflict_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/message_dialog.h"
 #include "widgets/page_header.h"
@@ -145,7 +146,7 @@ void SpecialPrescriptionsScreen::clearFilters()
 
 void SpecialPrescriptionsScreen::editRow(int row)
 {
-    renameSpecial(m_rows.at(row).specialId, cardTitle(row));
+    renameSpecial(m_rows.at(row), cardTitle(row));
 }
 
 void SpecialPrescriptionsScreen::cardAction(const QString &action, int row)
@@ -197,30 +198,70 @@ void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
         });
 }
 
-void SpecialPrescriptionsScreen::renameSpecial(qint64 id, const QString &currentTitle)
+void SpecialPrescriptionsScreen::renameSpecial(const SpecialEntry &loaded, const QString &currentTitle)
 {
     recordwidgets::openTitleDialog(
         this, i18n::tr("rename_special_title"), i18n::tr("rename_special_prompt"),
         i18n::tr("rename_placeholder"), i18n::tr("save_changes"), currentTitle, 368,
-        [this, id](CardEditDialog *dialog, const QString &title) {
-            dialog->setSaving(true);
-            QPointer<CardEditDialog> open(dialog);
-            runInBackground(
-                this,
-                [path = dbPath(), id, title] { PrescriptionsStore::renameSpecial(path, id, title); },
-                [this, open] {
+        [this, loaded](CardEditDialog *dialog, const QString &title) { saveRename(dialog, loaded, title); });
+}
+
+void SpecialPrescriptionsScreen::saveRename(CardEditDialog *dialog, const SpecialEntry &loaded,
+                                            const QString &title)
+{
+    dialog->setSaving(true);
+    QPointer<CardEditDialog> open(dialog);
+    const auto failed = [this, open](const Failure &failure) {
+        if (open)
+            open->accept();
+        logFailure(QStringLiteral("Error renaming a bookmark: "), failure);
+        showError(i18n::tr("error") + QStringLiteral(": ") + failure.messageWithDetails());
+    };
+    const auto saved = [this, open] {
+        if (open)
+            open->accept();
+        m_errorBar->hide();
+        loadSpecialPrescriptions();
+    };
+    runInBackground(
+        this, [path = dbPath(), loaded, title] { return PrescriptionsStore::renameSpecial(path, loaded, title); },
+        [this, open, loaded, title, saved, failed](const db::EditResult &conflict) {
+            if (!conflict) {
+                saved();
+                return;
+            }
+            loadSpecialPrescriptions();
+            if (!open)
+                return;
+            open->setSaving(false);
+            const bool deleted = conflict->kind == db::RowConflict::Kind::Deleted;
+            const SpecialEntry theirs = PrescriptionsStore::specialOf(loaded, conflict->theirs);
+            ConflictChoices choices;
+            choices.saveAsNew = [this, open, loaded, title, saved, failed] {
+                if (open)
+                    open->setSaving(true);
+                runInBackground(
+                    this,
+                    [path = dbPath(), title, id = loaded.originalPrescriptionId] {
+                        PrescriptionsStore::addSpecial(path, title, id);
+                    },
+                    saved, failed);
+            };
+            if (!deleted) {
+                choices.openTheirs = [this, open, theirs] {
                     if (open)
-                        open->accept();
-                    m_errorBar->hide();
-                    loadSpecialPrescriptions();
-                },
-                [this, open](const Failure &failure) {
+                        open->reject();
+                    renameSpecial(theirs, theirs.title);
+                };
+                choices.replaceTheirs = [this, open, theirs, title] {
                     if (open)
-                        open->accept();
-                    logFailure(QStringLiteral("Error renaming a bookmark: "), failure);
-                    showError(i18n::tr("error") + QStringLiteral(": ") + failure.messageWithDetails());
-                });
-        });
+                        saveRename(open, theirs, title);
+                };
+            }
+            showConflict(open, deleted, conflict->changedAt,
+                         {{i18n::tr("conflict_title_field"), theirs.title, title}}, choices);
+        },
+        failed);
 }
 
 void SpecialPrescriptionsScreen::showError(const QString &text)

@@ -8,6 +8,8 @@ class QLineEdit;
 
 namespace kavoru::ui {
 
+class CardEditDialog;
+
 // The doctor's bookmarks on saved prescriptions, each under a title of their choosing: newest
 // first, searched by title and patient, renamed, removed, opened in the chosen design, renewed
 // or printed again, and the patient's history opened from the patient's name. A
@@ -47,7 +49,11 @@ private:
     void clearFilters() override;
 
     void loadSpecialPrescriptions();
-    void renameSpecial(qint64 id, const QString &currentTitle);
+    // Renames the entry as it was loaded; `currentTitle` is the title the dialog starts with.
+    void renameSpecial(const SpecialEntry &loaded, const QString &currentTitle);
+    // The save of a new title over `loaded`; a change made meanwhile on another computer is
+    // shown with the choices.
+    void saveRename(CardEditDialog *dialog, const SpecialEntry &loaded, const QString &title);
     void confirmDelete(qint64 id);
     void removeFromSpecial(qint64 id);
     void openEntry(qint64 prescriptionId);

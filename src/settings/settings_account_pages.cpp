@@ -9,6 +9,7 @@
 #include "data/profile_store.h"
 #include "settings/clinic_server_card.h"
 #include "settings/settings_widgets.h"
+#include "widgets/conflict_dialog.h"
 #include "widgets/icon_text_button.h"
 #include "widgets/icons.h"
 #include "widgets/password_reveal.h"
@@ -85,6 +86,7 @@ void leftToRight(QWidget *field) { field->setLayoutDirection(Qt::LeftToRight); }
 QWidget *SettingsScreen::buildDoctorProfileSettings(const std::optional<DoctorProfile> &profile)
 {
     const DoctorProfile row = profile.value_or(DoctorProfile{});
+    m_loadedProfile = profile ? std::make_shared<const DoctorProfile>(*profile) : nullptr;
     auto *page = new QWidget;
     QVBoxLayout *column = pageLayout(page, "doctor_profile_title", "doctor_profile_desc");
 
@@ -145,16 +147,68 @@ void SettingsScreen::saveProfile()
 {
     if (m_isSaving)
         return;
+    saveProfileOver(m_loadedProfile ? std::optional<DoctorProfile>(*m_loadedProfile) : std::nullopt);
+}
+
+void SettingsScreen::saveProfileOver(const std::optional<DoctorProfile> &loaded)
+{
     // Stored exactly as typed, spaces and empty texts included.
     const ProfileTexts texts{m_nameEn->text(),    m_nameLocal->text(),
                              m_specialtyEn->toPlainText(), m_specialtyLocal->toPlainText(),
                              m_phone->text(),     m_address->text()};
+    struct Saved {
+        db::EditResult conflict;
+        std::optional<DoctorProfile> profile; // as stored now, when saved
+    };
     setSaving(true);
     runInBackground(
-        this, [dbPath = m_dbPath, texts] { ProfileStore::saveProfile(dbPath, texts); },
-        [this] {
+        this,
+        [dbPath = m_dbPath, loaded, texts] {
+            Saved saved;
+            saved.conflict = ProfileStore::saveProfile(dbPath, loaded, texts);
+            if (!saved.conflict)
+                saved.profile = ProfileStore::loadFirst(dbPath);
+            return saved;
+        },
+        [this, texts](const Saved &saved) {
             setSaving(false);
-            showMessage(i18n::tr("success_title"), i18n::tr("profile_saved_success"));
+            if (!saved.conflict) {
+                m_loadedProfile = saved.profile ? std::make_shared<const DoctorProfile>(*saved.profile) : nullptr;
+                showMessage(i18n::tr("success_title"), i18n::tr("profile_saved_success"));
+                return;
+            }
+            const db::RowConflict conflict = *saved.conflict;
+            const bool deleted = conflict.kind == db::RowConflict::Kind::Deleted;
+            const std::array<std::pair<const char *, QString>, 6> fields = {{
+                {"doc_name_en_label", texts.nameEn},
+                {"doc_name_local_label", texts.nameLocal},
+                {"doc_spec_en_label", texts.specialtyEn},
+                {"doc_spec_local_label", texts.specialtyLocal},
+                {"phone_label", texts.phone},
+                {"address_label", texts.addressLocal},
+            }};
+            QList<ConflictField> shown;
+            for (int i = 0; i < int(fields.size()); ++i)
+                if (deleted || conflict.columnChanged(i))
+                    shown.append({i18n::tr(fields[i].first), conflict.theirs.values.value(i), fields[i].second});
+            const std::optional<DoctorProfile> theirs = ProfileStore::profileOf(conflict);
+            ConflictChoices choices;
+            if (deleted) {
+                choices.saveAsNew = [this] { saveProfileOver(std::nullopt); };
+            } else {
+                choices.openTheirs = [this, theirs] {
+                    m_loadedProfile = std::make_shared<const DoctorProfile>(*theirs);
+                    const ProfileTexts t = theirs->texts();
+                    m_nameEn->setText(t.nameEn);
+                    m_nameLocal->setText(t.nameLocal);
+                    m_specialtyEn->setPlainText(t.specialtyEn);
+                    m_specialtyLocal->setPlainText(t.specialtyLocal);
+                    m_phone->setText(t.phone);
+                    m_address->setText(t.addressLocal);
+                };
+                choices.replaceTheirs = [this, theirs] { saveProfileOver(theirs); };
+            }
+            showConflict(this, deleted, conflict.changedAt, shown, choices);
         },
         [this](const Failure &failure) {
             setSaving(false);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
@@ -98,6 +99,8 @@ private:
     QWidget *buildNetworkSharingSettings();
     QWidget *buildSecuritySettings();
     void saveProfile();
+    // The profile's save over `loaded` (the profile as the page shows it was stored).
+    void saveProfileOver(const std::optional<DoctorProfile> &loaded);
     void setSaving(bool saving);
     void changePassword();
     void setChangingPassword(bool working);
@@ -113,6 +116,8 @@ private:
     int m_selectedDesign = 2;
     bool m_networkSharingEnabled = false;
     bool m_isSaving = false;
+    // The profile as loaded (or last saved) by this page; an edit is saved over it.
+    std::shared_ptr<const DoctorProfile> m_loadedProfile;
     bool m_isChangingPassword = false;
     QString m_shownAddress = QStringLiteral("...");
 

@@ -274,6 +274,33 @@ void CardListPage::saveFromDialog(CardEditDialog *dialog, StoreWork save,
         });
 }
 
+void CardListPage::saveCheckedFromDialog(CardEditDialog *dialog, CheckedStoreWork save,
+                                         const QString &failurePrefix, std::function<void()> onRefused,
+                                         std::function<void()> afterSaved)
+{
+    dialog->setSaving(true);
+    runInBackground(
+        dialog, std::move(save),
+        [this, dialog, onRefused = std::move(onRefused), afterSaved = std::move(afterSaved)](bool stored) {
+            if (!stored) {
+                dialog->setSaving(false);
+                // The list shows the entry as it is now.
+                reload();
+                onRefused();
+                return;
+            }
+            dialog->accept();
+            reload();
+            if (afterSaved)
+                afterSaved();
+        },
+        [dialog, failurePrefix](const Failure &failure) {
+            logFailure(failurePrefix, failure);
+            dialog->setSaving(false);
+            showFailure(dialog, failure);
+        });
+}
+
 void CardListPage::deleteAndReload(StoreWork remove, const QString &failurePrefix,
                                    std::function<void()> afterDeleted)
 {

@@ -115,6 +115,14 @@ protected:
     // `failurePrefix` and shown; the dialog stays open with what was typed.
     void saveFromDialog(CardEditDialog *dialog, StoreWork save, const QString &failurePrefix,
                         std::function<void()> afterSaved = {});
+    // The save of an edit that checks the entry is still as it was loaded: `save` returns
+    // true when it stored the edit, false when it stored nothing because another computer
+    // changed the entry; then the dialog stays open with what was typed and `onRefused` runs
+    // (it offers the choices). Otherwise as saveFromDialog().
+    using CheckedStoreWork = std::function<bool()>;
+    void saveCheckedFromDialog(CardEditDialog *dialog, CheckedStoreWork save,
+                               const QString &failurePrefix, std::function<void()> onRefused,
+                               std::function<void()> afterSaved = {});
     // Runs `remove` (a delete of the selected ids, all in one transaction) on a worker thread,
     // then, if the screen is still shown, a fresh load and `afterDeleted`. A failure is logged
     // with `failurePrefix` and shown; nothing was deleted then, and the list is loaded again

@@ -282,6 +282,99 @@ private slots:
             message->button()->click();
     }
 
+    // Another computer changes (or deletes) the entry while it is open here: the save writes
+    // nothing, names what changed and when, and each choice does what it says.
+    void anEditOverAnotherComputersChange_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("choice"); // the button clicked in the conflict message
+        QTest::addColumn<QString>("confirm"); // the answer to "replace?", if asked
+        QTest::addColumn<QString>("expectedRow2");
+        QTest::addColumn<QString>("expectedNewRow");  // row 4, empty when none
+        QTest::addColumn<QString>("dialogShows");     // the edit dialog's text afterwards, empty when closed
+        const std::pair<const char *, Kind> kinds[] = {
+            {"categories", Kind::Categories}, {"medicines", Kind::Medicines}, {"instructions", Kind::Instructions}};
+        for (const auto &[name, kind] : kinds) {
+            QTest::addRow("%s, keep editing", name) << kind << false << "messageButton" << "" << "theirs" << "" << "mine";
+            QTest::addRow("%s, open theirs", name) << kind << false << "conflictOpenTheirs" << "" << "theirs" << "" << "theirs";
+            QTest::addRow("%s, save mine as new", name) << kind << false << "conflictSaveAsNew" << "" << "theirs" << "mine" << "";
+            QTest::addRow("%s, replace theirs", name) << kind << false << "conflictReplace" << "confirmYes" << "mine" << "" << "";
+            QTest::addRow("%s, replace not confirmed", name) << kind << false << "conflictReplace" << "confirmNo" << "theirs" << "" << "mine";
+            QTest::addRow("%s, deleted, save mine as new", name) << kind << true << "conflictSaveAsNew" << "" << "" << "mine" << "";
+        }
+    }
+    void anEditOverAnotherComputersChange()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(bool, deleted);
+        QFETCH(QString, choice);
+        QFETCH(QString, confirm);
+        QFETCH(QString, expectedRow2);
+        QFETCH(QString, expectedNewRow);
+        QFETCH(QString, dialogShows);
+        const Table t = tableOf(kind);
+        const QString path = seededClinic(kind);
+        auto screen = show(kind, path);
+        QTRY_VERIFY(!screen->isLoading());
+        click(screen.get(), 2, QStringLiteral("edit"));
+        ui::CardEditDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->findChildren<QLineEdit *>().first()->setText(QStringLiteral("mine"));
+
+        // The other computer's save, stamped as this program stamps.
+        const QDateTime theirTime(QDate(2026, 3, 4), QTime(10, 20, 30, 400), Qt::UTC);
+        {
+            db::Connection c = db::Connection::open(path, db::Connection::Mode::OpenExisting);
+            if (deleted)
+                c.exec(QStringLiteral("DELETE FROM %1 WHERE id = 2").arg(t.name));
+            else
+                c.exec(QStringLiteral("UPDATE %1 SET %2 = 'theirs', changed_at = '2026-03-04T10:20:30.400Z' WHERE id = 2")
+                           .arg(t.name, t.column));
+        }
+        dialog->saveButton()->click();
+        ui::MessageDialog *conflict = nullptr;
+        QTRY_VERIFY((conflict = test::findTopLevel<ui::MessageDialog>(QStringLiteral("conflictDialog"))));
+        QCOMPARE(stored(path, kind).value(2), deleted ? QString() : QStringLiteral("theirs"));
+        QCOMPARE(stored(path, kind).size(), deleted ? 2 : 3);
+        QCOMPARE(conflict->titleText(), i18n::tr(deleted ? "conflict_deleted_title" : "conflict_changed_title"));
+        const QString message = conflict->messageText();
+        QVERIFY2(message.contains(QStringLiteral("mine")), qPrintable(message));
+        if (deleted) {
+            QVERIFY(message.startsWith(i18n::tr("conflict_deleted_msg")));
+            QVERIFY(!conflict->findChild<QPushButton *>(QStringLiteral("conflictOpenTheirs")));
+            QVERIFY(!conflict->findChild<QPushButton *>(QStringLiteral("conflictReplace")));
+        } else {
+            QVERIFY2(message.contains(QStringLiteral("theirs")), qPrintable(message));
+            QVERIFY2(message.contains(QLocale().toString(theirTime.toLocalTime(), QLocale::ShortFormat)),
+                     qPrintable(message));
+        }
+        QCOMPARE(test::controlsWithoutAccessibleName(conflict), QStringList());
+
+        QPushButton *button = conflict->findChild<QPushButton *>(choice);
+        QVERIFY(button);
+        button->click();
+        if (!confirm.isEmpty()) {
+            ui::ConfirmDialog *ask = nullptr;
+            QTRY_VERIFY((ask = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))));
+            ask->findChild<QPushButton *>(confirm)->click();
+        }
+        if (dialogShows.isEmpty()) {
+            QTRY_VERIFY(!openDialog());
+        } else {
+            QTest::qWait(100);
+            QTRY_VERIFY((dialog = openDialog()));
+            QCOMPARE(dialog->findChildren<QLineEdit *>().first()->text(), dialogShows);
+        }
+        QTRY_COMPARE(stored(path, kind).value(2), expectedRow2);
+        QCOMPARE(stored(path, kind).value(4), expectedNewRow);
+        QCOMPARE(stored(path, kind).value(1), QStringLiteral("alpha"));
+        if (dialog && openDialog())
+            openDialog()->reject();
+        if (ui::MessageDialog *success = openMessage())
+            success->button()->click();
+    }
+
     // A first load that fails is logged and leaves a usable, empty screen; a later failure
     // keeps the rows shown.
     void failedLoads_data() { addKinds(); }

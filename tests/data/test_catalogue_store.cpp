@@ -31,7 +31,12 @@ Ops opsFor(Kind kind)
 {
     switch (kind) {
     case Kind::Categories:
-        return {CatalogueStore::addCategory, CatalogueStore::updateCategory,
+        return {CatalogueStore::addCategory,
+                [](const QString &path, qint64 id, const QString &text) {
+                    for (const Category &c : CatalogueStore::loadCategories(path))
+                        if (c.id == id)
+                            QVERIFY(!CatalogueStore::updateCategory(path, c, text));
+                },
                 [](const QString &path) {
                     QList<QPair<qint64, QString>> rows;
                     for (const Category &c : CatalogueStore::loadCategories(path))
@@ -44,7 +49,12 @@ Ops opsFor(Kind kind)
                     return CatalogueStore::addMedicine(path, Medicine{0, text, QString(), std::nullopt}).id;
                 },
                 [](const QString &path, qint64 id, const QString &text) {
-                    CatalogueStore::updateMedicine(path, Medicine{id, text, QString(), std::nullopt});
+                    MedicineListing listing;
+                    CatalogueStore::loadMedicineListing(path, listing);
+                    for (const MedicineEntry &m : listing.medicines)
+                        if (m.id == id)
+                            QVERIFY(!CatalogueStore::updateMedicine(path, m.asMedicine(),
+                                                                    Medicine{id, text, QString(), std::nullopt}));
                 },
                 [](const QString &path) {
                     QList<QPair<qint64, QString>> rows;
@@ -58,7 +68,12 @@ Ops opsFor(Kind kind)
     case Kind::Instructions:
         break;
     }
-    return {CatalogueStore::addUsageInstruction, CatalogueStore::updateUsageInstruction,
+    return {CatalogueStore::addUsageInstruction,
+            [](const QString &path, qint64 id, const QString &text) {
+                for (const UsageInstruction &u : CatalogueStore::loadUsageInstructions(path))
+                    if (u.id == id)
+                        QVERIFY(!CatalogueStore::updateUsageInstruction(path, u, text));
+            },
             [](const QString &path) {
                 QList<QPair<qint64, QString>> rows;
                 for (const UsageInstruction &u : CatalogueStore::loadUsageInstructions(path))
@@ -170,7 +185,8 @@ private slots:
         QCOMPARE(vitC.name2, QStringLiteral("Ascorbic"));
         QCOMPARE(vitC.categoryName, QStringLiteral("Vitamins"));
 
-        CatalogueStore::updateMedicine(path, {first.id, "Vit C 500", std::nullopt, std::nullopt});
+        QVERIFY(!CatalogueStore::updateMedicine(path, vitC.asMedicine(),
+                                                {first.id, "Vit C 500", std::nullopt, std::nullopt}));
         MedicineListing updated;
         CatalogueStore::loadMedicineListing(path, updated);
         QCOMPARE(updated.medicines.at(2).name1, QStringLiteral("Vit C 500"));

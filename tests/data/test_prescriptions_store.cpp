@@ -149,7 +149,11 @@ private slots:
         const qint64 other = PrescriptionsStore::addSpecial(m_db, QStringLiteral("Bibi"), 2);
         QVERIFY(first != twin);
         PrescriptionsStore::deletePrescriptions(m_db, {1});
-        PrescriptionsStore::renameSpecial(m_db, twin, QStringLiteral("Renamed"));
+        SpecialEntry loadedTwin;
+        for (const SpecialEntry &e : PrescriptionsStore::loadSpecialEntries(m_db))
+            if (e.specialId == twin)
+                loadedTwin = e;
+        QVERIFY(!PrescriptionsStore::renameSpecial(m_db, loadedTwin, QStringLiteral("Renamed")));
 
         const QList<SpecialEntry> entries = PrescriptionsStore::loadSpecialEntries(m_db);
         QCOMPARE(entries.size(), 3);

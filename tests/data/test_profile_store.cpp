@@ -88,14 +88,14 @@ private slots:
 
         // Without a row: one row holding only the six texts, no login.
         const QString empty = freshPath();
-        ProfileStore::saveProfile(empty, texts);
+        QVERIFY(!ProfileStore::saveProfile(empty, std::nullopt, texts));
         QCOMPARE(storedRows(empty), QStringList{QStringLiteral("1|<null>|<null>|") + written});
 
         // With rows: the first one is updated by its id, its login and the other rows kept.
         const QString existing = test::createClinic(freshPath(), QStringLiteral("doctor"), QStringLiteral("pw"));
         run(existing, QStringLiteral("INSERT INTO doctor_profile (username, name_en) VALUES ('other', 'Other')"));
         const QStringList before = storedRows(existing);
-        ProfileStore::saveProfile(existing, texts);
+        QVERIFY(!ProfileStore::saveProfile(existing, ProfileStore::loadFirst(existing), texts));
         const QStringList after = storedRows(existing);
         QCOMPARE(after.size(), 2);
         const QString login = before[0].section(QLatin1Char('|'), 0, 2);
@@ -163,7 +163,7 @@ private slots:
             QVERIFY(QDir().mkpath(folder));
         }
         QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::loadFirst(folder));
-        QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::saveProfile(folder, ProfileTexts{}));
+        QVERIFY_THROWS_EXCEPTION(DbError, (void)ProfileStore::saveProfile(folder, std::nullopt, ProfileTexts{}));
         QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::changePassword(folder, QStringLiteral("a"), QStringLiteral("b")));
     }
 };

@@ -92,7 +92,10 @@ private slots:
         QString error;
         std::thread writer([&] {
             try {
-                CatalogueStore::updateUsageInstruction(m_db, 1, QStringLiteral("after"));
+                const db::EditResult conflict =
+                    CatalogueStore::updateUsageInstruction(m_db, {1, QStringLiteral("old")}, QStringLiteral("after"));
+                if (conflict)
+                    error = QStringLiteral("a conflict with the rolled-back change");
             } catch (const DbError &e) {
                 error = e.message();
             }
@@ -100,7 +103,8 @@ private slots:
         });
         QThread::msleep(900); // three lock waits
         QVERIFY(!done);
-        holder.exec(QStringLiteral("COMMIT"));
+        // Rolled back: the row is as the writer loaded it, so its change lands.
+        holder.exec(QStringLiteral("ROLLBACK"));
         writer.join();
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(count(m_db, QStringLiteral("SELECT COUNT(*) FROM usage_instructions WHERE instruction_text = 'after'")),
@@ -112,7 +116,7 @@ private slots:
         db::setBusyPolicy(policy);
         holder.exec(QStringLiteral("BEGIN; UPDATE usage_instructions SET instruction_text = 'holder'"));
         try {
-            CatalogueStore::updateUsageInstruction(m_db, 1, QStringLiteral("never"));
+            (void)CatalogueStore::updateUsageInstruction(m_db, {1, QStringLiteral("after")}, QStringLiteral("never"));
             QFAIL("the held row did not make the change fail");
         } catch (const DbError &e) {
             QCOMPARE(e.cause(), FailureCause::Busy);

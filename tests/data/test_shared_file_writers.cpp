@@ -212,7 +212,10 @@ class TestSharedFileWriters : public QObject
              }},
             {QStringLiteral("update instruction"),
              [](const QString &db, const QString &) {
-                 return failureOf([&] { CatalogueStore::updateUsageInstruction(db, 1, QStringLiteral("Held")); });
+                 return failureOf([&] {
+                     (void)CatalogueStore::updateUsageInstruction(db, {1, QStringLiteral("old")},
+                                                                  QStringLiteral("Held"));
+                 });
              }},
             {QStringLiteral("delete"),
              [](const QString &db, const QString &) {

@@ -371,6 +371,72 @@ private slots:
         QVERIFY(!test::findTopLevel<ui::CardEditDialog>(QStringLiteral("cardEditDialog")));
     }
 
+    // A bookmark renamed (or removed) on another computer while its rename is open here.
+    void renameOverAnotherComputersChange_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("titlesAfter"); // every title, by id
+        QTest::addColumn<QString>("dialogShows");     // the rename box afterwards, empty when closed
+        QTest::newRow("keep editing") << false << "messageButton" << QStringList{"theirs"} << "mine";
+        QTest::newRow("open theirs") << false << "conflictOpenTheirs" << QStringList{"theirs"} << "theirs";
+        QTest::newRow("save mine as new") << false << "conflictSaveAsNew" << QStringList{"theirs", "mine"} << "";
+        QTest::newRow("replace theirs") << false << "conflictReplace" << QStringList{"mine"} << "";
+        QTest::newRow("removed, save mine as new") << true << "conflictSaveAsNew" << QStringList{"mine"} << "";
+    }
+    void renameOverAnotherComputersChange()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(QString, choice);
+        QFETCH(QStringList, titlesAfter);
+        QFETCH(QString, dialogShows);
+        const auto exec = [this](const QString &sql) {
+            db::Connection::open(m_db, db::Connection::Mode::OpenExisting).exec(sql);
+        };
+        exec(QStringLiteral("INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('first', 1)"));
+        auto screen = show<ui::SpecialPrescriptionsScreen>();
+        QVERIFY(screen);
+        click(screen.get(), 1, QString(ui::CardListPage::kEditAction));
+        auto *dialog = test::findTopLevel<ui::CardEditDialog>(QStringLiteral("cardEditDialog"));
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("titleBox"))->setText(QStringLiteral("mine"));
+        exec(deleted ? QStringLiteral("DELETE FROM special_prescriptions")
+                     : QStringLiteral("UPDATE special_prescriptions SET title = 'theirs'"));
+        dialog->saveButton()->click();
+        ui::MessageDialog *conflict = nullptr;
+        QTRY_VERIFY((conflict = test::findTopLevel<ui::MessageDialog>(QStringLiteral("conflictDialog"))));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(conflict->titleText(), i18n::tr(deleted ? "conflict_deleted_title" : "conflict_changed_title"));
+        // Changed by a program that does not stamp: when is not known.
+        if (!deleted)
+            QVERIFY(conflict->messageText().startsWith(i18n::tr("conflict_changed_unknown_time")));
+        QCOMPARE(test::controlsWithoutAccessibleName(conflict), QStringList());
+        conflict->findChild<QPushButton *>(choice)->click();
+        if (choice == QLatin1String("conflictReplace")) {
+            ui::ConfirmDialog *ask = nullptr;
+            QTRY_VERIFY((ask = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))));
+            ask->yesButton()->click();
+        }
+        const auto titles = [this] {
+            QStringList all;
+            db::Connection c = db::Connection::open(m_db, db::Connection::Mode::OpenExisting);
+            db::Statement q = c.prepare(QStringLiteral("SELECT title FROM special_prescriptions ORDER BY id"));
+            while (q.step())
+                all << q.text(0);
+            return all;
+        };
+        if (dialogShows.isEmpty()) {
+            QTRY_VERIFY(!test::findTopLevel<ui::CardEditDialog>(QStringLiteral("cardEditDialog")));
+        } else {
+            QTest::qWait(100);
+            QTRY_VERIFY((dialog = test::findTopLevel<ui::CardEditDialog>(QStringLiteral("cardEditDialog"))));
+            QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("titleBox"))->text(), dialogShows);
+            dialog->reject();
+        }
+        QTRY_COMPARE(titles(), titlesAfter);
+        QVERIFY(screen->errorText().isEmpty());
+    }
+
     void openingShowsTheChosenDesignAndClosingReloads_data()
     {
         QTest::addColumn<int>("preference");

@@ -366,6 +366,72 @@ private slots:
         QCOMPARE(row, login + QStringLiteral("| Dr. Karim |ډاکټر کریم|Surgeon\nof hearts ||  0799 |هرات"));
     }
 
+    // The profile changed (or deleted) on another computer while the page shows it.
+    void profileSaveOverAnotherComputersChange_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("storedName");  // name_en afterwards
+        QTest::addColumn<QString>("fieldShows");  // the name box afterwards
+        QTest::newRow("keep editing") << false << "messageButton" << "Dr. Theirs" << "Dr. Mine";
+        QTest::newRow("open theirs") << false << "conflictOpenTheirs" << "Dr. Theirs" << "Dr. Theirs";
+        QTest::newRow("replace theirs") << false << "conflictReplace" << "Dr. Mine" << "Dr. Mine";
+        QTest::newRow("deleted, save mine as new") << true << "conflictSaveAsNew" << "Dr. Mine" << "Dr. Mine";
+    }
+    void profileSaveOverAnotherComputersChange()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(QString, choice);
+        QFETCH(QString, storedName);
+        QFETCH(QString, fieldShows);
+        const QString path = clinicWithPassword(QStringLiteral("pw"));
+        execute(path, QStringLiteral("UPDATE doctor_profile SET name_en = 'Dr. First', phone = '0700'"));
+        open(path);
+        QCOMPARE(child<QLineEdit>("nameEnField")->text(), QStringLiteral("Dr. First"));
+        child<QLineEdit>("nameEnField")->setText(QStringLiteral("Dr. Mine"));
+        execute(path, deleted ? QStringLiteral("DELETE FROM doctor_profile")
+                              : QStringLiteral("UPDATE doctor_profile SET name_en = 'Dr. Theirs', "
+                                               "changed_at = '2026-03-04T10:20:30.400Z'"));
+        child<QPushButton>("saveProfileButton")->click();
+        ui::MessageDialog *conflict = nullptr;
+        QTRY_VERIFY((conflict = test::findTopLevel<ui::MessageDialog>(QStringLiteral("conflictDialog"))));
+        QVERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))); // no success
+        const QString message = conflict->messageText();
+        QVERIFY2(message.contains(QStringLiteral("Dr. Mine")), qPrintable(message));
+        if (!deleted) {
+            QVERIFY2(message.contains(QStringLiteral("Dr. Theirs")), qPrintable(message));
+            // Only the changed field is named: the phone was not changed.
+            QVERIFY2(!message.contains(i18n::tr("phone_label")), qPrintable(message));
+            const QDateTime theirTime(QDate(2026, 3, 4), QTime(10, 20, 30, 400), Qt::UTC);
+            QVERIFY2(message.contains(QLocale().toString(theirTime.toLocalTime(), QLocale::ShortFormat)),
+                     qPrintable(message));
+            QVERIFY(!conflict->findChild<QPushButton *>(QStringLiteral("conflictSaveAsNew")));
+        }
+        conflict->findChild<QPushButton *>(choice)->click();
+        if (choice == QLatin1String("conflictReplace")) {
+            ui::ConfirmDialog *ask = nullptr;
+            QTRY_VERIFY((ask = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))));
+            ask->yesButton()->click();
+        }
+        if (choice == QLatin1String("conflictReplace") || choice == QLatin1String("conflictSaveAsNew"))
+            QCOMPARE(takeMessage(), says("success_title", "profile_saved_success"));
+        QTRY_COMPARE(firstRow(path).section(QLatin1Char('|'), 2, 2), storedName);
+        QCOMPARE(child<QLineEdit>("nameEnField")->text(), fieldShows);
+
+        // The page now holds the profile as stored: the next save goes through.
+        child<QLineEdit>("nameEnField")->setText(QStringLiteral("Dr. Next"));
+        child<QPushButton>("saveProfileButton")->click();
+        if (choice == QLatin1String("messageButton")) {
+            // Still over the first load: refused again.
+            QTRY_VERIFY(test::findTopLevel<ui::MessageDialog>(QStringLiteral("conflictDialog")));
+            test::findTopLevel<ui::MessageDialog>(QStringLiteral("conflictDialog"))->button()->click();
+            QCOMPARE(firstRow(path).section(QLatin1Char('|'), 2, 2), storedName);
+            return;
+        }
+        QCOMPARE(takeMessage(), says("success_title", "profile_saved_success"));
+        QCOMPARE(firstRow(path).section(QLatin1Char('|'), 2, 2), QStringLiteral("Dr. Next"));
+    }
+
     void passwordChange_data()
     {
         QTest::addColumn<QString>("setup");  // "record", "null", "empty" (stored password), "none" (no row)

@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "core/translations.h"
 #include "data/busy_wait.h"
-#include "prescription/prescription_design_screen.h"
+#include "prescription/designs/screen/prescription_design_screen.h"
 #include "records/prescriptions_list_screen.h"
 #include "records/special_prescriptions_screen.h"
 #include "widgets/busy_notice.h"

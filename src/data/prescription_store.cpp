@@ -32,13 +32,33 @@ QList<Medicine> readMedicines(db::Connection &c)
 
 // The columns of `prescriptions` that hold the design's fields: each field's name is its
 // column, and only those names reach the SQL.
+// The column of each field, in the order of Field (fieldName gives the same names).
+constexpr QLatin1StringView kFieldColumns[] = {
+    QLatin1StringView("patient_name"), QLatin1StringView("age"),         QLatin1StringView("weight"),
+    QLatin1StringView("visit_date"),   QLatin1StringView("diagnosis"),   QLatin1StringView("bp"),
+    QLatin1StringView("temperature"),  QLatin1StringView("br"),          QLatin1StringView("rr"),
+    QLatin1StringView("spo2"),         QLatin1StringView("complaint"),   QLatin1StringView("parhez"),
+};
+
+QLatin1StringView columnOf(Field field)
+{
+    const QLatin1StringView column = kFieldColumns[static_cast<int>(field)];
+    Q_ASSERT(fieldName(field) == column);
+    return column;
+}
+
 QStringList heldColumns(const StorageRules &rules)
 {
     QStringList columns;
     for (Field field : rules.heldFields)
-        columns << fieldName(field);
+        columns << QString(columnOf(field));
     return columns;
 }
+
+// Writes the held fields of row `id` (an update) or of a new row, then replaces its lines;
+// returns the row's id. Throws NotFound for an update of a row that is gone.
+qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::optional<qint64> prescriptionId,
+                         const PrescriptionFields &fields, const QList<MedicineLine> &lines);
 
 // A held field is stored as typed, an empty one as an empty text (not null).
 QString notNull(const QString &value)
@@ -168,6 +188,8 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
             items.bind(1, *prescriptionId);
             while (items.step())
                 record.lines << lineFromItem(items, rules, data.catalogue);
+            record.version.row = rowCheck(rules).read(c, *prescriptionId).value_or(db::RowVersion{});
+            record.version.lines = linesCheck().read(c, *prescriptionId);
             data.prescription = std::move(record);
         }
     }
@@ -186,9 +208,70 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
                                const PrescriptionFields &fields,
                                const QList<MedicineLine> &lines)
 {
-    const QStringList columns = heldColumns(rules);
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     return db::writeTransaction(connection, [&](db::Connection &c) {
+        const qint64 id = writePrescription(c, rules, prescriptionId, fields, lines);
+        rowCheck(rules).stamp(c, id);
+        return id;
+    });
+}
+
+PrescriptionEdit PrescriptionStore::saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
+                                             const PrescriptionVersion &loaded,
+                                             const PrescriptionFields &fields,
+                                             const QList<MedicineLine> &lines)
+{
+    db::Connection connection = DatabaseHelper::openDatabase(dbPath);
+    const db::RowCheck check = rowCheck(rules);
+    return db::writeTransaction(connection, [&](db::Connection &c) {
+        PrescriptionEdit edit;
+        // The row's lock is taken first: it also holds the lines still.
+        edit.conflict = db::verifyWithLines(c, check, id, loaded.row, linesCheck(), loaded.lines);
+        if (edit.conflict)
+            return edit;
+        writePrescription(c, rules, id, fields, lines);
+        check.stamp(c, id);
+        edit.saved.row = check.read(c, id).value_or(db::RowVersion{});
+        edit.saved.lines = linesCheck().read(c, id);
+        return edit;
+    });
+}
+
+PrescriptionVersion PrescriptionStore::version(const QString &dbPath, const StorageRules &rules, qint64 id)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    PrescriptionVersion version;
+    version.row = rowCheck(rules).read(c, id).value_or(db::RowVersion{});
+    version.lines = linesCheck().read(c, id);
+    return version;
+}
+
+db::RowCheck PrescriptionStore::rowCheck(const StorageRules &rules)
+{
+    QList<QLatin1StringView> columns;
+    for (Field field : rules.heldFields)
+        columns << columnOf(field);
+    return db::RowCheck(QLatin1StringView("prescriptions"), columns);
+}
+
+const db::LinesCheck &PrescriptionStore::linesCheck()
+{
+    static const db::LinesCheck check(
+        QLatin1StringView("prescription_items"), QLatin1StringView("prescription_id"),
+        {QLatin1StringView("medicine_name"), QLatin1StringView("milligram"), QLatin1StringView("qty"),
+         QLatin1StringView("morning"), QLatin1StringView("noon"), QLatin1StringView("afternoon"),
+         QLatin1StringView("night"), QLatin1StringView("frequency"), QLatin1StringView("timing"),
+         QLatin1StringView("usage_instruction")});
+    return check;
+}
+
+namespace {
+
+qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::optional<qint64> prescriptionId,
+                         const PrescriptionFields &fields, const QList<MedicineLine> &lines)
+{
+    const QStringList columns = heldColumns(rules);
+    {
         qint64 id = 0;
         if (!prescriptionId) {
             QStringList marks;
@@ -226,7 +309,7 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
                 "noon, afternoon, night, frequency, timing, usage_instruction) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
             for (const MedicineLine &line : lines) {
-                const QStringList counts = storedCounts(rules, line);
+                const QStringList counts = PrescriptionStore::storedCounts(rules, line);
                 item.reset();
                 item.bind(1, id)
                     .bind(2, line.name)
@@ -243,8 +326,10 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
             }
         }
         return id;
-    });
+    }
 }
+
+} // namespace
 
 Medicine PrescriptionStore::addMedicine(const QString &dbPath, const QString &name1,
                                         const std::optional<QString> &name2,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/row_check.h"
+
 #include "core/medicine_line.h"
 #include "core/prescription_design.h"
 #include "core/prescription_fields.h"
@@ -26,11 +28,26 @@ struct Catalogue {
     const Medicine *findByName1(const QString &name) const;
 };
 
+// A stored prescription as an edit read it: the held columns and every line as stored.
+struct PrescriptionVersion {
+    db::RowVersion row;
+    db::LoadedLines lines;
+};
+
+// What a checked edit found: nothing in the way (`conflict` empty, `saved` the row as it now
+// is), or another computer's change or deletion (nothing written).
+struct PrescriptionEdit {
+    db::EditResult conflict;
+    PrescriptionVersion saved;
+};
+
 // A saved prescription as a form shows it: the held fields (null read as empty; the fields
 // the design does not hold stay empty) and its lines.
 struct PrescriptionRecord {
     PrescriptionFields fields;
     QList<MedicineLine> lines;
+    // The row and its lines as stored when they were read: what an edit is checked against.
+    PrescriptionVersion version;
 };
 
 struct PrescriptionData {
@@ -60,6 +77,22 @@ public:
     static qint64 save(const QString &dbPath, const StorageRules &rules,
                        std::optional<qint64> prescriptionId,
                        const PrescriptionFields &fields, const QList<MedicineLine> &lines);
+
+    // The edit of stored prescription `id` that was read as `loaded`: in the same transaction
+    // the row and its lines are checked to be as loaded (another computer may have changed or
+    // deleted them); when they are, the held fields and the lines are stored as save() stores
+    // them, otherwise nothing is written and the conflict is returned.
+    static PrescriptionEdit saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
+                                     const PrescriptionVersion &loaded,
+                                     const PrescriptionFields &fields,
+                                     const QList<MedicineLine> &lines);
+
+    // Stored prescription `id` as an edit of it would read it now (empty when it is gone).
+    static PrescriptionVersion version(const QString &dbPath, const StorageRules &rules, qint64 id);
+
+    // The columns a design's edit is checked on: its held fields; and the columns of a line.
+    static db::RowCheck rowCheck(const StorageRules &rules);
+    static const db::LinesCheck &linesCheck();
 
     // Adds a medicine to the catalogue and returns it with its new id (CatalogueStore).
     static Medicine addMedicine(const QString &dbPath, const QString &name1,

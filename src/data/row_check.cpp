@@ -167,8 +167,12 @@ EditResult verifyWithLines(Connection &connection, const RowCheck &row, qint64 i
     if (conflict && conflict->kind == RowConflict::Kind::Deleted)
         return conflict;
     LoadedLines now = lines.read(connection, id);
-    if (LinesCheck::sameLines(now, loadedLines))
+    if (LinesCheck::sameLines(now, loadedLines)) {
+        // Their lines are the loaded ones: a save over their row keeps them as what it loaded.
+        if (conflict)
+            conflict->theirLines = std::move(now);
         return conflict;
+    }
     if (!conflict) {
         conflict = RowConflict();
         conflict->id = id;

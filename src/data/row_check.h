@@ -55,7 +55,8 @@ struct RowConflict {
     // When the change was stored, in UTC; invalid when not known (a deletion, a change by an
     // older program, a clinic without the stamp).
     QDateTime changedAt;
-    // For a row checked with its lines (LinesCheck): whether they differ, and the lines now.
+    // For a row checked with its lines (LinesCheck): whether they differ, and the lines now
+    // (also when only the row differs).
     bool linesChanged = false;
     QList<QList<QString>> theirLines;
 

@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "data/catalogue_store.h"
 #include "data/database_helper.h"
+#include "data/prescription_store.h"
 #include "data/prescriptions_store.h"
 #include "data/profile_store.h"
 #include "data/row_check.h"
@@ -18,7 +19,7 @@ using namespace kavoru;
 
 namespace {
 
-enum class Subject { Category, Medicine, Instruction, Special, Profile };
+enum class Subject { Category, Medicine, Instruction, Special, Profile, Prescription };
 
 // What the other computer does between this computer's load and its save.
 enum class OtherWrite {
@@ -39,6 +40,7 @@ struct Ops {
     std::function<PreparedSave(const QString &path, qint64 id)> load;
     // The save over the row a conflict found.
     std::function<db::EditResult(const QString &path, const db::RowConflict &, const QString &text)> replace;
+    int columnIndex = 0; // the edited column's place among the checked ones
 };
 
 ProfileTexts withNameEn(ProfileTexts texts, const QString &text)
@@ -118,6 +120,40 @@ Ops opsFor(Subject subject)
                     return PrescriptionsStore::renameSpecial(path, PrescriptionsStore::specialOf(loaded, conflict.theirs),
                                                              text);
                 }};
+    case Subject::Prescription: {
+        // An opened prescription of Design Two: its diagnosis is the edited text, its line
+        // stays as it was.
+        const StorageRules &rules = test::designRules(2).storage;
+        const auto fieldsWith = [](const QString &diagnosis) {
+            PrescriptionFields fields = test::patientFields(QStringLiteral("Zarmina"));
+            fields.diagnosis = diagnosis;
+            return fields;
+        };
+        MedicineLine line;
+        line.name = QStringLiteral("Amoxicillin");
+        line.dose = QStringLiteral("1-0-1-0");
+        const QList<MedicineLine> lines{line};
+        Ops ops{QStringLiteral("prescriptions"), QStringLiteral("diagnosis"),
+                [=, &rules](const QString &path) {
+                    return PrescriptionStore::save(path, rules, std::nullopt, fieldsWith(QStringLiteral("first")), lines);
+                },
+                [=, &rules](const QString &path, qint64 id) -> PreparedSave {
+                    const PrescriptionData data = PrescriptionStore::load(path, rules, id);
+                    if (!data.prescription)
+                        return {};
+                    return [=, &rules, version = data.prescription->version](const QString &text) {
+                        return PrescriptionStore::saveEdit(path, rules, id, version, fieldsWith(text), lines).conflict;
+                    };
+                },
+                [=, &rules](const QString &path, const db::RowConflict &conflict, const QString &text) {
+                    return PrescriptionStore::saveEdit(path, rules, conflict.id,
+                                                       PrescriptionVersion{conflict.theirs, conflict.theirLines},
+                                                       fieldsWith(text), lines)
+                        .conflict;
+                }};
+        ops.columnIndex = int(rules.heldFields.indexOf(Field::Diagnosis));
+        return ops;
+    }
     case Subject::Profile:
         break;
     }
@@ -190,7 +226,7 @@ private slots:
         const std::pair<const char *, Subject> subjects[] = {
             {"category", Subject::Category},   {"medicine", Subject::Medicine},
             {"instruction", Subject::Instruction}, {"special", Subject::Special},
-            {"profile", Subject::Profile},
+            {"profile", Subject::Profile},     {"prescription", Subject::Prescription},
         };
         for (const auto &entry : subjects) {
             const char *name = entry.first;
@@ -257,8 +293,8 @@ private slots:
             QVERIFY(result->theirs.values.isEmpty());
             return;
         }
-        QCOMPARE(result->changedColumns, QList<int>{0});
-        QCOMPARE(result->theirs.values.value(0), QStringLiteral("theirs"));
+        QCOMPARE(result->changedColumns, QList<int>{ops.columnIndex});
+        QCOMPARE(result->theirs.values.value(ops.columnIndex), QStringLiteral("theirs"));
 
         // Replacing theirs: saved over the row the conflict found, the edit lands.
         QVERIFY(!ops.replace(path, *result, QStringLiteral("mine")));
@@ -266,7 +302,7 @@ private slots:
         // ... but only over that row: a save still holding the first load is refused again.
         const db::EditResult again = mine(QStringLiteral("stale"));
         QVERIFY(again.has_value());
-        QCOMPARE(again->theirs.values.value(0), QStringLiteral("mine"));
+        QCOMPARE(again->theirs.values.value(ops.columnIndex), QStringLiteral("mine"));
         QCOMPARE(storedText(path, ops, id), QStringLiteral("mine"));
     }
 

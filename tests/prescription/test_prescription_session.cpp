@@ -284,6 +284,74 @@ private slots:
         QVERIFY(gone->draft()->isEmpty());
     }
 
+    // Another computer changed the opened prescription meanwhile: the save stores nothing and
+    // tells what changed; the doctor then opens theirs, saves theirs over, or saves as new.
+    void editChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("stored");   // the diagnosis of the opened row in the end
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("shown");    // the diagnosis on the form in the end
+        QTest::newRow("open theirs") << "open theirs" << "Theirs: otitis externa" << 1 << "Theirs: otitis externa";
+        QTest::newRow("replace theirs") << "replace theirs" << "Mine: otitis media, both ears" << 1
+                                        << "Mine: otitis media, both ears";
+        QTest::newRow("save mine as new") << "save mine as new" << "Theirs: otitis externa" << 2
+                                          << "Mine: otitis media, both ears";
+    }
+    void editChangedElsewhere()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QString, stored);
+        QFETCH(int, rows);
+        QFETCH(QString, shown);
+        const qint64 id = storeOne();
+        auto session = open(2, id);
+        QVERIFY(session);
+        session->draft()->setField(Field::Diagnosis, QStringLiteral("Mine: otitis media, both ears"));
+
+        // The other computer's save of the same prescription.
+        const StorageRules &rules = session->traits().storage;
+        PrescriptionData theirs = PrescriptionStore::load(m_db, rules, id);
+        PrescriptionFields fields = theirs.prescription->fields;
+        fields.diagnosis = QStringLiteral("Theirs: otitis externa");
+        QVERIFY(!PrescriptionStore::saveEdit(m_db, rules, id, theirs.prescription->version, fields,
+                                             theirs.prescription->lines).conflict);
+
+        QSignalSpy conflicts(session.get(), &PrescriptionSession::conflictFound);
+        QSignalSpy messages(session.get(), &PrescriptionSession::messageRequested);
+        session->savePrescriptionDataAndExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!conflicts.isEmpty(), 10000);
+        QVERIFY(!session->isSaving());
+        QVERIFY(messages.isEmpty()); // no success said
+        const auto found = conflicts.at(0).at(0).value<ui::SessionConflict>();
+        QVERIFY(!found.deleted);
+        QVERIFY(found.changedAt.isValid());
+        QCOMPARE(found.fields.size(), 1);
+        QCOMPARE(found.fields.at(0).label, ui::sheetcheck::caption(QStringLiteral("diagnosis")));
+        QCOMPARE(found.fields.at(0).theirs, QStringLiteral("Theirs: otitis externa"));
+        QCOMPARE(found.fields.at(0).mine, QStringLiteral("Mine: otitis media, both ears"));
+        QCOMPARE(test::storedText(m_db, QStringLiteral("SELECT diagnosis FROM prescriptions")), QStringLiteral("Theirs: otitis externa"));
+
+        if (choice == QLatin1String("open theirs")) {
+            session->openTheirs();
+            QTRY_VERIFY(!session->isLoading());
+        } else {
+            if (choice == QLatin1String("replace theirs"))
+                session->replaceTheirs();
+            else
+                session->saveMineAsNew();
+            QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 10000);
+            QVERIFY(messages.at(0).at(0).value<SessionMessage>().isSuccess);
+        }
+        QCOMPARE(count(m_db, "SELECT COUNT(*) FROM prescriptions"), rows);
+        QCOMPARE(test::storedText(m_db, QStringLiteral("SELECT diagnosis FROM prescriptions WHERE id = %1").arg(id)),
+                 stored);
+        QCOMPARE(session->draft()->fields().diagnosis, shown);
+        // A save as new keeps the lines with the new prescription.
+        if (rows == 2)
+            QCOMPARE(count(m_db, "SELECT COUNT(*) FROM prescription_items"), 2);
+    }
+
     // A clinic whose data did not load is not written to: the save says why and offers to
     // load again, and after a load that works the save goes through.
     void noSaveWithoutLoadedData()

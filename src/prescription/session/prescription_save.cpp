@@ -3,6 +3,7 @@
 #include "core/prescription_file_name.h"
 #include "core/translations.h"
 #include "data/prescription_store.h"
+#include "widgets/conflict_dialog.h"
 #include "widgets/message_dialog.h"
 
 #include <QDir>
@@ -62,14 +63,29 @@ void PrescriptionSave::storeStep()
     runInBackground(
         this,
         [dbPath = m_request.dbPath, rules = m_traits.storage, id = m_request.prescriptionId,
-         fields = m_request.fields, lines = m_request.lines] {
-            return PrescriptionStore::save(dbPath, rules, id, fields, lines);
+         fields = m_request.fields, lines = m_request.lines, loaded = m_request.loaded] {
+            Stored stored;
+            if (id && loaded) {
+                PrescriptionEdit edit = PrescriptionStore::saveEdit(dbPath, rules, *id, *loaded, fields, lines);
+                stored.id = *id;
+                stored.conflict = std::move(edit.conflict);
+                stored.version = std::move(edit.saved);
+            } else {
+                stored.id = PrescriptionStore::save(dbPath, rules, id, fields, lines);
+                stored.version = PrescriptionStore::version(dbPath, rules, stored.id);
+            }
+            return stored;
         },
-        [this](qint64 id) {
+        [this](const Stored &result) {
+            if (result.conflict) {
+                conflict(*result.conflict);
+                return;
+            }
+            const qint64 id = result.id;
             // A save of the same prescription from now on updates this row.
             m_storedId = id;
             m_request.prescriptionId = id;
-            emit stored(id);
+            emit stored(id, result.version);
             // The rows are stored; pages that could not be taken fail the export only.
             if (m_request.pages.isEmpty()) {
                 fail({FailureCause::Unexpected, QStringLiteral("the sheet could not be captured")});
@@ -78,6 +94,25 @@ void PrescriptionSave::storeStep()
             savePdfToDesktop();
         },
         [this](const Failure &failure) { fail(failure); });
+}
+
+void PrescriptionSave::conflict(const db::RowConflict &found)
+{
+    deleteLater();
+    m_request.pages.clear();
+    logFailure(QStringLiteral("Save refused: "),
+               {FailureCause::NotFound, found.kind == db::RowConflict::Kind::Deleted
+                                            ? QStringLiteral("the prescription was deleted on another computer")
+                                            : QStringLiteral("the prescription was changed on another computer")});
+    if (isListenedTo()) {
+        emit conflicted(found);
+        return;
+    }
+    // The screen is gone: nothing was saved, and the doctor is told so.
+    if (m_window)
+        showDesignMessage(m_window, m_traits, m_traits.errorTitle,
+                          conflictMessage(found.kind == db::RowConflict::Kind::Deleted, found.changedAt, {}),
+                          false);
 }
 
 void PrescriptionSave::savePdfToDesktop()

@@ -6,6 +6,7 @@
 #include "core/prescription_fields.h"
 #include "prescription/session/design_message.h"
 #include "prescription/session/design_traits.h"
+#include "data/prescription_store.h"
 
 #include <QImage>
 #include <QList>
@@ -35,6 +36,9 @@ public:
         QList<MedicineLine> lines;
         QString patientName;            // for the PDF's name, as typed
         QList<QImage> pages;            // the pages taken; empty when that failed
+        // With `prescriptionId`: the row as it was read, to be found as it was (an edit
+        // checked against another computer's change); without, the row is written as it is.
+        std::optional<PrescriptionVersion> loaded;
     };
 
     // Starts the save and returns at once; the save deletes itself when it has ended.
@@ -49,8 +53,11 @@ public:
                                            QWidget *window, std::function<void()> retry);
 
 signals:
-    // The rows are stored under `id` (a PDF may still fail).
-    void stored(qint64 id);
+    // The rows are stored under `id`, now as `version` (a PDF may still fail).
+    void stored(qint64 id, const kavoru::PrescriptionVersion &version);
+    // Nothing was stored: another computer changed or deleted the prescription since it was
+    // read.
+    void conflicted(const kavoru::db::RowConflict &conflict);
     void succeeded(const QString &pdfPath, const QList<QImage> &pages);
     // Nothing was stored.
     void failed(const kavoru::Failure &failure);
@@ -63,7 +70,15 @@ private:
     PrescriptionSave(Request request, const DesignTraits &traits, QWidget *window);
     ~PrescriptionSave() override;
 
+    // What the store step found: the row's id and how it now stands, or the conflict.
+    struct Stored {
+        qint64 id = 0;
+        db::EditResult conflict;
+        PrescriptionVersion version;
+    };
+
     void storeStep();
+    void conflict(const db::RowConflict &found);
     void savePdfToDesktop();
     void finish(const QString &pdfPath);
     void fail(const Failure &failure);

@@ -88,6 +88,8 @@ void PrescriptionSession::loadMasterData()
                 m_draft->setFields(data.prescription->fields,
                                    isEditing() ? m_traits.storage.heldFields : renewedFields());
                 m_draft->setLines(data.prescription->lines);
+                if (isEditing())
+                    m_loaded = data.prescription->version;
             }
             setLoading(false);
             if (m_renewedFrom && !data.prescription)
@@ -155,9 +157,43 @@ void PrescriptionSession::savePrescriptionDataAndExport()
         showMsg(m_traits.errorTitle, m_traits.emptyFormError, false);
         return;
     }
+    startSave();
+}
+
+void PrescriptionSession::startSave()
+{
     setSaving(true);
     // The pause lets the saving state show before the pages are taken.
     m_pause->start(m_traits.pauseMs);
+}
+
+void PrescriptionSession::openTheirs()
+{
+    if (m_isSaving || m_isLoading || !isEditing())
+        return;
+    m_conflict.reset();
+    m_loadError.reset();
+    setLoading(true);
+    loadMasterData();
+}
+
+void PrescriptionSession::saveMineAsNew()
+{
+    if (m_isSaving || m_isLoading)
+        return;
+    m_conflict.reset();
+    m_saveAsNew = true;
+    startSave();
+}
+
+void PrescriptionSession::replaceTheirs()
+{
+    if (m_isSaving || m_isLoading || !m_conflict)
+        return;
+    // What is stored now is what this save writes over.
+    m_loaded = PrescriptionVersion{m_conflict->theirs, m_conflict->theirLines};
+    m_conflict.reset();
+    startSave();
 }
 
 void PrescriptionSession::captureNow()
@@ -175,6 +211,10 @@ void PrescriptionSession::storeStep()
     request.dbPath = m_dbPath;
     // A new prescription already stored (its PDF failed) is updated, not stored again.
     request.prescriptionId = m_prescriptionId ? m_prescriptionId : m_storedId;
+    if (std::exchange(m_saveAsNew, false))
+        request.prescriptionId.reset();
+    if (request.prescriptionId && request.prescriptionId == m_prescriptionId)
+        request.loaded = m_loaded;
     request.fields = m_draft->fields();
     request.lines = m_draft->lines();
     request.patientName = m_draft->fields().patientName;
@@ -198,12 +238,18 @@ void PrescriptionSession::storeStep()
 
 void PrescriptionSession::connectSave(PrescriptionSave *save)
 {
-    connect(save, &PrescriptionSave::stored, this, [this](qint64 id) {
+    connect(save, &PrescriptionSave::stored, this, [this](qint64 id, const PrescriptionVersion &version) {
         // A new prescription stored by a save whose form is not cleared (its PDF failed) is
         // updated by the next save, not stored again.
         if (!m_prescriptionId)
             m_storedId = id;
+        // An opened prescription saved as a new one: the page now edits that one.
+        else if (id != *m_prescriptionId)
+            m_prescriptionId = id;
+        if (m_prescriptionId)
+            m_loaded = version;
     });
+    connect(save, &PrescriptionSave::conflicted, this, &PrescriptionSession::showConflict);
     connect(save, &PrescriptionSave::succeeded, this, &PrescriptionSession::finishSave);
     connect(save, &PrescriptionSave::failed, this, &PrescriptionSession::failSave);
     connect(save, &PrescriptionSave::pdfFailed, this, &PrescriptionSession::failPdf);
@@ -224,6 +270,32 @@ void PrescriptionSession::failSave(const Failure &failure)
     setSaving(false);
     showMsg(m_traits.errorTitle, m_traits.failurePrefix + failure.messageWithDetails(), false);
     emit saveFailed(failure);
+}
+
+void PrescriptionSession::showConflict(const db::RowConflict &conflict)
+{
+    setSaving(false);
+    m_conflict = conflict;
+    SessionConflict shown;
+    shown.deleted = conflict.kind == db::RowConflict::Kind::Deleted;
+    shown.changedAt = conflict.changedAt;
+    const QList<Field> &held = m_traits.storage.heldFields;
+    for (int i = 0; i < held.size(); ++i) {
+        const QString mine = m_draft->field(held[i]);
+        const QString theirs = shown.deleted ? QString() : conflict.theirs.values.value(i);
+        if (shown.deleted ? !mine.trimmed().isEmpty() : conflict.columnChanged(i))
+            shown.fields << ConflictField{sheetcheck::caption(fieldName(held[i])), theirs, mine};
+    }
+    if (conflict.linesChanged || shown.deleted) {
+        QStringList mine, theirs;
+        for (const MedicineLine &line : m_draft->lines())
+            mine << line.name;
+        for (const QList<QString> &line : conflict.theirLines)
+            theirs << line.value(0);
+        shown.fields << ConflictField{sheetcheck::caption(QString::fromLatin1(sheetcheck::kMedicineLines)),
+                                      theirs.join(QStringLiteral(", ")), mine.join(QStringLiteral(", "))};
+    }
+    emit conflictFound(shown);
 }
 
 void PrescriptionSession::failPdf(const Failure &failure, const QString &text,

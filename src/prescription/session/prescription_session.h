@@ -7,6 +7,9 @@
 #include "prescription/session/design_message.h"
 #include "prescription/session/design_traits.h"
 #include "prescription/session/prescription_save.h"
+#include "widgets/conflict_dialog.h"
+
+#include <QDateTime>
 
 #include <QImage>
 #include <QObject>
@@ -28,6 +31,14 @@ struct SessionMessage {
     bool isSuccess = false;
     QList<DesignMessageAction> actions;
     bool closesPage = false;
+};
+
+// A save that found the opened prescription changed (or deleted) on another computer since it
+// was read: nothing was stored. The fields that differ, with their value now and the typed one.
+struct SessionConflict {
+    bool deleted = false;
+    QDateTime changedAt; // UTC; invalid when not known
+    QList<ConflictField> fields;
 };
 
 // One prescription being written on a design: it owns the draft, loads the master data and
@@ -84,6 +95,13 @@ public:
     // After a failed load: reads the master data (and the stored prescription) again.
     void loadAgain();
 
+    // The choices after a conflict (conflictFound): the stored prescription read again in
+    // place of what was typed; what was typed stored as a new prescription; or stored over
+    // the other computer's change.
+    void openTheirs();
+    void saveMineAsNew();
+    void replaceTheirs();
+
     // Whether a medicine may be added now (loaded, not saving).
     bool acceptsLines() const { return !m_isLoading && !m_isSaving; }
     void savePrescriptionDataAndExport();
@@ -105,6 +123,8 @@ signals:
     // A save refused before anything was stored: the sheets do not print these fields (or
     // sheetcheck::kMedicineLines) whole. The message names them.
     void saveRefused(const QStringList &unprinted);
+    // A save stored nothing: the opened prescription changed or went on another computer.
+    void conflictFound(const kavoru::ui::SessionConflict &conflict);
 
 private:
     void setLoading(bool loading);
@@ -116,6 +136,8 @@ private:
     void connectSave(PrescriptionSave *save);
     void finishSave(const QString &path, const QList<QImage> &pages);
     void failSave(const Failure &failure);
+    void showConflict(const db::RowConflict &conflict);
+    void startSave();
     // The rows are stored, the PDF is not: `text` says so, `actions` offer to write it again.
     void failPdf(const Failure &failure, const QString &text, const PrescriptionSave::Request &retry);
     // Writes the PDF of the stored prescription again (from the message of failPdf).
@@ -126,6 +148,11 @@ private:
     // A new prescription stored by a save whose form was not cleared (its PDF failed).
     std::optional<qint64> m_storedId;
     std::optional<qint64> m_renewedFrom;
+    // The opened prescription as last read or stored: what its next save is checked against.
+    std::optional<PrescriptionVersion> m_loaded;
+    // The last conflict, for replaceTheirs().
+    std::optional<db::RowConflict> m_conflict;
+    bool m_saveAsNew = false;
     int m_loadGeneration = 0; // a load that is no longer the latest is dropped
     bool m_foundStored = false;
     bool m_showsMessages = true;
@@ -143,3 +170,4 @@ private:
 } // namespace kavoru::ui
 
 Q_DECLARE_METATYPE(kavoru::ui::SessionMessage)
+Q_DECLARE_METATYPE(kavoru::ui::SessionConflict)

@@ -6,6 +6,7 @@
 #include "prescription/session/design_message.h"
 #include "prescription/paper/sheet_host.h"
 #include "widgets/blur_overlay.h"
+#include "widgets/conflict_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/page_header.h"
 #include "widgets/progress_ring.h"
@@ -113,6 +114,25 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
             &PrescriptionDesignScreen::showSaving);
     connect(m_session, &PrescriptionSession::messageRequested, this,
             &PrescriptionDesignScreen::showMessage);
+    connect(m_session, &PrescriptionSession::conflictFound, this, [this](const SessionConflict &found) {
+        QPointer<PrescriptionSession> session = m_session;
+        ConflictChoices choices;
+        choices.saveAsNew = [session] {
+            if (session)
+                session->saveMineAsNew();
+        };
+        if (!found.deleted) {
+            choices.openTheirs = [session] {
+                if (session)
+                    session->openTheirs();
+            };
+            choices.replaceTheirs = [session] {
+                if (session)
+                    session->replaceTheirs();
+            };
+        }
+        showConflict(this, found.deleted, found.changedAt, found.fields, choices);
+    });
 }
 
 PrescriptionDraft *PrescriptionDesignScreen::draft() const

@@ -101,27 +101,11 @@ else()
     endforeach()
     find_program(KAVORU_OBJDUMP NAMES ${CMAKE_CXX_COMPILER_TARGET}-objdump x86_64-w64-mingw32-objdump REQUIRED)
     install(CODE "
-      set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-      set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-      set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${KAVORU_OBJDUMP}\")
-      set(bin \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-      file(GLOB plugins \"\${bin}/*/*.dll\")
-      file(GLOB libraries \"\${bin}/*.dll\")
-      file(GET_RUNTIME_DEPENDENCIES
-        EXECUTABLES \"\${bin}/Kavoru.exe\"
-        LIBRARIES \${libraries}
-        MODULES \${plugins}
-        RESOLVED_DEPENDENCIES_VAR resolved
-        UNRESOLVED_DEPENDENCIES_VAR unresolved
-        PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
-        DIRECTORIES ${KAVORU_DLL_DIRS})
-      foreach(dll \${resolved})
-        file(INSTALL \"\${dll}\" DESTINATION \"\${bin}\")
-      endforeach()
-      # Windows' own DLLs (KERNEL32, USER32, ...) are not found on this side: the system has them.
-      message(STATUS \"From Windows itself: \${unresolved}\")
-      file(WRITE \"\${bin}/qt.conf\" \"[Paths]\\nPrefix = .\\nPlugins = .\\nTranslations = translations\\n\")
+      set(KAVORU_OBJDUMP \"${KAVORU_OBJDUMP}\")
+      set(KAVORU_DLL_DIRS \"${KAVORU_DLL_DIRS}\")
+      set(KAVORU_BIN_DIR \"${CMAKE_INSTALL_BINDIR}\")
     ")
+    install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/install_windows_dlls.cmake)
   endif()
   # The C++ runtime of the compiler (MSVC's redistributable DLLs, or MinGW's).
   set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})

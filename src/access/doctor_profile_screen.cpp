@@ -68,9 +68,10 @@ QString createClinic(const SetupInputs &in)
     if (!server && !QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
         throw DbError(QStringLiteral("cannot create the folder ") + in.folder,
                       FailureCause::CannotOpen);
+    // A file's path as the system writes it (backslashes on Windows): shown, and remembered.
     const QString path = server ? in.folder
-                                : QDir(in.folder).filePath(
-                                      QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName));
+                                : QDir::toNativeSeparators(QDir(in.folder).filePath(
+                                      QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName)));
 
     // A file already there is written only when it is a clinic: an empty or foreign file is
     // refused as it is.
@@ -467,8 +468,8 @@ void DoctorProfileScreen::findDefaultFolder()
             const QString documents = seams::documentsDir();
             if (documents.isEmpty())
                 return QString();
-            return QDir(documents).filePath(
-                QString::fromLatin1(DatabaseHelper::kDefaultDataFolderName));
+            return QDir::toNativeSeparators(QDir(documents).filePath(
+                QString::fromLatin1(DatabaseHelper::kDefaultDataFolderName)));
         },
         [this](const QString &folder) {
             // A folder the user chose in the meantime wins.

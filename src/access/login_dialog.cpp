@@ -12,6 +12,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
+#include <QDir>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -410,7 +411,7 @@ void LoginDialog::pickNetworkDatabaseFile()
                           [this](const QString &chosen) {
                               if (chosen.isEmpty())
                                   return;
-                              m_pickedNetworkFile = chosen;
+                              m_pickedNetworkFile = QDir::toNativeSeparators(chosen);
                               setErrorMessage(std::nullopt);
                               updatePathLine();
                           });

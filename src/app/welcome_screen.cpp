@@ -22,6 +22,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -442,7 +443,10 @@ void WelcomeScreen::pickAndOpenDatabaseFile()
                           [this](const QString &chosen) {
                               if (chosen.isEmpty())
                                   return;
-                              const QString path = QFileInfo(chosen).absoluteFilePath();
+                              // As the system writes it (backslashes on Windows): shown
+                              // in the recent list and remembered there.
+                              const QString path =
+                                  QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
                               const QString name = QFileInfo(chosen).fileName();
                               const auto open = [this, name, path] {
                                   loadRecentDatabases();

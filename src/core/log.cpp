@@ -1,9 +1,10 @@
 #include "core/log.h"
 
+#include "core/seams.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTextStream>
 
 #include <cstdio>
@@ -28,7 +29,7 @@ LogState &state()
 
 QString defaultLogPath()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString dir = seams::appDataDir();
     return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("kavoru.log"));
 }
 

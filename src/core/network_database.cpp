@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace kavoru::network {
 namespace {
 constexpr const char *kDefaultFileName = "velmora_clinic_management.db";
@@ -21,10 +25,27 @@ fs::path fsPath(const QString &path)
 #endif
 }
 
-// "Not there" is an answer; anything else (no network path, access denied) is a failure.
-bool isMissing(const std::error_code &ec)
+// "Not there" is an answer; anything else (no network path, access denied) is a failure,
+// and `ec` says which. The C runtime beneath std::filesystem on Windows folds Windows' own
+// errors of a path (no network path, a name the system refuses) into "no such file", and
+// the system category maps them back to it too: Windows is asked again for its own answer.
+bool isMissing(const fs::path &path, std::error_code &ec)
 {
-    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    if (ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        return false;
+#ifdef Q_OS_WIN
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+        return true;
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_DIRECTORY)
+        return true;
+    ec = std::error_code(static_cast<int>(code), std::system_category());
+    return false;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
 }
 
 void logAccessError(const QString &path, const std::error_code &ec)
@@ -37,8 +58,9 @@ void logAccessError(const QString &path, const std::error_code &ec)
 bool fileExists(const QString &path)
 {
     std::error_code ec;
-    const fs::file_status status = fs::status(fsPath(seams::toLocalPath(path)), ec);
-    if (ec && !isMissing(ec))
+    const fs::path local = fsPath(seams::toLocalPath(path));
+    const fs::file_status status = fs::status(local, ec);
+    if (ec && !isMissing(local, ec))
         logAccessError(path, ec);
     return !ec && fs::is_regular_file(status);
 }
@@ -88,14 +110,15 @@ std::optional<QString> resolveNetworkDatabase(const std::optional<QString> &pick
     // The first ".db" file in the order the listing returns.
     const QString folderPath = shareFolderPath(host, folder);
     std::error_code ec;
-    fs::directory_iterator it(fsPath(seams::toLocalPath(folderPath)), ec);
+    const fs::path local = fsPath(seams::toLocalPath(folderPath));
+    fs::directory_iterator it(local, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const QString name = QString::fromStdU16String(it->path().filename().u16string());
         std::error_code typeError;
         if (name.endsWith(QLatin1String(".db")) && it->is_regular_file(typeError))
             return folderPath + QLatin1Char('\\') + name;
     }
-    if (ec && !isMissing(ec))
+    if (ec && !isMissing(local, ec))
         logAccessError(folderPath, ec);
     return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include "core/preferences.h"
 
+#include <QDir>
+
 #include <mutex>
 
 namespace kavoru::recent {
@@ -38,11 +40,13 @@ QList<Entry> parseEntries(const QStringList &entries)
 
 QStringList withoutPath(const QStringList &entries, const QString &path)
 {
-    const QString suffix = kSeparator + path;
+    // On Windows "C:/a/b.db" and "C:\a\b.db" are one file (an entry may have been stored
+    // before paths were kept with the system's separators).
+    const QString suffix = kSeparator + QDir::toNativeSeparators(path);
     QStringList result;
     result.reserve(entries.size());
     for (const QString &entry : entries)
-        if (!entry.endsWith(suffix))
+        if (!QDir::toNativeSeparators(entry).endsWith(suffix))
             result.append(entry);
     return result;
 }

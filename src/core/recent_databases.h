@@ -23,7 +23,8 @@ QString makeEntry(const QString &name, const QString &path);
 Entry parseEntry(const QString &entry);
 QList<Entry> parseEntries(const QStringList &entries);
 
-// The list without any entry that ends with "|" + path.
+// The list without any entry that ends with "|" + path (on Windows, whichever separators
+// either writes).
 QStringList withoutPath(const QStringList &entries, const QString &path);
 // The list with every entry of `path` removed and name|path put at the front.
 QStringList withEntryAtFront(const QStringList &entries, const QString &name, const QString &path);

@@ -14,6 +14,7 @@ struct Seams {
     std::mutex mutex;
     std::function<QDateTime()> now;
     std::function<QString()> documents;
+    std::function<QString()> appData;
     std::function<QList<InterfaceAddress>()> addresses;
     std::function<bool(const QUrl &)> openUrl;
     QString networkRoot;
@@ -59,6 +60,14 @@ QString documentsDir()
 }
 
 void setDocumentsDir(std::function<QString()> fn) { put(&Seams::documents, std::move(fn)); }
+
+QString appDataDir()
+{
+    const auto fn = get(&Seams::appData);
+    return fn ? fn() : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+void setAppDataDir(std::function<QString()> fn) { put(&Seams::appData, std::move(fn)); }
 
 std::optional<QString> environment(const char *name)
 {

@@ -25,6 +25,11 @@ void setNow(std::function<QDateTime()> fn);
 QString documentsDir();
 void setDocumentsDir(std::function<QString()> fn);
 
+// The program's own data folder of this user (on Windows under %LOCALAPPDATA%), where the
+// diagnostic log lives.
+QString appDataDir();
+void setAppDataDir(std::function<QString()> fn);
+
 // An environment variable (USERPROFILE for the Desktop); nullopt when unset.
 std::optional<QString> environment(const char *name);
 

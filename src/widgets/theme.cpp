@@ -52,16 +52,35 @@ void registerFonts()
                 bundledFamily = families.first();
         }
     }
+    // The Latin face, the same file on every system.
+    QString latinFamily;
+    for (const char *file : {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf",
+                             ":/fonts/DejaVuSans-Oblique.ttf", ":/fonts/DejaVuSans-BoldOblique.ttf"}) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        if (id >= 0 && latinFamily.isEmpty()) {
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty())
+                latinFamily = families.first();
+        }
+    }
     const QStringList installed = QFontDatabase::families();
     const QString local = QString::fromLatin1(kLocalFontFamily);
     if (!bundledFamily.isEmpty() && !installed.contains(local, Qt::CaseInsensitive))
         QFont::insertSubstitution(local, bundledFamily);
 
+    if (!latinFamily.isEmpty()) {
+        // Every text that names no family (the screens, the sheets' Latin text) takes it.
+        QFont font = QGuiApplication::font();
+        font.setFamilies({latinFamily});
+        QGuiApplication::setFont(font);
+    }
     const QString clock = QString::fromLatin1(kClockFontFamily);
     if (!installed.contains(clock, Qt::CaseInsensitive)) {
-        // The system's sans font under its real family name (not an alias such as
-        // "Sans Serif", which Qt itself resolves through substitutions).
-        const QString sans = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+        // The bundled face; without it, the system's sans font under its real family name
+        // (not an alias such as "Sans Serif", which Qt itself resolves through substitutions).
+        const QString sans = !latinFamily.isEmpty()
+                                 ? latinFamily
+                                 : QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
         QFont::insertSubstitution(clock, sans);
     }
 }

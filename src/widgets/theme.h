@@ -55,7 +55,9 @@ inline const QColor dim{0x00, 0x00, 0x00, 77};      // the veil over a screen be
 inline constexpr const char *kLocalFontFamily = "Bahij";
 inline constexpr const char *kClockFontFamily = "Segoe UI";
 
-// Registers the bundled fonts and the substitutes of "Bahij" and "Segoe UI".
+// Registers the bundled fonts, makes the bundled DejaVu Sans the application's default face
+// (the Latin text of screens and sheets) and sets the substitutes of "Bahij" (Vazirmatn) and
+// "Segoe UI" (DejaVu Sans) where those are not installed.
 void registerFonts();
 
 // The global style sheet: buttons, fields (1 px border, 2 px accent on focus), cards, and the

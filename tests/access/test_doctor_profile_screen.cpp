@@ -117,6 +117,12 @@ class TestDoctorProfileScreen : public QObject
     }
 
     // Runs the whole wizard; true when the dashboard opened on the new file.
+    // The clinic file the wizard makes in `folder`, as the system writes its path.
+    static QString clinicFileIn(const QString &folder)
+    {
+        return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("velmora_clinic_management.db")));
+    }
+
     bool finish(const QString &nameLocal, const QString &folder, const QString &username,
                 const QString &password, const QString &confirmation)
     {
@@ -134,7 +140,7 @@ class TestDoctorProfileScreen : public QObject
             return false;
         auto *dashboard = qobject_cast<ui::AdminDashboardScreen *>(m_frame->currentScreen());
         return m_frame->depth() == 1
-               && dashboard->dbPath() == QDir(folder).filePath(QStringLiteral("velmora_clinic_management.db"));
+               && dashboard->dbPath() == clinicFileIn(folder);
     }
 
 private slots:
@@ -160,7 +166,8 @@ private slots:
         ui::DoctorProfileScreen *wizard = openWizard();
         QCOMPARE(wizard->currentStep(), 0);
         QVERIFY(!wizard->isSaving());
-        QTRY_COMPARE(wizard->dbFolder(), QDir(m_env.documentsDir()).filePath(QStringLiteral("Velmora_Clinic_Data")));
+        QTRY_COMPARE(wizard->dbFolder(),
+                     QDir::toNativeSeparators(QDir(m_env.documentsDir()).filePath(QStringLiteral("Velmora_Clinic_Data"))));
         QCOMPARE(field(wizard, "dbFolderField")->text(), QDir::toNativeSeparators(wizard->dbFolder()));
         QVERIFY(field(wizard, "dbFolderField")->isReadOnly());
         QCOMPARE(field(wizard, "usernameField")->text(), QStringLiteral("admin"));
@@ -305,7 +312,7 @@ private slots:
         QVERIFY(wizard->findChild<ui::ProgressRing *>(QStringLiteral("savingRing"))->isVisible());
 
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::AdminDashboardScreen *>(m_frame->currentScreen()), 15000);
-        const QString path = QDir(folder).filePath(QStringLiteral("velmora_clinic_management.db"));
+        const QString path = clinicFileIn(folder);
         auto *dashboard = qobject_cast<ui::AdminDashboardScreen *>(m_frame->currentScreen());
         QCOMPARE(dashboard->dbPath(), path);
         QCOMPARE(m_frame->depth(), 1);
@@ -334,7 +341,7 @@ private slots:
     void finishIntoAnExistingClinic()
     {
         const QString folder = m_env.path(QStringLiteral("existing"));
-        const QString path = QDir(folder).filePath(QStringLiteral("velmora_clinic_management.db"));
+        const QString path = clinicFileIn(folder);
         test::createClinic(path, QStringLiteral("old"), QStringLiteral("oldpass"));
         {
             db::Connection c = DatabaseHelper::openDatabase(path);
@@ -375,7 +382,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, cause);
         const QString folder = m_env.path(QStringLiteral("noclinic-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
-        const QString path = QDir(folder).filePath(QStringLiteral("velmora_clinic_management.db"));
+        const QString path = clinicFileIn(folder);
         test::writeFile(path, bytes);
         ui::DoctorProfileScreen *wizard = openWizard();
         goToSecurity(wizard, QStringLiteral("ډاکټر"), folder);
@@ -396,7 +403,7 @@ private slots:
     void sameFolderTwiceGivesOneEntry()
     {
         const QString folder = m_env.path(QStringLiteral("twice"));
-        const QString path = QDir(folder).filePath(QStringLiteral("velmora_clinic_management.db"));
+        const QString path = clinicFileIn(folder);
         QVERIFY(finish(QStringLiteral("first"), folder, QStringLiteral("a"), QStringLiteral("p1"),
                        QStringLiteral("p1")));
         const QString other = m_env.path(QStringLiteral("elsewhere"));

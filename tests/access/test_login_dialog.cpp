@@ -367,8 +367,9 @@ private slots:
     // forgets it; a remembered pick that vanished falls back to server and folder.
     void pickedFile()
     {
-        const QString picked = test::createClinic(m_env->path(QStringLiteral("picked/clinic.db")), QStringLiteral("doc"),
-                                                  QStringLiteral("pw"));
+        // Kept as the system writes it (backslashes on Windows).
+        const QString picked = QDir::toNativeSeparators(test::createClinic(
+            m_env->path(QStringLiteral("picked/clinic.db")), QStringLiteral("doc"), QStringLiteral("pw")));
         open(QStringLiteral("x"), QString());
         m_dialog->setSelectedTab(1);
         field("serverField")->clear();

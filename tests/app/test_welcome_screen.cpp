@@ -112,8 +112,11 @@ private slots:
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].title, i18n::tr("pick_db_dialog_title"));
         QCOMPARE(requests[0].extensions, (QStringList{QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")}));
+        // Remembered as the system writes the path; on Windows the entry stored with forward
+        // slashes is the same file and goes.
         QTRY_COMPARE(prefs::recentDatabases(),
-                     (QStringList{QStringLiteral("clinic one.db|") + file, QStringLiteral("Other|/x/other.db")}));
+                     (QStringList{QStringLiteral("clinic one.db|") + QDir::toNativeSeparators(file),
+                                  QStringLiteral("Other|/x/other.db")}));
         QTRY_COMPARE(tiles(w).size(), 2);
 
         // A cancelled dialog changes nothing.

@@ -87,7 +87,13 @@ private slots:
     void failureIsLogged()
     {
         test::TestEnvironment env;
+#ifdef Q_OS_WIN
+        // A character no Windows name may hold. (A name too long, as below, is "no such path"
+        // to Wine, where Windows itself refuses it as a bad name.)
+        const QString host = QStringLiteral("bad<host");
+#else
         const QString host(300, QLatin1Char('h')); // longer than any file name may be
+#endif
         QVERIFY(!network::resolveNetworkDatabase(std::nullopt, host, kShare, QString()));
         QVERIFY(!diagnostics::recentLines().isEmpty());
         QVERIFY(diagnostics::recentLines().first().startsWith(QStringLiteral("Network access error: ")));

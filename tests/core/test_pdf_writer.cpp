@@ -203,26 +203,14 @@ private slots:
         test::TestEnvironment env;
         const QImage image = capturedRegion(60, 90, 3);
         // The reason as the system words it: no permission, or a read-only file system.
-        const auto saysWhy = [](const QString &text) {
-            for (int code : {EACCES, EPERM, EROFS})
-                if (text.endsWith(QString::fromLocal8Bit(std::strerror(code))))
-                    return true;
-            return false;
-        };
-
-        QString folder = env.path("read-only");
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        // An administrator writes anywhere; a file system mounted read-only stops everyone.
-        if (QFile(folder + "/probe").open(QIODevice::WriteOnly))
-            folder = QStringLiteral("/sys");
+        const QString folder = test::unwritableFolder(env);
         const QString path = folder + "/page.pdf";
         try {
             pdf::writeImagePage(image, path);
             QFAIL("no error");
         } catch (const pdf::PdfError &e) {
             const QString text = QString::fromStdString(e.what());
-            QVERIFY2(saysWhy(text), qPrintable(text));
+            QVERIFY2(test::saysAccessDenied(text), qPrintable(text));
         }
         QVERIFY(!QFileInfo::exists(path));
         try {
@@ -230,9 +218,11 @@ private slots:
             QFAIL("no error");
         } catch (const pdf::PdfError &e) {
             const QString text = QString::fromStdString(e.what());
-            QVERIFY2(saysWhy(text), qPrintable(text));
+            QVERIFY2(test::saysAccessDenied(text), qPrintable(text));
         }
+#ifndef Q_OS_WIN
         QFile::setPermissions(env.path("read-only"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
 
         FillingDevice full(1000);
         full.open(QIODevice::WriteOnly);

@@ -150,14 +150,7 @@ private slots:
             path = env.path(QStringLiteral("folder.db"));
             QDir().mkpath(path);
         } else if (kind == QLatin1String("readonly")) {
-            // Root ignores folder permissions; /proc refuses new folders to everybody.
-            QString folder = QStringLiteral("/proc/kavoru-no-such");
-            if (geteuid() != 0) {
-                folder = env.path(QStringLiteral("locked"));
-                QDir().mkpath(folder);
-                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-            }
-            path = folder + QStringLiteral("/sub/clinic.db");
+            path = test::unwritableFolder(env) + QStringLiteral("/sub/clinic.db");
         } else if (kind == QLatin1String("share")) {
             seams::setNetworkRoot(env.path(QStringLiteral("file-not-folder")));
             test::writeFile(env.path(QStringLiteral("file-not-folder")), "x");

@@ -617,8 +617,15 @@ private slots:
         QFile a(saved), b(reprinted);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         // Known fault: on Designs Two and Three the reprint's letters differ from the save's in
-        // their anti-aliased edges (the same layout and text); the cause is not found yet.
-        if (design == 2 || design == 3)
+        // their anti-aliased edges (the same layout and text); the cause is not found yet. It
+        // shows with fontconfig's fonts (Linux); Qt's font database on Windows (under Wine
+        // too) draws both alike.
+#ifdef Q_OS_WIN
+        const bool glyphEdgesDiffer = false;
+#else
+        const bool glyphEdgesDiffer = design == 2 || design == 3;
+#endif
+        if (glyphEdgesDiffer)
             QEXPECT_FAIL("", "reprint glyph edges differ from the save's on Designs Two and Three", Continue);
         QVERIFY2(a.readAll() == b.readAll(), "the reprint's PDF differs from the save's");
         QCOMPARE(test::readPdfFacts(printed).pageCount, facts.pageCount);

@@ -13,6 +13,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <aclapi.h>
+#endif
+
 namespace kavoru::test {
 
 namespace {
@@ -40,7 +49,41 @@ public:
     QHash<QString, QString> passwords;
 };
 
+[[noreturn]] void reachedRealFolder(const char *folder)
+{
+    qFatal("A test reached the user's own %s folder; a test keeps to the folders of its "
+           "TestEnvironment.", folder);
+}
+
 } // namespace
+
+QString processFolder()
+{
+    static QTemporaryDir *dir = [] {
+        auto *d = new QTemporaryDir(QDir::temp().filePath(QStringLiteral("kavoru-test-XXXXXX")));
+        if (!d->isValid())
+            qFatal("no temporary folder for the test process: %s", qPrintable(d->errorString()));
+        return d;
+    }();
+    return dir->path();
+}
+
+void guardUserFolders()
+{
+    const QString own = processFolder();
+#ifndef Q_OS_WIN
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        const QString folder = QDir(own).filePath(QString::fromLatin1(name).toLower());
+        QDir().mkpath(folder);
+        qputenv(name, QFile::encodeName(folder));
+    }
+#endif
+    qunsetenv("USERPROFILE");
+    seams::setDocumentsDir([]() -> QString { reachedRealFolder("Documents (or Desktop)"); });
+    seams::setAppDataDir([]() -> QString { reachedRealFolder("program data (AppData)"); });
+    prefs::useFile(QDir(own).filePath(QStringLiteral("preferences.ini")));
+    diagnostics::setLogFilePath(QDir(own).filePath(QStringLiteral("kavoru.log")));
+}
 
 QHash<QString, QString> TestEnvironment::storedPasswords() const
 {
@@ -52,12 +95,17 @@ TestEnvironment::TestEnvironment()
     db::setPasswordVault(std::make_unique<MemoryVault>());
     m_dir.setAutoRemove(true);
     QDir(root()).mkpath(QStringLiteral("Documents"));
+    QDir(root()).mkpath(QStringLiteral("AppData"));
+    QDir(root()).mkpath(QStringLiteral("profile/Desktop"));
     QDir(root()).mkpath(QStringLiteral("network"));
     prefs::useFile(preferencesFile());
     diagnostics::setLogFilePath(path(QStringLiteral("kavoru.log")));
     diagnostics::clearRecentLines();
     const QString docs = documentsDir();
     seams::setDocumentsDir([docs] { return docs; });
+    const QString appData = appDataDir();
+    seams::setAppDataDir([appData] { return appData; });
+    qputenv("USERPROFILE", QFile::encodeName(QDir::toNativeSeparators(profileDir())));
     seams::setNetworkRoot(networkRoot());
     // No test starts the desktop's viewer or file manager.
     seams::setOpenUrl([](const QUrl &) { return false; });
@@ -79,21 +127,82 @@ TestEnvironment::~TestEnvironment()
         }
     }
     db::setPasswordVault(std::make_unique<MemoryVault>());
-    seams::setDocumentsDir({});
     seams::setNetworkRoot({});
     seams::setNow({});
     seams::setNetworkAddresses({});
     seams::setOpenUrl([](const QUrl &) { return false; });
     // Leave no store pointing into the folder that is about to go.
-    prefs::useFile(QDir::temp().filePath(QStringLiteral("kavoru-test-preferences-%1.ini")
-                                             .arg(QCoreApplication::applicationPid())));
+    guardUserFolders();
     prefs::clearAll();
-    diagnostics::setLogFilePath({});
 }
 
 QString TestEnvironment::path(const QString &relative) const
 {
     return QDir(root()).filePath(relative);
+}
+
+namespace {
+
+#ifdef Q_OS_WIN
+// Denies everybody the adding of files and folders to `folder`.
+void denyWrites(const QString &folder)
+{
+    EXPLICIT_ACCESSW deny{};
+    deny.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_DATA
+                                | FILE_APPEND_DATA;
+    deny.grfAccessMode = DENY_ACCESS;
+    deny.grfInheritance = NO_INHERITANCE;
+    deny.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    deny.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    wchar_t everyone[] = L"EVERYONE";
+    deny.Trustee.ptstrName = everyone;
+    PACL acl = nullptr;
+    if (SetEntriesInAclW(1, &deny, nullptr, &acl) != ERROR_SUCCESS)
+        return;
+    std::wstring name = QDir::toNativeSeparators(folder).toStdWString();
+    SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, acl, nullptr);
+    LocalFree(acl);
+}
+#endif
+
+} // namespace
+
+QString unwritableFolder(const TestEnvironment &env)
+{
+    const QString folder = env.path(QStringLiteral("read-only"));
+    QDir().mkpath(folder);
+#ifdef Q_OS_WIN
+    denyWrites(folder);
+#else
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+#endif
+    QFile probe(QDir(folder).filePath(QStringLiteral("probe")));
+    if (!probe.open(QIODevice::WriteOnly) && !QDir(folder).mkdir(QStringLiteral("probe-folder")))
+        return folder;
+    probe.close();
+    probe.remove();
+    return QStringLiteral("/sys");
+}
+
+bool saysAccessDenied(const QString &text)
+{
+    QStringList wordings;
+    for (int code : {EACCES, EPERM, EROFS}) {
+        wordings << QString::fromLocal8Bit(std::strerror(code))
+                 << QString::fromStdString(std::generic_category().message(code));
+    }
+#ifdef Q_OS_WIN
+    for (int code : {ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT}) {
+        wordings << qt_error_string(code)
+                 << QString::fromStdString(std::system_category().message(code));
+    }
+#endif
+    const QString said = text.trimmed();
+    for (const QString &wording : std::as_const(wordings))
+        if (!wording.trimmed().isEmpty() && said.endsWith(wording.trimmed()))
+            return true;
+    return false;
 }
 
 QString createClinic(const QString &path, const QString &username, const QString &password,

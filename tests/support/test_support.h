@@ -11,9 +11,11 @@
 namespace kavoru::test {
 
 // Everything a test touches lives in its own temporary folder: the preferences file, the
-// diagnostic log, the Documents folder and the network root of shared folders; server
-// passwords go to a credential store in memory (passwordVault()), never the system's. The
-// destructor puts the real seams back and drops the server databases made for the test.
+// diagnostic log (the program's data folder, AppData), the Documents folder, the user's
+// profile folder with its Desktop (USERPROFILE, where prescriptions' PDFs go) and the network
+// root of shared folders; server passwords go to a credential store in memory
+// (passwordVault()), never the system's. The destructor puts the guards back (see
+// guardUserFolders) and drops the server databases made for the test.
 class TestEnvironment
 {
 public:
@@ -25,6 +27,10 @@ public:
     QString root() const { return m_dir.path(); }
     QString path(const QString &relative) const;
     QString documentsDir() const { return path(QStringLiteral("Documents")); }
+    QString appDataDir() const { return path(QStringLiteral("AppData")); }
+    // USERPROFILE: the Desktop of the test's user is profileDir()/Desktop.
+    QString profileDir() const { return path(QStringLiteral("profile")); }
+    QString desktopDir() const { return path(QStringLiteral("profile/Desktop")); }
     QString networkRoot() const { return path(QStringLiteral("network")); }
     QString preferencesFile() const { return path(QStringLiteral("preferences.ini")); }
 
@@ -37,6 +43,27 @@ private:
     QTemporaryDir m_dir;
     QStringList m_serverDatabases;
 };
+
+// Keeps every test program away from the folders of the user who runs it, on every
+// platform. Called before main() in every test program (support/test_guard.cpp) and again
+// when a TestEnvironment ends: USERPROFILE is unset, and the Documents and program data
+// folders answer with a fatal error, so a test that would write into the real Desktop,
+// Documents or AppData fails instead (the Desktop is found through USERPROFILE, or the
+// Documents folder without it); the preferences and the log go to a folder of the process's
+// own; on Linux XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_STATE_HOME point there too, for what Qt
+// itself keeps. A TestEnvironment puts its own folders in place of the guards.
+void guardUserFolders();
+// The folder of the test process that guardUserFolders() sends the preferences and the log to.
+QString processFolder();
+
+// A folder in which nobody can write a file or make a folder, on every platform: one of the
+// environment's own, closed with the system's means (permissions on Linux, a denying access
+// rule on Windows); where those do not stop this process (root; Wine, which keeps no access
+// rules) the kernel's /sys, which stops everybody.
+QString unwritableFolder(const TestEnvironment &env);
+// Whether `text` ends with the system's own wording of a refused access (no permission, a
+// read-only file system or medium).
+bool saysAccessDenied(const QString &text);
 
 // A clinic file with a profile row (password stored as a record); returns its path.
 QString createClinic(const QString &path, const QString &username, const QString &password,

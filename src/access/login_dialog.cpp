@@ -152,6 +152,7 @@ QLayout *LoginDialog::buildTitleRow()
     m_title = new QLabel(m_content);
     setStyleClass(m_title, "title");
     m_nameLabel = new QLabel(m_content);
+    m_nameLabel->setTextFormat(Qt::PlainText);
     m_nameLabel->setObjectName(QStringLiteral("loginDatabaseName"));
     setStyleTone(m_nameLabel, "accent");
     m_nameLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -225,6 +226,7 @@ QWidget *LoginDialog::buildNetworkPanel()
     networkLayout->addLayout(fieldsRow);
     auto *pathRow = new QHBoxLayout;
     m_pathLine = new QLabel(m_networkPanel);
+    m_pathLine->setTextFormat(Qt::PlainText);
     m_pathLine->setObjectName(QStringLiteral("networkPathLine"));
     setStyleClass(m_pathLine, "fine");
     m_pathLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -370,7 +372,7 @@ QString LoginDialog::pathLineText() const
 void LoginDialog::updatePathLine()
 {
     const QString text = pathLineText();
-    m_pathLine->setToolTip(text);
+    m_pathLine->setToolTip(plainToolTip(text));
     // The path itself is isolated as left-to-right text so its backslashes stay in order.
     const qsizetype cut = text.indexOf(QLatin1String(": ")) + 2;
     const QString shown = text.left(cut) + i18n::isolateLeftToRight(text.mid(cut));

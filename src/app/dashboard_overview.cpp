@@ -304,6 +304,7 @@ QWidget *DashboardOverview::buildDatabaseCard(const OverviewData &data)
     title->setObjectName(QStringLiteral("databaseTitle"));
     setStyleClass(title, "cardTitle");
     auto *doctor = new QLabel(card);
+    doctor->setTextFormat(Qt::PlainText); // the profile's name and specialty, as typed
     doctor->setObjectName(QStringLiteral("databaseDoctor"));
     doctor->setWordWrap(true);
     setStyleClass(doctor, "detail");

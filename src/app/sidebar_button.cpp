@@ -148,7 +148,7 @@ void SidebarButton::refreshLook(bool animate)
 void SidebarButton::updateToolTip()
 {
     // Collapsed, the label is only seen as a tooltip.
-    setToolTip(m_expanded ? QString() : text());
+    setToolTip(m_expanded ? QString() : plainToolTip(text()));
 }
 
 QSize SidebarButton::sizeHint() const

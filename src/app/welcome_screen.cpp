@@ -61,6 +61,7 @@ QFrame *tintedIconBox(const QString &iconName, int boxSize, int iconSize, QWidge
 QLabel *label(const char *styleClass, QWidget *parent)
 {
     auto *l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
     setStyleClass(l, styleClass);
     return l;
 }
@@ -83,6 +84,7 @@ QDialog *infoDialog(QWidget *parent, const QString &objectName, const QString &i
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(tintedIconBox(iconName, 40, 22, dialog));
     auto *heading = new QLabel(dialog);
+    heading->setTextFormat(Qt::PlainText);
     setStyleClass(heading, "title");
     heading->setText(title);
     titleRow->addWidget(heading, 1);

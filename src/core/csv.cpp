@@ -28,15 +28,19 @@ class Parser
 public:
     // With `resumeAfterUnclosed`, a quoted field that is never closed does not run to the end of
     // the text: its record is abandoned (marked unclosed) and reading goes on at the line after
-    // the one where the quote opened.
+    // the one where the quote opened. So is a quoted field that runs past a line break and then
+    // meets a double quote that neither closes it nor is doubled (the opening quote of a field
+    // on a later line), and a record shorter than `fieldsNeeded` in which a quoted field runs
+    // past a line break (its quote took in the lines after it).
     Parser(const QString &text, qsizetype from, const QString &delimiter, int firstLine = 1,
-           bool resumeAfterUnclosed = false)
+           bool resumeAfterUnclosed = false, qsizetype fieldsNeeded = 0)
         : m_text(text)
         , m_pos(from)
         , m_delimiter(delimiter)
         , m_single(delimiter.size() == 1 ? delimiter.at(0) : QChar())
         , m_line(firstLine)
         , m_resume(resumeAfterUnclosed)
+        , m_fieldsNeeded(fieldsNeeded)
     {
     }
 
@@ -52,15 +56,18 @@ public:
             Record record;
             record.line = m_line;
             m_unclosedLine = 0;
+            m_spanOpen = -1;
             bool blank = true;
+            const auto unclosed = [&record, this] {
+                record.fields = {};
+                record.line = m_unclosedLine;
+                record.unclosedQuote = true;
+                return record;
+            };
             for (;;) {
                 QString field = readField();
-                if (m_unclosedLine > 0) {
-                    record.fields = {};
-                    record.line = m_unclosedLine;
-                    record.unclosedQuote = true;
-                    return record;
-                }
+                if (m_unclosedLine > 0)
+                    return unclosed();
                 blank = blank && field.isEmpty();
                 record.fields.append(std::move(field));
                 if (m_pos < n && delimiterAt(m_pos)) {
@@ -70,6 +77,10 @@ public:
                 if (m_pos < n)
                     passLineBreak();
                 break;
+            }
+            if (m_resume && m_spanOpen >= 0 && record.fields.size() < m_fieldsNeeded) {
+                abandon(m_spanOpen, m_spanOpenLine);
+                return unclosed();
             }
             if (!blank)
                 return record;
@@ -116,6 +127,20 @@ private:
         return m_text.mid(start, m_pos - start);
     }
 
+    // Gives up the record whose quote opened at `open` on line `openLine`: reading goes on at
+    // the line after it.
+    void abandon(qsizetype open, int openLine)
+    {
+        const qsizetype n = m_text.size();
+        m_unclosedLine = openLine;
+        m_line = openLine;
+        m_pos = open;
+        while (m_pos < n && !isLineBreak(m_text.at(m_pos)))
+            ++m_pos;
+        if (m_pos < n)
+            passLineBreak();
+    }
+
     QString readQuotedField()
     {
         const qsizetype n = m_text.size();
@@ -126,14 +151,8 @@ private:
         for (;;) {
             const qsizetype quote = m_text.indexOf(kQuote, i);
             if (quote < 0) {
-                if (m_resume) { // abandon the record; go on after the quote's line
-                    m_unclosedLine = openLine;
-                    m_line = openLine;
-                    m_pos = open;
-                    while (m_pos < n && !isLineBreak(m_text.at(m_pos)))
-                        ++m_pos;
-                    if (m_pos < n)
-                        passLineBreak();
+                if (m_resume) {
+                    abandon(open, openLine);
                     return {};
                 }
                 // Never closed: the field runs to the end of the text.
@@ -148,11 +167,22 @@ private:
             const qsizetype next = quote + 1;
             if (endsField(next)) {
                 m_pos = next;
+                if (m_line > openLine && m_spanOpen < 0) {
+                    m_spanOpen = open;
+                    m_spanOpenLine = openLine;
+                }
                 return field;
+            }
+            const bool doubled = m_text.at(next) == kQuote;
+            // Past a line break, a quote that is neither doubled nor closing opens a field of a
+            // later record: this quote was never closed.
+            if (m_resume && !doubled && m_line > openLine) {
+                abandon(open, openLine);
+                return {};
             }
             field += kQuote;
             // A doubled quote stands for one; a lone one is an ordinary character.
-            i = m_text.at(next) == kQuote ? next + 1 : next;
+            i = doubled ? next + 1 : next;
         }
     }
 
@@ -172,7 +202,11 @@ private:
     QChar m_single;
     int m_line;
     bool m_resume;
+    qsizetype m_fieldsNeeded;
     int m_unclosedLine = 0;
+    // The first quoted field of the current record that ran past a line break (-1: none).
+    qsizetype m_spanOpen = -1;
+    int m_spanOpenLine = 0;
 };
 
 constexpr std::array<QChar, 4> kCandidates = {u',', u';', u'\t', u'|'};
@@ -360,7 +394,7 @@ Table decodeTable(const QString &text, const QStringList &columns)
         ? QStringList{QStringLiteral(","), QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|")}
         : QStringList{given};
     for (const QString &delimiter : candidates) {
-        Parser parser(text, pos, delimiter, line, true);
+        Parser parser(text, pos, delimiter, line, true, columns.size());
         std::optional<Record> header = parser.next();
         if (!header) { // only blank lines
             table.delimiter = delimiter;
@@ -381,7 +415,7 @@ Table decodeTable(const QString &text, const QStringList &columns)
     }
     // No delimiter gives the expected header: what the file's own delimiter makes of it.
     table.delimiter = given.isEmpty() ? detectFrom(text, pos) : given;
-    if (std::optional<Record> header = Parser(text, pos, table.delimiter, line, true).next()) {
+    if (std::optional<Record> header = Parser(text, pos, table.delimiter, line, true, columns.size()).next()) {
         table.header = header->fields;
         table.headerLine = header->line;
     }
@@ -401,6 +435,42 @@ QList<Row> decodeWith(const QString &text, const QString &delimiter)
 {
     return Parser(text, skipBom(text), delimiter.isEmpty() ? QStringLiteral(",") : delimiter)
         .rows();
+}
+
+namespace {
+
+bool isFormulaStart(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Whether `cell` is apostrophes (at least `apostrophes` of them) followed by a formula start.
+bool formulaAfterApostrophes(const QString &cell, qsizetype apostrophes)
+{
+    qsizetype i = 0;
+    while (i < cell.size() && cell.at(i) == u'\'')
+        ++i;
+    return i >= apostrophes && i < cell.size() && isFormulaStart(cell.at(i));
+}
+
+} // namespace
+
+QString guardFormula(const QString &cell)
+{
+    return formulaAfterApostrophes(cell, 0) ? QLatin1Char('\'') + cell : cell;
+}
+
+QString unguardFormula(const QString &cell)
+{
+    return formulaAfterApostrophes(cell, 1) ? cell.mid(1) : cell;
+}
+
+QList<Row> guardFormulas(QList<Row> rows)
+{
+    for (Row &row : rows)
+        for (QString &cell : row)
+            cell = guardFormula(cell);
+    return rows;
 }
 
 std::optional<QString> fromUtf8(const QByteArray &bytes)

@@ -61,10 +61,14 @@ QList<Row> decodeWith(const QString &text, const QString &delimiter);
 struct Record {
     Row fields;
     int line = 0;
-    // A field of this record opens a double quote that no later double quote closes. Such a
-    // record has no fields: reading goes on at the line after the quote's, so the lines after
-    // an unclosed quote are read as records of their own. (A quote that a later quoted field
-    // happens to close cannot be told from a field holding line breaks, and is read as one.)
+    // A field of this record opens a double quote that is not closed on its line and is not
+    // the start of a field holding line breaks: no later double quote closes it; or one past a
+    // line break neither closes it nor is doubled (the opening quote of a later line's field,
+    // as in `Ibu,"Flu, mild",x`); or the record it would make has fewer fields than the
+    // columns. Such a record has no fields and `line` is the quote's line: reading goes on at
+    // the line after it, so the lines after an unclosed quote are read as records of their
+    // own. (A quote that a later line's lone closing quote happens to close, in a record with
+    // all its fields, cannot be told from a field holding line breaks, and is read as one.)
     bool unclosedQuote = false;
 };
 
@@ -87,6 +91,19 @@ bool headerFits(const Row &header, const QStringList &columns);
 // decode() would have used. Quoted fields as decode() reads them, except for a quote that is
 // never closed (see Record).
 Table decodeTable(const QString &text, const QStringList &columns);
+
+// ---- Cells a spreadsheet would run ----------------------------------------------------------
+//
+// A spreadsheet program takes a cell that begins with "=", "+", "-", "@", a tab or a carriage
+// return as a formula, and may run what it names. guardFormula() puts an apostrophe before such
+// a cell and before a cell that begins with apostrophes followed by one of those characters;
+// unguardFormula() takes one apostrophe off a cell that begins with apostrophes followed by one
+// of them, and leaves every other cell as it is. So unguardFormula(guardFormula(x)) == x for
+// every x, and an apostrophe that a guard did not put there (`'s Gravenhage`, `'7`) stays.
+QString guardFormula(const QString &cell);
+QString unguardFormula(const QString &cell);
+// Every cell of `rows` guarded.
+QList<Row> guardFormulas(QList<Row> rows);
 
 // Strict UTF-8: nullopt when the bytes are not valid UTF-8 (a sequence cut off at the end
 // included). A byte-order mark stays in the text as U+FEFF, for decode() to skip.

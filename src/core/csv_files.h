@@ -13,7 +13,7 @@ namespace kavoru {
 struct SkippedLine {
     enum class Reason {
         TooFewFields,   // `fields` fields where `expected` are needed
-        UnclosedQuote,  // a double quote opened on this line is never closed
+        UnclosedQuote,  // a double quote opened on this line is not closed (csv::Record)
         NoName,         // the name the record must have is empty
     };
     int line = 0;

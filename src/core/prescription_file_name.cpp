@@ -19,15 +19,33 @@ QString prescriptionsFolder()
 
 QString prescriptionFileName(const QString &patientName, qint64 msecsSinceEpoch)
 {
-    QString name = patientName;
-    if (name.isEmpty()) {
-        name = QStringLiteral("New_Patient");
-    } else {
-        static const QString reserved = QStringLiteral("\\/:*?\"<>|");
-        for (QChar &c : name)
-            if (reserved.contains(c))
-                c = QLatin1Char('_');
+    static const QString reserved = QStringLiteral("\\/:*?\"<>|");
+    QString name;
+    name.reserve(patientName.size());
+    for (qsizetype i = 0; i < patientName.size(); ++i) {
+        // Whole code points: a letter outside the first plane is two UTF-16 units.
+        const char32_t c = patientName.at(i).isHighSurrogate() && i + 1 < patientName.size()
+                                   && patientName.at(i + 1).isLowSurrogate()
+                               ? QChar::surrogateToUcs4(patientName.at(i), patientName.at(i + 1))
+                               : char32_t(patientName.at(i).unicode());
+        const qsizetype units = c > 0xFFFF ? 2 : 1;
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Format) {
+            // Direction marks, embeddings, overrides and isolates, joiners, the byte-order
+            // mark: invisible in the name, they would reorder or hide what the file manager
+            // shows (an override makes "..._123.pdf" read as "fdp.321_...").
+        } else if (category == QChar::Other_Control || category == QChar::Separator_Line
+                   || category == QChar::Separator_Paragraph
+                   || (c < 0x80 && reserved.contains(QChar(char16_t(c))))) {
+            // Not allowed in a Windows file name, or a line break within one.
+            name += QLatin1Char('_');
+        } else {
+            name += QStringView(patientName).mid(i, units);
+        }
+        i += units - 1;
     }
+    if (name.isEmpty())
+        name = QStringLiteral("New_Patient");
     return name + QLatin1Char('_') + QString::number(msecsSinceEpoch) + QStringLiteral(".pdf");
 }
 

@@ -10,9 +10,12 @@ namespace kavoru {
 // folder when USERPROFILE is not set.
 QString prescriptionsFolder();
 
-// The PDF's file name: the patient name with \ / : * ? " < > | each replaced by "_" (or
-// "New_Patient" when the name is empty), "_", the time in milliseconds since 1970 (UTC) and
-// ".pdf". Blanks, other punctuation and non-Latin letters stay as typed.
+// The PDF's file name: the patient name with \ / : * ? " < > |, control characters and line
+// or paragraph separators each replaced by "_" and invisible format characters (direction
+// marks, embeddings, overrides and isolates, zero-width spaces and joiners, the byte-order
+// mark, the Arabic letter mark: Unicode category Cf) left out; "New_Patient" when nothing is
+// left; then "_", the time in milliseconds since 1970 (UTC) and ".pdf". Blanks, other
+// punctuation and non-Latin letters stay as typed.
 QString prescriptionFileName(const QString &patientName, qint64 msecsSinceEpoch);
 
 // Writes `pages` as a new PDF in the prescriptions folder (made when missing), named after the

@@ -108,7 +108,11 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath, c
     if (!text)
         return failed(Failure{FailureCause::FileFormat,
                               QStringLiteral("The file is not valid UTF-8 text.")});
-    const csv::Table table = csv::decodeTable(*text, columns);
+    csv::Table table = csv::decodeTable(*text, columns);
+    // The export put an apostrophe before every cell a spreadsheet would run as a formula.
+    for (csv::Record &record : table.records)
+        for (QString &field : record.fields)
+            field = csv::unguardFormula(field);
     ImportOutcome outcome;
     outcome.columns = columns;
     if (table.headerLine == 0) {

@@ -21,7 +21,8 @@ using RecordWriter = std::function<std::optional<SkippedLine::Reason>(const csv:
 
 // Reads the UTF-8 CSV file at `filePath` as a table whose header names `columns`
 // (csv::decodeTable: the delimiter is the one that splits the header into them) and hands
-// every record after the header that has at least as many fields as `columns` to the writer
+// every record after the header that has at least as many fields as `columns`, each field with
+// the apostrophe an export put before a formula taken off (csv::unguardFormula), to the writer
 // `prepare` makes for the clinic file at `dbPath`. A record with fewer fields, one with an
 // unclosed quote and one the writer refuses are listed in `skipped` with their line. All
 // records go in one writer transaction: when a record fails, the records before it are

@@ -27,7 +27,8 @@ QByteArray exportMedicinesCsv(const QString &dbPath)
                 field = QLatin1String("");
     }
     connection.close();
-    return csv::encodeUtf8(rows);
+    // A spreadsheet must not run a cell as a formula; the import takes the guard off again.
+    return csv::encodeUtf8(csv::guardFormulas(std::move(rows)));
 }
 
 ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath)

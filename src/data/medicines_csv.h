@@ -9,7 +9,8 @@ namespace kavoru::catalogue {
 
 // The medicine catalogue as a CSV file: a header row "name_1", "name_2", "category_name",
 // then one row per medicine in the order of the table, the category's name empty when the
-// medicine has none or its category is gone. UTF-8 without a byte-order mark. Throws
+// medicine has none or its category is gone; a cell a spreadsheet would run as a formula gets an
+// apostrophe before it (csv::guardFormula). UTF-8 without a byte-order mark. Throws
 // DbError. Runs off the UI thread.
 QByteArray exportMedicinesCsv(const QString &dbPath);
 

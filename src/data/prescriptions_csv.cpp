@@ -36,7 +36,8 @@ QByteArray exportPrescriptionsCsv(const QString &dbPath)
         rows.append(std::move(row));
     }
     connection.close();
-    return csv::encodeUtf8(rows);
+    // A spreadsheet must not run a cell as a formula; the import takes the guard off again.
+    return csv::encodeUtf8(csv::guardFormulas(std::move(rows)));
 }
 
 ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &filePath)

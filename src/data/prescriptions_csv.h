@@ -12,7 +12,8 @@ namespace kavoru::records {
 const QStringList &prescriptionCsvColumns();
 
 // Every prescription as a CSV file: the header, then one record per prescription in
-// ascending id, an absent value as an empty field. Medicine lines, ids and special entries
+// ascending id, an absent value as an empty field, a cell a spreadsheet would run as a formula
+// with an apostrophe before it (csv::guardFormula). Medicine lines, ids and special entries
 // stay behind. UTF-8 without a byte-order mark, CR LF between records, none after the last.
 // Throws DbError. Runs off the UI thread.
 QByteArray exportPrescriptionsCsv(const QString &dbPath);

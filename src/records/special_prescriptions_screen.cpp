@@ -92,6 +92,8 @@ SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QW
 
     // The error bar of a failed rename, above the search bar.
     m_errorBar = new QLabel(this);
+    // Markup of its own around texts that are escaped (showError).
+    m_errorBar->setTextFormat(Qt::RichText);
     m_errorBar->setObjectName(QStringLiteral("errorBar"));
     m_errorBar->setWordWrap(true);
     setStyleClass(m_errorBar, "errorBar");

@@ -107,6 +107,7 @@ ClinicServerCard::ClinicServerCard(const QString &dbPath, QWidget *parent)
     layout->setSpacing(10);
     layout->addWidget(settingswidgets::heading("clinic_server_card_title", this, "cardTitle"));
     m_description = new QLabel(this);
+    m_description->setTextFormat(Qt::PlainText); // holds the server's address as typed
     m_description->setObjectName(QStringLiteral("clinicServerDescription"));
     m_description->setWordWrap(true);
     setStyleClass(m_description, "muted");

@@ -363,6 +363,7 @@ QWidget *SettingsScreen::buildNetworkSharingSettings()
     addressTexts->setSpacing(4);
     addressTexts->addWidget(translatedLabel("server_ip_label", "itemTitle", box));
     m_addressText = new QLabel(box);
+    m_addressText->setTextFormat(Qt::PlainText);
     m_addressText->setObjectName(QStringLiteral("serverAddress"));
     setStyleClass(m_addressText, "accentValue");
     m_addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -21,6 +21,7 @@ BusyNotice::BusyNotice(QWidget *parent)
     m_ring = new ProgressRing(this, 20, colors::accent, 2);
     m_ring->setObjectName(QStringLiteral("busyRing"));
     m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setObjectName(QStringLiteral("busyText"));
     m_text->setWordWrap(true);
     m_stop = new QPushButton(this);

@@ -22,6 +22,7 @@ CardEditDialog::CardEditDialog(QWidget *parent, const QString &title, const QStr
     setStyleClass(this, "dialog");
 
     m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setWordWrap(true);
     setStyleClass(m_title, "title");
@@ -63,6 +64,7 @@ void CardEditDialog::addField(const QString &label, QWidget *field)
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     auto *text = new QLabel(label, this);
+    text->setTextFormat(Qt::PlainText);
     setStyleClass(text, "dialogLabel");
     text->setBuddy(field);
     field->setParent(this);

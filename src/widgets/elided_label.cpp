@@ -8,6 +8,8 @@ namespace kavoru::ui {
 ElidedLabel::ElidedLabel(QWidget *parent)
     : QLabel(parent)
 {
+    // Drawn as written: its text is often a name or a title the clinic typed.
+    setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

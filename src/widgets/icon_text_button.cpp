@@ -13,6 +13,7 @@ IconTextButton::IconTextButton(const QString &iconName, const QColor &iconColor,
     , m_text(new QLabel(this))
 {
     m_icon->setPixmap(iconPixmap(iconName, iconColor, 20, devicePixelRatioF()));
+    m_text->setTextFormat(Qt::PlainText);
     for (QLabel *part : {m_icon, m_text}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }

@@ -32,6 +32,8 @@ const char *titleTone(MessageDialog::Kind kind)
 QLabel *makeTitle(const QString &text, const char *tone, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    // Titles and messages carry names, paths and the system's words: never markup.
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("dialogTitle"));
     label->setWordWrap(true);
     setStyleClass(label, "title");
@@ -42,6 +44,7 @@ QLabel *makeTitle(const QString &text, const char *tone, QWidget *parent)
 QLabel *makeMessage(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("dialogMessage"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

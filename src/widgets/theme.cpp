@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <utility>
@@ -28,6 +29,13 @@ QString rgba(const QColor &color)
         .arg(color.green())
         .arg(color.blue())
         .arg(color.alpha());
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void alignToStartEdge(QLabel *label, Qt::Alignment vertical)

@@ -131,4 +131,9 @@ QString rgba(const QColor &color);
 // begins with (a label would otherwise follow its text's own direction).
 void alignToStartEdge(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
 
+// A tool tip that shows `text` as written. Qt draws a tool tip that looks like markup as rich
+// text, and a tool tip cannot be told otherwise: such a text is escaped into a paragraph that
+// keeps its spaces and line breaks. Other texts come back as they are.
+QString plainToolTip(const QString &text);
+
 } // namespace kavoru::ui

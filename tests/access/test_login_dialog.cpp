@@ -68,7 +68,8 @@ class TestLoginDialog : public QObject
     {
         field("serverField")->clear();
         QTest::keyClicks(field("serverField"), server); // typed, as a user would
-        field("shareFolderField")->setText(folder);
+        field("shareFolderField")->clear();
+        QTest::keyClicks(field("shareFolderField"), folder); // typed, as the doctor types it
     }
 
     // Clicks login and waits for the outcome; the banner text, or "" after a login.
@@ -127,6 +128,30 @@ private slots:
         // A local login writes nothing about the network.
         QVERIFY(!prefs::lastServerIp());
         QVERIFY(prefs::recentDatabases().isEmpty());
+    }
+
+    // A clinic's name or folder that looks like markup is shown as written, tool tip included.
+    void markupInNamesShowsAsWritten()
+    {
+        const QString name = QStringLiteral("<b>clinic</b> <img src=\"x.png\">.db");
+        open(name, m_env->path(QStringLiteral("markup/clinic.db")));
+        QVERIFY2(test::labelsNotShowing(m_dialog, name).isEmpty(),
+                 qPrintable(test::labelsNotShowing(m_dialog, name).join(u'\n')));
+        QCOMPARE(test::shownText(m_dialog->findChild<QLabel *>(QStringLiteral("loginDatabaseName"))), name);
+        m_dialog->setSelectedTab(1);
+        const QString folder = QStringLiteral("<u>Clinic</u>");
+        field("shareFolderField")->clear();
+        QTest::keyClicks(field("shareFolderField"), folder); // typed, as the doctor types it
+        QVERIFY2(test::labelsNotShowing(m_dialog, folder).isEmpty(),
+                 qPrintable(test::labelsNotShowing(m_dialog, folder).join(u'\n')));
+        int tips = 0;
+        for (const QLabel *label : m_dialog->findChildren<QLabel *>()) {
+            if (label->toolTip().contains(folder.toHtmlEscaped()) || label->toolTip().contains(folder)) {
+                ++tips;
+                QVERIFY2(test::shownText(label->toolTip(), Qt::AutoText).contains(folder), qPrintable(label->toolTip()));
+            }
+        }
+        QCOMPARE(tips, 1); // the path line's
     }
 
     // What the banner says, situation by situation.

@@ -400,6 +400,27 @@ private slots:
         QTRY_VERIFY(clock.isNull());
     }
 
+    // Markup typed into the profile is shown as written on the dashboard: the doctor's line,
+    // the profile entry and its tool tip when the menu is folded.
+    void profileMarkupShowsAsWritten()
+    {
+        const QString name = QStringLiteral("<b>Dr. Ali</b> <font color=red size=7>Big</font>");
+        const QString specialty = QStringLiteral("<img src=\"http://example.invalid/x.png\">Surgeon");
+        Opened o = open(makeClinic(true, name, QVariant(), specialty));
+        ui::AdminDashboardScreen *d = o.dashboard;
+        QVERIFY(waitLoaded(d));
+        for (const QString &written : {name, specialty})
+            QVERIFY2(test::labelsNotShowing(o.frame.get(), written).isEmpty(),
+                     qPrintable(test::labelsNotShowing(o.frame.get(), written).join(u'\n')));
+        auto *doctor = d->overview()->findChild<QLabel *>(QStringLiteral("databaseDoctor"));
+        QVERIFY(doctor);
+        QVERIFY(test::shownText(doctor).contains(name));
+        QCOMPARE(d->profileButton()->label(), name);
+        d->findChild<QToolButton *>(QStringLiteral("menuButton"))->click();
+        QTRY_VERIFY(!d->profileButton()->isExpanded());
+        QCOMPARE(test::shownText(d->profileButton()->toolTip(), Qt::AutoText), name);
+    }
+
     void sidebarLayout_data()
     {
         QTest::addColumn<QString>("language");

@@ -172,6 +172,28 @@ private slots:
             << header + "A,a,X\r\nB,b,X\r\n\"C,c,X\r\nD,d,X\r\nE,e,X" << Outcome::Kind::Imported << 4
             << QStringList{"A|a|X", "B|b|X", "D|d|X", "E|e|X"} << QStringList{"Antibiotics", "X"}
             << QStringList{"4 quote"};
+        // The quote opened on line 3 is closed by nothing of its own: the quoted field of line 4
+        // opens a field of line 4, which is read on its own.
+        QTest::newRow("unclosed quote before a quoted field")
+            << header + "A,a,X\r\n\"B,b,X\r\nIbu,\"Flu, mild\",X\r\nD,d,X" << Outcome::Kind::Imported << 3
+            << QStringList{"A|a|X", "Ibu|Flu, mild|X", "D|d|X"} << QStringList{"Antibiotics", "X"}
+            << QStringList{"3 quote"};
+        QTest::newRow("unclosed quote before a line that starts quoted")
+            << header + "\"B,b,X\r\n\"Ibu\",x,X" << Outcome::Kind::Imported << 1
+            << QStringList{"Ibu|x|X"} << QStringList{"Antibiotics", "X"} << QStringList{"2 quote"};
+        // Closed on the next line, but the record it makes is short of a field: the quote's line
+        // is the broken one, the next line a record of its own.
+        QTest::newRow("quote closed a line later, record too short")
+            << header + "\"B,b\r\nC,c\",X\r\nD,d,X" << Outcome::Kind::Imported << 2
+            << QStringList{"C|c\"|X", "D|d|X"} << QStringList{"Antibiotics", "X"} << QStringList{"2 quote"};
+        QTest::newRow("line breaks inside quoted fields with all fields")
+            << header + "\"B\r\nb\",\"say \"\"hi\"\"\r\nthen\",X\r\nD,d,X" << Outcome::Kind::Imported << 2
+            << QStringList{"B\r\nb|say \"hi\"\r\nthen|X", "D|d|X"} << QStringList{"Antibiotics", "X"} << none;
+        // The export's guard against formulas comes off; other apostrophes stay.
+        QTest::newRow("formula guards taken off")
+            << header + "'=1+1,'-5,'@x\r\n'+93,'s Gravenhage,''=y\r\n\"'\tTab\",-1,'" << Outcome::Kind::Imported << 3
+            << QStringList{"=1+1|-5|@x", "+93|'s Gravenhage|'=y", "Tab|-1|'"}
+            << QStringList{"Antibiotics", "@x", "'=y", "'"} << none;
         QTest::newRow("no usable row is not a success")
             << header + "A\r\n,,\r\n\"B,x,y\r\n ,x,Antibiotics" << Outcome::Kind::NoUsableRow << 0 << QStringList()
             << untouched << QStringList{"2 fields 1/3", "4 quote", "5 name"};
@@ -360,6 +382,29 @@ private slots:
         again[3] = QStringLiteral("Ibuprofen|Brufen|∅");
         QCOMPARE(medicines(), before + again);
         QCOMPARE(categories(), (QStringList{"Antibiotics", QStringLiteral("ضد درد")}));
+    }
+
+    // Cells a spreadsheet would run as formulas are written with an apostrophe before them, and
+    // come back from the import as they were.
+    void exportGuardsFormulas()
+    {
+        freshClinic("INSERT INTO categories (name) VALUES ('@SUM(A1:A9)'), ('-');"
+                    "INSERT INTO medicines (name_1, name_2, category_id) VALUES "
+                    "('=cmd|'' /C calc''!A0', '=HYPERLINK(\"http://evil\",\"Click\")', 1), "
+                    "('+93 700 000 000', '-5 mg', 2), ('''=already guarded', '''s Gravenhage', NULL), "
+                    "('Zinc', 'a=b', NULL);");
+        const QStringList before = medicines();
+        const QByteArray bytes = catalogue::exportMedicinesCsv(m_db);
+        QCOMPARE(bytes, QByteArray("name_1,name_2,category_name\r\n"
+                                   "\"'=cmd|' /C calc'!A0\",\"'=HYPERLINK(\"\"http://evil\"\",\"\"Click\"\")\",'@SUM(A1:A9)\r\n"
+                                   "'+93 700 000 000,'-5 mg,'-\r\n"
+                                   "''=already guarded,'s Gravenhage,\r\n"
+                                   "Zinc,a=b,"));
+        const Outcome outcome = catalogue::importMedicinesCsv(m_db, file(bytes));
+        QCOMPARE(outcome.kind, Outcome::Kind::Imported);
+        QCOMPARE(outcome.imported, 4);
+        QCOMPARE(medicines(), before + before);
+        QCOMPARE(categories(), (QStringList{"@SUM(A1:A9)", "-"}));
     }
 
     void importMessages()

@@ -231,6 +231,26 @@ private slots:
         QTest::newRow("closed quote across lines counts its lines")
             << "name,dose,note\r\n\"A\r\nB\",1,x\r\n\r\nC,2,y" << "," << true
             << QStringList{"2: A\r\nB|1|x", "5: C|2|y"};
+        QTest::newRow("quoted field of a later line closes nothing")
+            << "name,dose,note\nA,1,x\n\"B,2,y\nIbu,\"Flu, mild\",z\nD,4,w" << "," << true
+            << QStringList{"2: A|1|x", "3: unclosed", "4: Ibu|Flu, mild|z", "5: D|4|w"};
+        QTest::newRow("a later line starting with a quote closes nothing")
+            << "name,dose,note\n\"B,2,y\n\"C\",3,z" << "," << true << QStringList{"2: unclosed", "3: C|3|z"};
+        QTest::newRow("lone quote lines later closes nothing")
+            << "name,dose,note\nA,\"1\nx,y,z\nC,\"3,z\"" << "," << true
+            << QStringList{"2: unclosed", "3: x|y|z", "4: C|3,z"};
+        QTest::newRow("closed a line later, record short of a field")
+            << "name,dose,note\r\n\"B,2\r\nC,3\",z\r\nD,4,w" << "," << true
+            << QStringList{"2: unclosed", "3: C|3\"|z", "4: D|4|w"};
+        QTest::newRow("closed lines later, all fields: one record")
+            << "name,dose,note\n\"a\nb\nc\",1,x\nD,4,w" << "," << true << QStringList{"2: a\nb\nc|1|x", "5: D|4|w"};
+        QTest::newRow("doubled quotes past a line break")
+            << "name,dose,note\n\"say \"\"hi\"\"\nthen \"\"go\"\"\",1,x" << "," << true
+            << QStringList{"2: say \"hi\"\nthen \"go\"|1|x"};
+        QTest::newRow("lone quote on the quote's own line is ordinary")
+            << "name,dose,note\n\"a\"b\",1,x" << "," << true << QStringList{"2: a\"b|1|x"};
+        QTest::newRow("more fields than columns after a line break")
+            << "name;dose;note\n\"a\nb\";1;2;3" << ";" << true << QStringList{"2: a\nb|1|2|3"};
         QTest::newRow("sep= line and blank lines before the header")
             << "sep=|\n\n NAME |Dose|note|extra\nA|1|2|3" << "|" << true << QStringList{"4: A|1|2|3"};
         QTest::newRow("sep= delimiter that does not fit")
@@ -255,6 +275,98 @@ private slots:
             read << QStringLiteral("%1: %2").arg(record.line).arg(
                 record.unclosedQuote ? QStringLiteral("unclosed") : record.fields.join(u'|'));
         QCOMPARE(read, records);
+    }
+
+    // The guard against formulas: what it writes, and that taking it off gives the cell back.
+    void formulaGuard_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("guarded");
+        QTest::newRow("equals") << "=1+1" << "'=1+1";
+        QTest::newRow("command") << "=cmd|' /C calc'!A0" << "'=cmd|' /C calc'!A0";
+        QTest::newRow("hyperlink") << "=HYPERLINK(\"http://evil\",\"Click\")" << "'=HYPERLINK(\"http://evil\",\"Click\")";
+        QTest::newRow("plus") << "+93 700" << "'+93 700";
+        QTest::newRow("minus") << "-5" << "'-5";
+        QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
+        QTest::newRow("tab") << "\tx" << "'\tx";
+        QTest::newRow("carriage return") << "\r=x" << "'\r=x";
+        QTest::newRow("only the character") << "=" << "'=";
+        QTest::newRow("apostrophe before a formula") << "'=x" << "''=x";
+        QTest::newRow("apostrophes before a formula") << "''-1" << "'''-1";
+        QTest::newRow("apostrophe before text") << "'s Gravenhage" << "'s Gravenhage";
+        QTest::newRow("only apostrophes") << "''" << "''";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("formula character later") << "a=b-c" << "a=b-c";
+        QTest::newRow("space first") << " =x" << " =x";
+        QTest::newRow("line feed first") << "\n=x" << "\n=x";
+        QTest::newRow("pashto") << QStringLiteral("د سر درد") << QStringLiteral("د سر درد");
+    }
+    void formulaGuard()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, guarded);
+        QCOMPARE(csv::guardFormula(cell), guarded);
+        QCOMPARE(csv::unguardFormula(guarded), cell);
+    }
+
+    // Cells from someone else's file: only an apostrophe a guard could have put there goes.
+    void formulaUnguard_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("guarded") << "'=x" << "=x";
+        QTest::newRow("one apostrophe goes") << "''+x" << "'+x";
+        QTest::newRow("apostrophe before a digit") << "'007" << "'007";
+        QTest::newRow("lone apostrophe") << "'" << "'";
+        QTest::newRow("bare formula stays") << "=x" << "=x";
+        QTest::newRow("apostrophe later") << "a'=x" << "a'=x";
+    }
+    void formulaUnguard()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, read);
+        QCOMPARE(csv::unguardFormula(cell), read);
+    }
+
+    // Random tables of formula-like cells, guarded, written, read as a table and unguarded: the
+    // cells come back as they were, and no guarded cell begins with a formula character.
+    void guardedTableRoundTrips()
+    {
+        static const QStringList pieces = {"=", "+", "-", "@", "\t", "\r", "'", "''", "\"", ",", "\n",
+                                           " ", "a", "7", QStringLiteral("دوا")};
+        const QStringList columns{"a", "b", "c"};
+        QRandomGenerator random(20261218);
+        for (int round = 0; round < 2000; ++round) {
+            Rows rows{columns};
+            for (int r = 1 + random.bounded(4); r > 0; --r) {
+                QStringList row;
+                for (int c = 0; c < 3; ++c) {
+                    QString cell;
+                    for (int k = random.bounded(5); k > 0; --k)
+                        cell += pieces.at(random.bounded(int(pieces.size())));
+                    row.append(cell);
+                }
+                row.last() += QStringLiteral("x"); // never a blank record
+                rows.append(row);
+            }
+            const Rows guarded = csv::guardFormulas(rows);
+            Rows back{columns};
+            const csv::Table table = csv::decodeTable(csv::encode(guarded), columns);
+            for (const csv::Record &record : table.records) {
+                QStringList row;
+                for (const QString &field : record.fields)
+                    row.append(csv::unguardFormula(field));
+                back.append(row);
+            }
+            for (const QStringList &row : guarded)
+                for (const QString &cell : row)
+                    QVERIFY2(cell.isEmpty() || !QStringLiteral("=+-@\t\r").contains(cell.at(0)), qPrintable(cell));
+            if (back != rows) {
+                QString shown = csv::encode(guarded);
+                shown.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
+                QFAIL(qPrintable(QStringLiteral("round %1: %2").arg(round).arg(shown)));
+            }
+        }
     }
 
     void strictUtf8()

@@ -228,6 +228,33 @@ private slots:
                  qint64(2));
     }
 
+    // Cells a spreadsheet would run leave with an apostrophe before them and come back exact.
+    void roundTripKeepsFormulaCells()
+    {
+        const QStringList formulas{QStringLiteral("=HYPERLINK(\"http://evil\",\"Click\")"), QStringLiteral("+93"),
+                                   QStringLiteral("-"), QStringLiteral("1403/01/02"),
+                                   QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("@SUM(A1)"),
+                                   QStringLiteral("'=already"), QStringLiteral("'37"),
+                                   QStringLiteral("\tindented"), QStringLiteral("\r=x"),
+                                   QStringLiteral("a=b"), QStringLiteral("-5")};
+        {
+            db::Connection c = openDb(m_db);
+            db::Statement s = c.prepare(
+                QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
+                    .arg(records::prescriptionCsvColumns().join(QStringLiteral(", "))));
+            for (int i = 0; i < 12; ++i)
+                s.bind(i + 1, formulas.at(i));
+            s.run();
+        }
+        const QByteArray bytes = records::exportPrescriptionsCsv(m_db);
+        QCOMPARE(bytes.mid(bytes.indexOf("\r\n") + 2),
+                 QByteArray("\"'=HYPERLINK(\"\"http://evil\"\",\"\"Click\"\")\",'+93,'-,1403/01/02,"
+                            "\"'=cmd|' /C calc'!A0\",'@SUM(A1),''=already,'37,\"'\tindented\",\"'\r=x\",a=b,'-5"));
+        const records::ImportOutcome outcome = records::importPrescriptionsCsv(m_db, file(bytes));
+        QCOMPARE(outcome.kind, Kind::Imported);
+        QCOMPARE(storedRows(m_db), (QList<QStringList>{formulas, formulas}));
+    }
+
     void importReadsWhatSpreadsheetsWrite_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -265,6 +292,11 @@ private slots:
             << header + "\r\n" + rec(twelve(QStringLiteral("A"))) + "\r\n\"" + rec(twelve(QStringLiteral("Open")))
                    + "\r\n" + rec(twelve(QStringLiteral("B"))) + "\r\n" + rec(twelve(QStringLiteral("C")))
             << 3 << QList<QStringList>{twelve(QStringLiteral("A")), twelve(QStringLiteral("B")), twelve(QStringLiteral("C"))};
+        QStringList flu = twelve(QStringLiteral("Flu"));
+        flu[4] = QStringLiteral("Flu, mild");
+        QTest::newRow("unclosed quote before a quoted field")
+            << header + "\r\n\"" + rec(twelve(QStringLiteral("Open"))) + "\r\n" + rec(flu) << 1
+            << QList<QStringList>{flu};
         QTest::newRow("blank records dropped, LF endings")
             << header + "\n,,,,,,,,,,,\n\n" + rec(twelve(QStringLiteral("Lf"))) << 1
             << QList<QStringList>{twelve(QStringLiteral("Lf"))};

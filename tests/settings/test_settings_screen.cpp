@@ -11,6 +11,7 @@
 #include "widgets/message_dialog.h"
 #include "widgets/toggle_switch.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -312,6 +313,57 @@ private slots:
         QVERIFY(!prefs::contains(key));
         QCOMPARE(pathOf(shown), QString());
         QVERIFY(!removeButton->isVisibleTo(s));
+    }
+
+    // A picture above the size limit, or one whose file was cut short, is refused with its
+    // cause and not stored.
+    void refusedPicturesAreNotStored_data()
+    {
+        QTest::addColumn<QString>("choose");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("says");
+        QImage huge(10000, 5001, QImage::Format_Mono); // one row over 50 megapixels
+        huge.fill(0);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(huge.save(&buffer, "PNG"));
+        }
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(photo.save(&buffer, "JPEG"));
+        }
+        i18n::setLanguage(QStringLiteral("en"), false);
+        const QString tooLarge = i18n::tr("picture_refused_title") + QStringLiteral(" / ")
+                                 + i18n::tr("picture_too_large")
+                                       .arg(i18n::isolateLeftToRight(QStringLiteral("10000 × 5001")),
+                                            i18n::isolate(QStringLiteral("50")));
+        QTest::newRow("logo too large") << "selectLogoButton" << prefs::kClinicLogo << png << tooLarge;
+        QTest::newRow("background cut short") << "selectBackgroundButton" << prefs::kSavedBackgroundImage
+                                              << jpeg.left(jpeg.size() / 3)
+                                              << says("picture_refused_title", "picture_damaged");
+    }
+    void refusedPicturesAreNotStored()
+    {
+        QFETCH(QString, choose);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
+        const QString picture = m_env->path(QStringLiteral("refused/%1.picture").arg(choose));
+        test::writeFile(picture, bytes);
+        SettingsScreen *s = open(clinicWithPassword(QStringLiteral("pw")));
+        QVERIFY(s);
+        ui::filedialogs::queueAnswer(picture);
+        child<QPushButton>(qPrintable(choose))->click();
+        QCOMPARE(takeMessage(), says);
+        QVERIFY(!prefs::contains(key));
+        ui::filedialogs::takeRequests();
     }
 
     void movedImageStillCountsAsSet()

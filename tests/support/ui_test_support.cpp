@@ -45,6 +45,8 @@ bool saveScreenshot(QWidget *widget, const QString &path)
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QLabel>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,6 +76,29 @@ QStringList controlsWithoutAccessibleName(QWidget *root)
                            + w->objectName();
     }
     return missing;
+}
+
+QString shownText(const QString &text, Qt::TextFormat format)
+{
+    const bool rich = format == Qt::RichText
+                      || ((format == Qt::AutoText || format == Qt::MarkdownText) && Qt::mightBeRichText(text));
+    if (!rich)
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+QString shownText(const QLabel *label) { return shownText(label->text(), label->textFormat()); }
+
+QStringList labelsNotShowing(QWidget *root, const QString &written)
+{
+    QStringList drawn;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->text().contains(written) && !shownText(label).contains(written))
+            drawn << label->objectName() + QStringLiteral(": ") + label->text();
+    }
+    return drawn;
 }
 
 } // namespace kavoru::test

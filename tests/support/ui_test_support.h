@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QWidget>
 
 namespace kavoru::test {
@@ -32,4 +33,12 @@ namespace kavoru::test {
 // Controls under `root` (buttons, text boxes, boxes, check boxes) that a screen reader
 // would announce without a name; each as "class objectName".
 QStringList controlsWithoutAccessibleName(QWidget *root);
+
+// What a reader sees of a label or a tool tip: the text as written, or, when Qt draws it as
+// rich text, the text its markup leaves.
+QString shownText(const QString &text, Qt::TextFormat format);
+QString shownText(const QLabel *label);
+// Labels under `root` (visible or not) whose text holds `written` but that do not show it as
+// written (their markup is drawn); each as "objectName: text".
+QStringList labelsNotShowing(QWidget *root, const QString &written);
 } // namespace kavoru::test

@@ -1,7 +1,9 @@
 #include "support/ui_test_support.h"
 #include "widgets/blur_overlay.h"
+#include "widgets/card_edit_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
+#include "widgets/icon_text_button.h"
 #include "widgets/message_dialog.h"
 #include "widgets/page_header.h"
 #include "widgets/soft_shadow.h"
@@ -13,6 +15,7 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -220,6 +223,57 @@ private slots:
         QTRY_VERIFY(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog")));
         test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))->yesButton()->click();
         QCOMPARE(confirmed, 1);
+    }
+
+    // Names, titles and messages the clinic typed are shown as written, markup and all.
+    void markupShowsAsWritten()
+    {
+        const QString bold = QStringLiteral("<b>Dr. Ali</b>");
+        const QString big = QStringLiteral("<font color=red size=7>Big</font> <img src=\"x.png\">");
+        QWidget parent;
+        parent.show();
+        ui::MessageDialog::show(&parent, ui::MessageDialog::Kind::Error, bold, big);
+        auto *message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
+        QVERIFY(message);
+        ui::ConfirmDialog::ask(&parent, bold, big, QStringLiteral("No"), QStringLiteral("Yes"), [] {});
+        auto *confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"));
+        QVERIFY(confirm);
+        auto *edit = new ui::CardEditDialog(&parent, bold, QStringLiteral("Save"));
+        edit->addField(big, new QLineEdit);
+        ui::PageHeader header;
+        header.setTitle(bold);
+        ui::IconTextButton button(QStringLiteral("person"), Qt::black);
+        button.setLabel(big);
+        ui::ElidedLabel elided;
+        elided.setText(bold);
+        const QList<QWidget *> shown{message, confirm, edit, &header, &button};
+        for (QWidget *root : shown) {
+            for (const QString &written : {bold, big})
+                QVERIFY2(test::labelsNotShowing(root, written).isEmpty(),
+                         qPrintable(test::labelsNotShowing(root, written).join(u'\n')));
+        }
+        QCOMPARE(test::shownText(&elided), bold);
+        QCOMPARE(test::shownText(header.titleLabel()), bold);
+        message->button()->click();
+        confirm->noButton()->click();
+        delete edit;
+    }
+
+    void plainToolTip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "C:\\Clinic\\clinic.db";
+        QTest::newRow("bold") << "<b>Dr. Ali</b>";
+        QTest::newRow("picture") << "<img src=\"http://example.invalid/x.png\">";
+        QTest::newRow("comparison") << "a < b > c";
+        QTest::newRow("ampersand entity") << "<i>&amp;</i>";
+        QTest::newRow("line break and spaces") << "<u>one</u>\ntwo   three";
+        QTest::newRow("pashto") << QStringLiteral("<b>ډاکټر</b>");
+    }
+    void plainToolTip()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(test::shownText(ui::plainToolTip(text), Qt::AutoText), text);
     }
 
     // Every symbol the code asks for by name is in the bundled set.

@@ -428,6 +428,38 @@ private slots:
                  qPrintable(test::controlsWithoutAccessibleName(screen.get()).join(", ")));
     }
 
+    // What a clinic typed into its profile prints as written, markup characters and all.
+    void profileTextsPrintAsWritten_data()
+    {
+        QTest::addColumn<int>("design");
+        for (const ui::DesignEntry *entry : DesignRegistry::entries())
+            QTest::addRow("%s", qPrintable(entry->name)) << entry->number;
+    }
+    void profileTextsPrintAsWritten()
+    {
+        QFETCH(int, design);
+        m_db = m_env.path(QStringLiteral("markup%1.db").arg(++m_clinic));
+        test::createClinic(m_db, "doctor", "secret", QStringLiteral("<i>ډاکټر احمد</i>"));
+        DatabaseHelper::openDatabase(m_db).exec(
+            "UPDATE doctor_profile SET name_en = '<b>Ahmad</b>', specialty_local = '<u>ماشومان</u>', "
+            "phone = '<s>0700 123 456</s>', address_local = '<h1>کابل</h1>'");
+        auto screen = open(design);
+        QVERIFY(screen);
+        const std::unique_ptr<ui::SheetHost> paper = screen->paperSheets();
+        ui::PrescriptionSheet *sheet = paper->sheet(0);
+        int shown = 0;
+        for (QLabel *label : sheet->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(sheet) || label->textFormat() == Qt::RichText)
+                continue; // a rich label (a medicine line) writes its values escaped
+            if (label->text().contains(QLatin1String("</"))) {
+                ++shown;
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+            }
+        }
+        // Design One prints no letterhead.
+        QCOMPARE(shown > 0, screen->session()->traits().storage.readsProfile);
+    }
+
     // Opening a saved prescription: its fields, the dose of each line as the design reads it
     // (from `frequency` or the four counts), no category where the design keeps none. Saving
     // it again stores the same row: what the sheet does not show (weight, diet advice, oxygen

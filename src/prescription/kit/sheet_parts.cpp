@@ -61,6 +61,8 @@ QFont localFont(int pixelSize, QFont::Weight weight, bool italic)
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
+    // Sheet texts are names and values as typed: never read as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     setTextColor(l, color);
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name(QColor::HexArgb)));

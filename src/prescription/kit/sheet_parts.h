@@ -33,7 +33,7 @@ inline constexpr qreal kIconRatio = 3.0;
 QFont latinFont(int pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false);
 QFont localFont(int pixelSize, QFont::Weight weight = QFont::Normal, bool italic = false);
 
-// A transparent label in `font` and `color`.
+// A transparent label in `font` and `color`, its text plain (never read as markup).
 QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent);
 // A one-line caption that ends in an ellipsis when it gets less room than it needs.
 QLabel *caption(const QString &text, const QFont &font, const QColor &color, QWidget *parent);

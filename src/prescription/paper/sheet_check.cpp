@@ -157,16 +157,27 @@ QStringList unprinted(const SheetHost &host, const PrescriptionDraft &draft, con
             continue;
         QList<Piece> &parts = pieces[field];
         std::stable_sort(parts.begin(), parts.end(), [](const Piece &a, const Piece &b) {
-            if (a.part != b.part)
-                return a.part < b.part;
             if (a.page != b.page)
                 return a.page < b.page;
+            if (a.part != b.part)
+                return a.part < b.part;
             return a.at.y() != b.at.y() ? a.at.y() < b.at.y() : a.at.x() < b.at.x();
         });
-        QString drawn;
+        // Read as printed: the first sheet's boxes, then what they could not hold where it
+        // continues (the boxes a continuation sheet repeats are not part of that reading);
+        // or, with nothing continued, every box in page order.
+        QString whole, continued;
+        for (const Piece &piece : std::as_const(parts)) {
+            whole += piece.text;
+            if (piece.part == 0 && piece.page == 0)
+                continued += piece.text;
+        }
+        std::stable_sort(parts.begin(), parts.end(),
+                         [](const Piece &a, const Piece &b) { return a.part < b.part; });
         for (const Piece &piece : std::as_const(parts))
-            drawn += piece.text;
-        if (!compact(drawn).contains(value))
+            if (piece.part > 0)
+                continued += piece.text;
+        if (!compact(whole).contains(value) && !compact(continued).contains(value))
             missing << fieldName(field);
     }
     if (lineCut || linesOnSheets < draft.lines().size())

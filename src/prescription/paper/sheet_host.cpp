@@ -453,6 +453,8 @@ void SheetHost::beginPaper()
 {
     if (m_paperDepth++ > 0)
         return;
+    // What a box holds depends on its width: the layouts settle before the boxes are read.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_overflow.clear();
     // The first sheet's boxes tell what continues; the continuation sheets repeat values
     // the first already printed whole.

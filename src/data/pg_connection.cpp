@@ -411,28 +411,22 @@ public:
 
     qint64 idHighWater(const QString &table, const QString &column) override
     {
-        qint64 high = 0;
         const QByteArray sequence = sequenceOf(table, column);
-        if (!sequence.isEmpty()) {
-            const Result seq = run("SELECT last_value, is_called FROM " + sequence, {}, {});
-            if (PQntuples(seq.res) == 1) {
-                high = QByteArray(PQgetvalue(seq.res, 0, 0)).toLongLong();
-                if (PQgetvalue(seq.res, 0, 1)[0] != 't')
-                    --high;
-            }
-        }
-        const Result max = run("SELECT MAX(" + column.toUtf8() + ") FROM " + table.toUtf8(), {}, {});
-        if (PQntuples(max.res) == 1 && !PQgetisnull(max.res, 0, 0))
-            high = std::max(high, QByteArray(PQgetvalue(max.res, 0, 0)).toLongLong());
-        return high;
+        const qint64 given = sequence.isEmpty() ? 0 : lastGiven(sequence);
+        return std::max(given, highestId(table, column));
     }
 
+    // Rows copied in with their ids leave the sequence where it was: it is moved past the
+    // highest of them and past `value`, so the next row takes an id never given before.
     void setIdHighWater(const QString &table, const QString &column, qint64 value) override
     {
         const QByteArray sequence = sequenceOf(table, column);
-        if (sequence.isEmpty() || value < 1 || value <= idHighWater(table, column))
+        if (sequence.isEmpty())
             return;
-        run(QByteArrayLiteral("SELECT setval($1, $2, true)"), {sequence, QByteArray::number(value)}, {false, false});
+        const qint64 high = std::max(value, highestId(table, column));
+        if (high < 1 || high <= lastGiven(sequence))
+            return;
+        run(QByteArrayLiteral("SELECT setval($1, $2, true)"), {sequence, QByteArray::number(high)}, {false, false});
     }
 
     void close() override
@@ -494,6 +488,24 @@ private:
         if (PQntuples(result.res) < 1 || PQnfields(result.res) <= column)
             return {};
         return PQgetvalue(result.res, 0, column);
+    }
+
+    // The last value a sequence handed out (0 before its first).
+    qint64 lastGiven(const QByteArray &sequence)
+    {
+        const Result seq = run("SELECT last_value, is_called FROM " + sequence, {}, {});
+        if (PQntuples(seq.res) != 1)
+            return 0;
+        const qint64 last = QByteArray(PQgetvalue(seq.res, 0, 0)).toLongLong();
+        return PQgetvalue(seq.res, 0, 1)[0] == 't' ? last : last - 1;
+    }
+
+    qint64 highestId(const QString &table, const QString &column)
+    {
+        const Result max = run("SELECT MAX(" + column.toUtf8() + ") FROM " + table.toUtf8(), {}, {});
+        if (PQntuples(max.res) != 1 || PQgetisnull(max.res, 0, 0))
+            return 0;
+        return QByteArray(PQgetvalue(max.res, 0, 0)).toLongLong();
     }
 
     // The sequence behind an identity column, quoted as the server quotes it.

@@ -91,6 +91,8 @@ QString refusal(const data::TransferOutcome &outcome)
 {
     if (outcome.kind == data::TransferOutcome::Kind::TargetNotEmpty)
         return i18n::tr("move_target_not_empty").arg(outcome.table);
+    if (outcome.kind == data::TransferOutcome::Kind::TargetHoldsOtherData)
+        return i18n::tr("move_target_foreign").arg(outcome.table);
     return i18n::tr("move_mismatch").arg(outcome.table);
 }
 

@@ -1,6 +1,7 @@
 #include "data/server_credentials.h"
 
 #include "core/log.h"
+#include "core/preferences.h"
 #include "core/server_address.h"
 
 #include <QHash>
@@ -131,6 +132,45 @@ void forgetServerPassword(const QString &url)
 {
     std::lock_guard lock(cacheMutex());
     cache().remove(keyOf(url));
+}
+
+namespace {
+// "host:port=fingerprint" lines.
+constexpr const char *kTrustedCertificates = "trusted_server_certificates";
+std::mutex certificatesMutex;
+
+QString serverKey(const QString &host, int port) { return host.toLower() + QLatin1Char(':') + QString::number(port); }
+
+QStringList trustedLines() { return prefs::value(QString::fromLatin1(kTrustedCertificates)).toStringList(); }
+} // namespace
+
+std::optional<QString> trustedServerCertificate(const QString &host, int port)
+{
+    const std::lock_guard lock(certificatesMutex);
+    const QString start = serverKey(host, port) + QLatin1Char('=');
+    for (const QString &line : trustedLines())
+        if (line.startsWith(start))
+            return line.mid(start.size());
+    return std::nullopt;
+}
+
+void trustServerCertificate(const QString &host, int port, const QString &fingerprint)
+{
+    const std::lock_guard lock(certificatesMutex);
+    const QString start = serverKey(host, port) + QLatin1Char('=');
+    QStringList lines = trustedLines();
+    lines.removeIf([&](const QString &line) { return line.startsWith(start); });
+    lines << start + fingerprint;
+    prefs::setValue(QString::fromLatin1(kTrustedCertificates), lines);
+}
+
+void forgetServerCertificate(const QString &host, int port)
+{
+    const std::lock_guard lock(certificatesMutex);
+    const QString start = serverKey(host, port) + QLatin1Char('=');
+    QStringList lines = trustedLines();
+    if (lines.removeIf([&](const QString &line) { return line.startsWith(start); }) > 0)
+        prefs::setValue(QString::fromLatin1(kTrustedCertificates), lines);
 }
 
 PasswordVault &passwordVault() { return *currentVault(); }

@@ -37,6 +37,9 @@ QString serverUrl() { return qEnvironmentVariable("KAVORU_TEST_PG_URL"); }
 
 bool serverConfigured() { return !serverUrl().isEmpty(); }
 
+QString serverCertificateFile() { return qEnvironmentVariable("KAVORU_TEST_PG_CERT"); }
+QString otherCertificateFile() { return qEnvironmentVariable("KAVORU_TEST_PG_OTHER_CERT"); }
+
 QString newServerDatabase(TestEnvironment &env)
 {
     const std::optional<ServerAddress> admin = ServerAddress::fromUrl(serverUrl());

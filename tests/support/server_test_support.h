@@ -42,6 +42,11 @@ bool serverConfigured();
             QSKIP("no clinic server for the tests (KAVORU_TEST_PG_URL is not set)");             \
     } while (false)
 
+// The test server's own certificate (a PEM file; it serves TLS with it), and the certificate
+// of another server, which it does not have; empty when scripts/pg_cluster.sh did not say.
+QString serverCertificateFile();
+QString otherCertificateFile();
+
 // A new, empty database on the test server, dropped again when `env` ends; its URL (without
 // the password, which is remembered for this process). Fails the test when there is no server.
 QString newServerDatabase(TestEnvironment &env);

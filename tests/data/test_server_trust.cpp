@@ -1,0 +1,329 @@
+// Whom the program trusts on a server and how it says what went wrong: the certificate checks
+// (an authority file, the system's authorities, a certificate trusted on first use and one
+// that changed), a server without TLS, a missing database, one that does not keep UTF-8, and
+// writes that outlive a server going away for a moment.
+#include "core/preferences.h"
+#include "core/server_address.h"
+#include "data/busy_wait.h"
+#include "data/catalogue_store.h"
+#include "data/database_helper.h"
+#include "data/pg_connection.h"
+#include "data/server_credentials.h"
+#include "support/server_test_support.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace kavoru;
+
+namespace {
+
+// The SHA-256 of a PEM certificate's DER bytes, as "AB:CD:...".
+QString fingerprintOfPem(const QString &file)
+{
+    QFile pem(file);
+    if (!pem.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray body;
+    bool inside = false;
+    for (const QByteArray &line : pem.readAll().split('\n')) {
+        if (line.startsWith("-----BEGIN CERTIFICATE"))
+            inside = true;
+        else if (line.startsWith("-----END CERTIFICATE"))
+            break;
+        else if (inside)
+            body += line.trimmed();
+    }
+    const QByteArray hex =
+        QCryptographicHash::hash(QByteArray::fromBase64(body), QCryptographicHash::Sha256).toHex().toUpper();
+    QString text;
+    for (qsizetype i = 0; i < hex.size(); i += 2)
+        text += (i ? QStringLiteral(":") : QString()) + QString::fromLatin1(hex.mid(i, 2));
+    return text;
+}
+
+// A server that answers a client's request for TLS with "no", as a PostgreSQL server without
+// TLS does, and keeps every byte it is sent.
+class ServerWithoutTls
+{
+public:
+    ServerWithoutTls()
+        : m_thread([this] { run(); })
+    {
+        while (m_port.load() == 0)
+            QThread::msleep(2);
+    }
+    ~ServerWithoutTls()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    quint16 port() const { return m_port.load(); }
+    QByteArray received() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    void run()
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        m_port = server.serverPort();
+        while (!m_stop) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            QTcpSocket *socket = server.nextPendingConnection();
+            bool answered = false;
+            for (int i = 0; i < 40 && socket->state() == QAbstractSocket::ConnectedState; ++i) {
+                socket->waitForReadyRead(25);
+                const QByteArray bytes = socket->readAll();
+                {
+                    const std::lock_guard lock(m_mutex);
+                    m_received += bytes;
+                }
+                if (!answered && received().size() >= 8) {
+                    socket->write("N");
+                    socket->waitForBytesWritten(1000);
+                    answered = true;
+                }
+            }
+            delete socket;
+        }
+    }
+
+    std::atomic<quint16> m_port{0};
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    QByteArray m_received;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestServerTrust : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<test::TestEnvironment> m_env;
+    QString m_db; // a clinic on the test server, its URL
+
+    ServerAddress clinicAddress() const { return *ServerAddress::fromUrl(m_db); }
+
+    // Opens the clinic at `address` with the test server's password; the failure's cause, if
+    // any.
+    std::optional<FailureCause> openWith(const ServerAddress &address)
+    {
+        db::rememberServerPassword(address.url(), ServerAddress::fromUrl(test::serverUrl())->password);
+        db::closeIdleServerConnections();
+        try {
+            DatabaseHelper::openClinicDatabase(address.url());
+            return std::nullopt;
+        } catch (const DbError &e) {
+            return e.cause();
+        }
+    }
+
+private slots:
+    void init()
+    {
+        if (!test::serverConfigured())
+            QSKIP("no clinic server for the tests (KAVORU_TEST_PG_URL is not set)");
+        m_env = std::make_unique<test::TestEnvironment>();
+        m_db = test::newServerDatabase(*m_env);
+        DatabaseHelper::openClinicDatabase(m_db);
+    }
+    void cleanup()
+    {
+        db::setBusyPolicy(db::BusyPolicy());
+        db::closeIdleServerConnections();
+        m_env.reset();
+    }
+
+    // Each way of checking the server's certificate lets in the server that holds it and
+    // refuses one that does not, with the check's own cause.
+    void certificateChecks_data()
+    {
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<std::optional<FailureCause>>("cause");
+        QTest::newRow("the authority file that issued it") << QStringLiteral("own file") << std::optional<FailureCause>();
+        QTest::newRow("another authority file") << QStringLiteral("other file")
+                                                << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("an authority file that is not there") << QStringLiteral("missing file")
+                                                             << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("the system's authorities, which never issued it")
+            << QStringLiteral("system") << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("trusted on first use, the same") << QStringLiteral("pinned same") << std::optional<FailureCause>();
+        QTest::newRow("trusted on first use, since changed")
+            << QStringLiteral("pinned other") << std::optional(FailureCause::CertificateChanged);
+        QTest::newRow("trusted on first use, never looked at")
+            << QStringLiteral("pinned none") << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("encrypted without a check") << QStringLiteral("require") << std::optional<FailureCause>();
+    }
+    void certificateChecks()
+    {
+        QFETCH(QString, check);
+        QFETCH(std::optional<FailureCause>, cause);
+        if (test::serverCertificateFile().isEmpty())
+            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        ServerAddress address = clinicAddress();
+        address.tlsMode = QStringLiteral("verify-full");
+        if (check == QLatin1String("own file"))
+            address.rootCertificate = test::serverCertificateFile();
+        else if (check == QLatin1String("other file"))
+            address.rootCertificate = test::otherCertificateFile();
+        else if (check == QLatin1String("missing file"))
+            address.rootCertificate = m_env->path(QStringLiteral("none.crt"));
+        else if (check == QLatin1String("system"))
+            address.rootCertificate = QStringLiteral("system");
+        else if (check == QLatin1String("require"))
+            address.tlsMode = QStringLiteral("require");
+        else
+            address.pinsCertificate = true;
+        if (check == QLatin1String("pinned same"))
+            db::trustServerCertificate(address.host, address.port, fingerprintOfPem(test::serverCertificateFile()));
+        else if (check == QLatin1String("pinned other"))
+            db::trustServerCertificate(address.host, address.port, fingerprintOfPem(test::otherCertificateFile()));
+        // The URL the program keeps carries the check.
+        const std::optional<ServerAddress> kept = ServerAddress::fromUrl(address.url());
+        QVERIFY(kept);
+        QCOMPARE(kept->checksCertificate(), check != QLatin1String("require"));
+        QCOMPARE(openWith(*kept), cause);
+        db::forgetServerCertificate(address.host, address.port);
+    }
+
+    // At the first use the program shows the certificate's fingerprint without logging in;
+    // once trusted, it is what the server must show again, and nothing else is.
+    void trustOnFirstUse()
+    {
+        if (test::serverCertificateFile().isEmpty())
+            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        ServerAddress address = clinicAddress();
+        address.pinsCertificate = true;
+        const QString url = address.url();
+        QVERIFY(!db::trustedServerCertificate(address.host, address.port));
+        const QString seen = db::fetchServerCertificate(url);
+        QCOMPARE(seen, fingerprintOfPem(test::serverCertificateFile()));
+        QCOMPARE(openWith(address), std::optional(FailureCause::CertificateUntrusted));
+
+        db::trustServerCertificate(address.host, address.port, seen);
+        QCOMPARE(db::trustedServerCertificate(address.host, address.port), std::optional(seen));
+        // Remembered per server: another port is another server.
+        QVERIFY(!db::trustedServerCertificate(address.host, address.port + 1));
+        QCOMPARE(openWith(address), std::optional<FailureCause>());
+        // Kept in the preferences, which outlive the session.
+        QVERIFY(prefs::value(QStringLiteral("trusted_server_certificates")).toStringList().join(QString()).contains(seen));
+
+        db::forgetServerCertificate(address.host, address.port);
+        QVERIFY(!db::trustedServerCertificate(address.host, address.port));
+    }
+
+    // A server without TLS, asked for it, is refused as such, and is sent nothing but the
+    // request for TLS: no user name, no password.
+    void noTlsWhereItIsRequired_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("encrypted without a check") << false;
+        QTest::newRow("a certificate trusted on first use") << true;
+    }
+    void noTlsWhereItIsRequired()
+    {
+        QFETCH(bool, pinned);
+        ServerWithoutTls plain;
+        ServerAddress address = clinicAddress();
+        address.port = plain.port();
+        address.tlsMode = QStringLiteral("require");
+        address.pinsCertificate = pinned;
+        if (pinned)
+            db::trustServerCertificate(address.host, address.port, QStringLiteral("00:11"));
+        QCOMPARE(openWith(address), std::optional(FailureCause::TlsUnavailable));
+        if (pinned)
+            QVERIFY_THROWS_EXCEPTION(DbError, db::fetchServerCertificate(address.url()));
+        const QByteArray sslRequest("\x00\x00\x00\x08\x04\xd2\x16\x2f", 8);
+        QVERIFY(!plain.received().isEmpty());
+        QCOMPARE(plain.received(), sslRequest.repeated(plain.received().size() / 8));
+        db::forgetServerCertificate(address.host, address.port);
+    }
+
+    // A missing database and one that does not keep UTF-8 are named as such.
+    void databaseCauses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<FailureCause>("cause");
+        QTest::newRow("no such database") << QStringLiteral("missing") << FailureCause::DatabaseMissing;
+        QTest::newRow("a LATIN1 database") << QStringLiteral("latin1") << FailureCause::WrongEncoding;
+    }
+    void databaseCauses()
+    {
+        QFETCH(QString, kind);
+        QFETCH(FailureCause, cause);
+        ServerAddress address = clinicAddress();
+        address.database = QStringLiteral("kavoru_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(kind);
+        if (kind == QLatin1String("latin1")) {
+            db::Connection admin = db::Connection::open(test::serverUrl(), db::Connection::Mode::OpenExisting);
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(address.database));
+            admin.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'LATIN1' LC_COLLATE 'C' LC_CTYPE 'C' "
+                                      "TEMPLATE template0")
+                           .arg(address.database));
+            m_env->dropAtEnd(address.url());
+        }
+        QCOMPARE(openWith(address), std::optional(cause));
+        QVERIFY(!DatabaseHelper::verifyLogin(address.url(), QStringLiteral("doctor"), QStringLiteral("pw")));
+    }
+
+    // The server goes away for a moment between two saves: the next save waits for it, with
+    // the waiting notice, opening its connection included, and is stored once. Told to stop
+    // waiting, it ends at once as a server that cannot be reached.
+    void aWriteWaitsForAServerThatComesBack_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("back after a second") << false;
+        QTest::newRow("the doctor stops waiting") << true;
+    }
+    void aWriteWaitsForAServerThatComesBack()
+    {
+        QFETCH(bool, stop);
+        test::TcpRelay relay(m_db);
+        CatalogueStore::addCategory(relay.url(), QStringLiteral("before")); // the server answered once
+        QObject receiver;
+        QList<bool> waiting;
+        connect(&db::BusyWatch::instance(), &db::BusyWatch::waitingChanged, &receiver,
+                [&waiting](bool isWaiting) { waiting.append(isWaiting); });
+        relay.cutNow();
+        std::atomic<bool> ended{false};
+        std::optional<Failure> failure;
+        std::thread save([&] {
+            failure = failureOf([&] { CatalogueStore::addCategory(relay.url(), QStringLiteral("after")); });
+            ended = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), 5000);
+        QCOMPARE(waiting.first(), true);
+        if (stop)
+            db::BusyWatch::instance().cancelWaits();
+        else
+            relay.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.load(), 15000);
+        save.join();
+        QTRY_COMPARE(waiting.size(), 2);
+        QCOMPARE(waiting.last(), false);
+        const qint64 stored = DatabaseHelper::openDatabase(m_db).scalar(
+            QStringLiteral("SELECT COUNT(*) FROM categories WHERE name = 'after'"));
+        if (stop) {
+            QVERIFY(failure);
+            QCOMPARE(failure->cause, FailureCause::ServerUnreachable);
+            QCOMPARE(stored, qint64(0));
+        } else {
+            QVERIFY2(!failure, failure ? qPrintable(failure->details) : "");
+            QCOMPARE(stored, qint64(1));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerTrust)
+#include "test_server_trust.moc"

@@ -288,6 +288,10 @@ TcpRelay::TcpRelay(const QString &serverUrl)
     relayed.host = QStringLiteral("127.0.0.1");
     relayed.port = port;
     relayed.password.clear();
+    // In clear, so the relay sees what it is to cut at (the test server offers TLS).
+    relayed.tlsMode = QStringLiteral("disable");
+    relayed.rootCertificate.clear();
+    relayed.pinsCertificate = false;
     m_url = relayed.url();
     const QString password = server->password.isEmpty()
                                  ? db::rememberedServerPassword(server->url()).value_or(QString())

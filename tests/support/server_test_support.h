@@ -82,7 +82,7 @@ public:
     TcpRelay(const TcpRelay &) = delete;
     TcpRelay &operator=(const TcpRelay &) = delete;
 
-    // The server URL through the relay (the password remembered for it).
+    // The server URL through the relay (the password remembered for it), without TLS.
     QString url() const { return m_url; }
 
     enum class CutPoint {

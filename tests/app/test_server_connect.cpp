@@ -7,6 +7,7 @@
 #include "app/admin_dashboard_screen.h"
 #include "app/application_frame.h"
 #include "app/my_app.h"
+#include "app/server_clinic_opener.h"
 #include "app/welcome_screen.h"
 #include "core/preferences.h"
 #include "core/seams.h"
@@ -30,6 +31,8 @@
 #include "widgets/server_connect_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSignalSpy>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +268,66 @@ private slots:
         QVERIFY(!writtenSettings().contains(password.toUtf8()));
         dialog->reject();
         ui::MyApp::setLanguage(QStringLiteral("en"));
+    }
+
+    // A server whose own certificate is to be trusted shows its fingerprint first; trusted,
+    // it is remembered and the clinic's login follows; refused, nothing is kept and the
+    // dialog stays with its fields.
+    void trustOnFirstUseInTheDialog_data()
+    {
+        QTest::addColumn<bool>("trust");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void trustOnFirstUseInTheDialog()
+    {
+        QFETCH(bool, trust);
+        if (test::serverCertificateFile().isEmpty())
+            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        const QString url = test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"),
+                                               QStringLiteral("pw"));
+        const ServerAddress plain = *ServerAddress::fromUrl(url);
+        db::forgetServerPassword(url);
+        ui::WelcomeScreen *welcome = openWelcome();
+        QSignalSpy ready(welcome->findChild<ui::ServerClinicOpener *>(), &ui::ServerClinicOpener::readyForLogin);
+        welcome->findChild<QPushButton *>(QStringLiteral("connectServerButton"))->click();
+        QTRY_VERIFY(connectDialog());
+        ServerConnectDialog *dialog = connectDialog();
+        fill(dialog, url, testPassword());
+        dialog->findChild<QCheckBox *>(QStringLiteral("serverTlsBox"))->setChecked(true);
+        auto *check = dialog->findChild<QComboBox *>(QStringLiteral("serverCertificateCheck"));
+        QVERIFY(check->isVisibleTo(dialog));
+        QVERIFY(!check->accessibleName().isEmpty());
+        QVERIFY(dialog->address().pinsCertificate); // the choice offered first
+        dialog->findChild<QPushButton *>(QStringLiteral("serverConnectButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")), 10000);
+        auto *ask = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog"));
+        const QString fingerprint = test::fingerprintOfPem(test::serverCertificateFile());
+        QVERIFY(!fingerprint.isEmpty());
+        QString shown;
+        for (const QLabel *label : ask->findChildren<QLabel *>())
+            shown += label->text();
+        QVERIFY2(shown.remove(QLatin1Char('\n')).contains(QString(fingerprint).remove(47, 1)), qPrintable(shown));
+        QVERIFY(!db::trustedServerCertificate(plain.host, plain.port));
+        if (trust) {
+            ask->yesButton()->click();
+            QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+            QCOMPARE(db::trustedServerCertificate(plain.host, plain.port), std::optional(fingerprint));
+            const QStringList recent = prefs::recentDatabases();
+            QCOMPARE(recent.size(), 1);
+            QVERIFY2(recent.first().contains(QStringLiteral("certificate=pinned")), qPrintable(recent.first()));
+            ui::ServerClinicOpener::forgetServer(ServerAddress::fromUrl(recent.first().section(QLatin1Char('|'), 1))->url());
+            QVERIFY(!db::trustedServerCertificate(plain.host, plain.port));
+        } else {
+            ask->noButton()->click();
+            QTRY_VERIFY(!dialog->isBusy());
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(ready.count(), 0);
+            QVERIFY(!db::trustedServerCertificate(plain.host, plain.port));
+            QVERIFY(prefs::recentDatabases().isEmpty());
+            QCOMPARE(dialog->address().database, plain.database);
+            dialog->reject();
+        }
     }
 
     // The settings move an open clinic file to an empty server database; the copy on the

@@ -24,30 +24,6 @@ using namespace kavoru;
 
 namespace {
 
-// The SHA-256 of a PEM certificate's DER bytes, as "AB:CD:...".
-QString fingerprintOfPem(const QString &file)
-{
-    QFile pem(file);
-    if (!pem.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray body;
-    bool inside = false;
-    for (const QByteArray &line : pem.readAll().split('\n')) {
-        if (line.startsWith("-----BEGIN CERTIFICATE"))
-            inside = true;
-        else if (line.startsWith("-----END CERTIFICATE"))
-            break;
-        else if (inside)
-            body += line.trimmed();
-    }
-    const QByteArray hex =
-        QCryptographicHash::hash(QByteArray::fromBase64(body), QCryptographicHash::Sha256).toHex().toUpper();
-    QString text;
-    for (qsizetype i = 0; i < hex.size(); i += 2)
-        text += (i ? QStringLiteral(":") : QString()) + QString::fromLatin1(hex.mid(i, 2));
-    return text;
-}
-
 // A server that answers a client's request for TLS with "no", as a PostgreSQL server without
 // TLS does, and keeps every byte it is sent.
 class ServerWithoutTls
@@ -187,9 +163,9 @@ private slots:
         else
             address.pinsCertificate = true;
         if (check == QLatin1String("pinned same"))
-            db::trustServerCertificate(address.host, address.port, fingerprintOfPem(test::serverCertificateFile()));
+            db::trustServerCertificate(address.host, address.port, test::fingerprintOfPem(test::serverCertificateFile()));
         else if (check == QLatin1String("pinned other"))
-            db::trustServerCertificate(address.host, address.port, fingerprintOfPem(test::otherCertificateFile()));
+            db::trustServerCertificate(address.host, address.port, test::fingerprintOfPem(test::otherCertificateFile()));
         // The URL the program keeps carries the check.
         const std::optional<ServerAddress> kept = ServerAddress::fromUrl(address.url());
         QVERIFY(kept);
@@ -209,7 +185,7 @@ private slots:
         const QString url = address.url();
         QVERIFY(!db::trustedServerCertificate(address.host, address.port));
         const QString seen = db::fetchServerCertificate(url);
-        QCOMPARE(seen, fingerprintOfPem(test::serverCertificateFile()));
+        QCOMPARE(seen, test::fingerprintOfPem(test::serverCertificateFile()));
         QCOMPARE(openWith(address), std::optional(FailureCause::CertificateUntrusted));
 
         db::trustServerCertificate(address.host, address.port, seen);

@@ -46,6 +46,8 @@ bool serverConfigured();
 // of another server, which it does not have; empty when scripts/pg_cluster.sh did not say.
 QString serverCertificateFile();
 QString otherCertificateFile();
+// The SHA-256 fingerprint of the certificate in a PEM file, as "AB:CD:..." (32 pairs).
+QString fingerprintOfPem(const QString &file);
 
 // A new, empty database on the test server, dropped again when `env` ends; its URL (without
 // the password, which is remembered for this process). Fails the test when there is no server.

@@ -125,7 +125,7 @@ restart_pg_cluster() {
   local dir="$1" bin home
   bin="$(pg_bindir)" || return 1
   home="$(pg_cluster_home "$dir")"
-  as_pg_owner "$bin/pg_ctl" -D "$home/data" -m fast -w restart >/dev/null
+  as_pg_owner "$bin/pg_ctl" -D "$home/data" -l "$home/server.log" -m fast -w restart >/dev/null
 }
 
 # stop_pg_cluster DIR: stops the cluster of DIR when it runs.

@@ -100,6 +100,24 @@ DbError connectError(PGconn *conn, const QString &password, const QString &url)
     return DbError(message + QStringLiteral(" (") + url + QLatin1Char(')'), connectCause(conn, message));
 }
 
+// True when the socket of `conn` has something to read (or was closed) right now.
+bool socketHasInput(PGconn *conn)
+{
+    if (PQsocket(conn) < 0)
+        return true;
+#ifdef Q_OS_WIN
+    WSAPOLLFD entry{};
+    entry.fd = static_cast<SOCKET>(PQsocket(conn));
+    entry.events = POLLRDNORM;
+    return WSAPoll(&entry, 1, 0) != 0;
+#else
+    pollfd entry{};
+    entry.fd = PQsocket(conn);
+    entry.events = POLLIN;
+    return poll(&entry, 1, 0) != 0;
+#endif
+}
+
 // --- the pool ----------------------------------------------------------------------------------
 
 struct Idle {
@@ -138,9 +156,11 @@ public:
         }
         for (PGconn *conn : stale)
             PQfinish(conn);
-        // A server that restarted or dropped the connection meanwhile has closed the socket:
-        // reading what is pending notices that.
-        if (found && (!PQconsumeInput(found) || PQstatus(found) != CONNECTION_OK
+        // A server that restarted or dropped the connection meanwhile has sent its farewell
+        // ("terminating connection due to administrator command") or closed the socket: an
+        // idle connection is sent nothing else, so anything waiting to be read means it is
+        // gone.
+        if (found && (socketHasInput(found) || !PQconsumeInput(found) || PQstatus(found) != CONNECTION_OK
                       || PQtransactionStatus(found) != PQTRANS_IDLE)) {
             PQfinish(found);
             return take(key);

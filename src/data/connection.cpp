@@ -93,9 +93,9 @@ bool BusyRetry::pauseBeforeRetry(const DbError &error)
         return false;
     // The pause counts as waiting for the clinic, for a busy clinic as for a server that is
     // away: the waiting notice shows, and a cancelled wait is not tried again.
-    if (!busywait::pause())
-        return false;
     const bool lostServer = isServerAway(error.cause());
+    if (!busywait::pause(lostServer))
+        return false;
     int bound = std::min(m_policy.longestPauseMs, m_policy.firstPauseMs << std::min(m_attempts - 1, 16));
     if (lostServer)
         bound = std::max(bound, kLostServerPauseMs);

@@ -280,6 +280,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), 5000);
         QCOMPARE(waiting.first(), true);
+        QVERIFY(db::BusyWatch::instance().isWaitingForServer()); // the notice says what it waits for
         if (stop)
             db::BusyWatch::instance().cancelWaits();
         else
@@ -288,6 +289,7 @@ private slots:
         save.join();
         QTRY_COMPARE(waiting.size(), 2);
         QCOMPARE(waiting.last(), false);
+        QVERIFY(!db::BusyWatch::instance().isWaitingForServer());
         const qint64 stored = DatabaseHelper::openDatabase(m_db).scalar(
             QStringLiteral("SELECT COUNT(*) FROM categories WHERE name = 'after'"));
         if (stop) {

@@ -253,6 +253,31 @@ private slots:
         QVERIFY(!DatabaseHelper::verifyLogin(address.url(), QStringLiteral("doctor"), QStringLiteral("pw")));
     }
 
+    // A computer without a credential store says so once, with the reason, however many
+    // passwords are looked up.
+    void credentialStoreAbsenceSaidOnce()
+    {
+        db::setPasswordVault(nullptr); // the system's store
+        db::PasswordVault &vault = db::passwordVault();
+        if (!vault.isAvailable())
+            QSKIP("built without a credential store");
+        QObject context;
+        std::optional<bool> works;
+        vault.checkWorks(&context, [&works](bool answer) { works = answer; });
+        QTRY_VERIFY_WITH_TIMEOUT(works.has_value(), 30000);
+        if (*works)
+            QSKIP("this computer has a working credential store");
+        int answers = 0;
+        for (const QString &url : {m_db, m_db + QStringLiteral("_other"), m_db})
+            vault.read(url, &context, [&answers](const std::optional<QString> &) { ++answers; });
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 3, 30000);
+        QFile log(m_env->path(QStringLiteral("kavoru.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QCOMPARE(text.count("Credential store not usable"), 1);
+        QVERIFY2(!text.contains("Unknown error"), text.constData());
+    }
+
     // The server goes away for a moment between two saves: the next save waits for it, with
     // the waiting notice, opening its connection included, and is stored once. Told to stop
     // waiting, it ends at once as a server that cannot be reached.

@@ -14,6 +14,10 @@ endif()
 
 function(kavoru_link_server target)
   target_link_libraries(${target} PUBLIC PostgreSQL::PostgreSQL OpenSSL::SSL)
+  if(WIN32)
+    # WSAPoll, for the connection's own wait on its socket.
+    target_link_libraries(${target} PUBLIC ws2_32)
+  endif()
   if(Qt6Keychain_FOUND)
     # Debian's package names its target qt6keychain; newer releases Qt6Keychain::Qt6Keychain.
     if(TARGET Qt6Keychain::Qt6Keychain)

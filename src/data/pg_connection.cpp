@@ -12,17 +12,19 @@
 #include <QList>
 #include <QThread>
 
-#include <libpq-fe.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
+// The socket header first: on Windows it must come before anything that brings windows.h.
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #else
 #include <poll.h>
 #endif
 
+#include <libpq-fe.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <utility>

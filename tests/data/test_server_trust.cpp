@@ -11,14 +11,24 @@
 #include "data/server_credentials.h"
 #include "support/server_test_support.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+#include <QtEndian>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 using namespace kavoru;
 
@@ -81,6 +91,108 @@ private:
     QByteArray m_received;
     std::thread m_thread;
 };
+
+#ifdef Q_OS_UNIX
+// A server that poses as the clinic's: it speaks TLS with a certificate of its own, asks for
+// the password in clear as a server may ("password" in pg_hba.conf), and keeps what it is
+// given.
+class PosingServer
+{
+public:
+    PosingServer(const QString &certificate, const QString &key)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_context = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_file(m_context, QFile::encodeName(certificate).constData(), SSL_FILETYPE_PEM);
+        SSL_CTX_use_PrivateKey_file(m_context, QFile::encodeName(key).constData(), SSL_FILETYPE_PEM);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~PosingServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+        SSL_CTX_free(m_context);
+    }
+    int port() const { return m_port; }
+    // The password a client sent, empty when none did.
+    QByteArray password() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_password;
+    }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            pollfd entry{m_listener, POLLIN, 0};
+            if (::poll(&entry, 1, 50) <= 0)
+                continue;
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client >= 0) {
+                serve(client);
+                ::close(client);
+            }
+        }
+    }
+    static bool readAll(SSL *ssl, char *to, int size)
+    {
+        for (int done = 0; done < size;) {
+            const int n = SSL_read(ssl, to + done, size - done);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+    void serve(int client)
+    {
+        timeval wait{3, 0};
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char request[8];
+        if (::recv(client, request, 8, MSG_WAITALL) != 8 || ::send(client, "S", 1, 0) != 1)
+            return;
+        SSL *ssl = SSL_new(m_context);
+        SSL_set_fd(ssl, client);
+        if (SSL_accept(ssl) == 1) {
+            char size[4];
+            // The start-up message, then a request for the password in clear, then the answer.
+            if (readAll(ssl, size, 4)) {
+                QByteArray startup(qFromBigEndian<qint32>(size) - 4, '\0');
+                const char askForPassword[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+                char type = 0;
+                if (readAll(ssl, startup.data(), int(startup.size())) && SSL_write(ssl, askForPassword, 9) == 9
+                    && readAll(ssl, &type, 1) && type == 'p' && readAll(ssl, size, 4)) {
+                    QByteArray answer(qFromBigEndian<qint32>(size) - 4, '\0');
+                    if (readAll(ssl, answer.data(), int(answer.size()))) {
+                        const std::lock_guard lock(m_mutex);
+                        m_password = answer.left(answer.indexOf('\0'));
+                    }
+                }
+            }
+            SSL_shutdown(ssl);
+        }
+        SSL_free(ssl);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    SSL_CTX *m_context = nullptr;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    QByteArray m_password;
+    std::thread m_thread;
+};
+#endif
 
 } // namespace
 
@@ -172,6 +284,64 @@ private slots:
         QCOMPARE(kept->checksCertificate(), check != QLatin1String("require"));
         QCOMPARE(openWith(*kept), cause);
         db::forgetServerCertificate(address.host, address.port);
+    }
+
+    // A computer posing as the clinic's server with a certificate of its own gets the
+    // password only where no check was asked for, or where the doctor trusted that very
+    // certificate; every check refuses it before the password is sent.
+    void thePasswordOnlyGoesToATrustedServer_data()
+    {
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<std::optional<FailureCause>>("cause");
+        QTest::newRow("encrypted without a check") << QStringLiteral("require") << true << std::optional<FailureCause>();
+        QTest::newRow("the clinic's authority file") << QStringLiteral("file") << false
+                                                    << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("the system's authorities") << QStringLiteral("system") << false
+                                                  << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("the clinic's certificate trusted before") << QStringLiteral("pinned") << false
+                                                                 << std::optional(FailureCause::CertificateChanged);
+        QTest::newRow("the poser's own certificate trusted") << QStringLiteral("pinned poser") << true
+                                                             << std::optional<FailureCause>();
+    }
+    void thePasswordOnlyGoesToATrustedServer()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the posing server is written with Unix sockets");
+#else
+        QFETCH(QString, check);
+        QFETCH(bool, sent);
+        QFETCH(std::optional<FailureCause>, cause);
+        if (test::otherCertificateKeyFile().isEmpty() || !QFile::exists(test::otherCertificateKeyFile()))
+            QSKIP("no certificate for the posing server (KAVORU_TEST_PG_OTHER_CERT)");
+        PosingServer poser(test::otherCertificateFile(), test::otherCertificateKeyFile());
+        ServerAddress address = clinicAddress();
+        address.port = poser.port();
+        address.tlsMode = QStringLiteral("verify-full");
+        if (check == QLatin1String("require"))
+            address.tlsMode = QStringLiteral("require");
+        else if (check == QLatin1String("file"))
+            address.rootCertificate = test::serverCertificateFile();
+        else if (check == QLatin1String("system"))
+            address.rootCertificate = QStringLiteral("system");
+        else
+            address.pinsCertificate = true;
+        if (check == QLatin1String("pinned"))
+            db::trustServerCertificate(address.host, address.port, test::fingerprintOfPem(test::serverCertificateFile()));
+        else if (check == QLatin1String("pinned poser"))
+            db::trustServerCertificate(address.host, address.port, test::fingerprintOfPem(test::otherCertificateFile()));
+        const std::optional<FailureCause> failed = openWith(address);
+        const QByteArray password = ServerAddress::fromUrl(test::serverUrl())->password.toUtf8();
+        QCOMPARE(poser.password().isEmpty(), !sent);
+        if (sent)
+            QCOMPARE(poser.password(), password); // what a check keeps from a poser
+        // The poser closes after the password: the clinic is not opened either way.
+        if (cause)
+            QCOMPARE(failed, cause);
+        else
+            QVERIFY(failed.has_value());
+        db::forgetServerCertificate(address.host, address.port);
+#endif
     }
 
     // At the first use the program shows the certificate's fingerprint without logging in;

@@ -42,6 +42,15 @@ bool serverConfigured() { return !serverUrl().isEmpty(); }
 QString serverCertificateFile() { return qEnvironmentVariable("KAVORU_TEST_PG_CERT"); }
 QString otherCertificateFile() { return qEnvironmentVariable("KAVORU_TEST_PG_OTHER_CERT"); }
 
+QString otherCertificateKeyFile()
+{
+    QString file = otherCertificateFile();
+    if (!file.endsWith(QLatin1String(".crt")))
+        return {};
+    file.chop(4);
+    return file + QStringLiteral(".key");
+}
+
 QString fingerprintOfPem(const QString &file)
 {
     QFile pem(file);

@@ -46,6 +46,8 @@ bool serverConfigured();
 // of another server, which it does not have; empty when scripts/pg_cluster.sh did not say.
 QString serverCertificateFile();
 QString otherCertificateFile();
+// The private key of the other certificate, for a test's own server that poses as the clinic's.
+QString otherCertificateKeyFile();
 // The SHA-256 fingerprint of the certificate in a PEM file, as "AB:CD:..." (32 pairs).
 QString fingerprintOfPem(const QString &file);
 

@@ -13,6 +13,7 @@
 #include "core/seams.h"
 #include "core/server_address.h"
 #include "core/translations.h"
+#include "data/catalogue_store.h"
 #include "data/clinic_backup.h"
 #include "data/clinic_transfer.h"
 #include "data/database_helper.h"
@@ -27,6 +28,7 @@
 #include "support/server_test_support.h"
 #include "support/ui_test_support.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/busy_notice.h"
 #include "widgets/message_dialog.h"
 #include "widgets/server_connect_dialog.h"
 
@@ -39,6 +41,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace kavoru;
 using ui::ServerConnectDialog;
@@ -267,6 +272,35 @@ private slots:
             QVERIFY(!db::rememberedServerPassword(address.url()));
         QVERIFY(!writtenSettings().contains(password.toUtf8()));
         dialog->reject();
+        ui::MyApp::setLanguage(QStringLiteral("en"));
+    }
+
+    // A save that waits for a server that went away says so over every screen, in the user's
+    // language, and goes on once the server is back.
+    void theWaitingNoticeNamesTheServer()
+    {
+        const QString url = test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"),
+                                               QStringLiteral("pw"));
+        ui::MyApp::setLanguage(QStringLiteral("ps"));
+        openWelcome();
+        test::TcpRelay relay(url);
+        CatalogueStore::addCategory(relay.url(), QStringLiteral("before"));
+        relay.cutNow();
+        std::atomic<bool> ended{false};
+        std::optional<Failure> failure;
+        std::thread save([&] {
+            failure = failureOf([&] { CatalogueStore::addCategory(relay.url(), QStringLiteral("after")); });
+            ended = true;
+        });
+        auto *notice = m_frame->findChild<ui::BusyNotice *>(QStringLiteral("busyNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 5000);
+        QCOMPARE(notice->text(), i18n::loadTexts(QStringLiteral("ps")).value(QStringLiteral("busy_waiting_server")));
+        relay.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.load(), 15000);
+        save.join();
+        QVERIFY(!failure);
+        QTRY_VERIFY(!notice->isVisible());
         ui::MyApp::setLanguage(QStringLiteral("en"));
     }
 

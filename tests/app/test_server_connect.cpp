@@ -366,6 +366,53 @@ private slots:
 
     // The settings move an open clinic file to an empty server database; the copy on the
     // server has the file's rows. A server clinic writes itself out to a clinic file.
+    // Moving to a server whose own certificate is to be trusted asks for it first; a database
+    // of another program is refused as such.
+    void settingsMoveTrustsTheServerFirst()
+    {
+        if (test::serverCertificateFile().isEmpty())
+            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        const QString file = test::createClinic(m_env->path(QStringLiteral("clinic.db")), QStringLiteral("doctor"),
+                                                QStringLiteral("pw"));
+        const QString other = test::newServerDatabase(*m_env);
+        test::runSql(other, QStringLiteral("CREATE TABLE invoices (id BIGINT); INSERT INTO invoices VALUES (1), (2)"));
+        const QString url = test::newServerDatabase(*m_env);
+        const ServerAddress plain = *ServerAddress::fromUrl(url);
+        ui::ClinicServerCard card(file);
+        card.show();
+        QSignalSpy finished(&card, &ui::ClinicServerCard::transferFinished);
+        auto moveInto = [&](const QString &target) {
+            card.findChild<QPushButton *>(QStringLiteral("moveToServerButton"))->click();
+            QTRY_VERIFY(connectDialog());
+            fill(connectDialog(), target, testPassword());
+            connectDialog()->findChild<QCheckBox *>(QStringLiteral("serverTlsBox"))->setChecked(true);
+            connectDialog()->findChild<QPushButton *>(QStringLiteral("serverConnectButton"))->click();
+        };
+
+        moveInto(url);
+        QTRY_VERIFY_WITH_TIMEOUT(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")), 10000);
+        QCOMPARE(finished.count(), 0); // nothing is copied before the server is trusted
+        test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog"))->yesButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(db::trustedServerCertificate(plain.host, plain.port),
+                 std::optional(test::fingerprintOfPem(test::serverCertificateFile())));
+        QCOMPARE(data::clinicChecksums(url), data::clinicChecksums(file));
+        QTRY_VERIFY(test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
+        test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))->button()->click();
+
+        // The same server again: trusted already, not asked; another program's data refused.
+        moveInto(other);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 15000);
+        QVERIFY(!test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")));
+        QCOMPARE(finished.last().first().toBool(), false);
+        QVERIFY2(connectDialog()->errorText().startsWith(i18n::tr("move_target_foreign").section(QLatin1Char('('), 0, 0)),
+                 qPrintable(connectDialog()->errorText()));
+        QVERIFY(connectDialog()->errorText().contains(QStringLiteral("invoices")));
+        connectDialog()->reject();
+        db::forgetServerCertificate(plain.host, plain.port);
+    }
+
     void settingsMoveAndWriteOut()
     {
         const QString file = test::createClinic(m_env->path(QStringLiteral("clinic.db")), QStringLiteral("doctor"),

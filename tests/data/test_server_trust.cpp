@@ -23,6 +23,7 @@
 
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -101,6 +102,9 @@ class PosingServer
 public:
     PosingServer(const QString &certificate, const QString &key)
     {
+        // A client that hangs up on it (as every check does) makes its writes fail, not the
+        // test end.
+        std::signal(SIGPIPE, SIG_IGN);
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;

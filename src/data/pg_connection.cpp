@@ -4,12 +4,11 @@
 #include "data/server_credentials.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
-#include <QSet>
-
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QThread>
 
 // The socket header first: on Windows it must come before anything that brings windows.h.

@@ -71,15 +71,16 @@ start_pg_cluster() {
     as_pg_owner bash -c "umask 077; head -c 18 /dev/urandom | base64 | tr -d '/+=' > '$home/test.pw'"
   fi
   # TLS with a certificate of its own for 127.0.0.1 (self-signed, as a clinic's own server's
-  # often is), and beside it, for the tests, a second one the server does not have: an
-  # authority that must not be trusted for it.
+  # often is), and beside it, for the tests, a second one the server does not have, made out
+  # to another name: an authority that must not be trusted for it, and the certificate of a
+  # computer posing as it.
   if [ ! -f "$home/server.key" ] || [ ! -f "$dir/server.crt" ] || [ ! -f "$dir/other.crt" ]; then
     command -v openssl >/dev/null || { echo "openssl is not installed" >&2; return 1; }
     openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=127.0.0.1" \
       -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" -addext "basicConstraints=critical,CA:TRUE" \
       -keyout "$dir/server.key" -out "$dir/server.crt" >/dev/null 2>&1 || return 1
     openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=evil.example" \
-      -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" -addext "basicConstraints=critical,CA:TRUE" \
+      -addext "subjectAltName=DNS:evil.example" -addext "basicConstraints=critical,CA:TRUE" \
       -keyout "$dir/other.key" -out "$dir/other.crt" >/dev/null 2>&1 || return 1
     cp "$dir/server.key" "$home/server.key"
     cp "$dir/server.crt" "$home/server.crt"

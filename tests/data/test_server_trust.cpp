@@ -301,6 +301,8 @@ private slots:
         QTest::newRow("encrypted without a check") << QStringLiteral("require") << true << std::optional<FailureCause>();
         QTest::newRow("the clinic's authority file") << QStringLiteral("file") << false
                                                     << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("the poser's own authority, made out to another name")
+            << QStringLiteral("poser file") << false << std::optional(FailureCause::CertificateUntrusted);
         QTest::newRow("the system's authorities") << QStringLiteral("system") << false
                                                   << std::optional(FailureCause::CertificateUntrusted);
         QTest::newRow("the clinic's certificate trusted before") << QStringLiteral("pinned") << false
@@ -326,6 +328,8 @@ private slots:
             address.tlsMode = QStringLiteral("require");
         else if (check == QLatin1String("file"))
             address.rootCertificate = test::serverCertificateFile();
+        else if (check == QLatin1String("poser file"))
+            address.rootCertificate = test::otherCertificateFile();
         else if (check == QLatin1String("system"))
             address.rootCertificate = QStringLiteral("system");
         else

@@ -4,7 +4,7 @@
 //   Saves per second of PrescriptionStore::save (three lines each) with 1, 4 and 8 writer
 //   processes, the median and the worst time one save took (waits for the others included),
 //   and how many saves failed.
-// Usage: bench_shared_file [--saves N] TARGET...
+// Usage: bench_shared_file [--saves N] [--restart-server COMMAND] TARGET...
 //   TARGET: a clinic file path (created when missing), or "postgresql://user[:password]@host:port/
 //   database" of a database the benchmark may write into (an empty one; it gets the clinic's
 //   tables). Without the password in the URL, libpq takes PGPASSWORD or ~/.pgpass.
@@ -13,13 +13,20 @@
 // The program starts copies of itself as writers ("--writer"). Goals with 8 writers: no save
 // fails, the server's saves per second are at least 3 times the file's, and its worst save
 // takes at most 1 s.
+//   --restart-server COMMAND: in the server's 8-writer round, once half of its saves are done,
+//   runs COMMAND (through the shell; e.g. "scripts/pg_cluster.sh restart build/bench-pg"),
+//   which restarts the server while the writers save. Goals then: no save fails, none is
+//   stored twice, each keeps its three lines. The worst save, which waits for the server, is
+//   reported without a goal.
 #include "core/prescription_design.h"
 #include "core/server_address.h"
 #include "data/connection.h"
 #include "data/database_helper.h"
+#include "data/pg_connection.h"
 #include "data/prescription_store.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -69,6 +76,8 @@ int runWriter(const QString &db, const QString &tag, int count, const QString &g
             std::printf("failed\n");
             std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         }
+        // Each line as it is written: the restart starts once half the saves are reported.
+        std::fflush(stdout);
     }
     return 0;
 }
@@ -81,6 +90,9 @@ struct Target {
 
 struct Round {
     int writers = 0;
+    double restartSeconds = -1; // how long the restart command took; -1 without one
+    int doubled = 0;            // saves stored more than once
+    int withoutAllLines = 0;    // saves stored without exactly their three lines
     double savesPerSecond = 0;
     double worstMs = 0;
     double medianMs = 0;
@@ -88,9 +100,42 @@ struct Round {
     int failed = 0;
 };
 
-Round runRound(const QString &self, const Target &target, const QString &folder, int writers, int savesEach)
+void countStoredOnce(const Target &target, const QString &tag, Round &round);
+
+// Counts, for the saves of one round (patient names starting with `tag`), those stored more
+// than once and those whose lines are not exactly three.
+void countStored(const Target &target, const QString &tag, Round &round)
+{
+    if (!target.password.isEmpty())
+        qputenv("PGPASSWORD", target.password.toUtf8());
+    // Read on a connection of its own, tried again while the server is away.
+    db::closeIdleServerConnections();
+    db::retryWhileBusy([&] { countStoredOnce(target, tag, round); });
+}
+
+void countStoredOnce(const Target &target, const QString &tag, Round &round)
+{
+    db::Connection c = DatabaseHelper::openDatabase(target.dbPath);
+    db::Statement doubled = c.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM (SELECT patient_name FROM prescriptions WHERE patient_name LIKE ? "
+        "GROUP BY patient_name HAVING COUNT(*) > 1) AS twice"));
+    doubled.bind(1, tag + QLatin1Char('%'));
+    round.doubled = doubled.step() ? int(doubled.integer(0)) : -1;
+    db::Statement lines = c.prepare(QStringLiteral(
+        "SELECT COUNT(*) FROM (SELECT p.id FROM prescriptions p LEFT JOIN prescription_items i "
+        "ON i.prescription_id = p.id WHERE p.patient_name LIKE ? GROUP BY p.id HAVING COUNT(i.prescription_id) <> 3) "
+        "AS wrong"));
+    lines.bind(1, tag + QLatin1Char('%'));
+    round.withoutAllLines = lines.step() ? int(lines.integer(0)) : -1;
+}
+
+Round runRound(const QString &self, const Target &target, const QString &folder, int writers, int savesEach,
+               const QString &restartCommand = {})
 {
     const QString go = folder + QStringLiteral("/go-%1-%2").arg(target.label).arg(writers);
+    // The saves of this round, told apart from those of other rounds and earlier runs.
+    static const qint64 run = QDateTime::currentMSecsSinceEpoch();
+    const QString tag = QStringLiteral("r%1-w%2-").arg(run).arg(writers);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!target.password.isEmpty())
         environment.insert(QStringLiteral("PGPASSWORD"), target.password);
@@ -99,7 +144,7 @@ Round runRound(const QString &self, const Target &target, const QString &folder,
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->setProcessEnvironment(environment);
-        process->start(self, {QStringLiteral("--writer"), target.dbPath, QStringLiteral("w%1-%2-").arg(writers).arg(i),
+        process->start(self, {QStringLiteral("--writer"), target.dbPath, tag + QString::number(i) + QLatin1Char('-'),
                               QString::number(savesEach), go});
         if (!process->waitForStarted())
             qFatal("cannot start a writer");
@@ -112,9 +157,38 @@ Round runRound(const QString &self, const Target &target, const QString &folder,
     std::vector<double> times;
     Round round;
     round.writers = writers;
-    for (auto &process : processes) {
-        process->waitForFinished(-1);
-        for (const QByteArray &row : process->readAllStandardOutput().split('\n')) {
+    // The writers' lines as they come, so the restart can start half-way.
+    std::vector<QByteArray> output(processes.size());
+    std::unique_ptr<QProcess> restart;
+    QElapsedTimer restartTimer;
+    auto running = [&] {
+        for (auto &process : processes)
+            if (process->state() != QProcess::NotRunning)
+                return true;
+        return false;
+    };
+    while (running() || (restart && restart->state() != QProcess::NotRunning)) {
+        qint64 lines = 0;
+        for (size_t i = 0; i < processes.size(); ++i) {
+            processes[i]->waitForReadyRead(5);
+            output[i] += processes[i]->readAllStandardOutput();
+            lines += output[i].count('\n');
+        }
+        if (!restartCommand.isEmpty() && !restart && lines >= qint64(writers) * savesEach / 2) {
+            restart = std::make_unique<QProcess>();
+            restart->setProcessChannelMode(QProcess::ForwardedChannels);
+            restartTimer.start();
+            restart->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), restartCommand});
+        }
+        if (restart && restart->state() == QProcess::NotRunning && round.restartSeconds < 0)
+            round.restartSeconds = double(restartTimer.nsecsElapsed()) / 1e9;
+        else if (restart)
+            restart->waitForFinished(0);
+    }
+    for (size_t i = 0; i < processes.size(); ++i) {
+        processes[i]->waitForFinished(-1);
+        output[i] += processes[i]->readAllStandardOutput();
+        for (const QByteArray &row : output[i].split('\n')) {
             if (row.isEmpty())
                 continue;
             if (row == "failed")
@@ -123,7 +197,11 @@ Round runRound(const QString &self, const Target &target, const QString &folder,
                 times.push_back(row.toDouble());
         }
     }
+    if (restart && (restart->exitStatus() != QProcess::NormalExit || restart->exitCode() != 0))
+        std::fprintf(stderr, "the restart command failed: %s\n", qPrintable(restartCommand));
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!restartCommand.isEmpty())
+        countStored(target, tag, round);
     std::sort(times.begin(), times.end());
     round.saved = int(times.size());
     round.savesPerSecond = round.saved / seconds;
@@ -143,8 +221,14 @@ int main(int argc, char *argv[])
 
     args.removeFirst();
     int savesEach = 200;
-    if (args.size() >= 2 && args.first() == QStringLiteral("--saves")) {
-        savesEach = std::max(1, args.at(1).toInt());
+    QString restartCommand;
+    while (args.size() >= 2 && args.first().startsWith(QStringLiteral("--"))) {
+        if (args.first() == QStringLiteral("--saves"))
+            savesEach = std::max(1, args.at(1).toInt());
+        else if (args.first() == QStringLiteral("--restart-server"))
+            restartCommand = args.at(1);
+        else
+            break;
         args = args.mid(2);
     }
     QTemporaryDir dir;
@@ -187,13 +271,21 @@ int main(int argc, char *argv[])
     std::vector<std::vector<Round>> results(targets.size());
     for (int writers : {1, 4, 8}) {
         for (size_t t = 0; t < targets.size(); ++t) {
-            const Round r = runRound(app.applicationFilePath(), targets[t], dir.path(), writers, savesEach);
+            const bool restarting = writers == 8 && targets[t].label == QLatin1String("server");
+            const Round r = runRound(app.applicationFilePath(), targets[t], dir.path(), writers, savesEach,
+                                     restarting ? restartCommand : QString());
             results[t].push_back(r);
             std::printf("%-7s %-60s %7d %9.0f %11.2f %10.1f %6d %6d\n", qPrintable(targets[t].label),
                         qPrintable(targets[t].dbPath.right(60)), writers, r.savesPerSecond, r.medianMs, r.worstMs,
                         r.saved, r.failed);
+            if (r.restartSeconds >= 0)
+                std::printf("  the server restarted half-way (the command took %.2f s): %d saves stored twice, "
+                            "%d without their three lines (goal: 0 and 0)\n",
+                            r.restartSeconds, r.doubled, r.withoutAllLines);
             std::fflush(stdout);
             ok = ok && r.failed == 0 && r.saved == writers * savesEach;
+            if (restarting && !restartCommand.isEmpty())
+                ok = ok && r.restartSeconds >= 0 && r.doubled == 0 && r.withoutAllLines == 0;
         }
     }
     std::printf("every save landed: %s (goal: yes)\n", ok ? "yes" : "no");
@@ -205,9 +297,13 @@ int main(int argc, char *argv[])
         const Round *eight = &results[t].back();
         (targets[t].label == QLatin1String("file") ? file : server) = eight;
     }
-    if (server) {
+    if (server && server->restartSeconds >= 0) {
+        std::printf("server, 8 writers, restarted: worst save %.0f ms (it waited for the server)\n", server->worstMs);
+    } else if (server) {
         std::printf("server, 8 writers: worst save %.0f ms (goal: at most 1000 ms)\n", server->worstMs);
         ok = ok && server->worstMs <= 1000;
+    }
+    if (server && server->restartSeconds < 0) {
         if (file && file->savesPerSecond > 0) {
             const double ratio = server->savesPerSecond / file->savesPerSecond;
             std::printf("server / file, 8 writers: %.1f times the saves per second (goal: at least 3)\n", ratio);

@@ -2,6 +2,9 @@
 # password (optional: without it the password is asked for in every session).
 #   kavoru_link_server(<target>) links both to the target that holds src/data.
 find_package(PostgreSQL REQUIRED)
+# libpq's own TLS library: the server's certificate is read from its connection to be compared
+# with the one trusted before.
+find_package(OpenSSL REQUIRED COMPONENTS SSL Crypto)
 find_package(Qt6Keychain QUIET)
 if(Qt6Keychain_FOUND)
   message(STATUS "Server passwords are kept in the system's credential store (QtKeychain)")
@@ -10,7 +13,11 @@ else()
 endif()
 
 function(kavoru_link_server target)
-  target_link_libraries(${target} PUBLIC PostgreSQL::PostgreSQL)
+  target_link_libraries(${target} PUBLIC PostgreSQL::PostgreSQL OpenSSL::SSL)
+  if(WIN32)
+    # WSAPoll, for the connection's own wait on its socket.
+    target_link_libraries(${target} PUBLIC ws2_32)
+  endif()
   if(Qt6Keychain_FOUND)
     # Debian's package names its target qt6keychain; newer releases Qt6Keychain::Qt6Keychain.
     if(TARGET Qt6Keychain::Qt6Keychain)

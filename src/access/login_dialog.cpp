@@ -98,6 +98,7 @@ void LoginDialog::buildUi()
     // After a moment of waiting for a file another computer holds.
     m_busyNotice = new BusyNotice(m_content);
     connect(&db::BusyWatch::instance(), &db::BusyWatch::waitingChanged, this, [this](bool waiting) {
+        m_busyNotice->setServerAway(db::BusyWatch::instance().isWaitingForServer());
         m_busyNotice->setWaiting(waiting && m_isLoading);
         fitToContent();
     });

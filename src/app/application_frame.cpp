@@ -42,9 +42,13 @@ ApplicationFrame::ApplicationFrame(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_titleBar);
-    // Over every screen: the work waits for a clinic file another computer holds.
+    // Over every screen: the work waits for a clinic file another computer holds, or for a
+    // clinic server that is not answering.
     auto *busy = new BusyNotice(this);
-    connect(&db::BusyWatch::instance(), &db::BusyWatch::waitingChanged, busy, &BusyNotice::setWaiting);
+    connect(&db::BusyWatch::instance(), &db::BusyWatch::waitingChanged, busy, [busy](bool waiting) {
+        busy->setServerAway(db::BusyWatch::instance().isWaitingForServer());
+        busy->setWaiting(waiting);
+    });
     connect(busy, &BusyNotice::stopRequested, this, [] { db::BusyWatch::instance().cancelWaits(); });
     layout->addWidget(busy);
     layout->addWidget(m_stack, 1);

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/recent_databases.h"
 #include "core/server_address.h"
+#include "data/pg_connection.h"
 #include "data/profile_store.h"
 #include "data/server_credentials.h"
 #include "widgets/server_connect_dialog.h"
@@ -68,9 +69,44 @@ void ServerClinicOpener::forgetServer(const QString &url)
 {
     db::forgetServerPassword(url);
     db::passwordVault().remove(url);
+    if (const std::optional<ServerAddress> address = ServerAddress::fromUrl(url); address && address->pinsCertificate)
+        db::forgetServerCertificate(address->host, address->port);
 }
 
 void ServerClinicOpener::tryConnection(ServerConnectDialog *dialog, const ServerAddress &address, const QString &name)
+{
+    // A server whose own certificate is to be trusted shows it first, before any password.
+    if (address.pinsCertificate && !db::trustedServerCertificate(address.host, address.port)) {
+        dialog->setBusy(true);
+        QPointer<ServerConnectDialog> guard(dialog);
+        runInBackground(
+            m_screen, [url = address.url()] { return db::fetchServerCertificate(url); },
+            [this, guard, address, name](const QString &fingerprint) {
+                if (!guard)
+                    return;
+                guard->setBusy(false);
+                guard->askToTrustCertificate(
+                    fingerprint,
+                    [this, guard, address, name, fingerprint] {
+                        db::trustServerCertificate(address.host, address.port, fingerprint);
+                        if (guard)
+                            connectTo(guard, address, name);
+                    },
+                    {});
+            },
+            [guard](const Failure &failure) {
+                diagnostics::logError(QStringLiteral("Clinic server certificate not read: "), failure.details);
+                if (!guard)
+                    return;
+                guard->setBusy(false);
+                guard->showError(failure.messageWithDetails());
+            });
+        return;
+    }
+    connectTo(dialog, address, name);
+}
+
+void ServerClinicOpener::connectTo(ServerConnectDialog *dialog, const ServerAddress &address, const QString &name)
 {
     const QString url = address.url();
     const QString password = address.password;

@@ -28,7 +28,8 @@ public:
     void askForServer();
     // A server from the recent list, shown as `name`.
     void openRemembered(const QString &name, const QString &url);
-    // Removes what this computer keeps of a server: its password (session and credential store).
+    // Removes what this computer keeps of a server: its password (session and credential store)
+    // and the certificate trusted for it.
     static void forgetServer(const QString &url);
 
 signals:
@@ -39,7 +40,10 @@ signals:
 
 private:
     ServerConnectDialog *openDialog();
+    // Asks the doctor to trust a server's certificate first when that is its check and none
+    // is trusted yet, then connects.
     void tryConnection(ServerConnectDialog *dialog, const ServerAddress &address, const QString &name);
+    void connectTo(ServerConnectDialog *dialog, const ServerAddress &address, const QString &name);
 
     QWidget *m_screen;
 };

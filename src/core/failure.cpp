@@ -46,6 +46,18 @@ const char *failureMessageKey(FailureCause cause)
         return KV_TR_KEY("error_cause_empty_file");
     case FailureCause::KeptReadOnly:
         return KV_TR_KEY("error_cause_kept_read_only");
+    case FailureCause::DatabaseMissing:
+        return KV_TR_KEY("error_cause_database_missing");
+    case FailureCause::WrongEncoding:
+        return KV_TR_KEY("error_cause_wrong_encoding");
+    case FailureCause::TlsUnavailable:
+        return KV_TR_KEY("error_cause_tls_unavailable");
+    case FailureCause::CertificateUntrusted:
+        return KV_TR_KEY("error_cause_certificate_untrusted");
+    case FailureCause::CertificateChanged:
+        return KV_TR_KEY("error_cause_certificate_changed");
+    case FailureCause::ServerShuttingDown:
+        return KV_TR_KEY("error_cause_server_shutting_down");
     case FailureCause::Unexpected:
         break;
     }

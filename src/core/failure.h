@@ -27,6 +27,12 @@ enum class FailureCause {
     FileFormat,         // a file to import is not in the form the program reads
     EmptyFile,          // an empty (0-byte) file where a clinic file was expected
     KeptReadOnly,       // the clinic is damaged and kept read-only until it is restored
+    DatabaseMissing,    // the clinic server has no database of the name given
+    WrongEncoding,      // the server database does not keep text as UTF-8
+    TlsUnavailable,     // an encrypted connection was required and the server offers none
+    CertificateUntrusted, // the server's certificate fails the check chosen for it
+    CertificateChanged, // the server's certificate is not the one trusted before for it
+    ServerShuttingDown, // the server is shutting down or starting up (and stayed so)
 };
 
 // A failed database or file operation. message() is the engine's (or system's) own text,

@@ -8,8 +8,18 @@ namespace kavoru {
 
 bool ServerAddress::requiresTls() const
 {
-    return tlsMode == QLatin1String("require") || tlsMode == QLatin1String("verify-ca")
+    return pinsCertificate || tlsMode == QLatin1String("require") || tlsMode == QLatin1String("verify-ca")
         || tlsMode == QLatin1String("verify-full");
+}
+
+bool ServerAddress::checksCertificate() const
+{
+    return pinsCertificate || tlsMode == QLatin1String("verify-ca") || tlsMode == QLatin1String("verify-full");
+}
+
+bool ServerAddress::checksWithSystemAuthorities() const
+{
+    return !pinsCertificate && checksCertificate() && rootCertificate == QLatin1String("system");
 }
 
 QString ServerAddress::url() const
@@ -21,11 +31,16 @@ QString ServerAddress::url() const
     url.setPort(port);
     url.setPath(QLatin1Char('/') + database);
     QUrlQuery query;
-    if (tlsMode != QLatin1String("prefer") && !tlsMode.isEmpty())
-        query.addQueryItem(QStringLiteral("sslmode"), tlsMode);
-    if (!rootCertificate.isEmpty())
-        query.addQueryItem(QStringLiteral("sslrootcert"),
-                           QString::fromUtf8(QUrl::toPercentEncoding(rootCertificate)));
+    if (pinsCertificate) {
+        query.addQueryItem(QStringLiteral("sslmode"), QStringLiteral("require"));
+        query.addQueryItem(QStringLiteral("certificate"), QStringLiteral("pinned"));
+    } else {
+        if (tlsMode != QLatin1String("prefer") && !tlsMode.isEmpty())
+            query.addQueryItem(QStringLiteral("sslmode"), tlsMode);
+        if (!rootCertificate.isEmpty())
+            query.addQueryItem(QStringLiteral("sslrootcert"),
+                               QString::fromUtf8(QUrl::toPercentEncoding(rootCertificate)));
+    }
     url.setQuery(query);
     return url.toString(QUrl::FullyEncoded);
 }
@@ -63,6 +78,15 @@ std::optional<ServerAddress> ServerAddress::fromUrl(const QString &text)
         address.tlsMode = mode;
     }
     address.rootCertificate = query.queryItemValue(QStringLiteral("sslrootcert"), QUrl::FullyDecoded);
+    const QString certificate = query.queryItemValue(QStringLiteral("certificate"), QUrl::FullyDecoded);
+    if (!certificate.isEmpty()) {
+        // Only a pinned certificate is known; it goes with an encrypted connection and no file.
+        if (certificate != QLatin1String("pinned"))
+            return std::nullopt;
+        address.pinsCertificate = true;
+        address.tlsMode = QStringLiteral("require");
+        address.rootCertificate.clear();
+    }
     if (address.host.isEmpty() || address.database.isEmpty() || address.database.contains(QLatin1Char('/')))
         return std::nullopt;
     return address;

@@ -10,6 +10,7 @@ namespace kavoru::db {
 namespace {
 
 std::atomic<int> announcedWaits{0};
+std::atomic<int> announcedServerWaits{0};
 std::atomic<quint64> cancelGeneration{0};
 
 // The wait of the current thread's operation.
@@ -17,6 +18,7 @@ struct ThreadWait {
     qint64 sinceMs = 0;       // 0: not waiting
     quint64 generation = 0;   // cancelGeneration when the wait began
     bool announced = false;
+    bool forServer = false;   // announced as a wait for a server
     int depth = 0;            // open scopes
 };
 thread_local ThreadWait current;
@@ -37,11 +39,13 @@ BusyWatch &BusyWatch::instance()
 
 bool BusyWatch::isWaiting() const { return announcedWaits.load() > 0; }
 
+bool BusyWatch::isWaitingForServer() const { return announcedServerWaits.load() > 0; }
+
 void BusyWatch::cancelWaits() { ++cancelGeneration; }
 
 namespace busywait {
 
-bool pause()
+bool pause(bool forServer)
 {
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     if (current.sinceMs == 0) {
@@ -52,8 +56,15 @@ bool pause()
         return false;
     if (!current.announced && nowMs - current.sinceMs >= kAnnounceWaitAfterMs) {
         current.announced = true;
-        if (announcedWaits.fetch_add(1) == 0)
+        current.forServer = forServer;
+        if (forServer)
+            ++announcedServerWaits;
+        if (announcedWaits.fetch_add(1) == 0 || forServer)
             emit BusyWatch::instance().waitingChanged(true);
+    } else if (current.announced && forServer && !current.forServer) {
+        current.forServer = true;
+        ++announcedServerWaits;
+        emit BusyWatch::instance().waitingChanged(true);
     }
     return true;
 }
@@ -65,6 +76,10 @@ void settle()
     current.sinceMs = 0;
     if (current.announced) {
         current.announced = false;
+        if (current.forServer) {
+            current.forServer = false;
+            --announcedServerWaits;
+        }
         if (announcedWaits.fetch_sub(1) == 1)
             emit BusyWatch::instance().waitingChanged(false);
     }

@@ -10,7 +10,8 @@ inline constexpr int kAnnounceWaitAfterMs = 500;
 // The process-wide notice of waiting for a busy clinic. The data layer's lock waits and busy
 // retries report here, on whatever thread they run; a wait that has lasted
 // kAnnounceWaitAfterMs makes waitingChanged(true), and the end of the last such wait
-// waitingChanged(false). Receivers on the UI thread get the signal queued.
+// waitingChanged(false); a wait that turns into one for a server makes waitingChanged(true)
+// again, for the notice to say so. Receivers on the UI thread get the signal queued.
 class BusyWatch : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,9 @@ public:
 
     // True while at least one announced wait goes on.
     bool isWaiting() const;
+    // True while an announced wait is for a clinic server that went away (restarting, most
+    // likely) rather than for a clinic another computer holds.
+    bool isWaitingForServer() const;
     // Gives up every wait going on now: each ends as busy at its next pause. Waits that
     // start later are not affected.
     void cancelWaits();
@@ -32,9 +36,10 @@ private:
 
 namespace busywait {
 
-// One pause of a wait for a lock on this thread. False when the wait was cancelled
-// (BusyWatch::cancelWaits): the caller then stops waiting and reports the clinic busy.
-bool pause();
+// One pause of a wait for a lock on this thread (`forServer`: for a server that went away).
+// False when the wait was cancelled (BusyWatch::cancelWaits): the caller then stops waiting
+// and reports the clinic busy (or the server away).
+bool pause(bool forServer = false);
 // The work that may have waited on this thread ended (well or not): an announced wait is
 // over. Inside a Scope it waits for the outermost scope's end.
 void settle();

@@ -142,6 +142,41 @@ private:
     int m_preparedFor = 0;
 };
 
+// The tables (and views) of the database at `to` that are not the clinic's: another program's
+// data, which a clinic must never be mixed with. A clinic file not made yet holds none.
+QStringList foreignTables(const QString &to)
+{
+    if (!db::isServerPath(to)) {
+        const QFileInfo file(seams::toLocalPath(to));
+        if (!file.exists() || file.size() == 0)
+            return {};
+    }
+    QStringList own{QStringLiteral("clinic_schema")};
+    for (const schema::TableColumns &table : schema::kClinicTables)
+        own << QString(table.table);
+    db::Connection target = db::Connection::open(to, db::Connection::Mode::OpenExisting);
+    // A server's clinic lives in the user's current schema; a table of a clinic's name in any
+    // other schema is another program's all the same.
+    db::Statement list = target.prepare(
+        target.engine() == db::Engine::PostgreSQL
+            ? QStringLiteral("SELECT n.nspname, c.relname, n.nspname = current_schema() FROM pg_class c "
+                             "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                             "WHERE c.relkind IN ('r', 'p', 'v', 'm', 'f') "
+                             "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+                             "AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp\\_%' "
+                             "ORDER BY 1, 2")
+            : QStringLiteral("SELECT 'main', name, 1 FROM sqlite_master WHERE type IN ('table', 'view') "
+                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY 2"));
+    QStringList foreign;
+    while (list.step()) {
+        const QString name = list.text(1);
+        const bool current = list.text(2) == QLatin1String("t") || list.text(2) == QLatin1String("1");
+        if (!current || !own.contains(name))
+            foreign << (current ? name : list.text(0) + QLatin1Char('.') + name);
+    }
+    return foreign;
+}
+
 } // namespace
 
 TransferOutcome copyClinic(const QString &from, const QString &to, const TransferProgress &progress)
@@ -158,8 +193,15 @@ TransferOutcome copyClinic(const QString &from, const QString &to, const Transfe
             total += source.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString(table.table));
     }
 
-    db::Connection target = DatabaseHelper::openClinicDatabase(to);
     TransferOutcome outcome;
+    // Checked before the clinic's tables are made there: another program's database is left
+    // exactly as it was.
+    if (const QStringList foreign = foreignTables(to); !foreign.isEmpty()) {
+        outcome.kind = TransferOutcome::Kind::TargetHoldsOtherData;
+        outcome.table = foreign.first();
+        return outcome;
+    }
+    db::Connection target = DatabaseHelper::openClinicDatabase(to);
     for (const schema::TableColumns &table : schema::kClinicTables) {
         if (target.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QString(table.table)) != 0) {
             outcome.kind = TransferOutcome::Kind::TargetNotEmpty;

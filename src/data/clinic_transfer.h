@@ -19,14 +19,17 @@ struct TableCheck {
 
 struct TransferOutcome {
     enum class Kind {
-        Copied,          // every table copied, and read back with the same counts and checksums
-        TargetNotEmpty,  // the target holds rows already: nothing was written
-        Mismatch,        // what was read back differs: nothing stayed written
+        Copied,               // every table copied, read back with the same counts and checksums
+        TargetNotEmpty,       // the target holds rows already: nothing was written
+        TargetHoldsOtherData, // the target holds a table that is not the clinic's: nothing written
+        Mismatch,             // what was read back differs: nothing stayed written
     };
     Kind kind = Kind::Copied;
     QList<TableCheck> source;  // of the clinic copied
     QList<TableCheck> target;  // read back from the copy before it was committed
-    QString table;             // the table that differed (Mismatch) or held rows (TargetNotEmpty)
+    // The table that differed (Mismatch), held rows (TargetNotEmpty) or is another program's
+    // (TargetHoldsOtherData; "schema.table" outside the clinic's schema).
+    QString table;
 };
 
 // Called now and then with the rows copied so far and the rows to copy in all.
@@ -37,8 +40,9 @@ using TransferProgress = std::function<void(qint64 done, qint64 total)>;
 // its id, and each table's id high-water mark, so ids deleted before the move are not given
 // out again. The source is read in one consistent view and only read. The target gets its
 // schema when it lacks it (a file is created; a server database must exist) and must hold no
-// rows. Everything is written in one transaction, read back and compared before it is
-// committed, so a copy that fails or differs leaves the target as it was. Throws DbError for
+// rows and no table that is not the clinic's (checked before anything is made there).
+// Everything is written in one transaction, read back and compared before it is committed, so
+// a copy that fails or differs leaves the target as it was. Throws DbError for
 // a failure of either engine. Call it off the UI thread.
 TransferOutcome copyClinic(const QString &from, const QString &to, const TransferProgress &progress = {});
 

@@ -78,7 +78,7 @@ bool isRetryable(const DbError &error)
 {
     if (error.isBusy())
         return true;
-    return error.cause() == FailureCause::ServerUnreachable && error.code() != kCommitOutcomeUnknown;
+    return isServerAway(error.cause()) && error.code() != kCommitOutcomeUnknown;
 }
 
 BusyRetry::BusyRetry()
@@ -91,10 +91,11 @@ bool BusyRetry::pauseBeforeRetry(const DbError &error)
 {
     if (!isRetryable(error))
         return false;
-    // The pause counts as waiting for the clinic; a cancelled wait is not tried again.
-    if (error.isBusy() && !busywait::pause())
+    // The pause counts as waiting for the clinic, for a busy clinic as for a server that is
+    // away: the waiting notice shows, and a cancelled wait is not tried again.
+    const bool lostServer = isServerAway(error.cause());
+    if (!busywait::pause(lostServer))
         return false;
-    const bool lostServer = error.cause() == FailureCause::ServerUnreachable;
     int bound = std::min(m_policy.longestPauseMs, m_policy.firstPauseMs << std::min(m_attempts - 1, 16));
     if (lostServer)
         bound = std::max(bound, kLostServerPauseMs);

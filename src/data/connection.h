@@ -224,6 +224,13 @@ BusyPolicy busyPolicy();
 // Replaces the policy of the whole process (tests shorten it); connections opened later use it.
 void setBusyPolicy(const BusyPolicy &policy);
 
+// True for the causes that mean the server is away for now: it cannot be reached or it is
+// shutting down or starting up.
+inline bool isServerAway(FailureCause cause)
+{
+    return cause == FailureCause::ServerUnreachable || cause == FailureCause::ServerShuttingDown;
+}
+
 // True when the same work may succeed when it is run again from the start: the clinic (or the
 // rows) was busy, the server refused the transaction for a conflict with another one, or the
 // connection to the server was lost with nothing stored.

@@ -31,6 +31,28 @@ struct RecordFailed {
     DbError error;
 };
 
+// A failure of the clinic itself, not of the record being written: the disk is full, the file
+// or its folder may not be written, the file is damaged or gone. The engine has rolled the
+// whole transaction back; the import stops there and says why.
+bool isClinicFailure(const DbError &error)
+{
+    switch (error.cause()) {
+    case FailureCause::DiskFull:
+    case FailureCause::ReadOnly:
+    case FailureCause::KeptReadOnly:
+    case FailureCause::Damaged:
+    case FailureCause::CannotOpen:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The import's failure as a whole, nothing of it stored.
+struct ClinicFailed {
+    DbError error;
+};
+
 // What one attempt stored.
 struct Stored {
     int imported = 0;
@@ -62,6 +84,8 @@ Stored storeRecords(db::Connection &connection, const QList<const csv::Record *>
         } catch (const DbError &error) {
             if (db::isRetryable(error))
                 throw;
+            if (isClinicFailure(error))
+                throw ClinicFailed{error};
             throw RecordFailed{i, error};
         }
     }
@@ -73,6 +97,8 @@ Stored storeRecords(db::Connection &connection, const QList<const csv::Record *>
             connection.setStatementsAtomic(false);
             if (db::isRetryable(error))
                 throw;
+            if (isClinicFailure(error))
+                throw ClinicFailed{error};
         }
         connection.setStatementsAtomic(false);
     }
@@ -174,6 +200,8 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath, c
         } catch (const RecordFailed &again) {
             return failed(again.error);
         }
+    } catch (const ClinicFailed &clinic) {
+        return failed(clinic.error);
     } catch (const DbError &e) {
         return failed(e);
     }

@@ -3,14 +3,27 @@
 #include "core/server_address.h"
 #include "data/server_credentials.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QThread>
 
+// The socket header first: on Windows it must come before anything that brings windows.h.
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
+
 #include <libpq-fe.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -42,14 +55,16 @@ FailureCause causeOfState(const QByteArray &state)
 {
     if (state == "40001" || state == "40P01" || state == "55P03")
         return FailureCause::Busy; // serialization failure, deadlock, lock not available
-    if (state.startsWith("08") || state == "57P01" || state == "57P02" || state == "57P03")
+    if (state == "57P01" || state == "57P02" || state == "57P03")
+        return FailureCause::ServerShuttingDown; // shut down, crashed, not accepting connections yet
+    if (state.startsWith("08"))
         return FailureCause::ServerUnreachable;
     if (state.startsWith("28") || state == "42501")
         return FailureCause::AccessDenied;
     if (state == "42P01" || state == "42703")
         return FailureCause::MissingColumn;
     if (state == "3D000")
-        return FailureCause::CannotOpen;
+        return FailureCause::DatabaseMissing;
     if (state == "53100")
         return FailureCause::DiskFull;
     if (state == "25006")
@@ -59,20 +74,49 @@ FailureCause causeOfState(const QByteArray &state)
     return FailureCause::Unexpected;
 }
 
-// A failed connection attempt: libpq gives no state, only the server's or its own text.
+// The cause of a failed connection attempt: libpq gives no state, only the server's or its own
+// text.
+FailureCause connectCause(PGconn *conn, const QString &message)
+{
+    auto has = [&](const char *text) { return message.contains(QLatin1String(text)); };
+    if (has("the database system is shutting down") || has("the database system is starting up")
+        || has("the database system is in recovery mode") || has("not yet accepting connections"))
+        return FailureCause::ServerShuttingDown;
+    if (has("server does not support SSL") || has("SSL is not enabled on the server"))
+        return FailureCause::TlsUnavailable;
+    if (has("certificate verify failed") || has("does not match host name") || has("root certificate file")
+        || has("certificate present, but not private key") || has("could not get home directory to locate root"))
+        return FailureCause::CertificateUntrusted;
+    if (PQconnectionNeedsPassword(conn) || has("password authentication failed") || has("no password supplied")
+        || has("no pg_hba.conf entry") || has("permission denied") || (has("role \"") && has("does not exist")))
+        return FailureCause::AccessDenied;
+    if (has("database \"") && has("does not exist"))
+        return FailureCause::DatabaseMissing;
+    return FailureCause::ServerUnreachable;
+}
+
 DbError connectError(PGconn *conn, const QString &password, const QString &url)
 {
     const QString message = cleanMessage(PQerrorMessage(conn), password);
-    FailureCause cause = FailureCause::ServerUnreachable;
-    if (PQconnectionNeedsPassword(conn) || message.contains(QLatin1String("password authentication failed"))
-        || message.contains(QLatin1String("no password supplied"))
-        || message.contains(QLatin1String("no pg_hba.conf entry"))
-        || message.contains(QLatin1String("permission denied"))
-        || (message.contains(QLatin1String("role \"")) && message.contains(QLatin1String("does not exist"))))
-        cause = FailureCause::AccessDenied;
-    else if (message.contains(QLatin1String("database \"")) && message.contains(QLatin1String("does not exist")))
-        cause = FailureCause::CannotOpen;
-    return DbError(message + QStringLiteral(" (") + url + QLatin1Char(')'), cause);
+    return DbError(message + QStringLiteral(" (") + url + QLatin1Char(')'), connectCause(conn, message));
+}
+
+// True when the socket of `conn` has something to read (or was closed) right now.
+bool socketHasInput(PGconn *conn)
+{
+    if (PQsocket(conn) < 0)
+        return true;
+#ifdef Q_OS_WIN
+    WSAPOLLFD entry{};
+    entry.fd = static_cast<SOCKET>(PQsocket(conn));
+    entry.events = POLLRDNORM;
+    return WSAPoll(&entry, 1, 0) != 0;
+#else
+    pollfd entry{};
+    entry.fd = PQsocket(conn);
+    entry.events = POLLIN;
+    return poll(&entry, 1, 0) != 0;
+#endif
 }
 
 // --- the pool ----------------------------------------------------------------------------------
@@ -113,9 +157,11 @@ public:
         }
         for (PGconn *conn : stale)
             PQfinish(conn);
-        // A server that restarted or dropped the connection meanwhile has closed the socket:
-        // reading what is pending notices that.
-        if (found && (!PQconsumeInput(found) || PQstatus(found) != CONNECTION_OK
+        // A server that restarted or dropped the connection meanwhile has sent its farewell
+        // ("terminating connection due to administrator command") or closed the socket: an
+        // idle connection is sent nothing else, so anything waiting to be read means it is
+        // gone.
+        if (found && (socketHasInput(found) || !PQconsumeInput(found) || PQstatus(found) != CONNECTION_OK
                       || PQtransactionStatus(found) != PQTRANS_IDLE)) {
             PQfinish(found);
             return take(key);
@@ -188,7 +234,78 @@ Target targetOf(const QString &url)
     return target;
 }
 
-PGconn *connect(const Target &target)
+// How long one attempt to connect may take, the TLS handshake and the login included.
+constexpr int kConnectTimeoutMs = 5000;
+
+// The roots for a check against the system's authorities: libpq 16 and later find them
+// itself; an older one is given the system's bundle file.
+QByteArray systemAuthorities()
+{
+    if (PQlibVersion() >= 160000)
+        return QByteArrayLiteral("system");
+    for (const char *bundle : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
+                               "/etc/ssl/cert.pem"})
+        if (QFileInfo::exists(QString::fromLatin1(bundle)))
+            return bundle;
+    return {};
+}
+
+// The SHA-256 fingerprint of the certificate the server showed on `conn`, empty when none.
+QString peerFingerprint(PGconn *conn)
+{
+    auto *ssl = static_cast<SSL *>(PQsslStruct(conn, "OpenSSL"));
+    if (!ssl)
+        return {};
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+    X509 *certificate = SSL_get1_peer_certificate(ssl);
+#else
+    X509 *certificate = SSL_get_peer_certificate(ssl);
+#endif
+    if (!certificate)
+        return {};
+    unsigned char *der = nullptr;
+    const int length = i2d_X509(certificate, &der);
+    X509_free(certificate);
+    if (length <= 0)
+        return {};
+    const QByteArray bytes(reinterpret_cast<const char *>(der), length);
+    OPENSSL_free(der);
+    return certificateFingerprint(bytes);
+}
+
+// Waits until the connection's socket is ready for what libpq asked, or the deadline.
+bool waitForSocket(PGconn *conn, PostgresPollingStatusType polling, qint64 deadlineMs)
+{
+    const qint64 left = deadlineMs - QDateTime::currentMSecsSinceEpoch();
+    if (left <= 0)
+        return false;
+#ifdef Q_OS_WIN
+    WSAPOLLFD entry{};
+    entry.fd = static_cast<SOCKET>(PQsocket(conn));
+    entry.events = polling == PGRES_POLLING_READING ? POLLRDNORM : POLLWRNORM;
+    return WSAPoll(&entry, 1, static_cast<INT>(left)) > 0;
+#else
+    pollfd entry{};
+    entry.fd = PQsocket(conn);
+    entry.events = polling == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+    int ready = 0;
+    do {
+        ready = poll(&entry, 1, static_cast<int>(left));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+#endif
+}
+
+enum class Stop {
+    LoggedIn,       // the whole way: a connection ready for statements
+    BeforeLogin,    // only as far as the server's certificate, for a look at it
+};
+
+// Connects step by step, so that a server whose certificate is pinned is checked after the
+// TLS handshake and before the login: a server that shows another certificate never gets the
+// password (nor, with `Stop::BeforeLogin`, anything of the login at all but the user's name).
+// Returns the connection, and the fingerprint of the certificate the server showed.
+PGconn *connectStepwise(const Target &target, Stop stop, QString *fingerprint = nullptr)
 {
     const BusyPolicy policy = busyPolicy();
     const ServerAddress &a = target.address;
@@ -201,16 +318,35 @@ PGconn *connect(const Target &target)
     const QByteArray database = a.database.toUtf8();
     const QByteArray user = a.user.toUtf8();
     const QByteArray password = target.password.toUtf8();
-    const QByteArray tls = a.tlsMode.toUtf8();
-    const QByteArray root = a.rootCertificate.toUtf8();
+    QByteArray tls = a.tlsMode.toUtf8();
+    QByteArray root = a.rootCertificate.toUtf8();
+    const bool pinned = a.pinsCertificate || stop == Stop::BeforeLogin;
+    std::optional<QString> trusted;
+    if (pinned) {
+        // The certificate is compared with the one trusted before, not with any authority.
+        tls = QByteArrayLiteral("require");
+        root.clear();
+        if (stop == Stop::LoggedIn) {
+            trusted = trustedServerCertificate(a.host, a.port);
+            if (!trusted)
+                throw DbError(QStringLiteral("no certificate is trusted yet for %1:%2 (%3)")
+                                  .arg(a.host).arg(a.port).arg(target.key),
+                              FailureCause::CertificateUntrusted);
+        }
+    } else if (a.checksWithSystemAuthorities()) {
+        root = systemAuthorities();
+        if (root.isEmpty())
+            throw DbError(QStringLiteral("this computer has no list of certificate authorities (%1)").arg(target.key),
+                          FailureCause::CertificateUntrusted);
+    }
     std::vector<const char *> keys{"host", "port", "dbname", "user", "sslmode", "application_name",
-                                   "client_encoding", "connect_timeout", "keepalives",
+                                   "client_encoding", "gssencmode", "keepalives",
                                    "keepalives_idle", "keepalives_interval", "keepalives_count",
                                    "tcp_user_timeout", "options"};
     std::vector<const char *> values{host.constData(), port.constData(), database.constData(),
-                                     user.constData(), tls.constData(), "Kavoru System", "UTF8", "5", "1",
+                                     user.constData(), tls.constData(), "Kavoru System", "UTF8", "disable", "1",
                                      "10", "3", "3", "20000", options.constData()};
-    if (!password.isEmpty()) {
+    if (!password.isEmpty() && stop == Stop::LoggedIn) {
         keys.push_back("password");
         values.push_back(password.constData());
     }
@@ -221,25 +357,95 @@ PGconn *connect(const Target &target)
     keys.push_back(nullptr);
     values.push_back(nullptr);
     // expand_dbname 0: a database name is a name, never a connection string.
-    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    PGconn *conn = PQconnectStartParams(keys.data(), values.data(), 0);
     if (!conn)
         throw DbError(QStringLiteral("out of memory"));
-    if (PQstatus(conn) != CONNECTION_OK) {
-        const DbError error = connectError(conn, target.password, target.key);
+    auto fail = [&](const DbError &error) {
         PQfinish(conn);
         throw error;
+    };
+    const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + kConnectTimeoutMs;
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    bool looked = false;
+    while (PQstatus(conn) != CONNECTION_BAD && polling != PGRES_POLLING_FAILED) {
+        // After the handshake libpq sends the start-up message (user and database names) and
+        // waits for the server's answer, which asks for the password: the moment to look.
+        const ConnStatusType status = PQstatus(conn);
+        const bool handshakeDone = PQsslInUse(conn)
+            && (status == CONNECTION_AWAITING_RESPONSE || status == CONNECTION_AUTH_OK || status == CONNECTION_OK
+                || polling == PGRES_POLLING_OK);
+        if (pinned && !looked && (handshakeDone || polling == PGRES_POLLING_OK)) {
+            looked = true;
+            const QString seen = handshakeDone ? peerFingerprint(conn) : QString();
+            if (fingerprint)
+                *fingerprint = seen;
+            if (stop == Stop::BeforeLogin) {
+                if (seen.isEmpty())
+                    fail(DbError(QStringLiteral("the server showed no certificate (%1)").arg(target.key),
+                                 FailureCause::CertificateUntrusted));
+                return conn;
+            }
+            if (seen.isEmpty() || seen != *trusted)
+                fail(DbError(QStringLiteral("the server's certificate (SHA-256 %1) is not the one trusted for %2:%3 "
+                                            "(SHA-256 %4) (%5)")
+                                 .arg(seen.isEmpty() ? QStringLiteral("none") : seen, a.host)
+                                 .arg(a.port)
+                                 .arg(*trusted, target.key),
+                             FailureCause::CertificateChanged));
+        }
+        if (polling == PGRES_POLLING_OK)
+            break;
+        if (!waitForSocket(conn, polling, deadline))
+            fail(DbError(QStringLiteral("timeout expired after %1 s (%2)").arg(kConnectTimeoutMs / 1000).arg(target.key),
+                         FailureCause::ServerUnreachable));
+        polling = PQconnectPoll(conn);
     }
+    if (PQstatus(conn) != CONNECTION_OK)
+        fail(connectError(conn, target.password, target.key));
     // The server's notices ("table exists, skipping") are not the user's business.
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
     const char *encoding = PQparameterStatus(conn, "server_encoding");
     if (!encoding || qstrcmp(encoding, "UTF8") != 0) {
         const QString name = QString::fromUtf8(encoding ? encoding : "unknown");
-        PQfinish(conn);
-        throw DbError(QStringLiteral("the database uses the encoding %1; a clinic needs UTF8 (%2)")
-                          .arg(name, target.key),
-                      FailureCause::NotAClinic);
+        fail(DbError(QStringLiteral("the database uses the encoding %1; a clinic needs UTF8 (%2)").arg(name, target.key),
+                     FailureCause::WrongEncoding));
     }
     return conn;
+}
+
+PGconn *connect(const Target &target) { return connectStepwise(target, Stop::LoggedIn); }
+
+// The servers this process has logged in to: one of them that goes away is waited for (it
+// is restarting, most likely); a server never reached fails at once (a wrong address).
+std::mutex reachedMutex;
+QSet<QString> reachedServers;
+
+bool wasReached(const QString &key)
+{
+    const std::lock_guard lock(reachedMutex);
+    return reachedServers.contains(key);
+}
+
+// A new connection, tried again while a server reached before is away or while a server says
+// it is shutting down or starting up, with the waiting notice, for up to the lost server's
+// budget (BusyPolicy::lostServerBudgetMs).
+PGconn *connectWaiting(const Target &target)
+{
+    const busywait::Scope waits;
+    BusyRetry retry;
+    for (;;) {
+        try {
+            PGconn *conn = connect(target);
+            const std::lock_guard lock(reachedMutex);
+            reachedServers.insert(target.key);
+            return conn;
+        } catch (const DbError &error) {
+            const bool away = error.cause() == FailureCause::ServerShuttingDown
+                || (error.cause() == FailureCause::ServerUnreachable && wasReached(target.key));
+            if (!away || !retry.pauseBeforeRetry(error))
+                throw;
+        }
+    }
 }
 
 // --- statements and connections ----------------------------------------------------------------
@@ -411,28 +617,22 @@ public:
 
     qint64 idHighWater(const QString &table, const QString &column) override
     {
-        qint64 high = 0;
         const QByteArray sequence = sequenceOf(table, column);
-        if (!sequence.isEmpty()) {
-            const Result seq = run("SELECT last_value, is_called FROM " + sequence, {}, {});
-            if (PQntuples(seq.res) == 1) {
-                high = QByteArray(PQgetvalue(seq.res, 0, 0)).toLongLong();
-                if (PQgetvalue(seq.res, 0, 1)[0] != 't')
-                    --high;
-            }
-        }
-        const Result max = run("SELECT MAX(" + column.toUtf8() + ") FROM " + table.toUtf8(), {}, {});
-        if (PQntuples(max.res) == 1 && !PQgetisnull(max.res, 0, 0))
-            high = std::max(high, QByteArray(PQgetvalue(max.res, 0, 0)).toLongLong());
-        return high;
+        const qint64 given = sequence.isEmpty() ? 0 : lastGiven(sequence);
+        return std::max(given, highestId(table, column));
     }
 
+    // Rows copied in with their ids leave the sequence where it was: it is moved past the
+    // highest of them and past `value`, so the next row takes an id never given before.
     void setIdHighWater(const QString &table, const QString &column, qint64 value) override
     {
         const QByteArray sequence = sequenceOf(table, column);
-        if (sequence.isEmpty() || value < 1 || value <= idHighWater(table, column))
+        if (sequence.isEmpty())
             return;
-        run(QByteArrayLiteral("SELECT setval($1, $2, true)"), {sequence, QByteArray::number(value)}, {false, false});
+        const qint64 high = std::max(value, highestId(table, column));
+        if (high < 1 || high <= lastGiven(sequence))
+            return;
+        run(QByteArrayLiteral("SELECT setval($1, $2, true)"), {sequence, QByteArray::number(high)}, {false, false});
     }
 
     void close() override
@@ -496,6 +696,24 @@ private:
         return PQgetvalue(result.res, 0, column);
     }
 
+    // The last value a sequence handed out (0 before its first).
+    qint64 lastGiven(const QByteArray &sequence)
+    {
+        const Result seq = run("SELECT last_value, is_called FROM " + sequence, {}, {});
+        if (PQntuples(seq.res) != 1)
+            return 0;
+        const qint64 last = QByteArray(PQgetvalue(seq.res, 0, 0)).toLongLong();
+        return PQgetvalue(seq.res, 0, 1)[0] == 't' ? last : last - 1;
+    }
+
+    qint64 highestId(const QString &table, const QString &column)
+    {
+        const Result max = run("SELECT MAX(" + column.toUtf8() + ") FROM " + table.toUtf8(), {}, {});
+        if (PQntuples(max.res) != 1 || PQgetisnull(max.res, 0, 0))
+            return 0;
+        return QByteArray(PQgetvalue(max.res, 0, 0)).toLongLong();
+    }
+
     // The sequence behind an identity column, quoted as the server quotes it.
     QByteArray sequenceOf(const QString &table, const QString &column)
     {
@@ -528,7 +746,9 @@ private:
             message = cleanMessage(m_conn ? PQerrorMessage(m_conn) : "no connection", m_target.password);
         if (!state.isEmpty())
             message += QStringLiteral(" (SQLSTATE %1)").arg(QString::fromLatin1(state));
-        const FailureCause cause = lost ? FailureCause::ServerUnreachable : causeOfState(state);
+        FailureCause cause = causeOfState(state);
+        if (lost && cause != FailureCause::ServerShuttingDown)
+            cause = FailureCause::ServerUnreachable;
         return DbError(message, cause);
     }
 
@@ -584,7 +804,7 @@ void PgConnection::commit()
             status = PQgetisnull(answer.res, 0, 0) ? QByteArray() : QByteArray(PQgetvalue(answer.res, 0, 0));
             reached = true;
         } catch (const DbError &e) {
-            if (e.cause() != FailureCause::ServerUnreachable)
+            if (!isServerAway(e.cause()))
                 throw;
         }
         if (reached && status == "committed")
@@ -643,8 +863,27 @@ std::unique_ptr<ConnectionBackend> openPostgres(const QString &url)
     Target target = targetOf(url);
     PGconn *conn = pool().take(target.poolKey());
     if (!conn)
-        conn = connect(target);
+        conn = connectWaiting(target);
     return std::make_unique<PgConnection>(std::move(target), conn);
+}
+
+QString certificateFingerprint(const QByteArray &der)
+{
+    const QByteArray hex = QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex().toUpper();
+    QStringList pairs;
+    for (qsizetype i = 0; i < hex.size(); i += 2)
+        pairs << QString::fromLatin1(hex.mid(i, 2));
+    return pairs.join(QLatin1Char(':'));
+}
+
+QString fetchServerCertificate(const QString &url)
+{
+    const Target target = targetOf(url);
+    QString fingerprint;
+    PGconn *conn = connectStepwise(target, Stop::BeforeLogin, &fingerprint);
+    // Left before the login: the server logs a client that went away.
+    PQfinish(conn);
+    return fingerprint;
 }
 
 void closeIdleServerConnections(const QString &url)

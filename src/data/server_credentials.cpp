@@ -1,9 +1,11 @@
 #include "data/server_credentials.h"
 
 #include "core/log.h"
+#include "core/preferences.h"
 #include "core/server_address.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 
 #include <mutex>
@@ -32,6 +34,58 @@ QString keyOf(const QString &url) { return withoutPassword(url); }
 
 const QString kService = QStringLiteral("Kavoru System");
 
+#ifdef KAVORU_HAVE_KEYCHAIN
+// Why the store cannot be used, in words: QtKeychain's own text is often "Unknown error".
+QString storeFailure(const QKeychain::Job *job)
+{
+    QString cause;
+    switch (job->error()) {
+    case QKeychain::NoBackendAvailable:
+        cause = QStringLiteral("this desktop has no credential store (no secret service is running)");
+        break;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        cause = QStringLiteral("the credential store refused access");
+        break;
+    case QKeychain::NotImplemented:
+        cause = QStringLiteral("the credential store does not offer this");
+        break;
+    default:
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+        // Without a desktop session bus there is no secret service to ask; QtKeychain then
+        // gives only "Unknown error".
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            cause = QStringLiteral("there is no desktop session bus (DBUS_SESSION_BUS_ADDRESS), so no secret service");
+            break;
+        }
+#endif
+        cause = QStringLiteral("the credential store failed (QtKeychain error %1)").arg(int(job->error()));
+        break;
+    }
+    const QString own = job->errorString();
+    if (!own.isEmpty() && own != QLatin1String("Unknown error"))
+        cause += QStringLiteral(": ") + own;
+    return cause;
+}
+
+// Says once in a session why the store cannot be used: every connection asks it again, and
+// the same line each time would only bury the log.
+void logStoreFailure(const QKeychain::Job *job)
+{
+    static std::mutex mutex;
+    static QSet<QString> said;
+    const QString cause = storeFailure(job);
+    {
+        const std::lock_guard lock(mutex);
+        if (said.contains(cause))
+            return;
+        said.insert(cause);
+    }
+    diagnostics::logError(QStringLiteral("Credential store not usable (the password is asked for in each session): "),
+                          cause);
+}
+#endif
+
 class SystemVault final : public PasswordVault
 {
 public:
@@ -44,7 +98,10 @@ public:
         job->setAutoDelete(true);
         job->setKey(QStringLiteral("kavoru-credential-store-check"));
         QObject::connect(job, &QKeychain::Job::finished, context, [job, done = std::move(done)] {
-            done(job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound);
+            const bool works = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
+            if (!works)
+                logStoreFailure(job);
+            done(works);
         });
         job->start();
     }
@@ -61,7 +118,7 @@ public:
                 return;
             }
             if (job->error() != QKeychain::EntryNotFound)
-                diagnostics::logError(QStringLiteral("Credential store not usable: "), job->errorString());
+                logStoreFailure(job);
             done(std::nullopt);
         });
         job->start();
@@ -75,7 +132,7 @@ public:
         job->setTextData(password);
         QObject::connect(job, &QKeychain::Job::finished, job, [job] {
             if (job->error() != QKeychain::NoError)
-                diagnostics::logError(QStringLiteral("Credential store not usable: "), job->errorString());
+                logStoreFailure(job);
         });
         job->start();
     }
@@ -131,6 +188,45 @@ void forgetServerPassword(const QString &url)
 {
     std::lock_guard lock(cacheMutex());
     cache().remove(keyOf(url));
+}
+
+namespace {
+// "host:port=fingerprint" lines.
+constexpr const char *kTrustedCertificates = "trusted_server_certificates";
+std::mutex certificatesMutex;
+
+QString serverKey(const QString &host, int port) { return host.toLower() + QLatin1Char(':') + QString::number(port); }
+
+QStringList trustedLines() { return prefs::value(QString::fromLatin1(kTrustedCertificates)).toStringList(); }
+} // namespace
+
+std::optional<QString> trustedServerCertificate(const QString &host, int port)
+{
+    const std::lock_guard lock(certificatesMutex);
+    const QString start = serverKey(host, port) + QLatin1Char('=');
+    for (const QString &line : trustedLines())
+        if (line.startsWith(start))
+            return line.mid(start.size());
+    return std::nullopt;
+}
+
+void trustServerCertificate(const QString &host, int port, const QString &fingerprint)
+{
+    const std::lock_guard lock(certificatesMutex);
+    const QString start = serverKey(host, port) + QLatin1Char('=');
+    QStringList lines = trustedLines();
+    lines.removeIf([&](const QString &line) { return line.startsWith(start); });
+    lines << start + fingerprint;
+    prefs::setValue(QString::fromLatin1(kTrustedCertificates), lines);
+}
+
+void forgetServerCertificate(const QString &host, int port)
+{
+    const std::lock_guard lock(certificatesMutex);
+    const QString start = serverKey(host, port) + QLatin1Char('=');
+    QStringList lines = trustedLines();
+    if (lines.removeIf([&](const QString &line) { return line.startsWith(start); }) > 0)
+        prefs::setValue(QString::fromLatin1(kTrustedCertificates), lines);
 }
 
 PasswordVault &passwordVault() { return *currentVault(); }

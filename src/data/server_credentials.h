@@ -19,6 +19,13 @@ void rememberServerPassword(const QString &url, const QString &password);
 std::optional<QString> rememberedServerPassword(const QString &url);
 void forgetServerPassword(const QString &url);
 
+// The certificates trusted on first use (ServerAddress::pinsCertificate): the SHA-256
+// fingerprint (certificateFingerprint) of each server's certificate as the doctor accepted it,
+// per host and port, kept in the preferences (it is no secret). Safe from any thread.
+std::optional<QString> trustedServerCertificate(const QString &host, int port);
+void trustServerCertificate(const QString &host, int port, const QString &fingerprint);
+void forgetServerCertificate(const QString &host, int port);
+
 // The system's credential store (Windows Credential Manager, the desktop's secret service)
 // through QtKeychain. Asynchronous: `done` runs on the thread of `context` (the UI thread),
 // and not at all when `context` is gone by then.

@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace kavoru::db {
@@ -99,6 +101,31 @@ public:
     DbError error(const QString &message, int code) const
     {
         DbError e = sqliteError(message, code);
+        // A file the engine could not open or write in the middle of the work (its journal
+        // beside it, most often): the system's own error tells a folder made read-only and a
+        // full disk from a file that is gone.
+        const int primary = code & 0xff;
+        if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && m_db) {
+            const int system = sqlite3_system_errno(m_db);
+#ifdef Q_OS_WIN
+            // GetLastError(): access denied, write protected, sharing refused; disk full.
+            const QString withSystem = message + QStringLiteral(" (system error %1)").arg(system);
+            const bool refused = system == 5 || system == 19 || system == 32;
+            const bool full = system == 39 || system == 112;
+#else
+            const QString withSystem = message + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(system))
+                + QLatin1Char(')');
+            const bool refused = system == EACCES || system == EPERM || system == EROFS;
+            bool full = system == ENOSPC || system == EFBIG;
+#ifdef EDQUOT
+            full = full || system == EDQUOT;
+#endif
+#endif
+            if (refused)
+                e = DbError(withSystem, FailureCause::ReadOnly, code);
+            else if (full)
+                e = DbError(withSystem, FailureCause::DiskFull, code);
+        }
         if (m_keptReadOnly && e.cause() == FailureCause::ReadOnly)
             return DbError(message, FailureCause::KeptReadOnly, code);
         return e;

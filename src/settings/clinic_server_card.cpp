@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "data/clinic_transfer.h"
 #include "data/connection.h"
+#include "data/pg_connection.h"
 #include "data/server_credentials.h"
 #include "settings/settings_widgets.h"
 #include "widgets/file_dialogs.h"
@@ -91,6 +92,8 @@ QString refusal(const data::TransferOutcome &outcome)
 {
     if (outcome.kind == data::TransferOutcome::Kind::TargetNotEmpty)
         return i18n::tr("move_target_not_empty").arg(outcome.table);
+    if (outcome.kind == data::TransferOutcome::Kind::TargetHoldsOtherData)
+        return i18n::tr("move_target_foreign").arg(outcome.table);
     return i18n::tr("move_mismatch").arg(outcome.table);
 }
 
@@ -140,8 +143,37 @@ void ClinicServerCard::askForServer()
     // Until the credential store answers, the dialog says the password is asked for each time.
     dialog->setPasswordKept(false);
     db::passwordVault().checkWorks(dialog, [dialog](bool works) { dialog->setPasswordKept(works); });
-    connect(dialog, &ServerConnectDialog::connectRequested, this,
-            [this, dialog](const ServerAddress &address) { moveTo(dialog, address); });
+    connect(dialog, &ServerConnectDialog::connectRequested, this, [this, dialog](const ServerAddress &address) {
+        if (!address.pinsCertificate || db::trustedServerCertificate(address.host, address.port)) {
+            moveTo(dialog, address);
+            return;
+        }
+        // The server's own certificate is shown and trusted first, before any password goes.
+        dialog->setBusy(true);
+        QPointer<ServerConnectDialog> asked(dialog);
+        runInBackground(
+            this, [url = address.url()] { return db::fetchServerCertificate(url); },
+            [this, asked, address](const QString &fingerprint) {
+                if (!asked)
+                    return;
+                asked->setBusy(false);
+                asked->askToTrustCertificate(
+                    fingerprint,
+                    [this, asked, address, fingerprint] {
+                        db::trustServerCertificate(address.host, address.port, fingerprint);
+                        if (asked)
+                            moveTo(asked, address);
+                    },
+                    {});
+            },
+            [asked](const Failure &failure) {
+                diagnostics::logError(QStringLiteral("Clinic server certificate not read: "), failure.details);
+                if (!asked)
+                    return;
+                asked->setBusy(false);
+                asked->showError(failure.messageWithDetails());
+            });
+    });
     dialog->open();
 }
 

@@ -40,10 +40,16 @@ QString BusyNotice::text() const { return m_text->text(); }
 
 void BusyNotice::retranslate()
 {
-    m_text->setText(i18n::tr("busy_waiting"));
+    m_text->setText(i18n::tr(m_serverAway ? "busy_waiting_server" : "busy_waiting"));
     setAccessibleName(m_text->text());
     m_stop->setText(i18n::tr("busy_stop_waiting"));
     m_stop->setAccessibleName(m_stop->text());
+}
+
+void BusyNotice::setServerAway(bool away)
+{
+    m_serverAway = away;
+    retranslate();
 }
 
 void BusyNotice::setWaiting(bool waiting)

@@ -22,6 +22,10 @@ public:
     bool isWaiting() const { return m_waiting; }
     QString text() const;
 
+    // Says the work waits for a clinic server that is not answering (db::BusyWatch::
+    // isWaitingForServer) instead of for a clinic file another computer holds.
+    void setServerAway(bool away);
+
 public slots:
     void setWaiting(bool waiting);
 
@@ -32,6 +36,7 @@ private:
     void retranslate();
 
     bool m_waiting = false;
+    bool m_serverAway = false;
     ProgressRing *m_ring = nullptr;
     QLabel *m_text = nullptr;
     QPushButton *m_stop = nullptr;

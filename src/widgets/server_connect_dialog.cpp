@@ -2,12 +2,15 @@
 
 #include "core/translations.h"
 #include "widgets/error_banner.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_dialog.h"
 #include "widgets/icons.h"
 #include "widgets/password_reveal.h"
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -129,6 +132,45 @@ ServerConnectDialog::ServerConnectDialog(Purpose purpose, QWidget *parent)
     m_tls->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_tls);
 
+    m_checkLabel = fieldLabel(this);
+    m_check = new QComboBox(this);
+    m_check->setObjectName(QStringLiteral("serverCertificateCheck"));
+    m_check->setMinimumHeight(36);
+    for (int i = 0; i < 4; ++i)
+        m_check->addItem(QString());
+    m_check->setCurrentIndex(CheckFirstUse);
+    m_checkLabel->setBuddy(m_check);
+    layout->addWidget(m_checkLabel);
+    layout->addWidget(m_check);
+    m_authorityLabel = fieldLabel(this);
+    m_authority = field(QStringLiteral("serverAuthorityField"), this);
+    m_authorityLabel->setBuddy(m_authority);
+    m_chooseAuthority = new QPushButton(this);
+    m_chooseAuthority->setObjectName(QStringLiteral("serverChooseAuthorityButton"));
+    m_chooseAuthority->setAutoDefault(false);
+    auto *authorityRow = new QHBoxLayout;
+    authorityRow->addWidget(m_authority, 1);
+    authorityRow->addWidget(m_chooseAuthority);
+    layout->addWidget(m_authorityLabel);
+    layout->addLayout(authorityRow);
+    m_checkNote = new QLabel(this);
+    m_checkNote->setObjectName(QStringLiteral("serverCertificateNote"));
+    m_checkNote->setWordWrap(true);
+    setStyleClass(m_checkNote, "muted");
+    layout->addWidget(m_checkNote);
+    connect(m_check, &QComboBox::currentIndexChanged, this, [this] {
+        updateCheckRows();
+        retranslate();
+    });
+    connect(m_chooseAuthority, &QPushButton::clicked, this, [this] {
+        filedialogs::openFile(this, i18n::tr("server_authority_label"),
+                              {QStringLiteral("crt"), QStringLiteral("pem"), QStringLiteral("cer")},
+                              [this](const QString &file) {
+                                  if (!file.isEmpty())
+                                      m_authority->setText(file);
+                              });
+    });
+
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     m_cancel = new QPushButton(this);
@@ -155,16 +197,8 @@ ServerConnectDialog::ServerConnectDialog(Purpose purpose, QWidget *parent)
     connect(m_connect, &QPushButton::clicked, this, &ServerConnectDialog::submit);
     for (QLineEdit *edit : {m_host, m_database, m_user, m_password})
         connect(edit, &QLineEdit::returnPressed, this, &ServerConnectDialog::submit);
-    // Ticked, at least "require"; a remembered "verify-full" stays as it is.
-    connect(m_tls, &QCheckBox::toggled, this, [this](bool on) {
-        ServerAddress mode;
-        mode.tlsMode = m_tlsMode;
-        if (!on)
-            m_tlsMode = QStringLiteral("prefer");
-        else if (!mode.requiresTls())
-            m_tlsMode = QStringLiteral("require");
-    });
-    m_tlsMode = QStringLiteral("prefer");
+    connect(m_tls, &QCheckBox::toggled, this, [this] { updateCheckRows(); });
+    updateCheckRows();
 
     i18n::bind(this, [this] { retranslate(); });
     setFocusProxy(m_host);
@@ -188,6 +222,19 @@ void ServerConnectDialog::retranslate()
     m_passwordNote->setText(i18n::tr(m_passwordKept ? "server_password_kept" : "server_password_asked"));
     m_tls->setText(i18n::tr("server_require_tls"));
     m_tls->setAccessibleName(m_tls->text());
+    m_checkLabel->setText(i18n::tr("server_check_label"));
+    m_check->setAccessibleName(m_checkLabel->text());
+    const char *checks[] = {"server_check_none", "server_check_first_use", "server_check_system",
+                            "server_check_file"};
+    const char *notes[] = {"server_check_none_note", "server_check_first_use_note", "server_check_system_note",
+                           "server_check_file_note"};
+    for (int i = 0; i < 4; ++i)
+        m_check->setItemText(i, i18n::tr(checks[i]));
+    m_checkNote->setText(i18n::tr(notes[std::clamp(m_check->currentIndex(), 0, 3)]));
+    m_authorityLabel->setText(i18n::tr("server_authority_label"));
+    m_authority->setAccessibleName(m_authorityLabel->text());
+    m_chooseAuthority->setText(i18n::tr("server_authority_choose"));
+    m_chooseAuthority->setAccessibleName(i18n::tr("server_authority_choose"));
     m_cancel->setText(i18n::tr("cancel"));
     m_cancel->setAccessibleName(m_cancel->text());
     const QString action = i18n::tr(move ? "move_btn" : "server_connect_btn");
@@ -202,10 +249,22 @@ void ServerConnectDialog::setAddress(const ServerAddress &address)
     m_database->setText(address.database);
     m_user->setText(address.user);
     m_password->clear();
-    m_tlsMode = address.tlsMode;
-    m_rootCertificate = address.rootCertificate;
-    const QSignalBlocker block(m_tls);
-    m_tls->setChecked(address.requiresTls());
+    {
+        const QSignalBlocker block(m_tls);
+        m_tls->setChecked(address.requiresTls());
+    }
+    m_authority->clear();
+    if (address.pinsCertificate) {
+        m_check->setCurrentIndex(CheckFirstUse);
+    } else if (address.checksWithSystemAuthorities()) {
+        m_check->setCurrentIndex(CheckSystem);
+    } else if (address.checksCertificate()) {
+        m_check->setCurrentIndex(CheckFile);
+        m_authority->setText(address.rootCertificate);
+    } else if (address.requiresTls()) {
+        m_check->setCurrentIndex(CheckNone);
+    }
+    updateCheckRows();
     // What is left to type is the password.
     setFocusProxy(m_host->text().isEmpty() ? static_cast<QWidget *>(m_host) : m_password);
 }
@@ -227,10 +286,56 @@ ServerAddress ServerConnectDialog::address() const
     a.database = m_database->text().trimmed();
     a.user = m_user->text().trimmed();
     a.password = m_password->text();
-    a.tlsMode = m_tls->isChecked() ? m_tlsMode : QStringLiteral("prefer");
-    if (a.requiresTls())
-        a.rootCertificate = m_rootCertificate;
+    a.tlsMode = QStringLiteral("prefer");
+    if (m_tls->isChecked()) {
+        switch (m_check->currentIndex()) {
+        case CheckNone:
+            a.tlsMode = QStringLiteral("require");
+            break;
+        case CheckFirstUse:
+            a.tlsMode = QStringLiteral("require");
+            a.pinsCertificate = true;
+            break;
+        case CheckSystem:
+            a.tlsMode = QStringLiteral("verify-full");
+            a.rootCertificate = QStringLiteral("system");
+            break;
+        default:
+            a.tlsMode = QStringLiteral("verify-full");
+            a.rootCertificate = m_authority->text().trimmed();
+            break;
+        }
+    }
     return a;
+}
+
+void ServerConnectDialog::updateCheckRows()
+{
+    const bool tls = m_tls->isChecked();
+    const bool file = tls && m_check->currentIndex() == CheckFile;
+    for (QWidget *w : {static_cast<QWidget *>(m_checkLabel), static_cast<QWidget *>(m_check),
+                       static_cast<QWidget *>(m_checkNote)})
+        w->setVisible(tls);
+    for (QWidget *w : {static_cast<QWidget *>(m_authorityLabel), static_cast<QWidget *>(m_authority),
+                       static_cast<QWidget *>(m_chooseAuthority)})
+        w->setVisible(file);
+}
+
+void ServerConnectDialog::askToTrustCertificate(const QString &fingerprint, std::function<void()> trusted,
+                                                std::function<void()> refused)
+{
+    const ServerAddress a = address();
+    const QString server = i18n::isolateLeftToRight(a.host + QLatin1Char(':') + QString::number(a.port));
+    // The fingerprint in two lines of 16 pairs, left to right in every language.
+    const QString wrapped = fingerprint.left(47) + QLatin1Char('\n') + fingerprint.mid(48);
+    auto *ask = ConfirmDialog::ask(this, i18n::tr("server_certificate_title"),
+                                   i18n::tr("server_certificate_first_use").arg(server, i18n::isolateLeftToRight(wrapped)),
+                                   i18n::tr("cancel"), i18n::tr("server_certificate_trust"), std::move(trusted), 440);
+    ask->setObjectName(QStringLiteral("trustCertificateDialog"));
+    connect(ask, &QDialog::rejected, this, [refused = std::move(refused)] {
+        if (refused)
+            refused();
+    });
 }
 
 void ServerConnectDialog::setPasswordKept(bool kept)
@@ -246,7 +351,9 @@ void ServerConnectDialog::setBusy(bool busy)
     m_ring->setVisible(busy);
     for (QWidget *w : {static_cast<QWidget *>(m_host), static_cast<QWidget *>(m_port),
                        static_cast<QWidget *>(m_database), static_cast<QWidget *>(m_user),
-                       static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_tls)})
+                       static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_tls),
+                       static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_authority),
+                       static_cast<QWidget *>(m_chooseAuthority)})
         w->setEnabled(!busy);
     retranslate();
 }
@@ -273,6 +380,10 @@ void ServerConnectDialog::submit()
     const ServerAddress a = address();
     if (!a.isComplete()) {
         showError(i18n::tr("server_fields_missing"));
+        return;
+    }
+    if (a.checksCertificate() && !a.pinsCertificate && a.rootCertificate.isEmpty()) {
+        showError(i18n::tr("server_authority_missing"));
         return;
     }
     showError({});

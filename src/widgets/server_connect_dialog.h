@@ -4,7 +4,10 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -39,6 +42,12 @@ public:
     // Says under the password whether it is kept in the system's credential store.
     void setPasswordKept(bool kept);
 
+    // Asks whether to trust the certificate with SHA-256 `fingerprint` that the server shows
+    // at the first connection (the "trust on first use" check); `trusted` runs after "Trust",
+    // `refused` after "Cancel".
+    void askToTrustCertificate(const QString &fingerprint, std::function<void()> trusted,
+                               std::function<void()> refused);
+
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     void showError(const QString &message);
@@ -70,8 +79,15 @@ private:
     QLineEdit *m_password = nullptr;
     QLabel *m_passwordNote = nullptr;
     QCheckBox *m_tls = nullptr;
-    QString m_tlsMode; // a stronger mode than "require" from a remembered address is kept
-    QString m_rootCertificate;
+    // How the server's certificate is checked, when the connection is encrypted.
+    enum CertificateCheck { CheckNone, CheckFirstUse, CheckSystem, CheckFile };
+    QLabel *m_checkLabel = nullptr;
+    QComboBox *m_check = nullptr;
+    QLabel *m_authorityLabel = nullptr;
+    QLineEdit *m_authority = nullptr;
+    QPushButton *m_chooseAuthority = nullptr;
+    QLabel *m_checkNote = nullptr;
+    void updateCheckRows();
     QPushButton *m_cancel = nullptr;
     QPushButton *m_connect = nullptr;
     ProgressRing *m_ring = nullptr;

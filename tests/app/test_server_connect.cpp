@@ -7,11 +7,13 @@
 #include "app/admin_dashboard_screen.h"
 #include "app/application_frame.h"
 #include "app/my_app.h"
+#include "app/server_clinic_opener.h"
 #include "app/welcome_screen.h"
 #include "core/preferences.h"
 #include "core/seams.h"
 #include "core/server_address.h"
 #include "core/translations.h"
+#include "data/catalogue_store.h"
 #include "data/clinic_backup.h"
 #include "data/clinic_transfer.h"
 #include "data/database_helper.h"
@@ -26,16 +28,22 @@
 #include "support/server_test_support.h"
 #include "support/ui_test_support.h"
 #include "widgets/file_dialogs.h"
+#include "widgets/busy_notice.h"
 #include "widgets/message_dialog.h"
 #include "widgets/server_connect_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSignalSpy>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace kavoru;
 using ui::ServerConnectDialog;
@@ -267,8 +275,144 @@ private slots:
         ui::MyApp::setLanguage(QStringLiteral("en"));
     }
 
+    // A save that waits for a server that went away says so over every screen, in the user's
+    // language, and goes on once the server is back.
+    void theWaitingNoticeNamesTheServer()
+    {
+        const QString url = test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"),
+                                               QStringLiteral("pw"));
+        ui::MyApp::setLanguage(QStringLiteral("ps"));
+        openWelcome();
+        test::TcpRelay relay(url);
+        CatalogueStore::addCategory(relay.url(), QStringLiteral("before"));
+        relay.cutNow();
+        std::atomic<bool> ended{false};
+        std::optional<Failure> failure;
+        std::thread save([&] {
+            failure = failureOf([&] { CatalogueStore::addCategory(relay.url(), QStringLiteral("after")); });
+            ended = true;
+        });
+        auto *notice = m_frame->findChild<ui::BusyNotice *>(QStringLiteral("busyNotice"));
+        QVERIFY(notice);
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 5000);
+        QCOMPARE(notice->text(), i18n::loadTexts(QStringLiteral("ps")).value(QStringLiteral("busy_waiting_server")));
+        relay.resume();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.load(), 15000);
+        save.join();
+        QVERIFY(!failure);
+        QTRY_VERIFY(!notice->isVisible());
+        ui::MyApp::setLanguage(QStringLiteral("en"));
+    }
+
+    // A server whose own certificate is to be trusted shows its fingerprint first; trusted,
+    // it is remembered and the clinic's login follows; refused, nothing is kept and the
+    // dialog stays with its fields.
+    void trustOnFirstUseInTheDialog_data()
+    {
+        QTest::addColumn<bool>("trust");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void trustOnFirstUseInTheDialog()
+    {
+        QFETCH(bool, trust);
+        if (test::serverCertificateFile().isEmpty())
+            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        const QString url = test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"),
+                                               QStringLiteral("pw"));
+        const ServerAddress plain = *ServerAddress::fromUrl(url);
+        db::forgetServerPassword(url);
+        ui::WelcomeScreen *welcome = openWelcome();
+        QSignalSpy ready(welcome->findChild<ui::ServerClinicOpener *>(), &ui::ServerClinicOpener::readyForLogin);
+        welcome->findChild<QPushButton *>(QStringLiteral("connectServerButton"))->click();
+        QTRY_VERIFY(connectDialog());
+        ServerConnectDialog *dialog = connectDialog();
+        fill(dialog, url, testPassword());
+        dialog->findChild<QCheckBox *>(QStringLiteral("serverTlsBox"))->setChecked(true);
+        auto *check = dialog->findChild<QComboBox *>(QStringLiteral("serverCertificateCheck"));
+        QVERIFY(check->isVisibleTo(dialog));
+        QVERIFY(!check->accessibleName().isEmpty());
+        QVERIFY(dialog->address().pinsCertificate); // the choice offered first
+        dialog->findChild<QPushButton *>(QStringLiteral("serverConnectButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")), 10000);
+        auto *ask = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog"));
+        const QString fingerprint = test::fingerprintOfPem(test::serverCertificateFile());
+        QVERIFY(!fingerprint.isEmpty());
+        QString shown;
+        for (const QLabel *label : ask->findChildren<QLabel *>())
+            shown += label->text();
+        QVERIFY2(shown.remove(QLatin1Char('\n')).contains(QString(fingerprint).remove(47, 1)), qPrintable(shown));
+        QVERIFY(!db::trustedServerCertificate(plain.host, plain.port));
+        if (trust) {
+            ask->yesButton()->click();
+            QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+            QCOMPARE(db::trustedServerCertificate(plain.host, plain.port), std::optional(fingerprint));
+            const QStringList recent = prefs::recentDatabases();
+            QCOMPARE(recent.size(), 1);
+            QVERIFY2(recent.first().contains(QStringLiteral("certificate=pinned")), qPrintable(recent.first()));
+            ui::ServerClinicOpener::forgetServer(ServerAddress::fromUrl(recent.first().section(QLatin1Char('|'), 1))->url());
+            QVERIFY(!db::trustedServerCertificate(plain.host, plain.port));
+        } else {
+            ask->noButton()->click();
+            QTRY_VERIFY(!dialog->isBusy());
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(ready.count(), 0);
+            QVERIFY(!db::trustedServerCertificate(plain.host, plain.port));
+            QVERIFY(prefs::recentDatabases().isEmpty());
+            QCOMPARE(dialog->address().database, plain.database);
+            dialog->reject();
+        }
+    }
+
     // The settings move an open clinic file to an empty server database; the copy on the
     // server has the file's rows. A server clinic writes itself out to a clinic file.
+    // Moving to a server whose own certificate is to be trusted asks for it first; a database
+    // of another program is refused as such.
+    void settingsMoveTrustsTheServerFirst()
+    {
+        if (test::serverCertificateFile().isEmpty())
+            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        const QString file = test::createClinic(m_env->path(QStringLiteral("clinic.db")), QStringLiteral("doctor"),
+                                                QStringLiteral("pw"));
+        const QString other = test::newServerDatabase(*m_env);
+        test::runSql(other, QStringLiteral("CREATE TABLE invoices (id BIGINT); INSERT INTO invoices VALUES (1), (2)"));
+        const QString url = test::newServerDatabase(*m_env);
+        const ServerAddress plain = *ServerAddress::fromUrl(url);
+        ui::ClinicServerCard card(file);
+        card.show();
+        QSignalSpy finished(&card, &ui::ClinicServerCard::transferFinished);
+        auto moveInto = [&](const QString &target) {
+            card.findChild<QPushButton *>(QStringLiteral("moveToServerButton"))->click();
+            QTRY_VERIFY(connectDialog());
+            fill(connectDialog(), target, testPassword());
+            connectDialog()->findChild<QCheckBox *>(QStringLiteral("serverTlsBox"))->setChecked(true);
+            connectDialog()->findChild<QPushButton *>(QStringLiteral("serverConnectButton"))->click();
+        };
+
+        moveInto(url);
+        QTRY_VERIFY_WITH_TIMEOUT(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")), 10000);
+        QCOMPARE(finished.count(), 0); // nothing is copied before the server is trusted
+        test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog"))->yesButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(db::trustedServerCertificate(plain.host, plain.port),
+                 std::optional(test::fingerprintOfPem(test::serverCertificateFile())));
+        QCOMPARE(data::clinicChecksums(url), data::clinicChecksums(file));
+        QTRY_VERIFY(test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
+        test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))->button()->click();
+
+        // The same server again: trusted already, not asked; another program's data refused.
+        moveInto(other);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 15000);
+        QVERIFY(!test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")));
+        QCOMPARE(finished.last().first().toBool(), false);
+        QVERIFY2(connectDialog()->errorText().startsWith(i18n::tr("move_target_foreign").section(QLatin1Char('('), 0, 0)),
+                 qPrintable(connectDialog()->errorText()));
+        QVERIFY(connectDialog()->errorText().contains(QStringLiteral("invoices")));
+        connectDialog()->reject();
+        db::forgetServerCertificate(plain.host, plain.port);
+    }
+
     void settingsMoveAndWriteOut()
     {
         const QString file = test::createClinic(m_env->path(QStringLiteral("clinic.db")), QStringLiteral("doctor"),

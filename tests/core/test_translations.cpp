@@ -138,6 +138,8 @@ private slots:
             FailureCause::Damaged, FailureCause::NotAClinic, FailureCause::MissingColumn, FailureCause::CannotOpen,
             FailureCause::ServerUnreachable, FailureCause::AccessDenied, FailureCause::NotFound,
             FailureCause::FileAccess, FailureCause::FileFormat, FailureCause::EmptyFile, FailureCause::KeptReadOnly,
+            FailureCause::DatabaseMissing, FailureCause::WrongEncoding, FailureCause::TlsUnavailable,
+            FailureCause::CertificateUntrusted, FailureCause::CertificateChanged, FailureCause::ServerShuttingDown,
         };
         // Latin words a translated text may hold: the names of file kinds.
         static const QRegularExpression latinWord(QStringLiteral("[A-Za-z][A-Za-z0-9-]*"));

@@ -5,6 +5,7 @@
 #include "data/clinic_transfer.h"
 #include "data/database_helper.h"
 #include "data/prescription_store.h"
+#include "data/prescriptions_store.h"
 #include "core/prescription_design.h"
 #include "core/server_address.h"
 #include "support/server_test_support.h"
@@ -41,6 +42,30 @@ QString clinicInUse(const QString &path)
         "DELETE FROM usage_instructions WHERE id = 3")
                            .arg(items));
     return path;
+}
+
+// A clinic as most are: the newest row of every table still there, so its highest id is the
+// highest ever given.
+QString clinicWithNewestRows(const QString &path)
+{
+    test::createClinic(path, QStringLiteral("doctor"), QStringLiteral("pass word"));
+    test::runSql(path, QStringLiteral(
+        "INSERT INTO categories (name) VALUES ('Antibiotics'), ('د درد ضد');"
+        "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1), ('ORS', NULL, 2);"
+        "INSERT INTO usage_instructions (instruction_text) VALUES ('بعد از غذا'), ('Before sleep');"
+        "INSERT INTO prescriptions (patient_name, diagnosis) VALUES ('زرمینه', 'Flu'), ('Ahmad', NULL);"
+        "INSERT INTO prescription_items (prescription_id, medicine_name, qty) VALUES (1, 'Amoxicillin', '3'), "
+        "  (1, 'ORS', '1'), (2, 'Zinc', '10');"
+        "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Flu plan', 1)"));
+    return path;
+}
+
+MedicineLine line(const QString &name, const QString &qty)
+{
+    MedicineLine medicine;
+    medicine.name = name;
+    medicine.qty = qty;
+    return medicine;
 }
 
 } // namespace
@@ -98,6 +123,81 @@ private slots:
         QCOMPARE(PrescriptionStore::load(back, test::designRules(2).storage, 1).prescription->lines.size(), 2);
         QCOMPARE(PrescriptionStore::load(back, test::designRules(2).storage, 1).prescription->lines.at(1).name,
                  QStringLiteral("ORS"));
+    }
+
+    // A moved clinic takes new rows in every table, whichever way it went: each table's next
+    // id follows the highest copied, and a prescription's lines are stored with it.
+    void moveThenWriteEveryTable_data()
+    {
+        QTest::addColumn<bool>("toServer");
+        QTest::newRow("file to server") << true;
+        QTest::newRow("server to file") << false;
+    }
+    void moveThenWriteEveryTable()
+    {
+        QFETCH(bool, toServer);
+        const QString source = clinicWithNewestRows(toServer ? m_env->path(QStringLiteral("clinic.db"))
+                                                             : test::newServerDatabase(*m_env));
+        const QString target = toServer ? test::newServerDatabase(*m_env) : m_env->path(QStringLiteral("back.db"));
+        const data::TransferOutcome moved =
+            toServer ? data::copyClinic(source, target) : data::writeClinicFile(source, target);
+        QCOMPARE(int(moved.kind), int(Kind::Copied));
+
+        const StorageRules &rules = test::designRules(2).storage;
+        const QList<MedicineLine> lines{line(QStringLiteral("Paracetamol"), QStringLiteral("2")),
+                                        line(QStringLiteral("پاراسیټامول"), QStringLiteral("1"))};
+        const qint64 id = PrescriptionStore::save(target, rules, std::nullopt,
+                                                  {{QStringLiteral("patient_name"), QStringLiteral("new")}}, lines);
+        QCOMPARE(id, 3);
+        const QList<MedicineLine> stored = PrescriptionStore::load(target, rules, 3).prescription->lines;
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(0).name, QStringLiteral("Paracetamol"));
+        QCOMPARE(stored.at(1).name, QStringLiteral("پاراسیټامول"));
+        // The lines copied stay with their own prescriptions.
+        QCOMPARE(PrescriptionStore::load(target, rules, 1).prescription->lines.size(), 2);
+        QCOMPARE(PrescriptionStore::load(target, rules, 2).prescription->lines.size(), 1);
+
+        Medicine medicine;
+        medicine.name1 = QStringLiteral("Zinc");
+        medicine.categoryId = 1;
+        QCOMPARE(CatalogueStore::addMedicine(target, medicine).id, 3);
+        QCOMPARE(CatalogueStore::addCategory(target, QStringLiteral("Vitamins")), 3);
+        QCOMPARE(CatalogueStore::addUsageInstruction(target, QStringLiteral("With water")), 3);
+        QCOMPARE(PrescriptionsStore::addSpecial(target, QStringLiteral("Cough plan"), id), 2);
+        QCOMPARE(PrescriptionsStore::loadSpecialEntries(target).size(), 2);
+    }
+
+    // A database of another program is left alone, whether it holds rows or only a table, in
+    // the clinic's schema or in another one.
+    void notIntoAnotherProgramsDatabase_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a table with rows") << QStringLiteral(
+            "CREATE TABLE invoices (id BIGINT PRIMARY KEY, total TEXT); "
+            "INSERT INTO invoices VALUES (1, '10'), (2, '20')") << QStringLiteral("invoices");
+        QTest::newRow("an empty table") << QStringLiteral("CREATE TABLE invoices (id BIGINT)")
+                                        << QStringLiteral("invoices");
+        QTest::newRow("a view") << QStringLiteral("CREATE VIEW totals AS SELECT 1 AS one")
+                                << QStringLiteral("totals");
+        QTest::newRow("a clinic's table name in another schema")
+            << QStringLiteral("CREATE SCHEMA billing; CREATE TABLE billing.medicines (id BIGINT)")
+            << QStringLiteral("billing.medicines");
+    }
+    void notIntoAnotherProgramsDatabase()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, named);
+        const QString file = clinicInUse(m_env->path(QStringLiteral("clinic.db")));
+        const QString server = test::newServerDatabase(*m_env);
+        test::runSql(server, setup);
+        const data::TransferOutcome outcome = data::copyClinic(file, server);
+        QCOMPARE(int(outcome.kind), int(Kind::TargetHoldsOtherData));
+        QCOMPARE(outcome.table, named);
+        // Not even the clinic's tables were made there.
+        db::Connection connection = DatabaseHelper::openDatabase(server);
+        QVERIFY(!connection.hasTable(QStringLiteral("doctor_profile")));
+        QVERIFY(!connection.hasTable(QStringLiteral("clinic_schema")));
     }
 
     // A target that holds any row is left alone: two clinics are never mixed.

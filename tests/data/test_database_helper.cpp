@@ -461,7 +461,7 @@ private slots:
         QTest::addColumn<FailureCause>("cause");
         QTest::newRow("wrong password") << "password" << FailureCause::AccessDenied;
         QTest::newRow("no password") << "no password" << FailureCause::AccessDenied;
-        QTest::newRow("no such database") << "database" << FailureCause::CannotOpen;
+        QTest::newRow("no such database") << "database" << FailureCause::DatabaseMissing;
         QTest::newRow("nobody listens") << "port" << FailureCause::ServerUnreachable;
         QTest::newRow("not a server address") << "garbage" << FailureCause::CannotOpen;
     }

@@ -7,6 +7,8 @@
 #include "data/server_credentials.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,6 +38,41 @@ Engine currentEngine()
 QString serverUrl() { return qEnvironmentVariable("KAVORU_TEST_PG_URL"); }
 
 bool serverConfigured() { return !serverUrl().isEmpty(); }
+
+QString serverCertificateFile() { return qEnvironmentVariable("KAVORU_TEST_PG_CERT"); }
+QString otherCertificateFile() { return qEnvironmentVariable("KAVORU_TEST_PG_OTHER_CERT"); }
+
+QString otherCertificateKeyFile()
+{
+    QString file = otherCertificateFile();
+    if (!file.endsWith(QLatin1String(".crt")))
+        return {};
+    file.chop(4);
+    return file + QStringLiteral(".key");
+}
+
+QString fingerprintOfPem(const QString &file)
+{
+    QFile pem(file);
+    if (!pem.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray body;
+    bool inside = false;
+    for (const QByteArray &line : pem.readAll().split('\n')) {
+        if (line.startsWith("-----BEGIN CERTIFICATE"))
+            inside = true;
+        else if (line.startsWith("-----END CERTIFICATE"))
+            break;
+        else if (inside)
+            body += line.trimmed();
+    }
+    const QByteArray hex =
+        QCryptographicHash::hash(QByteArray::fromBase64(body), QCryptographicHash::Sha256).toHex().toUpper();
+    QStringList pairs;
+    for (qsizetype i = 0; i < hex.size(); i += 2)
+        pairs << QString::fromLatin1(hex.mid(i, 2));
+    return pairs.join(QLatin1Char(':'));
+}
 
 QString newServerDatabase(TestEnvironment &env)
 {
@@ -285,6 +322,10 @@ TcpRelay::TcpRelay(const QString &serverUrl)
     relayed.host = QStringLiteral("127.0.0.1");
     relayed.port = port;
     relayed.password.clear();
+    // In clear, so the relay sees what it is to cut at (the test server offers TLS).
+    relayed.tlsMode = QStringLiteral("disable");
+    relayed.rootCertificate.clear();
+    relayed.pinsCertificate = false;
     m_url = relayed.url();
     const QString password = server->password.isEmpty()
                                  ? db::rememberedServerPassword(server->url()).value_or(QString())

@@ -42,6 +42,15 @@ bool serverConfigured();
             QSKIP("no clinic server for the tests (KAVORU_TEST_PG_URL is not set)");             \
     } while (false)
 
+// The test server's own certificate (a PEM file; it serves TLS with it), and the certificate
+// of another server, which it does not have; empty when scripts/pg_cluster.sh did not say.
+QString serverCertificateFile();
+QString otherCertificateFile();
+// The private key of the other certificate, for a test's own server that poses as the clinic's.
+QString otherCertificateKeyFile();
+// The SHA-256 fingerprint of the certificate in a PEM file, as "AB:CD:..." (32 pairs).
+QString fingerprintOfPem(const QString &file);
+
 // A new, empty database on the test server, dropped again when `env` ends; its URL (without
 // the password, which is remembered for this process). Fails the test when there is no server.
 QString newServerDatabase(TestEnvironment &env);
@@ -77,7 +86,7 @@ public:
     TcpRelay(const TcpRelay &) = delete;
     TcpRelay &operator=(const TcpRelay &) = delete;
 
-    // The server URL through the relay (the password remembered for it).
+    // The server URL through the relay (the password remembered for it), without TLS.
     QString url() const { return m_url; }
 
     enum class CutPoint {

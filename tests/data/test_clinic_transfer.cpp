@@ -147,7 +147,7 @@ private slots:
         const QList<MedicineLine> lines{line(QStringLiteral("Paracetamol"), QStringLiteral("2")),
                                         line(QStringLiteral("پاراسیټامول"), QStringLiteral("1"))};
         const qint64 id = PrescriptionStore::save(target, rules, std::nullopt,
-                                                  {{QStringLiteral("patient_name"), QStringLiteral("new")}}, lines);
+                                                  test::patientFields(QStringLiteral("new")), lines);
         QCOMPARE(id, 3);
         const QList<MedicineLine> stored = PrescriptionStore::load(target, rules, 3).prescription->lines;
         QCOMPARE(stored.size(), 2);

@@ -252,6 +252,12 @@ QString failureText(FailureCause cause, const QString &details)
         {FailureCause::FileFormat, "error_cause_file_format"},
         {FailureCause::EmptyFile, "error_cause_empty_file"},
         {FailureCause::KeptReadOnly, "error_cause_kept_read_only"},
+        {FailureCause::DatabaseMissing, "error_cause_database_missing"},
+        {FailureCause::WrongEncoding, "error_cause_wrong_encoding"},
+        {FailureCause::TlsUnavailable, "error_cause_tls_unavailable"},
+        {FailureCause::CertificateUntrusted, "error_cause_certificate_untrusted"},
+        {FailureCause::CertificateChanged, "error_cause_certificate_changed"},
+        {FailureCause::ServerShuttingDown, "error_cause_server_shutting_down"},
     };
     const char *key = keys.value(cause);
     if (!key)

@@ -45,10 +45,12 @@ WINEPATH="$(winepath -w "$PREFIX/bin");$(winepath -w "$(dirname "$(readlink -f "
   wine "$BUILD/bench/make_clinic.exe" 'C:\clinic\demo.db' doctor "pass word" 20 >/dev/null 2>&1
 [ -s "$WINE_PREFIX/drive_c/clinic/demo.db" ] || fail "make_clinic made no clinic file"
 
-# English screens and the clinic in the recent list, as a first login would leave them.
+# English screens, and two clinics in the recent list (ours second), in the registry, where
+# the program keeps its preferences.
 key='HKCU\Software\Kavoru\Kavoru System'
 wine reg add "$key" /v locale /t REG_SZ /d en /f >/dev/null 2>&1
-wine reg add "$key" /v recent_databases_list /t REG_MULTI_SZ /d 'demo|C:\clinic\demo.db' /f >/dev/null 2>&1
+wine reg add "$key" /v recent_databases_list /t REG_MULTI_SZ \
+  /d 'other|C:\clinic\other.db\0demo|C:\clinic\demo.db' /f >/dev/null 2>&1
 wineserver -w
 
 step "Starting the installed Kavoru.exe on Xvfb"
@@ -85,26 +87,35 @@ sleep 4
 shot 1-welcome
 
 # The clinic's tile in the recent list opens the login dialog.
-click "${KAVORU_TILE_X:-1080}" "${KAVORU_TILE_Y:-330}" 3
-shot 2-login
+click "${KAVORU_TILE_X:-1080}" "${KAVORU_TILE_Y:-402}" 3
 xdotool type --delay 40 "doctor"
 xdotool key Tab
 xdotool type --delay 40 "pass word"
-xdotool key Return
-sleep 5
+sleep 1
+shot 2-login
+click "${KAVORU_LOGIN_X:-795}" "${KAVORU_LOGIN_Y:-552}" 6
 shot 3-dashboard
 
 # The sidebar's new prescription, Design Two by default.
-click "${KAVORU_NEW_X:-120}" "${KAVORU_NEW_Y:-200}" 5
+click "${KAVORU_NEW_X:-120}" "${KAVORU_NEW_Y:-179}" 5
 shot 4-design-two
-click "${KAVORU_PATIENT_X:-420}" "${KAVORU_PATIENT_Y:-330}" 1
+click "${KAVORU_PATIENT_X:-560}" "${KAVORU_PATIENT_Y:-244}" 1
 xdotool type --delay 40 "Wine Patient"
 sleep 1
 shot 5-typed
-click "${KAVORU_SAVE_X:-1300}" "${KAVORU_SAVE_Y:-120}" 8
+click "${KAVORU_SAVE_X:-1250}" "${KAVORU_SAVE_Y:-73}" 8
 shot 6-saved
 
-pdf="$(ls "$desktop/Velmora_Prescriptions"/Wine_Patient_*.pdf 2>/dev/null | head -n1 || true)"
+# The success message closes; the settings page, where the design is chosen.
+click "${KAVORU_OK_X:-909}" "${KAVORU_OK_Y:-500}" 2
+click "${KAVORU_SETTINGS_X:-91}" "${KAVORU_SETTINGS_Y:-809}" 4
+shot 7-settings
+# The calendar switch to Gregorian, saved: the program writes "is_shamsi" into the registry.
+click "${KAVORU_SHAMSI_X:-1304}" "${KAVORU_SHAMSI_Y:-633}" 1
+click "${KAVORU_SAVE_SETTINGS_X:-377}" "${KAVORU_SAVE_SETTINGS_Y:-728}" 3
+shot 8-settings-saved
+
+pdf="$(ls "$desktop/Velmora_Prescriptions"/"Wine Patient_"*.pdf 2>/dev/null | head -n1 || true)"
 [ -n "$pdf" ] || fail "no PDF of the prescription in the Wine user's Desktop\\Velmora_Prescriptions"
 step "The prescription's PDF: ${pdf#"$WINE_PREFIX"/}"
 pdfinfo "$pdf" 2>/dev/null | grep -E '^(Pages|Page size)' || true
@@ -113,6 +124,8 @@ kill "$app" 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 grep -q 'Kavoru System' "$WINE_PREFIX/user.reg" || fail "no preferences in the registry"
+grep -q '"is_shamsi"="false"' "$WINE_PREFIX/user.reg" \
+  || fail "the Gregorian calendar chosen in the settings is not in the registry"
 step "The preferences are in the registry (HKCU\\Software\\Kavoru\\Kavoru System):"
 sed -n '/Software\\\\Kavoru\\\\Kavoru System\]/,/^$/p' "$WINE_PREFIX/user.reg" | head -n 12
 

@@ -422,7 +422,7 @@ private slots:
     void uncreatableFolderKeepsTheWizard()
     {
         ui::DoctorProfileScreen *wizard = openWizard();
-        const QString folder = QStringLiteral("/proc/kavoru-no-such-drive/clinic");
+        const QString folder = test::unwritableFolder(m_env) + QStringLiteral("/clinic");
         goToSecurity(wizard, QStringLiteral("ډاکټر احمد"), folder);
         field(wizard, "usernameField")->setText(QStringLiteral("doctor"));
         field(wizard, "passwordField")->setText(QStringLiteral("secret"));

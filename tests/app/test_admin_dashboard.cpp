@@ -216,12 +216,15 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("not a database") << QStringLiteral("garbage/clinic.db");
-        QTest::newRow("unreachable") << QStringLiteral("/proc/kavoru-no-such-server/share/clinic.db");
+        // Below a folder nobody may write in, on every platform.
+        QTest::newRow("unreachable") << QStringLiteral("share/clinic.db");
     }
     void unreadableFileKeepsCountersAtZero()
     {
         QFETCH(QString, path);
-        if (!path.startsWith(QLatin1Char('/'))) {
+        if (QLatin1String(QTest::currentDataTag()) == QLatin1String("unreachable")) {
+            path = test::unwritableFolder(m_env) + QLatin1Char('/') + path;
+        } else {
             path = m_env.path(path);
             test::writeFile(path, QByteArray(4096, 'x'));
         }

@@ -59,13 +59,11 @@ public:
 
 QString processFolder()
 {
-    static QTemporaryDir *dir = [] {
-        auto *d = new QTemporaryDir(QDir::temp().filePath(QStringLiteral("kavoru-test-XXXXXX")));
-        if (!d->isValid())
-            qFatal("no temporary folder for the test process: %s", qPrintable(d->errorString()));
-        return d;
-    }();
-    return dir->path();
+    // Removed when the process ends.
+    static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("kavoru-test-XXXXXX")));
+    if (!dir.isValid())
+        qFatal("no temporary folder for the test process: %s", qPrintable(dir.errorString()));
+    return dir.path();
 }
 
 void guardUserFolders()

@@ -59,7 +59,8 @@ QString processFolder();
 // A folder in which nobody can write a file or make a folder, on every platform: one of the
 // environment's own, closed with the system's means (permissions on Linux, a denying access
 // rule on Windows); where those do not stop this process (root; Wine, which keeps no access
-// rules) the kernel's /sys, which stops everybody.
+// rules) the kernel's /sys, which stops everybody (under Wine "/sys" is on drive Z:, the Linux
+// root, where the tests run).
 QString unwritableFolder(const TestEnvironment &env);
 // Whether `text` ends with the system's own wording of a refused access (no permission, a
 // read-only file system or medium).

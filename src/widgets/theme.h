@@ -53,6 +53,8 @@ inline const QColor dim{0x00, 0x00, 0x00, 77};      // the veil over a screen be
 // Font families. "Bahij" is the local-script family of the sheets and the sidebar; where it
 // is not installed, the bundled Vazirmatn stands in for it.
 inline constexpr const char *kLocalFontFamily = "Bahij";
+// The Latin face of screens and sheets, bundled (DejaVu Sans), the same on every system.
+inline constexpr const char *kLatinFontFamily = "DejaVu Sans";
 inline constexpr const char *kClockFontFamily = "Segoe UI";
 
 // Registers the bundled fonts, makes the bundled DejaVu Sans the application's default face

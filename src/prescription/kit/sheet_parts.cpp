@@ -42,7 +42,8 @@ void setTextColor(QWidget *widget, const QColor &color)
 
 QFont latinFont(int pixelSize, QFont::Weight weight, bool italic)
 {
-    QFont f;
+    // Named, so the sheets never depend on the application's default face.
+    QFont f(QString::fromLatin1(kLatinFontFamily));
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     f.setItalic(italic);

@@ -9,6 +9,7 @@
 #include "prescription/session/prescription_session.h"
 #include "prescription/paper/sheet_host.h"
 #include "prescription/kit/sheet_kit.h"
+#include "support/form_test.h"
 #include "support/ui_test_support.h"
 #include "widgets/message_dialog.h"
 
@@ -31,15 +32,9 @@ using ui::PrescriptionSheetFive;
 using test::currentMessage;
 using test::medicine;
 
-class TestPrescriptionFormFive : public QObject
+class TestPrescriptionFormFive : public test::FormTest
 {
     Q_OBJECT
-    test::TestEnvironment m_env;
-    QString m_db;
-    int m_clinic = 0;
-
-    QString home() const { return m_env.path(QStringLiteral("home")); }
-
     void waitLoaded(PrescriptionFormScreenFive &screen, int width = 1100)
     {
         screen.resize(width, 900);
@@ -63,22 +58,10 @@ class TestPrescriptionFormFive : public QObject
         return root->findChildren<QToolButton *>(QStringLiteral("deleteLine"));
     }
 
+protected:
+    void makeClinic(const QString &path) override { DatabaseHelper::openClinicDatabase(path).close(); }
+
 private slots:
-    void initTestCase()
-    {
-        test::initUiTests();
-        qputenv("USERPROFILE", QFile::encodeName(home()));
-    }
-    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
-
-    void init() { m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic)); DatabaseHelper::openClinicDatabase(m_db).close(); }
-    void cleanup()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w) && w->isVisible())
-                w->close();
-    }
-
     // The sheet's English captions and the save command's text (the header values, date and
     // titles are in the design table's test).
     void captionsAndSaveCommand()

@@ -7,6 +7,7 @@
 #include "prescription/session/prescription_session.h"
 #include "prescription/designs/screen/sheet_form_screen.h"
 #include "prescription/medicine/suggestion_detecting_new_choice.h"
+#include "support/form_test.h"
 #include "support/ui_test_support.h"
 #include "widgets/suggestion_box.h"
 
@@ -34,30 +35,10 @@ QStringList labelTexts(QWidget *root)
 
 } // namespace
 
-class TestPrescriptionFormFour : public QObject
+class TestPrescriptionFormFour : public test::FormTest
 {
     Q_OBJECT
-    test::TestEnvironment m_env;
-    QString m_db;
-    int m_clinic = 0;
-
-    QString home() const { return m_env.path(QStringLiteral("home")); }
-
 private slots:
-    void initTestCase()
-    {
-        test::initUiTests();
-        qputenv("USERPROFILE", QFile::encodeName(home()));
-    }
-    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
-
-    void init()
-    {
-        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
-        test::createCatalogueClinic(m_db);
-    }
-    void cleanup() { test::closeOpenDialogs(); }
-
     // The letterhead's three qualification lines belong to the sheet: they stay whatever the
     // profile holds, and the profile's English specialty is printed nowhere.
     void qualificationsBelongToTheSheet()

@@ -13,6 +13,7 @@
 #include "prescription/session/prescription_session.h"
 #include "prescription/paper/sheet_check.h"
 #include "prescription/paper/sheet_host.h"
+#include "support/form_test.h"
 #include "support/ui_test_support.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_dialog.h"
@@ -130,15 +131,9 @@ QRgb sheetPixel(const QImage &page, int x, int y) { return page.pixel(x * 3 + 1,
 
 } // namespace
 
-class TestPrescriptionFormOne : public QObject
+class TestPrescriptionFormOne : public test::FormTest
 {
     Q_OBJECT
-    test::TestEnvironment m_env;
-    QString m_db;
-    int m_clinic = 0;
-
-    QString home() const { return m_env.path(QStringLiteral("home")); }
-
     Screen open()
     {
         Screen screen(new PrescriptionFormScreen(ui::DesignRegistry::entry(1), m_db));
@@ -174,30 +169,17 @@ class TestPrescriptionFormOne : public QObject
         return screen.sheet()->itemWidget(QString::fromLatin1(id));
     }
 
-private slots:
-    void initTestCase()
-    {
-        test::initUiTests();
-        qputenv("USERPROFILE", QFile::encodeName(home()));
-    }
-    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
-
-    void init()
+protected:
+    void makeClinic(const QString &path) override
     {
         prefs::clearAll();
-        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
-        db::Connection c = DatabaseHelper::openClinicDatabase(m_db);
+        db::Connection c = DatabaseHelper::openClinicDatabase(path);
         c.exec("INSERT INTO categories (name) VALUES ('Antibiotics');"
                "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1);");
     }
-    void cleanup()
-    {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w) && w->isVisible())
-                w->close();
-        ui::filedialogs::clearTestState();
-    }
+    void afterEach() override { ui::filedialogs::clearTestState(); }
 
+private slots:
     // First start: the six default elements at their places, their toolbox buttons disabled,
     // the date in Solar Hijri with "-", the title and the two commands.
     void firstStart()

@@ -7,6 +7,7 @@
 #include "prescription/session/prescription_session.h"
 #include "prescription/designs/screen/sheet_form_screen.h"
 #include "prescription/kit/sheet_kit.h"
+#include "support/form_test.h"
 #include "support/ui_test_support.h"
 
 #include <QComboBox>
@@ -19,30 +20,10 @@ using Screen = ui::SheetFormScreen;
 
 using test::medicine;
 
-class TestPrescriptionFormSix : public QObject
+class TestPrescriptionFormSix : public test::FormTest
 {
     Q_OBJECT
-    test::TestEnvironment m_env;
-    QString m_db;
-    int m_clinic = 0;
-
-    QString home() const { return m_env.path(QStringLiteral("home")); }
-
 private slots:
-    void initTestCase()
-    {
-        test::initUiTests();
-        qputenv("USERPROFILE", QFile::encodeName(home()));
-    }
-    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
-
-    void init()
-    {
-        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
-        test::createCatalogueClinic(m_db);
-    }
-    void cleanup() { test::closeOpenDialogs(); }
-
     // The dialog from the add control offers the catalogue only: the chosen medicine becomes
     // the line, nothing reaches the catalogue.
     void addFromTheDropDown()

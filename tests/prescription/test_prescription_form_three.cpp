@@ -5,6 +5,7 @@
 #include "prescription/session/prescription_session.h"
 #include "prescription/designs/screen/sheet_form_screen.h"
 #include "prescription/medicine/suggestion_or_new_medicine_choice.h"
+#include "support/form_test.h"
 #include "support/ui_test_support.h"
 #include "widgets/message_dialog.h"
 #include "widgets/suggestion_box.h"
@@ -21,15 +22,9 @@ using Screen = ui::SheetFormScreen;
 using test::currentMessage;
 using test::storedText;
 
-class TestPrescriptionFormThree : public QObject
+class TestPrescriptionFormThree : public test::FormTest
 {
     Q_OBJECT
-    test::TestEnvironment m_env;
-    QString m_db;
-    int m_clinic = 0;
-
-    QString home() const { return m_env.path(QStringLiteral("home")); }
-
     ui::AddMedicineDialog *openDialog(Screen &screen)
     {
         screen.findChild<QAbstractButton *>(QStringLiteral("addMedicineControl"))->click();
@@ -37,20 +32,6 @@ class TestPrescriptionFormThree : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        test::initUiTests();
-        qputenv("USERPROFILE", QFile::encodeName(home()));
-    }
-    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
-
-    void init()
-    {
-        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
-        test::createCatalogueClinic(m_db);
-    }
-    void cleanup() { test::closeOpenDialogs(); }
-
     // The dialog's Add step: a chosen suggestion, typing alone, and a new medicine through the
     // two name boxes, which is stored in the catalogue.
     void addStep()

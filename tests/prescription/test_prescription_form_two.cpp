@@ -10,6 +10,7 @@
 #include "prescription/session/prescription_session.h"
 #include "prescription/paper/sheet_host.h"
 #include "prescription/kit/sheet_kit.h"
+#include "support/form_test.h"
 #include "support/ui_test_support.h"
 #include "widgets/blur_overlay.h"
 #include "widgets/message_dialog.h"
@@ -47,16 +48,9 @@ const QString kSaveError = QStringLiteral("ستونزه په ثبت کې: ");
 
 } // namespace
 
-class TestPrescriptionFormTwo : public QObject
+class TestPrescriptionFormTwo : public test::FormTest
 {
     Q_OBJECT
-    test::TestEnvironment m_env;
-    QString m_db;
-    int m_clinic = 0;
-
-    QString home() const { return m_env.path(QStringLiteral("home")); }
-    QString outputFolder() const { return home() + QStringLiteral("/Desktop/Velmora_Prescriptions"); }
-
     // A prescription as another screen stored it, with a complaint Design Two does not hold.
     qint64 storedPrescription()
     {
@@ -68,31 +62,17 @@ class TestPrescriptionFormTwo : public QObject
         return scalar(m_db, "SELECT MAX(id) FROM prescriptions");
     }
 
-private slots:
-    void initTestCase()
+protected:
+    void makeClinic(const QString &path) override
     {
-        test::initUiTests();
-        qputenv("USERPROFILE", QFile::encodeName(home()));
-    }
-    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
-
-    void init()
-    {
-        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
-        db::Connection c = DatabaseHelper::openClinicDatabase(m_db);
+        db::Connection c = DatabaseHelper::openClinicDatabase(path);
         c.exec("INSERT INTO categories (name) VALUES ('Antibiotics');"
                "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1);");
         QDir(outputFolder()).removeRecursively();
         QFile::remove(outputFolder());
     }
-    void cleanup()
-    {
-        // Close what a failed test left open.
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(w) && w->isVisible())
-                w->close();
-    }
 
+private slots:
     // An opened prescription (its fields, lines and titles are in the design table's test): a
     // line stored without a quantity reads "3"; the strip's weight and the record's weight are
     // one value.

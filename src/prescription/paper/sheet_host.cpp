@@ -533,7 +533,8 @@ void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
             label->setSizePolicy(kept);
             m_covered << Covered{label, policy, false};
             label->hide();
-            if (collectOverflow && lines.size() > held)
+            // Only a value continues elsewhere; a caption keeps to its place.
+            if (collectOverflow && lines.size() > held && sheet::markedField(label))
                 m_overflow << Overflow{label->accessibleName(),
                                        label->text().mid(lines[held].start).trimmed(), font,
                                        sheet::markedField(label)};

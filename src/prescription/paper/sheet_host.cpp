@@ -30,6 +30,25 @@ constexpr int kPageMarkHeight = 18;
 constexpr int kPageMarkBand = 22;
 // A capture's pictures (about 32 MB a sheet at 3x) are kept this long for the next export.
 constexpr int kKeepCaptureBuffersMs = 60 * 1000;
+
+// The last capture's pictures, drawn over again by the next capture of any host (each save
+// lays its paper out anew) while nobody holds them; let go a while after the last capture.
+// Used on the UI thread only.
+struct CaptureBuffers {
+    QList<QImage> images;
+    QPointer<QTimer> release;
+};
+CaptureBuffers &captureBuffers()
+{
+    static CaptureBuffers buffers;
+    if (!buffers.release) {
+        buffers.release = new QTimer(QCoreApplication::instance());
+        buffers.release->setSingleShot(true);
+        buffers.release->setInterval(kKeepCaptureBuffersMs);
+        QObject::connect(buffers.release, &QTimer::timeout, [] { captureBuffers().images.clear(); });
+    }
+    return buffers;
+}
 constexpr int kShadowOffset = 5; // downwards
 
 // The sheet's shadow: black at 10 %; the blur helper's radius is about twice the Gaussian's
@@ -188,12 +207,8 @@ SheetHost::SheetHost(PrescriptionDraft *draft, SheetFactory factory, int stripAb
     , m_factory(std::move(factory))
     , m_stripAbove(stripAbove)
     , m_stripBelow(stripBelow)
-    , m_releaseBuffers(new QTimer(this))
 {
     setObjectName(QStringLiteral("sheetHost"));
-    m_releaseBuffers->setSingleShot(true);
-    m_releaseBuffers->setInterval(kKeepCaptureBuffersMs);
-    connect(m_releaseBuffers, &QTimer::timeout, this, [this] { m_captureBuffers.clear(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     addRegion();
     place();
@@ -629,7 +644,8 @@ QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &backgroun
     // Drawn as laid out: the layouts the paper view asked for are done first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QList<QImage> pages;
-    m_captureBuffers.resize(qMax(m_captureBuffers.size(), m_regions.size()));
+    QList<QImage> &buffers = captureBuffers().images;
+    buffers.resize(qMax(buffers.size(), m_regions.size()));
     for (qsizetype i = 0; i < m_regions.size(); ++i) {
         const Region *region = m_regions.at(i);
         QSize size = region->size() * devicePixelRatio;
@@ -637,7 +653,7 @@ QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &backgroun
             size.setHeight(pixelHeight);
         // Fresh memory of this size costs more to map than the drawing that fills it: the
         // last capture's picture serves again unless a PDF still being written holds it.
-        QImage &image = m_captureBuffers[i];
+        QImage &image = buffers[i];
         if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied
             || !image.isDetached())
             image = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -650,8 +666,8 @@ QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &backgroun
         painter.end();
         pages << image;
     }
-    m_captureBuffers.resize(m_regions.size());
-    m_releaseBuffers->start();
+    buffers.resize(m_regions.size());
+    captureBuffers().release->start();
     return pages;
 }
 

@@ -150,9 +150,6 @@ private:
     QList<Covered> m_covered;
     QList<Scrolled> m_scrolled;
     QList<QPointer<QWidget>> m_paperWidgets;
-    // The last capture's pictures, drawn over again by the next one when nobody holds them.
-    mutable QList<QImage> m_captureBuffers;
-    QTimer *m_releaseBuffers;
 };
 
 } // namespace kavoru::ui

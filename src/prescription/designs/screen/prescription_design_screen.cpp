@@ -12,6 +12,7 @@
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
@@ -196,8 +197,10 @@ std::unique_ptr<SheetHost> PrescriptionDesignScreen::layOutForPaper(SheetHost::S
     paper->setAttribute(Qt::WA_DontShowOnScreen);
     paper->setSideMargin(0);
     paper->setForPaper(true);
-    // Shown off screen, so every part is laid out as it would be on screen.
+    // Shown off screen, so every part is laid out as it would be on screen; the lines are
+    // shared out once the sheets have their final geometry.
     paper->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     paper->layoutLines();
     return paper;
 }

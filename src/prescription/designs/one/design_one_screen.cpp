@@ -139,7 +139,8 @@ PrescriptionFormScreen::PrescriptionFormScreen(const DesignEntry &entry, const Q
         auto *sheet = new PrescriptionSheetOne(draft, page);
         if (page == 0) {
             // The Rx block takes the room below it before its lines continue on another sheet.
-            // Its add control is not on paper, so the lines may also use the room kept for it.
+            // Its add control is not on paper, so the lines may also use the room kept for it:
+            // the area reaches that much further down (past the sheet's foot, empty there).
             QList<CanvasItem> paper = m_items;
             for (CanvasItem &item : paper)
                 if (item.type == QLatin1String("rx"))
@@ -149,8 +150,7 @@ PrescriptionFormScreen::PrescriptionFormScreen(const DesignEntry &entry, const Q
                 const int unused = rx->addControl()->sizeHint().height() + rx->layout()->spacing();
                 for (CanvasItem &item : paper)
                     if (item.type == QLatin1String("rx"))
-                        item.size.setHeight(qMin(item.size.height() + unused,
-                                                 canvas::kSheetHeight - item.position.y()));
+                        item.size.setHeight(item.size.height() + unused);
                 sheet->showItems(paper);
             }
         } else {

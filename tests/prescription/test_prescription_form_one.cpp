@@ -81,15 +81,15 @@ QString itemsText(const QList<CanvasItem> &items)
 }
 
 // The pairs of elements whose places on the sheet (editing bars included) meet, and the
-// elements not whole on the sheet.
+// elements not whole inside the sheet's 5 mm (19 pixel) margin.
 QStringList misplaced(const QList<CanvasItem> &items)
 {
-    const QRectF sheet(0, 0, ui::canvas::kSheetWidth, ui::canvas::kSheetHeight);
+    const QRectF printable(19, 19, 794 - 2 * 19, 1123 - 2 * 19);
     QStringList found;
     for (int i = 0; i < items.size(); ++i) {
         const QRectF area = ui::canvas::sheetArea(items[i]);
-        if (!sheet.contains(area))
-            found << items[i].id + QStringLiteral(" off the sheet");
+        if (!printable.contains(area))
+            found << items[i].id + QStringLiteral(" off the printable area");
         for (int j = i + 1; j < items.size(); ++j)
             if (area.intersects(ui::canvas::sheetArea(items[j])))
                 found << items[i].id + QStringLiteral(" meets ") + items[j].id;
@@ -220,7 +220,8 @@ private slots:
         QTest::newRow("parhez") << "parhez" << "parhez input 'Parhez:' 40,490 200x60 2 [parhez]";
         QTest::newRow("temperature") << "temp" << "temp input 'Temp:' 40,490 200x40 1 [temperature]";
         QTest::newRow("pulse") << "br" << "br input 'Pulse/BR:' 40,490 200x40 1 [br]";
-        QTest::newRow("rx block") << "rx_block" << "rx_block rx 'Rx:' 300,250 480x450 1 []";
+        // 480 wide it no longer fits at 300 inside the right margin: below the other elements.
+    QTest::newRow("rx block") << "rx_block" << "rx_block rx 'Rx:' 40,490 480x450 1 []";
     }
     void toolbox()
     {
@@ -255,7 +256,7 @@ private slots:
     }
 
     // The stored layout comes back when the screen is opened again; a drag past the sheet's
-    // corner stops at it, and nothing is stored while a drag goes on. Removing every element
+    // corner stops at the 5 mm margin, and nothing is stored while a drag goes on. Removing every element
     // gives the default layout at the next opening.
     void layoutStorage()
     {
@@ -268,24 +269,24 @@ private slots:
             ui::CanvasItemWidget *name = element(*screen, "patient_name");
             const QPointF start = name->dragBar()->mapToGlobal(QPointF(5, 5));
             drag(name->dragBar(), {QPoint(-20, -20), QPoint(-70, -170)}, false);
-            QCOMPARE(name->pos(), QPoint(0, 0));
+            QCOMPARE(name->pos(), QPoint(19, 19));
             // Nothing is stored while the drag goes on.
             QCOMPARE(prefs::value("design1_patient_name_dx").toDouble(), 40.0);
             QMouseEvent up(QEvent::MouseButtonRelease, QPointF(), start + QPointF(-70, -170), Qt::LeftButton,
                            Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(name->dragBar(), &up);
-            QCOMPARE(prefs::value("design1_patient_name_dx").toDouble(), 0.0);
-            QCOMPARE(prefs::value("design1_patient_name_dy").toDouble(), 0.0);
+            QCOMPARE(prefs::value("design1_patient_name_dx").toDouble(), 19.0);
+            QCOMPARE(prefs::value("design1_patient_name_dy").toDouble(), 19.0);
             drag(element(*screen, "diagnosis")->resizeBar(), {QPoint(60, 15)});
             expected = screen->canvasItems();
             QCOMPARE(expected.size(), 8);
-            QCOMPARE(expected.first().position, QPointF(0, 0));
+            QCOMPARE(expected.first().position, QPointF(19, 19));
         }
         {
             Screen screen = open();
             QVERIFY(screen);
             QCOMPARE(itemsText(screen->canvasItems()), itemsText(expected));
-            QCOMPARE(element(*screen, "patient_name")->pos(), QPoint(0, 0));
+            QCOMPARE(element(*screen, "patient_name")->pos(), QPoint(19, 19));
             const QStringList ids = prefs::value("design1_active_items").toStringList();
             for (const QString &id : ids)
                 static_cast<QAbstractButton *>(element(*screen, qPrintable(id))->removeButton())->click();
@@ -299,7 +300,9 @@ private slots:
         QCOMPARE(itemsText(screen->canvasItems()), itemsText(ui::canvas::defaultLayout()));
     }
 
-    // Absent keys read as x 50, y 50, 200 x 40, "input", no label, one line; one id once.
+    // Absent keys read as x 50, y 50, 200 x 40, "input", no label, one line; one id once. The
+    // elements come inside the margin and apart: the rectangle read at 50, 50 meets the box and
+    // moves the least way, below it.
     void absentKeys()
     {
         prefs::setValue("design1_active_items", QStringList{"bp", "mystery", "bp"});
@@ -308,30 +311,44 @@ private slots:
         prefs::setValue("design1_mystery_type", "rect");
         prefs::setValue("design1_mystery_h", 90);
         QCOMPARE(itemsText(ui::canvas::loadLayout()),
-                 QStringLiteral("bp input 'BP:' 0,50 200x40 1 [bp]\nmystery rect '' 50,50 200x90 1 []"));
+                 QStringLiteral("bp input 'BP:' 19,50 200x40 1 [bp]\nmystery rect '' 50,134 200x90 1 []"));
         prefs::setValue("design1_active_items", QStringList{"age"});
         QCOMPARE(ui::canvas::loadLayout().size(), 1);
     }
 
     // The resize bar changes the size by the pointer's way, within 50..750 x 20..800 and no
-    // further than the sheet's right and bottom edges, on each movement; a line may be thinner.
+    // further than the right and bottom margins, on each movement; a line may be thinner. With
+    // the other elements of the default layout on the sheet it stops where it would meet one.
     void resizeLimits_data()
     {
         QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("alone");
         QTest::addColumn<QPoint>("delta");
         QTest::addColumn<QSizeF>("expected");
-        QTest::newRow("grow") << "age" << QPoint(30, 20) << QSizeF(180, 60);
-        QTest::newRow("too small") << "age" << QPoint(-500, -500) << QSizeF(50, 20);
-        QTest::newRow("too large") << "age" << QPoint(2000, 2000) << QSizeF(794 - 300, 800);
-        QTest::newRow("to the bottom edge") << "diagnosis" << QPoint(0, 2000) << QSizeF(250, 1123 - 44 - 350);
-        QTest::newRow("just inside") << "age" << QPoint(-100, -20) << QSizeF(50, 20);
-        QTest::newRow("rx block") << "rx_block" << QPoint(400, 500) << QSizeF(794 - 300, 800);
-        QTest::newRow("line stays thin") << "line" << QPoint(100, 0) << QSizeF(400, 2);
-        QTest::newRow("line at least 1") << "line" << QPoint(0, -10) << QSizeF(300, 1);
+        QTest::newRow("grow") << "age" << true << QPoint(30, 20) << QSizeF(180, 60);
+        QTest::newRow("too small") << "age" << true << QPoint(-500, -500) << QSizeF(50, 20);
+        QTest::newRow("too large") << "age" << true << QPoint(2000, 2000) << QSizeF(794 - 19 - 300, 800);
+        QTest::newRow("to the bottom margin") << "diagnosis" << true << QPoint(0, 2000)
+                                              << QSizeF(250, 1123 - 19 - 44 - 350);
+        QTest::newRow("just inside") << "age" << true << QPoint(-100, -20) << QSizeF(50, 20);
+        QTest::newRow("rx block") << "rx_block" << true << QPoint(400, 500) << QSizeF(794 - 19 - 300, 800);
+        QTest::newRow("line stays thin") << "line" << true << QPoint(100, 0) << QSizeF(400, 2);
+        QTest::newRow("line at least 1") << "line" << true << QPoint(0, -10) << QSizeF(300, 1);
+        // Age (300, 150) has the date at 460 on its right and the Rx block's bar at 250 below.
+        QTest::newRow("stops at the date and the Rx block") << "age" << false << QPoint(300, 300)
+                                                            << QSizeF(460 - 300, 250 - 44 - 150);
+        // C/C (40, 250) has the Rx block at 300 on its right and the diagnosis at 350 below.
+        QTest::newRow("C/C stops at the Rx block") << "complaint" << false << QPoint(200, 0)
+                                                   << QSizeF(300 - 40, 40);
+        QTest::newRow("C/C stops at the diagnosis") << "complaint" << false << QPoint(0, 200)
+                                                    << QSizeF(250, 350 - 44 - 250);
+        QTest::newRow("C/C wider and taller") << "complaint" << false << QPoint(500, 500)
+                                              << QSizeF(300 - 40, 350 - 44 - 250);
     }
     void resizeLimits()
     {
         QFETCH(QString, id);
+        QFETCH(bool, alone);
         QFETCH(QPoint, delta);
         QFETCH(QSizeF, expected);
         Screen screen = open();
@@ -340,6 +357,10 @@ private slots:
             screen->addShapeToCanvas(id);
             id = screen->canvasItems().last().id;
         }
+        if (alone)
+            for (const CanvasItem &other : QList<CanvasItem>(screen->canvasItems()))
+                if (other.id != id)
+                    screen->removeFromCanvas(other.id);
         ui::CanvasItemWidget *widget = screen->sheet()->itemWidget(id);
         // Beyond the limit and back: each movement is limited on its own.
         drag(widget->resizeBar(), {delta * 3, delta});
@@ -348,9 +369,10 @@ private slots:
         QCOMPARE(prefs::value(QStringLiteral("design1_%1_h").arg(id)).toDouble(), expected.height());
     }
 
-    // Every element stays whole on the sheet, its bars within reach: a drag past an edge stops
-    // at it, and stored places and sizes off the sheet (or not numbers) are brought onto it
-    // when the layout is read.
+    // Every element stays whole inside the sheet's 5 mm margin, its bars within reach: a drag
+    // past an edge stops at the margin, and stored places and sizes off the sheet or in the
+    // margin (or not numbers) are brought inside it when the layout is read. The element is
+    // alone on the sheet.
     void keptOnTheSheet_data()
     {
         QTest::addColumn<QString>("id");
@@ -358,20 +380,24 @@ private slots:
         QTest::addColumn<QRectF>("stored");
         QTest::addColumn<QRectF>("expected");   // place and size, without the editing bars
         const QRectF none;
-        QTest::newRow("drag left") << "patient_name" << QPoint(-500, 10) << none << QRectF(0, 160, 250, 40);
-        QTest::newRow("drag right") << "patient_name" << QPoint(2000, 0) << none << QRectF(794 - 250, 150, 250, 40);
-        QTest::newRow("drag up") << "patient_name" << QPoint(0, -2000) << none << QRectF(40, 0, 250, 40);
-        QTest::newRow("drag down") << "patient_name" << QPoint(0, 2000) << none << QRectF(40, 1123 - 44 - 40, 250, 40);
-        QTest::newRow("rx block down") << "rx_block" << QPoint(0, 570) << none << QRectF(300, 1123 - 44 - 400, 450, 400);
-        QTest::newRow("rx block right") << "rx_block" << QPoint(900, 0) << none << QRectF(794 - 450, 250, 450, 400);
+        const int right = 794 - 19;
+        const int bottom = 1123 - 19 - 44; // the editing bars stay inside too
+        QTest::newRow("drag left") << "patient_name" << QPoint(-500, 10) << none << QRectF(19, 160, 250, 40);
+        QTest::newRow("drag right") << "patient_name" << QPoint(2000, 0) << none << QRectF(right - 250, 150, 250, 40);
+        QTest::newRow("drag up") << "patient_name" << QPoint(0, -2000) << none << QRectF(40, 19, 250, 40);
+        QTest::newRow("drag down") << "patient_name" << QPoint(0, 2000) << none << QRectF(40, bottom - 40, 250, 40);
+        QTest::newRow("rx block down") << "rx_block" << QPoint(0, 570) << none << QRectF(300, bottom - 400, 450, 400);
+        QTest::newRow("rx block right") << "rx_block" << QPoint(900, 0) << none << QRectF(right - 450, 250, 450, 400);
         QTest::newRow("stored above and left") << "rx_block" << QPoint() << QRectF(-300, -40, 450, 400)
-                                               << QRectF(0, 0, 450, 400);
+                                               << QRectF(19, 19, 450, 400);
+        QTest::newRow("stored in the left margin") << "rx_block" << QPoint() << QRectF(0, 250, 450, 400)
+                                                   << QRectF(19, 250, 450, 400);
         QTest::newRow("stored low") << "rx_block" << QPoint() << QRectF(300, 820, 450, 400)
-                                    << QRectF(300, 1123 - 44 - 400, 450, 400);
+                                    << QRectF(300, bottom - 400, 450, 400);
         QTest::newRow("stored far away") << "age" << QPoint() << QRectF(5000, 9000, 150, 40)
-                                         << QRectF(794 - 150, 1123 - 44 - 40, 150, 40);
+                                         << QRectF(right - 150, bottom - 40, 150, 40);
         QTest::newRow("stored too large") << "rx_block" << QPoint() << QRectF(100, 100, 9000, 9000)
-                                          << QRectF(794 - 750, 100, 750, 800);
+                                          << QRectF(right - 750, 100, 750, 800);
         // Read as absent keys: x 50, y 50, 40 high.
         QTest::newRow("stored not a number") << "age" << QPoint() << QRectF(qQNaN(), qInf(), 150, qQNaN())
                                              << QRectF(50, 50, 150, 40);
@@ -382,15 +408,13 @@ private slots:
         QFETCH(QPoint, dragged);
         QFETCH(QRectF, stored);
         QFETCH(QRectF, expected);
+        QList<CanvasItem> items = ui::canvas::defaultLayout();
+        items.removeIf([&](const CanvasItem &item) { return item.id != id; });
         if (dragged.isNull()) {
-            QList<CanvasItem> items = ui::canvas::defaultLayout();
-            for (CanvasItem &item : items)
-                if (item.id == id) {
-                    item.position = stored.topLeft();
-                    item.size = stored.size();
-                }
-            ui::canvas::saveLayout(items);
+            items.first().position = stored.topLeft();
+            items.first().size = stored.size();
         }
+        ui::canvas::saveLayout(items);
         Screen screen = open();
         QVERIFY(screen);
         ui::CanvasItemWidget *widget = element(*screen, qPrintable(id));
@@ -437,7 +461,7 @@ private slots:
         for (int i = 0; i < 20; ++i)
             screen->draft()->addLine(medicine(QStringLiteral("Medicine %1").arg(i + 1), "1-0-0-1", "Antibiotics"));
         drag(element(*screen, "rx_block")->dragBar(), {QPoint(0, 300), QPoint(0, 900)});
-        QCOMPARE(screen->canvasItems().at(3).position, QPointF(300, 1123 - 44 - 400));
+        QCOMPARE(screen->canvasItems().at(3).position, QPointF(300, 1123 - 19 - 44 - 400));
         ui::SheetHost *host = screen->sheetHost();
         QTRY_VERIFY(host->sheetCount() >= 2);
         const auto everyLineOnASheet = [host] {
@@ -661,8 +685,8 @@ private slots:
         QVERIFY(prefs::savedBackgroundImage().has_value());
     }
 
-    // Lines that do not fit in the Rx block continue on a sheet that holds the Rx block alone,
-    // one more PDF page.
+    // Lines that do not fit in the Rx block continue on a sheet that holds the Rx block alone.
+    // On paper the block reaches down to the sheet's foot: the fourteen lines print on one page.
     void longListContinues()
     {
         Screen screen = open();
@@ -687,11 +711,140 @@ private slots:
         drag(element(*screen, "rx_block")->resizeBar(), {QPoint(0, 300)});
         QVERIFY(screen->sheet()->rxArea()->lines().size() > before);
 
-        const int sheets = host->sheetCount();
+        QVERIFY(host->sheetCount() >= 2);
         const test::PdfFacts facts = test::readPdfFacts(exportAs(*screen, true));
-        QCOMPARE(facts.pageCount, sheets);
-        QCOMPARE(facts.mediaBoxes, QList<QByteArray>(sheets, "0 0 595.2756 841.8898"));
+        QCOMPARE(facts.pageCount, 1);
+        QCOMPARE(facts.mediaBoxes, QList<QByteArray>(1, "0 0 595.2756 841.8898"));
         QTRY_COMPARE(host->sheetCount(), 1);
+    }
+
+    // A drag stops where the element would meet another (editing bars included), so nothing
+    // prints over anything else; it slides along what it meets.
+    void elementsStayApart_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QList<QPoint>>("path");
+        QTest::addColumn<QPointF>("expected");
+        // C/C stands at 40..290, 250; the age and the date at 300..660, 150..234; the diagnosis
+        // at 40..290, 350..474.
+        QTest::newRow("Rx block left onto C/C") << "rx_block" << QList<QPoint>{{-150, 0}, {-400, 0}}
+                                                << QPointF(290, 250);
+        QTest::newRow("Rx block up onto the age") << "rx_block" << QList<QPoint>{{0, -200}} << QPointF(300, 234);
+        QTest::newRow("Rx block round the diagnosis") << "rx_block" << QList<QPoint>{{-400, 300}}
+                                                      << QPointF(19, 550);
+        QTest::newRow("name onto the age") << "patient_name" << QList<QPoint>{{300, 0}} << QPointF(50, 150);
+        QTest::newRow("name onto C/C") << "patient_name" << QList<QPoint>{{0, 300}} << QPointF(40, 250 - 84);
+        QTest::newRow("name back from the age") << "patient_name" << QList<QPoint>{{300, 0}, {-10, 0}}
+                                                << QPointF(30, 150);
+    }
+    void elementsStayApart()
+    {
+        QFETCH(QString, id);
+        QFETCH(QList<QPoint>, path);
+        QFETCH(QPointF, expected);
+        Screen screen = open();
+        QVERIFY(screen);
+        drag(element(*screen, qPrintable(id))->dragBar(), path);
+        CanvasItem moved;
+        for (const CanvasItem &item : screen->canvasItems())
+            if (item.id == id)
+                moved = item;
+        QCOMPARE(moved.position, expected);
+        QCOMPARE(prefs::value(QStringLiteral("design1_%1_dx").arg(id)).toDouble(), expected.x());
+        QVERIFY2(misplaced(screen->canvasItems()).isEmpty(), qPrintable(misplaced(screen->canvasItems()).join(", ")));
+    }
+
+    // A stored layout whose Rx block covers C/C and the diagnosis at the sheet's left edge (as
+    // a drag could leave it before) is loaded inside the margin and apart, every element kept;
+    // on paper no printed text meets another and everything stands inside the margin.
+    void storedOverlapLoadedApart()
+    {
+        QList<CanvasItem> stored = ui::canvas::defaultLayout();
+        stored[3].position = QPointF(0, 250); // the Rx block
+        ui::canvas::saveLayout(stored);
+        Screen screen = open();
+        QVERIFY(screen);
+        const QList<CanvasItem> &items = screen->canvasItems();
+        QCOMPARE(items.size(), stored.size());
+        QCOMPARE(items[3].id, QStringLiteral("rx_block"));
+        QCOMPARE(items[3].position, QPointF(19, 250));
+        QVERIFY2(misplaced(items).isEmpty(), qPrintable(misplaced(items).join(", ")));
+
+        screen->draft()->setField(Field::Complaint, "Cough for three days");
+        screen->draft()->setField(Field::Diagnosis, "Acute bronchitis\nMild fever");
+        screen->draft()->setField(Field::PatientName, "Wali Khan");
+        for (int i = 0; i < 30; ++i)
+            screen->draft()->addLine(medicine(QStringLiteral("Medicine %1").arg(i + 1), "1-0-0-1", "Antibiotics"));
+        const std::unique_ptr<ui::SheetHost> paper = screen->paperSheets();
+        ui::PrescriptionSheet *first = paper->sheet(0);
+        // What prints: each input's row, the "Rx" mark and each medicine line.
+        QList<QPair<QString, QRect>> printed;
+        for (const CanvasItem &item : items) {
+            auto *widget = first->findChild<ui::CanvasItemWidget *>(QStringLiteral("canvasItem_") + item.id);
+            QVERIFY(widget);
+            if (item.type != QLatin1String("rx")) {
+                printed << qMakePair(item.id, widget->geometry());
+                continue;
+            }
+            QWidget *mark = first->rxArea()->findChild<QWidget *>("rxMark");
+            printed << qMakePair(QStringLiteral("Rx"), QRect(mark->mapTo(first, QPoint()), mark->size()));
+            for (QWidget *line : first->rxArea()->lines())
+                printed << qMakePair(QStringLiteral("line"), QRect(line->mapTo(first, QPoint()), line->size()));
+        }
+        QVERIFY(first->rxArea()->lines().size() > 1);
+        const QRect printable(19, 19, 794 - 2 * 19, 1123 - 2 * 19);
+        for (int i = 0; i < printed.size(); ++i) {
+            QVERIFY2(printable.contains(printed[i].second), qPrintable(printed[i].first));
+            for (int j = i + 1; j < printed.size(); ++j)
+                QVERIFY2(!printed[i].second.intersects(printed[j].second),
+                         qPrintable(printed[i].first + QStringLiteral(" meets ") + printed[j].first));
+        }
+    }
+
+    // On paper the first Rx block takes as many lines as the room below it holds before the
+    // lines continue: down to the sheet's foot (the page mark's band kept), or to the next
+    // element below it.
+    void rxBlockFillsItsRoom_data()
+    {
+        QTest::addColumn<bool>("shapeBelow");
+        QTest::addColumn<int>("roomBottom");
+        QTest::newRow("to the sheet's foot") << false << 1123 - 26;
+        QTest::newRow("to a rectangle below") << true << 800 - 8;
+    }
+    void rxBlockFillsItsRoom()
+    {
+        QFETCH(bool, shapeBelow);
+        QFETCH(int, roomBottom);
+        QList<CanvasItem> stored = ui::canvas::defaultLayout();
+        if (shapeBelow) {
+            CanvasItem rect = ui::canvas::shape(QStringLiteral("rect"), 1);
+            rect.position = QPointF(400, 800);
+            stored << rect;
+        }
+        ui::canvas::saveLayout(stored);
+        Screen screen = open();
+        QVERIFY(screen);
+        for (int i = 0; i < 30; ++i) {
+            MedicineLine line = medicine(QStringLiteral("Medicine %1").arg(i + 1), "1-0-0-1", "Antibiotics");
+            line.instruction = QStringLiteral("Take it with a full glass of water after the meal");
+            screen->draft()->addLine(line);
+        }
+        const int onScreen = screen->sheet()->rxArea()->lines().size();
+        const std::unique_ptr<ui::SheetHost> paper = screen->paperSheets();
+        QVERIFY(paper->sheetCount() >= 2);
+        ui::PrescriptionSheet *first = paper->sheet(0);
+        const QList<QWidget *> lines = first->rxArea()->lines();
+        QVERIFY2(lines.size() > onScreen, qPrintable(QStringLiteral("%1 on paper, %2 on screen").arg(lines.size()).arg(onScreen)));
+        const int bottom = lines.last()->mapTo(first, QPoint(0, lines.last()->height())).y();
+        QVERIFY2(bottom <= roomBottom, qPrintable(QString::number(bottom)));
+        // The next line would not have fitted.
+        QWidget *next = paper->sheet(1)->rxArea()->lines().first();
+        QVERIFY2(roomBottom - bottom < next->height(),
+                 qPrintable(QStringLiteral("%1 left, the next line %2").arg(roomBottom - bottom).arg(next->height())));
+        int total = 0;
+        for (int page = 0; page < paper->sheetCount(); ++page)
+            total += paper->sheet(page)->rxArea()->lines().size();
+        QCOMPARE(total, 30);
     }
 };
 

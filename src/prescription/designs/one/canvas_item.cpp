@@ -100,9 +100,9 @@ QList<CanvasItem> loadLayout()
         item.label = textOr(key(id, "_label"), QString());
         item.maxLines = intOr(key(id, "_maxLines"), 1);
         item.controller = controllerById(id);
-        items << clampedToSheet(item);
+        items << item;
     }
-    return items.isEmpty() ? defaultLayout() : items;
+    return items.isEmpty() ? defaultLayout() : keptApart(items);
 }
 
 void saveLayout(const QList<CanvasItem> &items)
@@ -172,17 +172,141 @@ QRectF sheetArea(const CanvasItem &item)
     return QRectF(item.position, QSizeF(item.size.width(), item.size.height() + kEditingChrome));
 }
 
+QRectF printableArea()
+{
+    return QRectF(kPrintableMargin, kPrintableMargin, kSheetWidth - 2 * kPrintableMargin,
+                  kSheetHeight - 2 * kPrintableMargin);
+}
+
+namespace {
+
+// The sheet areas of `others` but `id`'s own.
+QList<QRectF> areasBesides(const QString &id, const QList<CanvasItem> &others)
+{
+    QList<QRectF> areas;
+    for (const CanvasItem &other : others)
+        if (other.id != id)
+            areas << sheetArea(other);
+    return areas;
+}
+
+// Whether `area` meets one of `areas` (edges that touch do not meet).
+bool meets(const QRectF &area, const QList<QRectF> &areas)
+{
+    return std::any_of(areas.cbegin(), areas.cend(), [&](const QRectF &r) { return r.intersects(area); });
+}
+
+// Whether two ranges share more than an end.
+bool shareSpan(qreal aFrom, qreal aTo, qreal bFrom, qreal bTo) { return aFrom < bTo && bFrom < aTo; }
+
+// `from` moved across to `toX` (or up and down to `toY`) until `size` meets one of `areas`.
+QPointF slidX(const QPointF &from, qreal toX, const QSizeF &size, const QList<QRectF> &areas)
+{
+    qreal x = toX;
+    for (const QRectF &r : areas) {
+        if (!shareSpan(from.y(), from.y() + size.height(), r.top(), r.bottom()))
+            continue;
+        if (toX > from.x() && r.left() >= from.x() + size.width())
+            x = qMin(x, r.left() - size.width());
+        else if (toX < from.x() && r.right() <= from.x())
+            x = qMax(x, r.right());
+    }
+    return QPointF(x, from.y());
+}
+QPointF slidY(const QPointF &from, qreal toY, const QSizeF &size, const QList<QRectF> &areas)
+{
+    qreal y = toY;
+    for (const QRectF &r : areas) {
+        if (!shareSpan(from.x(), from.x() + size.width(), r.left(), r.right()))
+            continue;
+        if (toY > from.y() && r.top() >= from.y() + size.height())
+            y = qMin(y, r.top() - size.height());
+        else if (toY < from.y() && r.bottom() <= from.y())
+            y = qMax(y, r.bottom());
+    }
+    return QPointF(from.x(), y);
+}
+
+qreal distance2(const QPointF &a, const QPointF &b)
+{
+    const QPointF d = a - b;
+    return QPointF::dotProduct(d, d);
+}
+
+} // namespace
+
+bool meetsAny(const CanvasItem &item, const QList<CanvasItem> &others)
+{
+    return meets(sheetArea(item), areasBesides(item.id, others));
+}
+
 CanvasItem clampedToSheet(CanvasItem item)
 {
     const qreal minHeight = item.type == QLatin1String("line") ? kMinLineHeight : kMinHeight;
     const auto bounded = [](qreal low, qreal value, qreal high) {
         return qIsFinite(value) ? qBound(low, value, high) : low;
     };
-    item.size = QSizeF(bounded(kMinWidth, item.size.width(), qMin(kMaxWidth, kSheetWidth)),
-                       bounded(minHeight, item.size.height(), qMin(kMaxHeight, kSheetHeight - kEditingChrome)));
-    item.position = QPointF(bounded(0, item.position.x(), kSheetWidth - item.size.width()),
-                            bounded(0, item.position.y(), kSheetHeight - kEditingChrome - item.size.height()));
+    const QRectF area = printableArea();
+    item.size = QSizeF(bounded(kMinWidth, item.size.width(), qMin(kMaxWidth, area.width())),
+                       bounded(minHeight, item.size.height(), qMin(kMaxHeight, area.height() - kEditingChrome)));
+    item.position = QPointF(bounded(area.left(), item.position.x(), area.right() - item.size.width()),
+                            bounded(area.top(), item.position.y(),
+                                    area.bottom() - kEditingChrome - item.size.height()));
     return item;
+}
+
+std::optional<QPointF> nearestFreePlace(const CanvasItem &item, const QList<CanvasItem> &others)
+{
+    const CanvasItem kept = clampedToSheet(item);
+    const QSizeF size = sheetArea(kept).size();
+    const QList<QRectF> areas = areasBesides(item.id, others);
+    const QRectF bounds = printableArea();
+    const qreal maxX = bounds.right() - size.width();
+    const qreal maxY = bounds.bottom() - size.height();
+    // The nearest free place lies where the element touches an edge of the area or of another
+    // element in each direction, or keeps its own coordinate.
+    QList<qreal> xs = {kept.position.x(), bounds.left(), maxX};
+    QList<qreal> ys = {kept.position.y(), bounds.top(), maxY};
+    for (const QRectF &r : areas) {
+        xs << r.left() - size.width() << r.right();
+        ys << r.top() - size.height() << r.bottom();
+    }
+    std::optional<QPointF> best;
+    for (qreal x : std::as_const(xs)) {
+        if (x < bounds.left() || x > maxX)
+            continue;
+        for (qreal y : std::as_const(ys)) {
+            if (y < bounds.top() || y > maxY)
+                continue;
+            const QPointF at(x, y);
+            if (meets(QRectF(at, size), areas))
+                continue;
+            if (!best || distance2(at, kept.position) < distance2(*best, kept.position))
+                best = at;
+        }
+    }
+    return best;
+}
+
+QList<CanvasItem> keptApart(const QList<CanvasItem> &items)
+{
+    QList<CanvasItem> placed;
+    for (CanvasItem item : items) {
+        item = clampedToSheet(item);
+        if (meetsAny(item, placed)) {
+            std::optional<QPointF> at = nearestFreePlace(item, placed);
+            if (!at) {
+                item.size = QSizeF(0, 0); // the least size
+                item = clampedToSheet(item);
+                at = nearestFreePlace(item, placed);
+            }
+            if (!at)
+                continue;
+            item.position = *at;
+        }
+        placed << item;
+    }
+    return placed;
 }
 
 QPointF freePlace(const CanvasItem &item, const QList<CanvasItem> &onSheet)
@@ -192,27 +316,85 @@ QPointF freePlace(const CanvasItem &item, const QList<CanvasItem> &onSheet)
     CanvasItem placed = clampedToSheet(item);
     const qreal w = placed.size.width();
     const qreal h = placed.size.height() + kEditingChrome;
+    const QRectF bounds = printableArea();
     QList<QRectF> taken;
-    for (const CanvasItem &other : onSheet)
-        if (other.id != item.id)
-            taken << sheetArea(other).adjusted(-kRoom, -kRoom, kRoom, kRoom);
-    const auto freeAt = [&](qreal x, qreal y) {
-        const QRectF area(x, y, w, h);
-        return std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(area); });
-    };
+    for (const QRectF &area : areasBesides(item.id, onSheet))
+        taken << area.adjusted(-kRoom, -kRoom, kRoom, kRoom);
     const auto scan = [&](qreal fromY, qreal toY) -> std::optional<QPointF> {
-        for (qreal y = fromY; y + h <= toY; y += kStep)
-            for (qreal x = 40; x + w <= kSheetWidth; x += kStep)
-                if (freeAt(x, y))
+        for (qreal y = qMax(fromY, bounds.top()); y + h <= toY; y += kStep)
+            for (qreal x = 40; x + w <= bounds.right(); x += kStep)
+                if (!meets(QRectF(x, y, w, h), taken))
                     return QPointF(x, y);
         return std::nullopt;
     };
-    if (const auto below = scan(150, kSheetHeight))
+    if (const auto below = scan(150, bounds.bottom()))
         return *below;
     if (const auto above = scan(0, 150 + h))
         return *above;
     placed.position = QPointF(50, 400);
-    return clampedToSheet(placed).position;
+    placed = clampedToSheet(placed);
+    return nearestFreePlace(placed, onSheet).value_or(placed.position);
+}
+
+QPointF movedTowards(const CanvasItem &item, const QPointF &target, const QList<CanvasItem> &others)
+{
+    CanvasItem wanted = item;
+    wanted.position = target;
+    const QPointF to = clampedToSheet(wanted).position;
+    const QSizeF size = sheetArea(item).size();
+    const QList<QRectF> areas = areasBesides(item.id, others);
+    const QPointF from = item.position;
+    const QPointF acrossFirst = slidY(slidX(from, to.x(), size, areas), to.y(), size, areas);
+    const QPointF downFirst = slidX(slidY(from, to.y(), size, areas), to.x(), size, areas);
+    return distance2(downFirst, to) < distance2(acrossFirst, to) ? downFirst : acrossFirst;
+}
+
+QSizeF resizedApart(const CanvasItem &item, const QSizeF &wanted, const QList<CanvasItem> &others)
+{
+    const QList<QRectF> areas = areasBesides(item.id, others);
+    const QPointF at = item.position;
+    // The width the element may take at `height`, and the height at `width` (editing bars
+    // included in the areas, not in the sizes).
+    const auto widthAt = [&](qreal width, qreal height) {
+        for (const QRectF &r : areas)
+            if (shareSpan(at.y(), at.y() + height + kEditingChrome, r.top(), r.bottom())
+                && r.left() >= at.x() + item.size.width())
+                width = qMin(width, r.left() - at.x());
+        return width;
+    };
+    const auto heightAt = [&](qreal width, qreal height) {
+        for (const QRectF &r : areas)
+            if (shareSpan(at.x(), at.x() + width, r.left(), r.right())
+                && r.top() >= at.y() + item.size.height() + kEditingChrome)
+                height = qMin(height, r.top() - at.y() - kEditingChrome);
+        return height;
+    };
+    const auto grown = [&](bool widthFirst) {
+        if (widthFirst) {
+            const qreal w = widthAt(wanted.width(), qMin(item.size.height(), wanted.height()));
+            return QSizeF(w, heightAt(w, wanted.height()));
+        }
+        const qreal h = heightAt(qMin(item.size.width(), wanted.width()), wanted.height());
+        return QSizeF(widthAt(wanted.width(), h), h);
+    };
+    const QSizeF a = grown(true);
+    const QSizeF b = grown(false);
+    const auto gap = [&](const QSizeF &s) { return distance2(QPointF(s.width(), s.height()), QPointF(wanted.width(), wanted.height())); };
+    return gap(b) < gap(a) ? b : a;
+}
+
+qreal paperRxHeight(const CanvasItem &rx, const QList<CanvasItem> &items)
+{
+    const QRectF own = sheetArea(rx);
+    qreal bottom = kSheetHeight - qMax(kFootBand, kPrintableMargin);
+    for (const CanvasItem &other : items) {
+        if (other.id == rx.id)
+            continue;
+        const QRectF area = sheetArea(other);
+        if (shareSpan(own.left(), own.right(), area.left(), area.right()) && area.top() >= own.top())
+            bottom = qMin(bottom, area.top() - kPaperGap);
+    }
+    return qMax(rx.size.height(), bottom - rx.position.y());
 }
 
 QSizeF resized(const QSizeF &size, const QPointF &delta, const QString &type)
@@ -226,8 +408,9 @@ QSizeF resizedOnSheet(const QPointF &position, const QSizeF &size, const QPointF
 {
     const QSizeF grown = resized(size, delta, type);
     const qreal minHeight = type == QLatin1String("line") ? kMinLineHeight : kMinHeight;
-    return QSizeF(qMax(kMinWidth, qMin(grown.width(), kSheetWidth - position.x())),
-                  qMax(minHeight, qMin(grown.height(), kSheetHeight - kEditingChrome - position.y())));
+    const QRectF area = printableArea();
+    return QSizeF(qMax(kMinWidth, qMin(grown.width(), area.right() - position.x())),
+                  qMax(minHeight, qMin(grown.height(), area.bottom() - kEditingChrome - position.y())));
 }
 
 QRectF backgroundRect(const QSizeF &image, const QSizeF &sheet, BackgroundFit fit)
@@ -357,15 +540,17 @@ CanvasItemWidget::CanvasItemWidget(const CanvasItem &item, QWidget *content, QWi
     dragBar->pressed = [this] { m_pressPosition = m_item.position; };
     dragBar->dragged = [this](const QPointF &delta) {
         // However far the pointer goes, the element stays whole on the sheet.
-        CanvasItem moved = m_item;
-        moved.position = m_pressPosition + delta;
-        m_item.position = canvas::clampedToSheet(moved).position;
+        // nor meets another element: it stops where it would touch one, from wherever it is now.
+        m_item.position = canvas::movedTowards(m_item, m_pressPosition + delta,
+                                               m_neighbours ? m_neighbours() : QList<CanvasItem>());
         place();
     };
     dragBar->released = [this] { emit moveFinished(m_item.id, m_item.position); };
     resizeBar->pressed = [this] { m_pressSize = m_item.size; };
     resizeBar->dragged = [this](const QPointF &delta) {
-        const QSizeF size = canvas::resizedOnSheet(m_item.position, m_pressSize, delta, m_item.type);
+        const QSizeF size =
+            canvas::resizedApart(m_item, canvas::resizedOnSheet(m_item.position, m_pressSize, delta, m_item.type),
+                                 m_neighbours ? m_neighbours() : QList<CanvasItem>());
         if (size == m_item.size)
             return;
         m_item.size = size;
@@ -406,8 +591,11 @@ QSize CanvasItemWidget::contentSize() const
         return QSize(qMax(0, w - inside), h);
     if (isShape)
         return QSize(w, h);
-    // An input takes the height its row needs.
-    return QSize(w, m_item.type == QLatin1String("input") ? m_content->sizeHint().height() : h);
+    // An input takes the height its row needs, within its place on the sheet (what its box
+    // cannot show there continues after the medicine lines).
+    if (m_item.type == QLatin1String("input"))
+        return QSize(w, qMin(m_content->sizeHint().height(), h + int(canvas::kEditingChrome)));
+    return QSize(w, h);
 }
 
 void CanvasItemWidget::place()

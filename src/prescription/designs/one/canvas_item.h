@@ -56,6 +56,13 @@ inline constexpr qreal kMinLineHeight = 1;
 inline constexpr qreal kSheetWidth = 794;
 inline constexpr qreal kSheetHeight = 1123;
 inline constexpr qreal kEditingChrome = 44;
+// Printers leave a strip at every edge of the paper unprinted: every element stays at least
+// 5 mm (19 of the sheet's pixels, 794 for 210 mm) inside the sheet's edges.
+inline constexpr qreal kPrintableMargin = 19;
+// On paper the Rx block reaches down to the next element below it, this far above it, or to
+// the sheet's foot less this band, where the page mark of a long prescription stands.
+inline constexpr qreal kPaperGap = 8;
+inline constexpr qreal kFootBand = 26;
 
 // The column of `prescriptions` the field `id` edits, or an empty text ("rx_block", shapes and
 // unknown ids edit nothing).
@@ -81,21 +88,46 @@ CanvasItem itemFromToolbox(const ToolboxField &field, const QList<CanvasItem> &o
 CanvasItem shape(const QString &type, qint64 msecsSinceEpoch, const QList<CanvasItem> &onSheet = {});
 
 // What an element takes on the sheet while edited: its place and size with the editing bars.
+// What it prints lies inside this area, so elements whose areas do not meet never print over
+// each other.
 QRectF sheetArea(const CanvasItem &item);
-// `item` kept whole on the sheet: its size within the sheet, then its place moved the least
-// way that brings its sheetArea onto the sheet. Places and sizes that are not numbers read as
-// the top-left corner and the least size.
+// The part of the sheet elements stand on: the sheet less the printable margin at each edge.
+QRectF printableArea();
+// Whether `item`'s sheetArea meets that of an element of `others` (other than itself).
+bool meetsAny(const CanvasItem &item, const QList<CanvasItem> &others);
+// `item` kept whole inside the printable area: its size within it, then its place moved the
+// least way that brings its sheetArea into it. Places and sizes that are not numbers read as
+// the area's top-left corner and the least size.
 CanvasItem clampedToSheet(CanvasItem item);
 // The first place, row by row from y 150 (below the letterhead of a background picture) to the
 // sheet's foot and then above it, in steps of 10 from x 40, where `item`'s sheetArea with 8
-// of room around it meets no element of `onSheet`; the item at 50, 400 (kept on the sheet)
-// when there is no such place.
+// of room around it meets no element of `onSheet`; else the free place nearest to 50, 400;
+// else 50, 400 itself (kept on the sheet), where it meets another element.
 QPointF freePlace(const CanvasItem &item, const QList<CanvasItem> &onSheet);
+// The place nearest to `item`'s own where its sheetArea lies inside the printable area and
+// meets none of `others`; none when the sheet has no such room for its size.
+std::optional<QPointF> nearestFreePlace(const CanvasItem &item, const QList<CanvasItem> &others);
+// The elements as stored, set apart: each kept inside the printable area, and one that meets an
+// element before it moved to the nearest free place, at the least size if its own finds none.
+// An element no place holds is left off the sheet (its toolbox button offers it again).
+QList<CanvasItem> keptApart(const QList<CanvasItem> &items);
+
+// Where a drag takes `item` from its place towards `target`: within the printable area, along
+// one direction and then the other (the way that ends nearer the target), each stopping where
+// the element would meet one of `others`. It slides along an element it meets.
+QPointF movedTowards(const CanvasItem &item, const QPointF &target, const QList<CanvasItem> &others);
+// `wanted` for `item`, reduced so that its right and bottom edges stop where it would meet one
+// of `others` (growing the width first or the height first, whichever ends nearer `wanted`).
+QSizeF resizedApart(const CanvasItem &item, const QSizeF &wanted, const QList<CanvasItem> &others);
+
+// How high the Rx block `rx` stands on paper: down to the next element below it (kPaperGap
+// above it) or to the sheet's foot less kFootBand, and never lower than its own height.
+qreal paperRxHeight(const CanvasItem &rx, const QList<CanvasItem> &items);
 
 // `size` grown by `delta`, within 50..750 wide and 20..800 high (a line from 1 high).
 QSizeF resized(const QSizeF &size, const QPointF &delta, const QString &type);
 // The same for an element whose top-left corner is at `position`: it grows no further than
-// the sheet's right and bottom edges.
+// the printable area's right and bottom edges.
 QSizeF resizedOnSheet(const QPointF &position, const QSizeF &size, const QPointF &delta,
                       const QString &type);
 
@@ -130,6 +162,8 @@ public:
     bool isEditing() const { return m_editing; }
     // Takes the element's new place and size (the id stays).
     void setItem(const CanvasItem &item);
+    // The other elements on the sheet, which a drag or resize of this one stops at.
+    void setNeighbours(std::function<QList<CanvasItem>()> neighbours) { m_neighbours = std::move(neighbours); }
 
     // The content's size: while editing the frame's inside less the padding, in the capture
     // as wide as the element (the Rx block keeps its on-screen size, so its lines fall on the
@@ -159,6 +193,7 @@ private:
     bool m_editing = true;
     QPointF m_pressPosition;
     QSizeF m_pressSize;
+    std::function<QList<CanvasItem>()> m_neighbours;
 };
 
 } // namespace kavoru::ui

@@ -138,7 +138,21 @@ PrescriptionFormScreen::PrescriptionFormScreen(const DesignEntry &entry, const Q
         // leaves it out, no editing aid.
         auto *sheet = new PrescriptionSheetOne(draft, page);
         if (page == 0) {
-            sheet->showItems(m_items);
+            // The Rx block takes the room below it before its lines continue on another sheet.
+            // Its add control is not on paper, so the lines may also use the room kept for it:
+            // the area reaches that much further down (past the sheet's foot, empty there).
+            QList<CanvasItem> paper = m_items;
+            for (CanvasItem &item : paper)
+                if (item.type == QLatin1String("rx"))
+                    item.size.setHeight(canvas::paperRxHeight(item, m_items));
+            sheet->showItems(paper);
+            if (sheet::RxArea *rx = sheet->rxArea()) {
+                const int unused = rx->addControl()->sizeHint().height() + rx->layout()->spacing();
+                for (CanvasItem &item : paper)
+                    if (item.type == QLatin1String("rx"))
+                        item.size.setHeight(item.size.height() + unused);
+                sheet->showItems(paper);
+            }
         } else {
             const QRect frame = continuationRxFrame();
             sheet->placeContinuation(frame.x(), frame.width());
@@ -172,7 +186,20 @@ void PrescriptionFormScreen::addFieldToCanvas(const ToolboxField &field)
     for (const CanvasItem &item : std::as_const(m_items))
         if (item.id == field.id)
             return; // one element per field
-    m_items << canvas::itemFromToolbox(field, m_items);
+    addApart(canvas::itemFromToolbox(field, m_items));
+}
+
+void PrescriptionFormScreen::addApart(const CanvasItem &item)
+{
+    // Where the sheet has no room for the element's size, it comes at the least size; where it
+    // has none even for that, the element is not added and the doctor is told why.
+    const QList<CanvasItem> apart = canvas::keptApart(QList<CanvasItem>(m_items) << item);
+    if (apart.size() == m_items.size()) {
+        MessageDialog::show(this, MessageDialog::Kind::Error, i18n::tr("canvas_no_room_title"),
+                            i18n::tr("canvas_no_room"));
+        return;
+    }
+    m_items = apart;
     saveCanvasLayoutToPrefs();
     refreshCanvas();
 }
@@ -186,9 +213,7 @@ void PrescriptionFormScreen::addShapeToCanvas(const QString &type)
     };
     while (taken(QStringLiteral("shape_") + QString::number(ms)))
         ++ms;
-    m_items << canvas::shape(type, ms, m_items);
-    saveCanvasLayoutToPrefs();
-    refreshCanvas();
+    addApart(canvas::shape(type, ms, m_items));
 }
 
 void PrescriptionFormScreen::removeFromCanvas(const QString &id)

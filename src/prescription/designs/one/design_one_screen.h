@@ -58,6 +58,7 @@ public:
 private:
     void initCanvasLayout();
     void saveCanvasLayoutToPrefs();
+    void addApart(const CanvasItem &item);
     void loadSavedBackgroundImage();
     void pickBackgroundImage();
     void removeBackgroundImage();

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace kavoru::ui {
 namespace {
 
@@ -92,7 +94,8 @@ void PrescriptionSheetOne::placeContinuation(int x, int width)
     if (!m_rx)
         return;
     const int w = qBound(kMinContinuationWidth, width, kWidth - 2 * kContinuationMargin);
-    const int left = qBound(0, x, kWidth - w);
+    const int margin = int(std::ceil(canvas::kPrintableMargin));
+    const int left = qBound(margin, x, kWidth - margin - w);
     m_rx->setGeometry(left, kContinuationMargin, w, kHeight - 2 * kContinuationMargin);
 }
 
@@ -184,6 +187,13 @@ void PrescriptionSheetOne::showItems(const QList<CanvasItem> &items)
         }
         if (!widget) {
             widget = new CanvasItemWidget(item, buildContent(item), this);
+            widget->setNeighbours([this, id = item.id] {
+                QList<CanvasItem> others;
+                for (const CanvasItemWidget *other : std::as_const(m_items))
+                    if (other->item().id != id)
+                        others << other->item();
+                return others;
+            });
             connect(widget, &CanvasItemWidget::moveFinished, this, &PrescriptionSheetOne::moveFinished);
             connect(widget, &CanvasItemWidget::resizeFinished, this, &PrescriptionSheetOne::resizeFinished);
             connect(widget, &CanvasItemWidget::resizing, this, &PrescriptionSheetOne::resizing);

@@ -697,7 +697,10 @@ private slots:
         }
         QCOMPARE(numbered, 25);
 
-        const int sheets = host->sheetCount();
+        // On paper, without the add control, the lines may need fewer sheets than on screen:
+        // one PDF page per sheet laid out for paper, still more than one.
+        const int sheets = screen->paperSheets()->sheetCount();
+        QVERIFY(sheets >= 2 && sheets <= host->sheetCount());
         const test::PdfFacts pdf = test::readPdfFacts(test::saveAndConfirm(*screen));
         QVERIFY(pdf.valid);
         QCOMPARE(pdf.pageCount, sheets);

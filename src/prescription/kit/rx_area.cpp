@@ -202,7 +202,18 @@ void RxArea::setWatermark(const QString &iconName, const QColor &color, int size
 
 void RxArea::setAddSpacing(int spacing)
 {
-    m_addGap->changeSize(0, qMax(0, spacing - m_column->spacing()), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_addSpacing = spacing;
+    if (!m_forPaper)
+        m_addGap->changeSize(0, qMax(0, spacing - m_column->spacing()), QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_column->invalidate();
+}
+
+void RxArea::setForPaper(bool forPaper)
+{
+    m_forPaper = forPaper;
+    m_add->setVisible(!forPaper);
+    const int gap = forPaper || m_addSpacing < 0 ? 0 : qMax(0, m_addSpacing - m_column->spacing());
+    m_addGap->changeSize(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_column->invalidate();
 }
 
@@ -254,7 +265,8 @@ int RxArea::linesCapacity() const
         used += (m_header->hasHeightForWidth() ? m_header->heightForWidth(linesWidth())
                                                : m_header->sizeHint().height())
                 + m_column->spacing();
-    used += m_addGap->sizeHint().height() + m_add->sizeHint().height() + m_column->spacing();
+    if (!m_forPaper)
+        used += m_addGap->sizeHint().height() + m_add->sizeHint().height() + m_column->spacing();
     return qMax(0, height() - used);
 }
 

@@ -120,8 +120,12 @@ public:
     AddControl *addControl() const { return m_add; }
     // The width the lines are laid out at.
     int linesWidth() const;
-    // The height the lines may take on this sheet (the add control's room kept free).
+    // The height the lines may take on this sheet (the add control's room kept free, but on
+    // paper).
     int linesCapacity() const;
+    // On paper the add control is left out, and its room goes to the lines.
+    void setForPaper(bool forPaper);
+    bool isForPaper() const { return m_forPaper; }
     void clearLines();
     void appendLine(QWidget *line);
     QList<QWidget *> lines() const;
@@ -136,6 +140,8 @@ private:
     QVBoxLayout *m_lines;
     QSpacerItem *m_addGap;
     bool m_holdsEveryLine = false;
+    bool m_forPaper = false;
+    int m_addSpacing = -1; // the gap set by setAddSpacing (-1: the area's spacing)
     AddControl *m_add;
     QString m_watermark;
     QColor m_watermarkColor;

@@ -290,6 +290,8 @@ void SheetHost::setForPaper(bool forPaper)
 
 void SheetHost::dropEditingAids(PrescriptionSheet *sheet)
 {
+    if (sheet::RxArea *rx = sheet->rxArea(); rx && !rx->isForPaper())
+        rx->setForPaper(true);
     for (QWidget *w : sheet->findChildren<QWidget *>()) {
         if (sheet::isEditingAid(w))
             w->hide();

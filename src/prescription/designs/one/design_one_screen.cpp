@@ -138,21 +138,13 @@ PrescriptionFormScreen::PrescriptionFormScreen(const DesignEntry &entry, const Q
         // leaves it out, no editing aid.
         auto *sheet = new PrescriptionSheetOne(draft, page);
         if (page == 0) {
-            // The Rx block takes the room below it before its lines continue on another sheet.
-            // Its add control is not on paper, so the lines may also use the room kept for it:
-            // the area reaches that much further down (past the sheet's foot, empty there).
+            // The Rx block takes the room below it before its lines continue on another sheet
+            // (its add control is not on paper: the lines use that room too).
             QList<CanvasItem> paper = m_items;
             for (CanvasItem &item : paper)
                 if (item.type == QLatin1String("rx"))
                     item.size.setHeight(canvas::paperRxHeight(item, m_items));
             sheet->showItems(paper);
-            if (sheet::RxArea *rx = sheet->rxArea()) {
-                const int unused = rx->addControl()->sizeHint().height() + rx->layout()->spacing();
-                for (CanvasItem &item : paper)
-                    if (item.type == QLatin1String("rx"))
-                        item.size.setHeight(item.size.height() + unused);
-                sheet->showItems(paper);
-            }
         } else {
             const QRect frame = continuationRxFrame();
             sheet->placeContinuation(frame.x(), frame.width());

@@ -710,7 +710,19 @@ private slots:
         done->button()->click();
         QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
 
-        // Opened again from the list: the same design.
+        // Opened again from its bookmark and from the list: the same design.
+        db::Connection::open(m_db, db::Connection::Mode::OpenExisting)
+            .exec(QStringLiteral("INSERT INTO special_prescriptions (title, original_prescription_id) "
+                                 "VALUES ('Flu plan', 1)"));
+        {
+            auto special = show<ui::SpecialPrescriptionsScreen>();
+            QVERIFY(special);
+            std::unique_ptr<QWidget> bookmarked(
+                openPage(special.get(), 1, QString(ui::SpecialPrescriptionsScreen::kOpenAction)));
+            auto *opened = qobject_cast<ui::PrescriptionDesignScreen *>(bookmarked.get());
+            QVERIFY(opened);
+            QCOMPARE(opened->design(), expected);
+        }
         std::unique_ptr<QWidget> owner = openFirst();
         QVERIFY(owner);
         auto *page = static_cast<ui::PrescriptionDesignScreen *>(owner.get());

@@ -29,13 +29,38 @@ QStringList columnsOf(const schema::TableColumns &table)
     return QString(table.columns).split(QStringLiteral(", "));
 }
 
-// Calls `visit` with every row of `table`, ordered by its first column.
+// True when `column` of `table` is one added to older clinics on open and `connection`'s
+// clinic lacks it.
+bool lacksAddedColumn(db::Connection &connection, const schema::TableColumns &table, const QString &column)
+{
+    for (const schema::TableColumns &added : schema::kAddedColumns)
+        if (added.table == table.table && column == added.columns)
+            return !schema::hasColumn(connection, added.table, added.columns);
+    return false;
+}
+
+// The columns of `table` that `connection`'s clinic has: all but an added column it lacks.
+QStringList presentColumns(db::Connection &connection, const schema::TableColumns &table)
+{
+    QStringList present;
+    for (const QString &column : columnsOf(table))
+        if (!lacksAddedColumn(connection, table, column))
+            present << column;
+    return present;
+}
+
+// Calls `visit` with every row of `table`, ordered by its first column. An added column the
+// clinic lacks reads as NULL.
 template <typename Visit>
 void forEachRow(db::Connection &connection, const schema::TableColumns &table, Visit &&visit)
 {
     const QStringList columns = columnsOf(table);
     const QString key = columns.first();
-    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(QString(table.columns), QString(table.table));
+    QStringList read;
+    for (const QString &column : columns)
+        read << (lacksAddedColumn(connection, table, column) ? QStringLiteral("NULL") : column);
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2").arg(read.join(QStringLiteral(", ")), QString(table.table));
     std::optional<qint64> last;
     for (;;) {
         db::Statement page = connection.prepare(
@@ -91,19 +116,31 @@ TableCheck checkTable(db::Connection &connection, const schema::TableColumns &ta
     return hash.check(QString(table.table));
 }
 
-// Inserts rows with every column given, `kBatchRows` to a statement.
+// Inserts rows with every column given, `kBatchRows` to a statement. An added column the
+// target lacks is left out: its values are not written, and the read-back check tells a copy
+// that lost any of them.
 class BatchInsert
 {
 public:
     BatchInsert(db::Connection &connection, const schema::TableColumns &table)
         : m_connection(connection)
         , m_table(table)
-        , m_columnCount(static_cast<int>(columnsOf(table).size()))
     {
+        const QStringList all = columnsOf(table);
+        const QStringList present = presentColumns(connection, table);
+        for (int i = 0; i < all.size(); ++i)
+            if (present.contains(all.at(i)))
+                m_kept.push_back(static_cast<size_t>(i));
+        m_columns = present.join(QStringLiteral(", "));
+        m_columnCount = static_cast<int>(present.size());
     }
 
-    void add(Row row)
+    void add(const Row &all)
     {
+        Row row;
+        row.reserve(m_kept.size());
+        for (size_t i : m_kept)
+            row.push_back(all[i]);
         m_rows.push_back(std::move(row));
         if (static_cast<int>(m_rows.size()) == kBatchRows)
             flush();
@@ -120,7 +157,7 @@ public:
             for (int i = 0; i < count; ++i)
                 tuples << one;
             m_statement.emplace(m_connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                                         .arg(QString(m_table.table), QString(m_table.columns),
+                                                         .arg(QString(m_table.table), m_columns,
                                                               tuples.join(QStringLiteral(", ")))));
             m_preparedFor = count;
         }
@@ -136,7 +173,9 @@ public:
 private:
     db::Connection &m_connection;
     const schema::TableColumns &m_table;
-    int m_columnCount;
+    std::vector<size_t> m_kept; // the indexes of the row's values the target has columns for
+    QString m_columns;
+    int m_columnCount = 0;
     std::vector<Row> m_rows;
     std::optional<db::Statement> m_statement;
     int m_preparedFor = 0;

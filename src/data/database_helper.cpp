@@ -114,6 +114,41 @@ void ensureChangeStamps(db::Connection &connection, const QString &path)
     }
 }
 
+std::mutex designColumnMutex;
+QSet<QString> designColumnRefused;
+
+// The column of the design a prescription was printed on, on a clinic whose prescriptions
+// lack it. Only Print again depends on it (a prescription without it prints on the chosen
+// design): a user who may not alter the table works on without it; that is logged once and
+// not tried again in this process. A clinic that is busy gets it at a later open.
+void ensurePrescriptionDesign(db::Connection &connection, const QString &path)
+{
+    {
+        const std::lock_guard lock(designColumnMutex);
+        if (designColumnRefused.contains(path))
+            return;
+    }
+    try {
+        if (!connection.hasTable(QStringLiteral("prescriptions"))
+            || schema::hasColumn(connection, QLatin1StringView("prescriptions"), schema::kPrescriptionDesign))
+            return;
+        // One try, as for the stamps: altering a table waits for every transaction using it.
+        db::Transaction transaction(connection, db::Transaction::Kind::Exclusive);
+        if (!schema::hasColumn(connection, QLatin1StringView("prescriptions"), schema::kPrescriptionDesign))
+            connection.exec(schema::kAddPrescriptionDesign);
+        transaction.commit();
+    } catch (const DbError &error) {
+        if (error.isBusy())
+            return;
+        {
+            const std::lock_guard lock(designColumnMutex);
+            designColumnRefused.insert(path);
+        }
+        diagnostics::logError(QStringLiteral("The prescriptions' design column could not be added: "),
+                              error.message());
+    }
+}
+
 } // namespace
 
 db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
@@ -127,6 +162,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
         ensureServerSchema(connection);
         ensurePatientHistoryIndex(connection);
         ensureChangeStamps(connection, path);
+        ensurePrescriptionDesign(connection, path);
         return connection;
     }
 
@@ -160,6 +196,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     db::retryWhileBusy([&] { connection.exec(schema::kCreatePrescriptionItems); });
     ensurePatientHistoryIndex(connection);
     ensureChangeStamps(connection, path);
+    ensurePrescriptionDesign(connection, path);
     return connection;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/catalogue_store.h"
 #include "data/database_helper.h"
+#include "data/schema.h"
 
 namespace kavoru {
 namespace {
@@ -58,7 +59,25 @@ QStringList heldColumns(const StorageRules &rules)
 // Writes the held fields of row `id` (an update) or of a new row, then replaces its lines;
 // returns the row's id. Throws NotFound for an update of a row that is gone.
 qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::optional<qint64> prescriptionId,
-                         const PrescriptionFields &fields, const QList<MedicineLine> &lines);
+                         const PrescriptionFields &fields, const QList<MedicineLine> &lines,
+                         std::optional<int> design);
+
+bool hasDesignColumn(db::Connection &c)
+{
+    return schema::hasColumn(c, QLatin1StringView("prescriptions"), schema::kPrescriptionDesign);
+}
+
+// The design of row `id`, when the clinic has the column and the row one.
+std::optional<int> readDesign(db::Connection &c, qint64 id)
+{
+    if (!hasDesignColumn(c))
+        return std::nullopt;
+    db::Statement s = c.prepare(QStringLiteral("SELECT design FROM prescriptions WHERE id = ?"));
+    s.bind(1, id);
+    if (!s.step() || s.isNull(0))
+        return std::nullopt;
+    return static_cast<int>(s.integer(0));
+}
 
 // A held field is stored as typed, an empty one as an empty text (not null).
 QString notNull(const QString &value)
@@ -190,6 +209,7 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
                 record.lines << lineFromItem(items, rules, data.catalogue);
             record.version.row = rowCheck(rules).read(c, *prescriptionId).value_or(db::RowVersion{});
             record.version.lines = linesCheck().read(c, *prescriptionId);
+            record.design = readDesign(c, *prescriptionId);
             data.prescription = std::move(record);
         }
     }
@@ -206,11 +226,11 @@ QStringList PrescriptionStore::storedCounts(const StorageRules &rules, const Med
 qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
                                std::optional<qint64> prescriptionId,
                                const PrescriptionFields &fields,
-                               const QList<MedicineLine> &lines)
+                               const QList<MedicineLine> &lines, std::optional<int> design)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     return db::writeTransaction(connection, [&](db::Connection &c) {
-        const qint64 id = writePrescription(c, rules, prescriptionId, fields, lines);
+        const qint64 id = writePrescription(c, rules, prescriptionId, fields, lines, design);
         rowCheck(rules).stamp(c, id);
         return id;
     });
@@ -219,7 +239,7 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
 PrescriptionEdit PrescriptionStore::saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
                                              const PrescriptionVersion &loaded,
                                              const PrescriptionFields &fields,
-                                             const QList<MedicineLine> &lines)
+                                             const QList<MedicineLine> &lines, std::optional<int> design)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     const db::RowCheck check = rowCheck(rules);
@@ -229,7 +249,7 @@ PrescriptionEdit PrescriptionStore::saveEdit(const QString &dbPath, const Storag
         edit.conflict = db::verifyWithLines(c, check, id, loaded.row, linesCheck(), loaded.lines);
         if (edit.conflict)
             return edit;
-        writePrescription(c, rules, id, fields, lines);
+        writePrescription(c, rules, id, fields, lines, design);
         check.stamp(c, id);
         edit.saved.row = check.read(c, id).value_or(db::RowVersion{});
         edit.saved.lines = linesCheck().read(c, id);
@@ -244,6 +264,12 @@ PrescriptionVersion PrescriptionStore::version(const QString &dbPath, const Stor
     version.row = rowCheck(rules).read(c, id).value_or(db::RowVersion{});
     version.lines = linesCheck().read(c, id);
     return version;
+}
+
+std::optional<int> PrescriptionStore::storedDesign(const QString &dbPath, qint64 id)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    return readDesign(c, id);
 }
 
 db::RowCheck PrescriptionStore::rowCheck(const StorageRules &rules)
@@ -268,9 +294,15 @@ const db::LinesCheck &PrescriptionStore::linesCheck()
 namespace {
 
 qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::optional<qint64> prescriptionId,
-                         const PrescriptionFields &fields, const QList<MedicineLine> &lines)
+                         const PrescriptionFields &fields, const QList<MedicineLine> &lines,
+                         std::optional<int> design)
 {
-    const QStringList columns = heldColumns(rules);
+    QStringList columns = heldColumns(rules);
+    // The design follows the held columns (bound after them), where the clinic has it.
+    const bool writesDesign = design && hasDesignColumn(c);
+    if (writesDesign)
+        columns << QString(schema::kPrescriptionDesign);
+    const auto heldCount = static_cast<int>(rules.heldFields.size());
     {
         qint64 id = 0;
         if (!prescriptionId) {
@@ -280,8 +312,10 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
             db::Statement insert = c.prepareInsert(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
                                                  .arg(columns.join(QStringLiteral(", ")),
                                                       marks.join(QStringLiteral(", "))));
-            for (int i = 0; i < columns.size(); ++i)
+            for (int i = 0; i < heldCount; ++i)
                 insert.bind(i + 1, notNull(fields.value(rules.heldFields[i])));
+            if (writesDesign)
+                insert.bind(heldCount + 1, qint64(*design));
             insert.run();
             id = insert.insertedId();
         } else {
@@ -291,8 +325,10 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
                 assignments << column + QStringLiteral(" = ?");
             db::Statement update = c.prepare(QStringLiteral("UPDATE prescriptions SET %1 WHERE id = ?")
                                                  .arg(assignments.join(QStringLiteral(", "))));
-            for (int i = 0; i < columns.size(); ++i)
+            for (int i = 0; i < heldCount; ++i)
                 update.bind(i + 1, notNull(fields.value(rules.heldFields[i])));
+            if (writesDesign)
+                update.bind(heldCount + 1, qint64(*design));
             update.bind(static_cast<int>(columns.size()) + 1, id);
             update.run();
             if (c.changes() == 0)

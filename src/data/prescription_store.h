@@ -48,6 +48,9 @@ struct PrescriptionRecord {
     QList<MedicineLine> lines;
     // The row and its lines as stored when they were read: what an edit is checked against.
     PrescriptionVersion version;
+    // The design it was last printed on; absent for a row stored without one (an older
+    // program, a clinic without the column).
+    std::optional<int> design;
 };
 
 struct PrescriptionData {
@@ -74,18 +77,28 @@ public:
     // with all its old lines replaced. Returns the prescription's id. Nothing stays written
     // when it fails; editing a row that no longer exists fails. While other computers hold
     // the file the whole save is tried again (db::writeTransaction) before it fails.
+    // `design` is the design the prescription is printed on, stored in its row's "design"
+    // where the clinic has that column; without it a new row has none and an updated row
+    // keeps its own.
     static qint64 save(const QString &dbPath, const StorageRules &rules,
                        std::optional<qint64> prescriptionId,
-                       const PrescriptionFields &fields, const QList<MedicineLine> &lines);
+                       const PrescriptionFields &fields, const QList<MedicineLine> &lines,
+                       std::optional<int> design = std::nullopt);
 
     // The edit of stored prescription `id` that was read as `loaded`: in the same transaction
     // the row and its lines are checked to be as loaded (another computer may have changed or
     // deleted them); when they are, the held fields and the lines are stored as save() stores
     // them, otherwise nothing is written and the conflict is returned.
+    // The design is not part of the check: printing on another design changes no word of it.
     static PrescriptionEdit saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
                                      const PrescriptionVersion &loaded,
                                      const PrescriptionFields &fields,
-                                     const QList<MedicineLine> &lines);
+                                     const QList<MedicineLine> &lines,
+                                     std::optional<int> design = std::nullopt);
+
+    // The design stored prescription `id` was last printed on; absent when it has none, the
+    // clinic lacks the column or there is no such row.
+    static std::optional<int> storedDesign(const QString &dbPath, qint64 id);
 
     // Stored prescription `id` as an edit of it would read it now (empty when it is gone).
     static PrescriptionVersion version(const QString &dbPath, const StorageRules &rules, qint64 id);

@@ -235,8 +235,18 @@ void PrescriptionsListScreen::deletePrescriptions(const QList<qint64> &ids)
 
 void PrescriptionsListScreen::openPrescription(qint64 id)
 {
-    if (QWidget *page = recordwidgets::createDesignPage(dbPath(), id, this, [this] { loadPrescriptions(); }))
-        emit pageOpened(page);
+    // One page at a time: a second press while the design is read opens nothing more.
+    if (m_isOpeningPage)
+        return;
+    m_isOpeningPage = true;
+    recordwidgets::openDesignPage(
+        dbPath(), id, this,
+        [this](QWidget *page) {
+            m_isOpeningPage = false;
+            if (page)
+                emit pageOpened(page);
+        },
+        [this] { loadPrescriptions(); });
 }
 
 void PrescriptionsListScreen::addToSpecial(qint64 id, const QString &proposedTitle)

@@ -1,7 +1,9 @@
 #include "records/record_widgets.h"
 
 #include "prescription/designs/design_registry.h"
+#include "core/async.h"
 #include "core/translations.h"
+#include "data/prescription_store.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
 #include "prescription/designs/prescription_reprint.h"
 #include "widgets/icons.h"
@@ -42,12 +44,27 @@ CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QSt
 }
 
 QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
-                          std::function<void()> onClosed)
+                          std::function<void()> onClosed, std::optional<int> printedOn)
 {
-    PrescriptionDesignScreen *page = DesignRegistry::createChosen(dbPath, id);
+    PrescriptionDesignScreen *page = DesignRegistry::createStored(printedOn, dbPath, id);
     if (page)
         QObject::connect(page, &PrescriptionDesignScreen::closed, context, std::move(onClosed));
     return page;
+}
+
+void openDesignPage(const QString &dbPath, qint64 id, QObject *context,
+                    std::function<void(QWidget *page)> opened, std::function<void()> onClosed)
+{
+    auto open = [dbPath, id, context, opened, onClosed](std::optional<int> printedOn) {
+        opened(createDesignPage(dbPath, id, context, onClosed, printedOn));
+    };
+    runInBackground(
+        context, [dbPath, id] { return PrescriptionStore::storedDesign(dbPath, id); },
+        [open](const std::optional<int> &printedOn) { open(printedOn); },
+        [open](const Failure &failure) {
+            logFailure(QStringLiteral("Error reading a prescription's design: "), failure);
+            open(std::nullopt);
+        });
 }
 
 QWidget *createRenewalPage(const QString &dbPath, qint64 id, QObject *context,

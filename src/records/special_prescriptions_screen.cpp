@@ -293,9 +293,18 @@ void SpecialPrescriptionsScreen::removeFromSpecial(qint64 id)
 
 void SpecialPrescriptionsScreen::openEntry(qint64 prescriptionId)
 {
-    if (QWidget *page = recordwidgets::createDesignPage(dbPath(), prescriptionId, this,
-                                                  [this] { loadSpecialPrescriptions(); }))
-        emit pageOpened(page);
+    // One page at a time: a second press while the design is read opens nothing more.
+    if (m_isOpeningPage)
+        return;
+    m_isOpeningPage = true;
+    recordwidgets::openDesignPage(
+        dbPath(), prescriptionId, this,
+        [this](QWidget *page) {
+            m_isOpeningPage = false;
+            if (page)
+                emit pageOpened(page);
+        },
+        [this] { loadSpecialPrescriptions(); });
 }
 
 } // namespace kavoru::ui

@@ -63,7 +63,7 @@ private:
     QVector<QString> m_lowerTitles; // lower-cased once per load, for the search
     QVector<QString> m_lowerPatients;
     QLineEdit *m_patientSearch;
-    QLabel *m_errorBar;
+    QLabel *m_errorBar;    bool m_isOpeningPage = false; // a page is being opened (its design read)
 };
 
 } // namespace kavoru::ui

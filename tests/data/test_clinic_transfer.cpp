@@ -39,7 +39,8 @@ QString clinicInUse(const QString &path)
         "  (2, 'Zinc', '20mg', '10', '1', '1', '1', '1', '1-1-1-1', NULL, NULL);"
         "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Flu plan', 1), ('Gone', 3);"
         "DELETE FROM prescriptions WHERE id IN (3, 4); DELETE FROM categories WHERE id = 3;"
-        "DELETE FROM usage_instructions WHERE id = 3")
+        "DELETE FROM usage_instructions WHERE id = 3;"
+        "UPDATE prescriptions SET design = 3 WHERE id = 1")
                            .arg(items));
     return path;
 }
@@ -109,6 +110,11 @@ private slots:
         QCOMPARE(int(written.kind), int(Kind::Copied));
         QCOMPARE(data::clinicChecksums(back), original);
         QVERIFY(!QFileInfo::exists(back + QStringLiteral(".part")));
+        // The design each prescription was printed on goes along, and its absence too.
+        for (const QString &clinic : {server, back}) {
+            QCOMPARE(PrescriptionStore::storedDesign(clinic, 1), std::optional<int>(3));
+            QCOMPARE(PrescriptionStore::storedDesign(clinic, 2), std::nullopt);
+        }
 
         // New rows take new ids everywhere: 5 after prescriptions 1 to 4, 4 after categories 1 to 3.
         for (const QString &clinic : {file, server, back}) {
@@ -165,6 +171,28 @@ private slots:
         QCOMPARE(CatalogueStore::addUsageInstruction(target, QStringLiteral("With water")), 3);
         QCOMPARE(PrescriptionsStore::addSpecial(target, QStringLiteral("Cough plan"), id), 2);
         QCOMPARE(PrescriptionsStore::loadSpecialEntries(target).size(), 2);
+    }
+
+    // A clinic file of an older program, without the prescriptions' design column, moves to a
+    // server whole (every prescription without a design), and the server clinic stores designs.
+    void olderClinicWithoutDesignsMoves()
+    {
+        const QString file = clinicInUse(m_env->path(QStringLiteral("clinic.db")));
+        test::runSql(file, QStringLiteral("ALTER TABLE prescriptions DROP COLUMN design"));
+        const QList<data::TableCheck> original = data::clinicChecksums(file);
+        const QString server = test::newServerDatabase(*m_env);
+        const data::TransferOutcome moved = data::copyClinic(file, server);
+        QCOMPARE(int(moved.kind), int(Kind::Copied));
+        QCOMPARE(data::clinicChecksums(server), original);
+        QCOMPARE(PrescriptionStore::storedDesign(server, 1), std::nullopt);
+        QCOMPARE(PrescriptionStore::load(server, test::designRules(2).storage, 1).prescription->fields.patientName,
+                 QStringLiteral("زرمینه"));
+        const qint64 id = PrescriptionStore::save(server, test::designRules(2).storage, std::nullopt,
+                                                  test::patientFields(QStringLiteral("new")), {}, 6);
+        QCOMPARE(PrescriptionStore::storedDesign(server, id), std::optional<int>(6));
+        // The file was only read: it still has no design column.
+        QCOMPARE(PrescriptionStore::storedDesign(file, 1), std::nullopt);
+        QCOMPARE(data::clinicChecksums(file), original);
     }
 
     // A database of another program is left alone, whether it holds rows or only a table, in

@@ -190,6 +190,91 @@ private slots:
         QVERIFY(items[0].startsWith("C|") && items[1].startsWith("A|"));
     }
 
+    // The design a prescription was printed on: stored by a new row, by an edit through
+    // save() and by a checked edit (saveEdit), kept by an update without one, and read back
+    // by load() and storedDesign(). It is no part of the edit's check.
+    void designIsStoredWithEverySave_data()
+    {
+        QTest::addColumn<int>("first");     // the design of the new row; 0 for none
+        QTest::addColumn<QString>("edit");   // "save", or "checked" (saveEdit over what was loaded)
+        QTest::addColumn<int>("elsewhere"); // another computer's save between load and edit; 0 none
+        QTest::addColumn<int>("second");    // the design of the edit; 0 for none
+        QTest::addColumn<int>("stored");    // what the row holds after the edit; 0 for NULL
+        QTest::newRow("new without, edit without") << 0 << "save" << 0 << 0 << 0;
+        QTest::newRow("new without, edited on five") << 0 << "save" << 0 << 5 << 5;
+        QTest::newRow("printed on three, edited on one") << 3 << "save" << 0 << 1 << 1;
+        QTest::newRow("printed on three, updated without one") << 3 << "save" << 0 << 0 << 3;
+        QTest::newRow("printed on two, checked edit on six") << 2 << "checked" << 0 << 6 << 6;
+        // Printing it on another design elsewhere changes no word of it: no conflict.
+        QTest::newRow("printed on two, on three elsewhere, checked edit on six") << 2 << "checked" << 3 << 6 << 6;
+        QTest::newRow("printed on four, on five elsewhere, checked edit without one")
+            << 4 << "checked" << 5 << 0 << 5;
+    }
+    void designIsStoredWithEverySave()
+    {
+        QFETCH(int, first);
+        QFETCH(QString, edit);
+        QFETCH(int, elsewhere);
+        QFETCH(int, second);
+        QFETCH(int, stored);
+        auto design = [](int number) { return number ? std::optional<int>(number) : std::nullopt; };
+        const StorageRules &rules = designTwoRules().storage;
+        const qint64 id = PrescriptionStore::save(m_db, rules, std::nullopt, patient("Zarmina"),
+                                                  {line("A", "1-0-0-1")}, design(first));
+        QCOMPARE(PrescriptionStore::storedDesign(m_db, id), design(first));
+        const std::optional<PrescriptionRecord> loaded = PrescriptionStore::load(m_db, rules, id).prescription;
+        QVERIFY(loaded);
+        QCOMPARE(loaded->design, design(first));
+
+        if (edit == QLatin1String("checked")) {
+            if (elsewhere)
+                PrescriptionStore::save(m_db, rules, id, patient("Zarmina"), {line("A", "1-0-0-1")},
+                                        design(elsewhere));
+            const PrescriptionEdit result = PrescriptionStore::saveEdit(
+                m_db, rules, id, loaded->version, patient("Zarmina K."), {line("A", "1-0-0-1")}, design(second));
+            QVERIFY(!result.conflict);
+        } else {
+            QCOMPARE(PrescriptionStore::save(m_db, rules, id, patient("Zarmina K."), {}, design(second)), id);
+        }
+        QCOMPARE(storedPrescription(m_db, id)["patient_name"], QStringLiteral("Zarmina K."));
+        QCOMPARE(PrescriptionStore::storedDesign(m_db, id), design(stored));
+        QCOMPARE(PrescriptionStore::load(m_db, rules, id).prescription->design, design(stored));
+        {
+            db::Connection c = DatabaseHelper::openDatabase(m_db);
+            db::Statement s = c.prepare(QStringLiteral("SELECT design FROM prescriptions WHERE id = ?"));
+            s.bind(1, id);
+            QVERIFY(s.step());
+            QCOMPARE(s.isNull(0) ? QStringLiteral("null") : s.text(0),
+                     stored ? QString::number(stored) : QStringLiteral("null"));
+        }
+        // A prescription that is not there has no design.
+        QCOMPARE(PrescriptionStore::storedDesign(m_db, id + 100), std::nullopt);
+    }
+
+    // A clinic written by an older program has no design column: saving there stores the
+    // prescription without it, and the next open of the clinic adds the column (its old rows
+    // without a design), after which saves store it.
+    void olderClinicGetsTheDesignColumn()
+    {
+        const StorageRules &rules = designTwoRules().storage;
+        const qint64 old = PrescriptionStore::save(m_db, rules, std::nullopt, patient("Old"), {}, 3);
+        test::runSql(m_db, QStringLiteral("ALTER TABLE prescriptions DROP COLUMN design"));
+        const qint64 before = PrescriptionStore::save(m_db, rules, std::nullopt, patient("Before"),
+                                                      {line("A", "1-0-0-1")}, 4);
+        QCOMPARE(storedPrescription(m_db, before)["patient_name"], QStringLiteral("Before"));
+        QCOMPARE(PrescriptionStore::storedDesign(m_db, before), std::nullopt);
+        QCOMPARE(PrescriptionStore::load(m_db, rules, before).prescription->design, std::nullopt);
+
+        DatabaseHelper::openClinicDatabase(m_db);
+        QCOMPARE(PrescriptionStore::storedDesign(m_db, old), std::nullopt);
+        QCOMPARE(PrescriptionStore::storedDesign(m_db, before), std::nullopt);
+        const qint64 after = PrescriptionStore::save(m_db, rules, std::nullopt, patient("After"), {}, 4);
+        QCOMPARE(PrescriptionStore::storedDesign(m_db, after), std::optional<int>(4));
+        // Opening again leaves the column as it is.
+        DatabaseHelper::openClinicDatabase(m_db);
+        QCOMPARE(PrescriptionStore::storedDesign(m_db, after), std::optional<int>(4));
+    }
+
     // A failed save leaves nothing half-written.
     void failedSaveWritesNothing()
     {

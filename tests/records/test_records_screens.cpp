@@ -164,6 +164,37 @@ class TestRecordsScreens : public QObject
         return succeeded.first().first().toString();
     }
 
+    // The PDF of a reprint is the paper of the save: the same file, or pages alike but for
+    // the shades of letters' edges.
+    static void samePaper(const QString &saved, const QString &reprinted)
+    {
+        QCOMPARE(test::readPdfFacts(reprinted).pageCount, test::readPdfFacts(saved).pageCount);
+        QFile a(saved), b(reprinted);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        if (a.readAll() != b.readAll()) {
+            // Known fault: with fontconfig's fonts (Linux) a few letters of the reprint can
+            // differ from the save's in their anti-aliased edges (the cause is not found; under
+            // Windows both are alike). Beyond those edges the pages must be the same.
+            const QList<QImage> savedPages = test::pagePictures(saved);
+            const QList<QImage> reprintedPages = test::pagePictures(reprinted);
+            QCOMPARE(reprintedPages.size(), savedPages.size());
+            for (qsizetype p = 0; p < savedPages.size(); ++p) {
+                const QImage &x = savedPages.at(p), &y = reprintedPages.at(p);
+                QCOMPARE(y.size(), x.size());
+                qsizetype differing = 0;
+                for (int row = 0; row < x.height(); ++row) {
+                    const uchar *l = x.constScanLine(row), *r = y.constScanLine(row);
+                    for (int i = 0; i < x.width() * 3; ++i)
+                        if (qAbs(int(l[i]) - int(r[i])) > 96)
+                            ++differing;
+                }
+                // Shades of a letter's edge, never a letter, word or line in another place.
+                QVERIFY2(differing <= 100,
+                         qPrintable(QStringLiteral("page %1: %2 values differ").arg(p + 1).arg(differing)));
+            }
+        }
+    }
+
     // Presses "Print again" on the card and one of the question's answers; the message after.
     static ui::MessageDialog *reprint(ui::CardListPage *screen, qint64 id, const QString &answer)
     {
@@ -614,31 +645,97 @@ private slots:
         const test::PdfFacts facts = test::readPdfFacts(saved);
         QVERIFY(facts.pageCount > 1); // the continuation sheets
         QCOMPARE(test::readPdfFacts(reprinted).pageCount, facts.pageCount);
-        QFile a(saved), b(reprinted);
-        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        if (a.readAll() != b.readAll()) {
-            // Known fault: with fontconfig's fonts (Linux) a few letters of the reprint can
-            // differ from the save's in their anti-aliased edges (the cause is not found; under
-            // Windows both are alike). Beyond those edges the pages must be the same.
-            const QList<QImage> savedPages = test::pagePictures(saved);
-            const QList<QImage> reprintedPages = test::pagePictures(reprinted);
-            QCOMPARE(reprintedPages.size(), savedPages.size());
-            for (qsizetype p = 0; p < savedPages.size(); ++p) {
-                const QImage &x = savedPages.at(p), &y = reprintedPages.at(p);
-                QCOMPARE(y.size(), x.size());
-                qsizetype differing = 0;
-                for (int row = 0; row < x.height(); ++row) {
-                    const uchar *l = x.constScanLine(row), *r = y.constScanLine(row);
-                    for (int i = 0; i < x.width() * 3; ++i)
-                        if (qAbs(int(l[i]) - int(r[i])) > 96)
-                            ++differing;
-                }
-                // Shades of a letter's edge, never a letter, word or line in another place.
-                QVERIFY2(differing <= 100,
-                         qPrintable(QStringLiteral("page %1: %2 values differ").arg(p + 1).arg(differing)));
-            }
-        }
+        samePaper(saved, reprinted);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(test::readPdfFacts(printed).pageCount, facts.pageCount);
+        prefs::setSelectedDesign(2);
+    }
+
+    // A prescription is printed again, and opened again, on the design it was saved on, even
+    // after another design was chosen in the settings; a prescription without one (an older
+    // row) or with a design the program no longer offers takes the chosen design.
+    void reprintAfterADesignChangePrintsThePatientsOwnPaper_data()
+    {
+        QTest::addColumn<int>("savedOn");  // the chosen design of the save; 0: no save
+        QTest::addColumn<QString>("stored"); // the row's design without a save (SQL)
+        QTest::addColumn<int>("chosen");   // the design chosen afterwards
+        QTest::addColumn<int>("expected"); // the design of the reprint and the opened page
+        QTest::newRow("saved on three, then five chosen") << 3 << QString() << 5 << 3;
+        QTest::newRow("saved on five, then two chosen") << 5 << QString() << 2 << 5;
+        QTest::newRow("saved on the free layout, then six chosen") << 1 << QString() << 6 << 1;
+        QTest::newRow("an older row without one") << 0 << QStringLiteral("NULL") << 4 << 4;
+        QTest::newRow("a design no longer offered")
+            << 0 << QString::number(ui::DesignRegistry::designs().last() + 1) << 6 << 6;
+    }
+    void reprintAfterADesignChangePrintsThePatientsOwnPaper()
+    {
+        QFETCH(int, savedOn);
+        QFETCH(QString, stored);
+        QFETCH(int, chosen);
+        QFETCH(int, expected);
+        fillFirstPrescription(3);
+        auto list = show<ui::PrescriptionsListScreen>();
+        QVERIFY(list);
+        auto openFirst = [&]() -> std::unique_ptr<QWidget> {
+            std::unique_ptr<QWidget> owner(openPage(list.get(), 1, QString(ui::CardListPage::kEditAction)));
+            auto *page = qobject_cast<ui::PrescriptionDesignScreen *>(owner.get());
+            if (!page || !test::waitLoaded(*page))
+                return nullptr;
+            return owner;
+        };
+
+        QString saved;
+        if (savedOn) {
+            prefs::setSelectedDesign(savedOn);
+            std::unique_ptr<QWidget> owner = openFirst();
+            QVERIFY(owner);
+            QCOMPARE(static_cast<ui::PrescriptionDesignScreen *>(owner.get())->design(), savedOn);
+            saved = save(static_cast<ui::PrescriptionDesignScreen *>(owner.get()));
+            QVERIFY(!saved.isEmpty());
+            QCOMPARE(test::storedText(m_db, QStringLiteral("SELECT design FROM prescriptions WHERE id = 1")),
+                     QString::number(savedOn));
+        } else {
+            db::Connection::open(m_db, db::Connection::Mode::OpenExisting)
+                .exec(QStringLiteral("UPDATE prescriptions SET design = %1 WHERE id = 1").arg(stored));
+        }
+
+        // The doctor chooses another design in the settings, then prints the prescription again.
+        prefs::setSelectedDesign(chosen);
+        ui::MessageDialog *done = reprint(list.get(), 1, QStringLiteral("reprintPdfButton"));
+        QVERIFY(done);
+        QCOMPARE(done->titleText(), i18n::tr("reprint_pdf_done_title"));
+        const QString reprinted = QDir::fromNativeSeparators(
+            done->messageText().mid(i18n::tr("reprint_pdf_done_msg").size()));
+        done->button()->click();
+        QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
+
+        // Opened again from its bookmark and from the list: the same design.
+        db::Connection::open(m_db, db::Connection::Mode::OpenExisting)
+            .exec(QStringLiteral("INSERT INTO special_prescriptions (title, original_prescription_id) "
+                                 "VALUES ('Flu plan', 1)"));
+        {
+            auto special = show<ui::SpecialPrescriptionsScreen>();
+            QVERIFY(special);
+            std::unique_ptr<QWidget> bookmarked(
+                openPage(special.get(), 1, QString(ui::SpecialPrescriptionsScreen::kOpenAction)));
+            auto *opened = qobject_cast<ui::PrescriptionDesignScreen *>(bookmarked.get());
+            QVERIFY(opened);
+            QCOMPARE(opened->design(), expected);
+        }
+        std::unique_ptr<QWidget> owner = openFirst();
+        QVERIFY(owner);
+        auto *page = static_cast<ui::PrescriptionDesignScreen *>(owner.get());
+        QCOMPARE(page->design(), expected);
+        if (!savedOn) {
+            // What the design it takes writes on a save: the paper of the reprint, and from
+            // now on the prescription's own design.
+            saved = save(page);
+            QVERIFY(!saved.isEmpty());
+            QCOMPARE(test::storedText(m_db, QStringLiteral("SELECT design FROM prescriptions WHERE id = 1")),
+                     QString::number(expected));
+        }
+        samePaper(saved, reprinted);
         prefs::setSelectedDesign(2);
     }
 

@@ -16,8 +16,11 @@ std::deque<DesignEntry> &table()
 {
     static std::deque<DesignEntry> entries = [] {
         std::deque<DesignEntry> built;
-        for (DesignEntry &entry : builtInDesigns())
+        for (DesignEntry &entry : builtInDesigns()) {
+            // What a save records as the design a prescription was printed on.
+            entry.traits.design = entry.number;
             built.push_back(std::move(entry));
+        }
         return built;
     }();
     return entries;
@@ -66,6 +69,13 @@ int DesignRegistry::chosenDesign()
     return chosenDesign(prefs::selectedDesign());
 }
 
+int DesignRegistry::storedDesign(std::optional<int> printedOn)
+{
+    if (printedOn && find(*printedOn))
+        return *printedOn;
+    return chosenDesign();
+}
+
 PrescriptionDesignScreen *DesignRegistry::create(int design, const QString &dbPath,
                                                  std::optional<qint64> prescriptionId,
                                                  QWidget *parent)
@@ -83,6 +93,12 @@ PrescriptionDesignScreen *DesignRegistry::createChosen(const QString &dbPath,
     return create(chosenDesign(), dbPath, prescriptionId, parent);
 }
 
+PrescriptionDesignScreen *DesignRegistry::createStored(std::optional<int> printedOn, const QString &dbPath,
+                                                       qint64 prescriptionId, QWidget *parent)
+{
+    return create(storedDesign(printedOn), dbPath, prescriptionId, parent);
+}
+
 PrescriptionDesignScreen *DesignRegistry::createRenewal(const QString &dbPath, qint64 sourceId,
                                                         QWidget *parent)
 {
@@ -94,6 +110,7 @@ PrescriptionDesignScreen *DesignRegistry::createRenewal(const QString &dbPath, q
 DesignRegistry::ScopedTestEntry::ScopedTestEntry(DesignEntry entry)
 {
     Q_ASSERT_X(!find(entry.number), "DesignRegistry", "a design of that number is in the table");
+    entry.traits.design = entry.number;
     table().push_back(std::move(entry));
     m_entry = &table().back();
 }

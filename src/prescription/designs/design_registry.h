@@ -38,6 +38,10 @@ public:
     // The design shown for the preference as it is stored now.
     static int chosenDesign();
 
+    // The design a stored prescription is shown on: the one it was printed on when the table
+    // still holds it; otherwise (none recorded, or a design no longer offered) the chosen one.
+    static int storedDesign(std::optional<int> printedOn);
+
     // The page of `design` as chosenDesign() resolves it, new or for a stored prescription.
     static PrescriptionDesignScreen *create(int design, const QString &dbPath,
                                             std::optional<qint64> prescriptionId,
@@ -46,6 +50,9 @@ public:
     static PrescriptionDesignScreen *createChosen(const QString &dbPath,
                                                   std::optional<qint64> prescriptionId,
                                                   QWidget *parent = nullptr);
+    // The page of stored prescription `prescriptionId` on storedDesign(printedOn).
+    static PrescriptionDesignScreen *createStored(std::optional<int> printedOn, const QString &dbPath,
+                                                  qint64 prescriptionId, QWidget *parent = nullptr);
 
     // A new prescription in the chosen design renewing the stored prescription `sourceId`
     // (PrescriptionDesignScreen::renew), shown on a page of its own.

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/prescription_file_name.h"
 #include "core/seams.h"
+#include "data/prescription_store.h"
 #include "core/translations.h"
 #include "prescription/session/design_message.h"
 #include "prescription/designs/design_registry.h"
@@ -33,16 +34,27 @@ PrescriptionReprint::PrescriptionReprint(QWidget *parent, const QString &dbPath,
                                          Output output, Done done)
     : QObject(parent)
     , m_parent(parent)
+    , m_dbPath(dbPath)
+    , m_id(id)
     , m_output(output)
     , m_done(std::move(done))
 {
     setObjectName(QStringLiteral("prescriptionReprint"));
+    // The design it was printed on decides the page, so it is read first.
+    runInBackground(
+        this, [dbPath, id] { return PrescriptionStore::storedDesign(dbPath, id); },
+        [this](const std::optional<int> &printedOn) { openPage(printedOn); },
+        [this](const Failure &failure) { finish({false, {}, failure, {}}); });
+}
+
+void PrescriptionReprint::openPage(std::optional<int> printedOn)
+{
     // The page of an opened prescription, as the list opens it; laid out as if shown.
-    m_page = DesignRegistry::createChosen(dbPath, id);
+    m_page = DesignRegistry::createStored(printedOn, m_dbPath, m_id);
     m_page->setObjectName(QStringLiteral("reprintPage"));
     m_page->setAttribute(Qt::WA_DontShowOnScreen);
     m_page->session()->setShowsMessages(false);
-    const QWidget *window = parent ? parent->window() : nullptr;
+    const QWidget *window = m_parent ? m_parent->window() : nullptr;
     m_page->resize(window && window->width() > 0 ? window->size() : QSize(1280, 800));
     m_page->show();
     waitUntilReady();

@@ -18,9 +18,10 @@ namespace kavoru::ui {
 class PrescriptionDesignScreen;
 
 // A stored prescription printed again or its PDF written again, without storing anything: the
-// page of the chosen design is made for it and laid out off screen (never shown), and the
-// pages its save would write are captured from it by the save's own capture. The reprint owns
-// that page and deletes itself when it has ended.
+// page of the design it was printed on (DesignRegistry::storedDesign: the chosen design for
+// a prescription without one) is made for it once that design is read, and laid out off
+// screen (never shown), and the pages its save would write are captured from it by the save's
+// own capture. The reprint owns that page and deletes itself when it has ended.
 class PrescriptionReprint : public QObject
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
     static PrescriptionReprint *startWithMessages(QWidget *parent, const QString &dbPath,
                                                   qint64 id, Output output);
 
+    // The off-screen page; null until the prescription's design is read.
     PrescriptionDesignScreen *page() const { return m_page; }
 
 private:
@@ -60,6 +62,8 @@ private:
     ~PrescriptionReprint() override;
 
 private:
+    // Makes the page on `printedOn` (see DesignRegistry::storedDesign) and waits for it.
+    void openPage(std::optional<int> printedOn);
     // One load the page waited for has ended.
     void pageReady();
 
@@ -69,6 +73,8 @@ private:
     void finish(Outcome outcome);
 
     QPointer<QWidget> m_parent;
+    QString m_dbPath;
+    qint64 m_id = 0;
     Output m_output;
     Done m_done;
     PrescriptionDesignScreen *m_page = nullptr;

@@ -45,6 +45,9 @@ struct AddDialogTraits {
 // stores, its date, its pause) and what it shows around its sheet (sample header, messages,
 // page header, saving overlay, add-medicine dialog).
 struct DesignTraits : DesignRules {
+    // The design's number (its entry's, set by the design table): what a save records as the
+    // design the prescription was printed on; 0 records none.
+    int design = 0;
     HeaderValues sampleHeader;         // shown until a profile row is read
 
     // Messages.

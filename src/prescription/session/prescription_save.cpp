@@ -63,15 +63,17 @@ void PrescriptionSave::storeStep()
     runInBackground(
         this,
         [dbPath = m_request.dbPath, rules = m_traits.storage, id = m_request.prescriptionId,
-         fields = m_request.fields, lines = m_request.lines, loaded = m_request.loaded] {
+         fields = m_request.fields, lines = m_request.lines, loaded = m_request.loaded,
+         design = m_request.design] {
             Stored stored;
             if (id && loaded) {
-                PrescriptionEdit edit = PrescriptionStore::saveEdit(dbPath, rules, *id, *loaded, fields, lines);
+                PrescriptionEdit edit =
+                    PrescriptionStore::saveEdit(dbPath, rules, *id, *loaded, fields, lines, design);
                 stored.id = *id;
                 stored.conflict = std::move(edit.conflict);
                 stored.version = std::move(edit.saved);
             } else {
-                stored.id = PrescriptionStore::save(dbPath, rules, id, fields, lines);
+                stored.id = PrescriptionStore::save(dbPath, rules, id, fields, lines, design);
                 stored.version = PrescriptionStore::version(dbPath, rules, stored.id);
             }
             return stored;

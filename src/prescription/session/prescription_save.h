@@ -39,6 +39,8 @@ public:
         // With `prescriptionId`: the row as it was read, to be found as it was (an edit
         // checked against another computer's change); without, the row is written as it is.
         std::optional<PrescriptionVersion> loaded;
+        // The design the pages were laid out on, stored with the row; none without.
+        std::optional<int> design;
     };
 
     // Starts the save and returns at once; the save deletes itself when it has ended.

@@ -218,6 +218,8 @@ void PrescriptionSession::storeStep()
     request.fields = m_draft->fields();
     request.lines = m_draft->lines();
     request.patientName = m_draft->fields().patientName;
+    if (m_traits.design > 0)
+        request.design = m_traits.design;
     const CapturedSheets captured = m_capture ? m_capture() : CapturedSheets();
     if (!captured.unprinted.isEmpty()) {
         // Checked before the rows are stored: a refused save changes nothing.

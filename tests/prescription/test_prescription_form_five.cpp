@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QGlyphRun>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -174,10 +175,11 @@ private slots:
     }
 
     // A printed card holds its texts whole and in reading order: a long usage instruction
-    // wraps onto as many lines as it needs (one was cut "...with a full glass of wate"), and
-    // the strength stands whole after the name whatever the name's script (a Pashto name once
-    // printed as "150 <name> mg", the digits before the name and the unit after it). The save
-    // takes the card without a refusal.
+    // wraps onto as many lines as it needs (one was cut "...with a full glass of wate"), the
+    // Pashto timing after it in the instruction's direction, and the strength stands whole
+    // after the name whatever the name's script (a Pashto name once printed as
+    // "150 <name> mg", the digits before the name and the unit after it). The save takes the
+    // card without a refusal.
     void cardsPrintTheirTextsWholeAndInOrder_data()
     {
         QTest::addColumn<QString>("name");
@@ -185,19 +187,20 @@ private slots:
         QTest::addColumn<QString>("mg");
         QTest::addColumn<QString>("instruction");
         QTest::addColumn<bool>("wraps");
+        QTest::addColumn<bool>("usageRightToLeft");
         const QString water = QStringLiteral(
             "Take one tablet by mouth every eight hours after a meal; do not crush or chew it, swallow it whole "
             "and keep taking it until the course is finished, always with a full glass of water");
         const QString pashto = QStringLiteral(
             "دا دوا په ورځ کې درې ځله د ډوډۍ وروسته له یو ګیلاس اوبو سره وخورئ، ټابلیټ مه ماتوئ او مه یې ژوولئ، "
             "که زړه بدوالی مو درلود ډاکټر ته ووایاست");
-        QTest::newRow("Latin name, long English instruction") << "Amoxicillin" << false << "500mg" << water << true;
+        QTest::newRow("Latin name, long English instruction") << "Amoxicillin" << false << "500mg" << water << true << false;
         QTest::newRow("Pashto name, long Pashto instruction")
-            << QStringLiteral("پاراسیټامول شربت") << true << "150mg" << pashto << true;
+            << QStringLiteral("پاراسیټامول شربت") << true << "150mg" << pashto << true << true;
         QTest::newRow("Pashto name, long English instruction")
-            << QStringLiteral("پاراسیټامول شربت") << true << "150mg" << water << true;
+            << QStringLiteral("پاراسیټامول شربت") << true << "150mg" << water << true << false;
         QTest::newRow("Dari name, a strength with a space, short instruction")
-            << QStringLiteral("شربت سرفه") << true << "5 ml" << QStringLiteral("بعد از غذا") << false;
+            << QStringLiteral("شربت سرفه") << true << "5 ml" << QStringLiteral("بعد از غذا") << false << true;
     }
     void cardsPrintTheirTextsWholeAndInOrder()
     {
@@ -206,6 +209,7 @@ private slots:
         QFETCH(QString, mg);
         QFETCH(QString, instruction);
         QFETCH(bool, wraps);
+        QFETCH(bool, usageRightToLeft);
         PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
         waitLoaded(screen);
         screen.findChild<QLineEdit *>("card_patient_name")->setText("Wali Khan");
@@ -234,6 +238,33 @@ private slots:
                                 .arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height())));
         QCOMPARE(needed.height() >= 2 * usage->fontMetrics().lineSpacing(), wraps);
         QVERIFY(card->rect().contains(QRect(usage->mapTo(card, QPoint(0, 0)), usage->size())));
+        // On the usage's last line, as the left-to-right sheet paints it at the label's width,
+        // the timing stands after the instruction's last words: right of them for an English
+        // instruction, left of them for a Pashto or Dari one.
+        const QString usageText = usage->text();
+        QTextLayout usageLayout(usageText, usage->font());
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WordWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        usageLayout.setTextOption(option);
+        usageLayout.beginLayout();
+        for (QTextLine l = usageLayout.createLine(); l.isValid(); l = usageLayout.createLine())
+            l.setLineWidth(room.width());
+        usageLayout.endLayout();
+        const int timingAt = int(usageText.lastIndexOf(line.timing));
+        const int instructionAt = int(usageText.indexOf(instruction));
+        const QTextLine last = usageLayout.lineForTextPosition(timingAt + 1);
+        // Where the glyphs of characters `from` to `to` of the last line stand.
+        const auto drawn = [&last](int from, int to) {
+            QRectF r;
+            for (const QGlyphRun &run : last.glyphRuns(from, to - from))
+                r |= run.boundingRect();
+            return r;
+        };
+        const QRectF timing = drawn(timingAt, timingAt + int(line.timing.size()));
+        const QRectF words = drawn(qMax(last.textStart(), instructionAt), instructionAt + int(instruction.size()));
+        QVERIFY(!timing.isEmpty() && !words.isEmpty());
+        QVERIFY2(usageRightToLeft ? timing.right() < words.left() : timing.left() > words.right(), qPrintable(usageText));
 
         // The number, the name and the strength, as the card's line lays them out: left to
         // right the number, then the name (its letters right to left in Pashto and Dari), then

@@ -713,8 +713,10 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
         QLabel *mark = sheet::icon(QStringLiteral("info"), kTeal, 9, nameCell);
         mark->setContentsMargins(0, qMax(0, (QFontMetrics(localFont(9)).height() - 9) / 2), 0, 0);
         usageRow->addWidget(mark, 0, Qt::AlignTop);
-        // The usage wraps onto as many lines as it needs: the card grows, nothing is cut.
-        QLabel *usageLabel = sheet::label(i18n::isolateRightToLeft(usage), localFont(9), kCaption, nameCell);
+        // The usage wraps onto as many lines as it needs: the card grows, nothing is cut. It
+        // reads in the direction of the instruction's script (of the timing's without one), so
+        // an English instruction comes before a Pashto timing, a Pashto one right to left.
+        QLabel *usageLabel = sheet::label(i18n::isolate(usage), localFont(9), kCaption, nameCell);
         usageLabel->setObjectName(QStringLiteral("lineUsage"));
         usageLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
         usageLabel->setWordWrap(true);

@@ -157,14 +157,15 @@ private slots:
                  qPrintable(QStringLiteral("%1 x %2 at %3").arg(drawn.width()).arg(drawn.height()).arg(drawn.top())));
     }
 
-    // The specialties, the footer's phone line and the Rx badge read at least 4.5 : 1 against
-    // what the sheet draws behind them (green read 1.9 : 1 on the dark blue and 1.3 : 1 on the
-    // teal wedge, the teal badge 3.3 : 1 on its own tint).
+    // The doctor's names, the specialties, the footer's phone line and the Rx badge read at
+    // least 4.5 : 1 against what the sheet draws behind them (green read 1.9 : 1 on the dark
+    // blue and 1.3 : 1 on the teal wedge, the white name 4.1 : 1 on the bright teal wedge, the
+    // teal badge 3.3 : 1 on its own tint).
     void textsReadAgainstTheirGround()
     {
         PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
         waitLoaded(screen);
-        for (const char *name : {"specialtyEn", "specialtyLocal", "phone", "webAddress", "rxBadge"}) {
+        for (const char *name : {"nameEn", "nameLocal", "specialtyEn", "specialtyLocal", "phone", "webAddress", "rxBadge"}) {
             auto *label = screen.sheet()->findChild<QLabel *>(name);
             QVERIFY2(!label->text().isEmpty(), name);
             const test::PrintedContrast contrast = test::printedContrast(screen.sheet(), label);

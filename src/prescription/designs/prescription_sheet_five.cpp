@@ -28,9 +28,10 @@ using sheet::localFont;
 
 const QColor kDarkBlue(0x1E, 0x3A, 0x8A);
 const QColor kTeal(0x0D, 0x94, 0x88);
-// The teal of texts: the bright teal reads 3.7 : 1 on white and 3.3 : 1 on its own tint, this
-// darker one 5.5 : 1 and 4.9 : 1.
-const QColor kTealInk(0x0F, 0x76, 0x6E);
+// The deep teal of texts and of what white text stands on: the bright teal reads 3.7 : 1 on
+// white and 3.3 : 1 on its own tint, this one 5.5 : 1 and 4.9 : 1; the letterhead's wedge in
+// the bright teal left the doctor's white name at 4.1 : 1, in this one 5.9 : 1.
+const QColor kDeepTeal(0x0F, 0x76, 0x6E);
 const QColor kInk(0x0F, 0x17, 0x2A);
 const QColor kCaption(0x64, 0x74, 0x8B);
 const QColor kBackground(0xF8, 0xFA, 0xFC);
@@ -125,7 +126,7 @@ protected:
         QPainterPath wedge;
         wedge.addPolygon(QPolygonF{QPointF(0, 0), QPointF(0.45 * w, 0), QPointF(0.35 * w, h), QPointF(0, h)});
         wedge.closeSubpath();
-        painter.fillPath(wedge.intersected(band), withOpacity(kTeal, 0.9));
+        painter.fillPath(wedge.intersected(band), withOpacity(kDeepTeal, 0.9));
 
         if (m_plated && m_plated->isVisible() && !m_plated->text().isEmpty()) {
             const int textWidth = m_plated->fontMetrics().horizontalAdvance(m_plated->text());
@@ -637,10 +638,10 @@ QWidget *PrescriptionSheetFive::buildRxArea(QWidget *parent)
     headRow->addWidget(sheet::label(QStringLiteral("Rx"), latinFont(30, QFont::Bold, true), kDarkBlue, head), 0,
                        Qt::AlignVCenter);
     headRow->addStretch(1);
-    QLabel *badge = sheet::label(QStringLiteral("E-PRESCRIPTION"), latinFont(9, QFont::Bold), kTealInk, head);
+    QLabel *badge = sheet::label(QStringLiteral("E-PRESCRIPTION"), latinFont(9, QFont::Bold), kDeepTeal, head);
     badge->setObjectName(QStringLiteral("rxBadge"));
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 8px;")
-                             .arg(kTealInk.name(), withOpacity(kTeal, 0.1).name(QColor::HexArgb)));
+                             .arg(kDeepTeal.name(), withOpacity(kTeal, 0.1).name(QColor::HexArgb)));
     headRow->addWidget(badge, 0, Qt::AlignVCenter);
 
     auto *add = new FramedAddControl(parent);
@@ -688,7 +689,7 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
     // unisolated the digits would join the name's run and stand before it, "mg" after it.
     QString run = QStringLiteral("<span style='color:%1; font-size:11px; font-weight:bold;'>%2. </span>"
                                  "<span style='font-weight:bold;'>%3</span>")
-                      .arg(kTealInk.name())
+                      .arg(kDeepTeal.name())
                       .arg(index + 1)
                       .arg(escaped(i18n::isolate(line.name)));
     if (!line.mg.isEmpty())

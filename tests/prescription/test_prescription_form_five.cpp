@@ -20,6 +20,10 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QGlyphRun>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QtTest>
 
@@ -136,13 +140,15 @@ private slots:
                  qPrintable(QStringLiteral("%1 x %2 at %3").arg(drawn.width()).arg(drawn.height()).arg(drawn.top())));
     }
 
-    // The specialties and the footer's phone line read at least 4.5 : 1 against what the sheet
-    // draws behind them (green read 1.9 : 1 on the dark blue and 1.3 : 1 on the teal wedge).
-    void letterheadTextsRead()
+    // The doctor's names, the specialties, the footer's phone line and the Rx badge read at
+    // least 4.5 : 1 against what the sheet draws behind them (green read 1.9 : 1 on the dark
+    // blue and 1.3 : 1 on the teal wedge, the white name 4.1 : 1 on the bright teal wedge, the
+    // teal badge 3.3 : 1 on its own tint).
+    void textsReadAgainstTheirGround()
     {
         PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
         waitLoaded(screen);
-        for (const char *name : {"specialtyEn", "specialtyLocal", "phone", "webAddress"}) {
+        for (const char *name : {"nameEn", "nameLocal", "specialtyEn", "specialtyLocal", "phone", "webAddress", "rxBadge"}) {
             auto *label = screen.sheet()->findChild<QLabel *>(name);
             QVERIFY2(!label->text().isEmpty(), name);
             const test::PrintedContrast contrast = test::printedContrast(screen.sheet(), label);
@@ -150,6 +156,137 @@ private slots:
                      qPrintable(QStringLiteral("%1: %2 : 1 against %3, text %4")
                                     .arg(name).arg(contrast.least).arg(contrast.worst.name()).arg(contrast.textShare)));
         }
+    }
+
+    // A printed card holds its texts whole and in reading order: a long usage instruction
+    // wraps onto as many lines as it needs (one was cut "...with a full glass of wate"), the
+    // Pashto timing after it in the instruction's direction, and the strength stands whole
+    // after the name whatever the name's script (a Pashto name once printed as
+    // "150 <name> mg", the digits before the name and the unit after it). The save takes the
+    // card without a refusal.
+    void cardsPrintTheirTextsWholeAndInOrder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("nameRightToLeft");
+        QTest::addColumn<QString>("mg");
+        QTest::addColumn<QString>("instruction");
+        QTest::addColumn<bool>("wraps");
+        QTest::addColumn<bool>("usageRightToLeft");
+        const QString water = QStringLiteral(
+            "Take one tablet by mouth every eight hours after a meal; do not crush or chew it, swallow it whole "
+            "and keep taking it until the course is finished, always with a full glass of water");
+        const QString pashto = QStringLiteral(
+            "دا دوا په ورځ کې درې ځله د ډوډۍ وروسته له یو ګیلاس اوبو سره وخورئ، ټابلیټ مه ماتوئ او مه یې ژوولئ، "
+            "که زړه بدوالی مو درلود ډاکټر ته ووایاست");
+        QTest::newRow("Latin name, long English instruction") << "Amoxicillin" << false << "500mg" << water << true << false;
+        QTest::newRow("Pashto name, long Pashto instruction")
+            << QStringLiteral("پاراسیټامول شربت") << true << "150mg" << pashto << true << true;
+        QTest::newRow("Pashto name, long English instruction")
+            << QStringLiteral("پاراسیټامول شربت") << true << "150mg" << water << true << false;
+        QTest::newRow("Dari name, a strength with a space, short instruction")
+            << QStringLiteral("شربت سرفه") << true << "5 ml" << QStringLiteral("بعد از غذا") << false << true;
+    }
+    void cardsPrintTheirTextsWholeAndInOrder()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, nameRightToLeft);
+        QFETCH(QString, mg);
+        QFETCH(QString, instruction);
+        QFETCH(bool, wraps);
+        QFETCH(bool, usageRightToLeft);
+        PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
+        waitLoaded(screen);
+        screen.findChild<QLineEdit *>("card_patient_name")->setText("Wali Khan");
+        MedicineLine line = medicine(name, "1-0-0-1");
+        line.mg = mg;
+        line.instruction = instruction;
+        screen.draft()->addLine(line);
+
+        std::unique_ptr<ui::SheetHost> printed = screen.paperSheets();
+        QCOMPARE(printed->sheetCount(), 1);
+        QWidget *card = printed->sheet(0)->rxArea()->lines().value(0);
+        QVERIFY(card);
+        QWidget *shown = printed->sheet(0)->rxArea()->findChild<QScrollArea *>("medicineList")->viewport();
+        QVERIFY(shown->rect().contains(QRect(card->mapTo(shown, QPoint(0, 0)), card->size())));
+
+        // The usage: every word inside the label's room at its width, the label inside its card.
+        auto *usage = card->findChild<QLabel *>("lineUsage");
+        QVERIFY(usage->text().contains(instruction));
+        QVERIFY(usage->text().contains(line.timing));
+        const QRect room = usage->contentsRect();
+        const QRect needed = usage->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                               int(usage->alignment()) | Qt::TextWordWrap,
+                                                               usage->text());
+        QVERIFY2(needed.height() <= room.height() && needed.width() <= room.width(),
+                 qPrintable(QStringLiteral("needs %1 x %2, has %3 x %4")
+                                .arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height())));
+        QCOMPARE(needed.height() >= 2 * usage->fontMetrics().lineSpacing(), wraps);
+        QVERIFY(card->rect().contains(QRect(usage->mapTo(card, QPoint(0, 0)), usage->size())));
+        // On the usage's last line, as the left-to-right sheet paints it at the label's width,
+        // the timing stands after the instruction's last words: right of them for an English
+        // instruction, left of them for a Pashto or Dari one.
+        const QString usageText = usage->text();
+        QTextLayout usageLayout(usageText, usage->font());
+        QTextOption option(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WordWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        usageLayout.setTextOption(option);
+        usageLayout.beginLayout();
+        for (QTextLine l = usageLayout.createLine(); l.isValid(); l = usageLayout.createLine())
+            l.setLineWidth(room.width());
+        usageLayout.endLayout();
+        const int timingAt = int(usageText.lastIndexOf(line.timing));
+        const int instructionAt = int(usageText.indexOf(instruction));
+        const QTextLine last = usageLayout.lineForTextPosition(timingAt + 1);
+        // Where the glyphs of characters `from` to `to` of the last line stand.
+        const auto drawn = [&last](int from, int to) {
+            QRectF r;
+            for (const QGlyphRun &run : last.glyphRuns(from, to - from))
+                r |= run.boundingRect();
+            return r;
+        };
+        const QRectF timing = drawn(timingAt, timingAt + int(line.timing.size()));
+        const QRectF words = drawn(qMax(last.textStart(), instructionAt), instructionAt + int(instruction.size()));
+        QVERIFY(!timing.isEmpty() && !words.isEmpty());
+        QVERIFY2(usageRightToLeft ? timing.right() < words.left() : timing.left() > words.right(), qPrintable(usageText));
+
+        // The number, the name and the strength, as the card's line lays them out: left to
+        // right the number, then the name (its letters right to left in Pashto and Dari), then
+        // the strength with its characters in their order.
+        auto *names = card->findChild<QLabel *>("lineNames");
+        QTextDocument document;
+        document.setDefaultFont(names->font());
+        document.setDocumentMargin(0);
+        document.setHtml(names->text());
+        document.setTextWidth(10000);
+        document.size(); // lays the document out
+        const QString plain = document.toPlainText();
+        const QTextLayout *layout = document.begin().layout();
+        QCOMPARE(layout->lineCount(), 1);
+        const QTextLine printedLine = layout->lineAt(0);
+        // The cursor's x between the characters of `text` (its inner positions).
+        const auto inner = [&](const QString &text) {
+            const int from = int(plain.indexOf(text));
+            QList<qreal> xs;
+            for (int i = from + 1; from >= 0 && i < from + text.size(); ++i)
+                xs << printedLine.cursorToX(i);
+            return xs;
+        };
+        const QList<qreal> number = inner(QStringLiteral("1."));
+        const QList<qreal> nameXs = inner(name);
+        const QList<qreal> mgXs = inner(mg);
+        QVERIFY(!number.isEmpty() && nameXs.size() == name.size() - 1 && mgXs.size() == mg.size() - 1);
+        const auto [nameLeft, nameRight] = std::minmax_element(nameXs.cbegin(), nameXs.cend());
+        QVERIFY2(number.first() < *nameLeft, qPrintable(plain));
+        QVERIFY2(*nameRight < *std::min_element(mgXs.cbegin(), mgXs.cend()), qPrintable(plain));
+        for (int i = 1; i < nameXs.size(); ++i)
+            QVERIFY2(nameRightToLeft ? nameXs[i] < nameXs[i - 1] : nameXs[i] > nameXs[i - 1], qPrintable(plain));
+        for (int i = 1; i < mgXs.size(); ++i)
+            QVERIFY2(mgXs[i] > mgXs[i - 1], qPrintable(plain));
+        printed.reset();
+
+        const test::PdfFacts facts = test::readPdfFacts(saveAndConfirm(screen));
+        QCOMPARE(facts.pageCount, 1);
     }
 
     // Twenty cards: on screen the one sheet lists them all and scrolls; one click on a card's

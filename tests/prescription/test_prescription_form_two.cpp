@@ -2,8 +2,11 @@
 #include "core/medicine_line.h"
 #include "core/seams.h"
 #include "data/database_helper.h"
+#include "core/translations.h"
 #include "prescription/paper/page_printer.h"
+#include "prescription/paper/sheet_check.h"
 #include "prescription/pdf_facts.h"
+#include "prescription/printed_contrast.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/designs/screen/sheet_form_screen.h"
@@ -22,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -137,6 +142,64 @@ private slots:
         QTRY_COMPARE(screen.sheet()->rxArea()->lines().size(), 2);
         QCOMPARE(screen.sheet()->rxArea()->lines()[0]->findChildren<QLabel *>().first()->text(),
                  QStringLiteral("1. "));
+    }
+
+    // The time boxes' captions read at least 4.5 : 1 on their light grey ground as printed
+    // (the caption grey read 4.4 : 1 there).
+    void timeBoxCaptionsRead()
+    {
+        Screen screen(two(), m_db);
+        QVERIFY(test::waitLoaded(screen));
+        screen.draft()->addLine(medicine("Amoxicillin", "1-0-0-1"));
+        std::unique_ptr<ui::SheetHost> printed = screen.paperSheets();
+        ui::PrescriptionSheet *sheet = printed->sheet(0);
+        const QList<QLabel *> captions = sheet->rxArea()->lines().value(0)->findChildren<QLabel *>("timeCaption");
+        QCOMPARE(captions.size(), 4);
+        for (const QLabel *caption : captions) {
+            const test::PrintedContrast contrast = test::printedContrast(sheet, caption);
+            QVERIFY2(contrast.textShare > 0.02 && contrast.least >= 4.5,
+                     qPrintable(QStringLiteral("%1: %2 : 1 against %3, text %4")
+                                    .arg(caption->text()).arg(contrast.least).arg(contrast.worst.name())
+                                    .arg(contrast.textShare)));
+        }
+    }
+
+    // A refusal names what does not fit in the doctor's words, in the interface language: the
+    // diet advice as such (it once read "Diet advice (parhez)"), and no field by its column.
+    void refusalNamesFieldsInTheUsersWords_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("dietAdvice");
+        QTest::newRow("en") << "en" << "Diet advice";
+        QTest::newRow("ps") << "ps" << QStringLiteral("پرهیز");
+        QTest::newRow("fa") << "fa" << QStringLiteral("پرهیز");
+    }
+    void refusalNamesFieldsInTheUsersWords()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, dietAdvice);
+        i18n::setLanguage(language, false);
+        const auto english = qScopeGuard([] { i18n::setLanguage(QStringLiteral("en"), false); });
+        QCOMPARE(ui::sheetcheck::caption(fieldName(Field::Parhez)), dietAdvice);
+
+        QStringList columns{QString::fromLatin1(ui::sheetcheck::kMedicineLines)};
+        for (Field field : allFields())
+            columns << fieldName(field);
+        const QString message = ui::sheetcheck::refusal(columns);
+        // No name of the program's own: no snake_case identifier, no column beside a caption;
+        // in Pashto and Dari no column at all (an English caption may hold the column's word,
+        // as "Chief complaint" does).
+        static const QRegularExpression identifier(QStringLiteral("\\b[a-z0-9]+_[a-z0-9_]+\\b"));
+        QVERIFY2(!identifier.match(message).hasMatch(), qPrintable(message));
+        for (const QString &column : std::as_const(columns)) {
+            const QString caption = ui::sheetcheck::caption(column);
+            QVERIFY2(!caption.isEmpty() && caption != column, qPrintable(column));
+            QVERIFY2(message.contains(caption), qPrintable(column));
+            QVERIFY2(!caption.contains(QLatin1Char('(') + column + QLatin1Char(')')), qPrintable(caption));
+            const QRegularExpression named(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(column)));
+            if (language != QLatin1String("en"))
+                QVERIFY2(!named.match(message).hasMatch(), qPrintable(column + QStringLiteral(" in ") + message));
+        }
     }
 
     // Saving a new prescription: saving state, stored, exported, reported, cleared (date kept).

@@ -28,6 +28,10 @@ using sheet::localFont;
 
 const QColor kDarkBlue(0x1E, 0x3A, 0x8A);
 const QColor kTeal(0x0D, 0x94, 0x88);
+// The deep teal of texts and of what white text stands on: the bright teal reads 3.7 : 1 on
+// white and 3.3 : 1 on its own tint, this one 5.5 : 1 and 4.9 : 1; the letterhead's wedge in
+// the bright teal left the doctor's white name at 4.1 : 1, in this one 5.9 : 1.
+const QColor kDeepTeal(0x0F, 0x76, 0x6E);
 const QColor kInk(0x0F, 0x17, 0x2A);
 const QColor kCaption(0x64, 0x74, 0x8B);
 const QColor kBackground(0xF8, 0xFA, 0xFC);
@@ -122,7 +126,7 @@ protected:
         QPainterPath wedge;
         wedge.addPolygon(QPolygonF{QPointF(0, 0), QPointF(0.45 * w, 0), QPointF(0.35 * w, h), QPointF(0, h)});
         wedge.closeSubpath();
-        painter.fillPath(wedge.intersected(band), withOpacity(kTeal, 0.9));
+        painter.fillPath(wedge.intersected(band), withOpacity(kDeepTeal, 0.9));
 
         if (m_plated && m_plated->isVisible() && !m_plated->text().isEmpty()) {
             const int textWidth = m_plated->fontMetrics().horizontalAdvance(m_plated->text());
@@ -634,10 +638,10 @@ QWidget *PrescriptionSheetFive::buildRxArea(QWidget *parent)
     headRow->addWidget(sheet::label(QStringLiteral("Rx"), latinFont(30, QFont::Bold, true), kDarkBlue, head), 0,
                        Qt::AlignVCenter);
     headRow->addStretch(1);
-    QLabel *badge = sheet::label(QStringLiteral("E-PRESCRIPTION"), latinFont(9, QFont::Bold), kTeal, head);
+    QLabel *badge = sheet::label(QStringLiteral("E-PRESCRIPTION"), latinFont(9, QFont::Bold), kDeepTeal, head);
     badge->setObjectName(QStringLiteral("rxBadge"));
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 3px 8px;")
-                             .arg(kTeal.name(), withOpacity(kTeal, 0.1).name(QColor::HexArgb)));
+                             .arg(kDeepTeal.name(), withOpacity(kTeal, 0.1).name(QColor::HexArgb)));
     headRow->addWidget(badge, 0, Qt::AlignVCenter);
 
     auto *add = new FramedAddControl(parent);
@@ -680,14 +684,17 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
     auto *nameColumn = new QVBoxLayout(nameCell);
     nameColumn->setContentsMargins(0, 4, 0, 4);
     nameColumn->setSpacing(2);
+    // The name and the strength are each isolated in the direction of their own script: a
+    // Pashto name reads right to left and the strength after it stays whole ("150mg"), where
+    // unisolated the digits would join the name's run and stand before it, "mg" after it.
     QString run = QStringLiteral("<span style='color:%1; font-size:11px; font-weight:bold;'>%2. </span>"
                                  "<span style='font-weight:bold;'>%3</span>")
-                      .arg(kTeal.name())
+                      .arg(kDeepTeal.name())
                       .arg(index + 1)
-                      .arg(escaped(line.name));
+                      .arg(escaped(i18n::isolate(line.name)));
     if (!line.mg.isEmpty())
         run += QStringLiteral("&nbsp;&nbsp;<span style='color:%1; font-size:10px;'>%2</span>")
-                   .arg(kCaption.name(), escaped(line.mg));
+                   .arg(kCaption.name(), escaped(i18n::isolate(line.mg)));
     auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), nameCell);
     names->setObjectName(QStringLiteral("lineNames"));
     names->setTextFormat(Qt::RichText);
@@ -703,11 +710,20 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
     if (!usage.isEmpty()) {
         auto *usageRow = new QHBoxLayout;
         usageRow->setSpacing(3);
-        usageRow->addWidget(sheet::icon(QStringLiteral("info"), kTeal, 9, nameCell), 0, Qt::AlignVCenter);
-        QLabel *usageLabel = sheet::caption(i18n::isolateRightToLeft(usage), localFont(9), kCaption, nameCell);
+        // The mark stands at the middle of the usage's first line.
+        QLabel *mark = sheet::icon(QStringLiteral("info"), kTeal, 9, nameCell);
+        mark->setContentsMargins(0, qMax(0, (QFontMetrics(localFont(9)).height() - 9) / 2), 0, 0);
+        usageRow->addWidget(mark, 0, Qt::AlignTop);
+        // The usage wraps onto as many lines as it needs: the card grows, nothing is cut. It
+        // reads in the direction of the instruction's script (of the timing's without one), so
+        // an English instruction comes before a Pashto timing, a Pashto one right to left.
+        QLabel *usageLabel = sheet::label(i18n::isolate(usage), localFont(9), kCaption, nameCell);
         usageLabel->setObjectName(QStringLiteral("lineUsage"));
-        usageLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-        usageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        usageLabel->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+        usageLabel->setWordWrap(true);
+        QSizePolicy wrapping(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        wrapping.setHeightForWidth(true);
+        usageLabel->setSizePolicy(wrapping);
         usageRow->addWidget(usageLabel, 1);
         nameColumn->addLayout(usageRow);
     }
@@ -740,6 +756,9 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
                                          "QToolButton:hover { background: #FDE8EA; border-radius: 4px; }"));
     connect(remove, &QToolButton::clicked, draft(), [draft = draft(), index] { draft->removeLine(index); });
     row->addWidget(remove, 0, Qt::AlignVCenter);
+    // A printed card has no delete button, and its texts take that room as they wrap.
+    if (m_use == Use::Print)
+        remove->hide();
     // As high as its text needs at the list's width: a wrapping label's own size hint would
     // make the card, and the list, taller than what it shows.
     item->setFixedHeight(sheet::naturalHeight(item, m_rx->linesWidth()));

@@ -23,6 +23,9 @@ constexpr int kRecordColumnPadding = 38;
 
 const QColor kGreen(0x0C, 0x5C, 0x3D);
 const QColor kCaption(0x6B, 0x72, 0x80);
+// The time boxes' captions stand on a light grey where the caption grey reads 4.4 : 1; this
+// darker grey reads 6.9 : 1 there.
+const QColor kTimeCaption(0x4B, 0x55, 0x63);
 const QColor kInk(0x1F, 0x29, 0x37);
 const QColor kLightGrey(0xE5, 0xE7, 0xEB);
 const QColor kBoxBorder(0xD1, 0xD5, 0xDB);
@@ -274,7 +277,7 @@ QWidget *PrescriptionSheetTwo::buildLine(int index, const MedicineLine &line)
 
     sheet::TimeBoxStyle boxStyle;
     boxStyle.captionFont = localFont(8);
-    boxStyle.captionColor = kCaption;
+    boxStyle.captionColor = kTimeCaption;
     boxStyle.captionBackground = QColor(0xF3, 0xF4, 0xF6);
     boxStyle.countFont = latinFont(12, QFont::Bold);
     boxStyle.countColor = kInk;

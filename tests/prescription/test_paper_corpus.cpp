@@ -117,6 +117,33 @@ private slots:
         test::closeOpenDialogs();
     }
 
+
+    // An instruction of 300 letters without a space (pasted from elsewhere) still prints
+    // whole, broken where it must: the save's check, which also asks every text of a
+    // medicine line to show whole, finds nothing cut.
+    void anUnbrokenInstructionPrintsWhole_data()
+    {
+        QTest::addColumn<int>("design");
+        for (const ui::DesignEntry *entry : DesignRegistry::entries())
+            QTest::addRow("%s", qPrintable(entry->name)) << entry->number;
+    }
+    void anUnbrokenInstructionPrintsWhole()
+    {
+        QFETCH(int, design);
+        auto screen = open(design);
+        QVERIFY(screen);
+        ui::PrescriptionDraft *draft = screen->draft();
+        draft->setField(Field::PatientName, QStringLiteral("Zarmina"));
+        MedicineLine line = medicine(QStringLiteral("Amoxicillin"), QStringLiteral("1-0-1"));
+        line.instruction = QString(300, QLatin1Char('x'));
+        draft->addLine(line);
+        QSignalSpy succeeded(screen->session(), &ui::PrescriptionSession::saveSucceeded);
+        QSignalSpy refused(screen->session(), &ui::PrescriptionSession::saveRefused);
+        screen->session()->savePrescriptionDataAndExport();
+        QTRY_VERIFY_WITH_TIMEOUT(succeeded.count() + refused.count() == 1, 30000);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.value(0).value(0).toStringList().join(", ")));
+        test::closeOpenDialogs();
+    }
 };
 
 QTEST_MAIN(TestPaperCorpus)

@@ -5,6 +5,7 @@
 #include "prescription/kit/field_binding.h"
 #include "prescription/paper/sheet_host.h"
 #include "prescription/kit/sheet_kit.h"
+#include "widgets/elided_label.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -101,6 +102,19 @@ QString drawnText(const QWidget *widget, const QWidget *sheet)
     return {};
 }
 
+// Whether a label of a medicine line shows all its text: not elided, not cut by its own box.
+bool labelWhole(const QLabel *label)
+{
+    if (const auto *elided = qobject_cast<const ElidedLabel *>(label))
+        return elided->shownText() == elided->text();
+    const QRect room = label->contentsRect();
+    if (label->wordWrap())
+        return label->heightForWidth(room.width()) <= room.height() + kTolerance;
+    if (label->textFormat() == Qt::RichText)
+        return true; // laid out by its document, which the height check of its line covers
+    return label->fontMetrics().horizontalAdvance(label->text()) <= room.width() + kTolerance;
+}
+
 QString compact(const QString &text)
 {
     QString out;
@@ -146,6 +160,10 @@ QStringList unprinted(const SheetHost &host, const PrescriptionDraft &draft, con
                 ++linesOnSheets;
                 if (!wholeOnSheet(line, sheet))
                     lineCut = true;
+                // Each of its texts whole too (a usage cut at its label's end is lost).
+                for (const QLabel *label : line->findChildren<QLabel *>())
+                    if (label->isVisibleTo(sheet) && !label->text().isEmpty() && !labelWhole(label))
+                        lineCut = true;
             }
         }
     }

@@ -31,8 +31,7 @@ ChecksOutcome runChecks(const QString &dbPath, const QString &folder, const QDat
     const data::HealthReport report = data::quickCheck(dbPath);
     switch (report.status) {
     case data::HealthReport::Status::Damaged: {
-        diagnostics::logError(QStringLiteral("Clinic file damaged: "),
-                              dbPath + QStringLiteral(": ") + report.text);
+        diagnostics::logError(QStringLiteral("Clinic file damaged: "), dbPath + QStringLiteral(": ") + report.text);
         outcome.damaged = true;
         // Nothing more is written into it unawares: from now on it is only read.
         db::keepReadOnly(dbPath, true);

@@ -51,8 +51,7 @@ QStringList presentColumns(db::Connection &connection, const schema::TableColumn
 
 // Calls `visit` with every row of `table`, ordered by its first column. An added column the
 // clinic lacks reads as NULL.
-template <typename Visit>
-void forEachRow(db::Connection &connection, const schema::TableColumns &table, Visit &&visit)
+template <typename Visit> void forEachRow(db::Connection &connection, const schema::TableColumns &table, Visit &&visit)
 {
     const QStringList columns = columnsOf(table);
     const QString key = columns.first();
@@ -63,9 +62,8 @@ void forEachRow(db::Connection &connection, const schema::TableColumns &table, V
         QStringLiteral("SELECT %1 FROM %2").arg(read.join(QStringLiteral(", ")), QString(table.table));
     std::optional<qint64> last;
     for (;;) {
-        db::Statement page = connection.prepare(
-            select + (last ? QStringLiteral(" WHERE %1 > ?").arg(key) : QString())
-            + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(key).arg(kPageRows));
+        db::Statement page = connection.prepare(select + (last ? QStringLiteral(" WHERE %1 > ?").arg(key) : QString())
+                                                + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(key).arg(kPageRows));
         if (last)
             page.bind(1, *last);
         int read = 0;
@@ -152,13 +150,14 @@ public:
             return;
         const int count = static_cast<int>(m_rows.size());
         if (count != m_preparedFor) {
-            const QString one = QLatin1Char('(') + QStringLiteral("?, ").repeated(m_columnCount - 1) + QStringLiteral("?)");
+            const QString one =
+                QLatin1Char('(') + QStringLiteral("?, ").repeated(m_columnCount - 1) + QStringLiteral("?)");
             QStringList tuples;
             for (int i = 0; i < count; ++i)
                 tuples << one;
-            m_statement.emplace(m_connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                                         .arg(QString(m_table.table), m_columns,
-                                                              tuples.join(QStringLiteral(", ")))));
+            m_statement.emplace(
+                m_connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                         .arg(QString(m_table.table), m_columns, tuples.join(QStringLiteral(", ")))));
             m_preparedFor = count;
         }
         int index = 1;

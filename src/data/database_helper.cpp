@@ -30,7 +30,10 @@ void DatabaseHelper::ensureFfiInitialized()
     });
 }
 
-int DatabaseHelper::engineInitializations() { return engineCount.load(); }
+int DatabaseHelper::engineInitializations()
+{
+    return engineCount.load();
+}
 
 namespace {
 
@@ -42,8 +45,8 @@ void ensureServerSchema(db::Connection &connection)
 {
     auto schemaReady = [&] {
         return connection.hasTable(QStringLiteral("clinic_schema"))
-            && connection.scalar(QStringLiteral("SELECT MAX(version) FROM clinic_schema")) == schema::kSchemaVersion
-            && connection.hasTable(QStringLiteral("prescription_items"));
+               && connection.scalar(QStringLiteral("SELECT MAX(version) FROM clinic_schema")) == schema::kSchemaVersion
+               && connection.hasTable(QStringLiteral("prescription_items"));
     };
     if (schemaReady())
         return;
@@ -58,7 +61,8 @@ void ensureServerSchema(db::Connection &connection)
         }
         if (version != schema::kSchemaVersion) {
             connection.exec(QStringLiteral("DELETE FROM clinic_schema"));
-            connection.exec(QStringLiteral("INSERT INTO clinic_schema (version) VALUES (%1)").arg(schema::kSchemaVersion));
+            connection.exec(
+                QStringLiteral("INSERT INTO clinic_schema (version) VALUES (%1)").arg(schema::kSchemaVersion));
         }
         if (!connection.hasTable(QStringLiteral("prescription_items")))
             connection.exec(schema::pg::kCreatePrescriptionItems);
@@ -72,16 +76,14 @@ void ensureServerSchema(db::Connection &connection)
 void ensurePatientHistoryIndex(db::Connection &connection)
 {
     try {
-        if (connection.engine() == db::Engine::PostgreSQL
-            && connection.hasTable(QString(schema::kPatientHistoryIndex)))
+        if (connection.engine() == db::Engine::PostgreSQL && connection.hasTable(QString(schema::kPatientHistoryIndex)))
             return; // to_regclass also names indexes
         db::retryWhileBusy([&] {
             if (connection.hasTable(QStringLiteral("prescriptions")))
                 connection.exec(schema::kCreatePatientHistoryIndex);
         });
     } catch (const DbError &error) {
-        diagnostics::logError(QStringLiteral("The patients' history index could not be made: "),
-                              error.message());
+        diagnostics::logError(QStringLiteral("The patients' history index could not be made: "), error.message());
     }
 }
 
@@ -144,8 +146,7 @@ void ensurePrescriptionDesign(db::Connection &connection, const QString &path)
             const std::lock_guard lock(designColumnMutex);
             designColumnRefused.insert(path);
         }
-        diagnostics::logError(QStringLiteral("The prescriptions' design column could not be added: "),
-                              error.message());
+        diagnostics::logError(QStringLiteral("The prescriptions' design column could not be added: "), error.message());
     }
 }
 
@@ -176,8 +177,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw DbError(QStringLiteral("cannot create the folder ") + folder, FailureCause::CannotOpen);
     if (info.isDir())
-        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path,
-                      FailureCause::CannotOpen);
+        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path, FailureCause::CannotOpen);
 
     db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenOrCreate);
     // Another computer writing the file must not make the open fail: the step is retried.
@@ -210,11 +210,10 @@ namespace {
 
 // The id of the profile that `username` and `password` match, -1 when none does; sets
 // `wasPlainText` for an old plain-text password.
-qint64 matchingProfile(db::Connection &connection, const QString &username, const QString &password,
-                       bool &wasPlainText)
+qint64 matchingProfile(db::Connection &connection, const QString &username, const QString &password, bool &wasPlainText)
 {
-    db::Statement select = connection.prepare(
-        QStringLiteral("SELECT id, password FROM doctor_profile WHERE username = ? ORDER BY id"));
+    db::Statement select =
+        connection.prepare(QStringLiteral("SELECT id, password FROM doctor_profile WHERE username = ? ORDER BY id"));
     select.bind(1, username);
     while (select.step()) {
         const password::Check check = password::verifyPassword(password, select.text(1));
@@ -233,8 +232,7 @@ void requireClinicFile(const QString &path)
     if (!info.exists())
         throw DbError(QStringLiteral("no file at ") + path, FailureCause::CannotOpen);
     if (info.isDir())
-        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path,
-                      FailureCause::CannotOpen);
+        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path, FailureCause::CannotOpen);
     if (info.size() == 0)
         throw DbError(QStringLiteral("the file is empty (0 bytes): ") + path, FailureCause::EmptyFile);
 }
@@ -267,8 +265,8 @@ bool DatabaseHelper::checkLogin(const QString &path, const QString &username, co
     db::retryWhileBusy([&] {
         // A server clinic gets its schema as before. A file is only read here (a hot journal
         // left by a crash is still rolled back, as any connection would).
-        db::Connection connection = server ? openClinicDatabase(path)
-                                           : db::Connection::open(path, db::Connection::Mode::OpenExisting);
+        db::Connection connection =
+            server ? openClinicDatabase(path) : db::Connection::open(path, db::Connection::Mode::OpenExisting);
         if (!server)
             connection.exec(QStringLiteral("PRAGMA query_only = 1"));
         if (!server && !connection.hasTable(QStringLiteral("doctor_profile")))
@@ -290,8 +288,7 @@ bool DatabaseHelper::checkLogin(const QString &path, const QString &username, co
         try {
             db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
             db::writeTransaction(connection, [&](db::Connection &c) {
-                db::Statement update =
-                    c.prepare(QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
+                db::Statement update = c.prepare(QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
                 update.bind(1, password::hashPassword(password)).bind(2, matchingId);
                 update.run();
             });
@@ -302,8 +299,7 @@ bool DatabaseHelper::checkLogin(const QString &path, const QString &username, co
     return true;
 }
 
-bool DatabaseHelper::verifyLogin(const QString &path, const QString &username,
-                                 const QString &password)
+bool DatabaseHelper::verifyLogin(const QString &path, const QString &username, const QString &password)
 {
     try {
         return checkLogin(path, username, password);

@@ -35,10 +35,10 @@ QList<Medicine> readMedicines(db::Connection &c)
 // column, and only those names reach the SQL.
 // The column of each field, in the order of Field (fieldName gives the same names).
 constexpr QLatin1StringView kFieldColumns[] = {
-    QLatin1StringView("patient_name"), QLatin1StringView("age"),         QLatin1StringView("weight"),
-    QLatin1StringView("visit_date"),   QLatin1StringView("diagnosis"),   QLatin1StringView("bp"),
-    QLatin1StringView("temperature"),  QLatin1StringView("br"),          QLatin1StringView("rr"),
-    QLatin1StringView("spo2"),         QLatin1StringView("complaint"),   QLatin1StringView("parhez"),
+    QLatin1StringView("patient_name"), QLatin1StringView("age"),       QLatin1StringView("weight"),
+    QLatin1StringView("visit_date"),   QLatin1StringView("diagnosis"), QLatin1StringView("bp"),
+    QLatin1StringView("temperature"),  QLatin1StringView("br"),        QLatin1StringView("rr"),
+    QLatin1StringView("spo2"),         QLatin1StringView("complaint"), QLatin1StringView("parhez"),
 };
 
 QLatin1StringView columnOf(Field field)
@@ -59,8 +59,7 @@ QStringList heldColumns(const StorageRules &rules)
 // Writes the held fields of row `id` (an update) or of a new row, then replaces its lines;
 // returns the row's id. Throws NotFound for an update of a row that is gone.
 qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::optional<qint64> prescriptionId,
-                         const PrescriptionFields &fields, const QList<MedicineLine> &lines,
-                         std::optional<int> design);
+                         const PrescriptionFields &fields, const QList<MedicineLine> &lines, std::optional<int> design);
 
 bool hasDesignColumn(db::Connection &c)
 {
@@ -85,8 +84,7 @@ QString notNull(const QString &value)
     return value.isNull() ? QString(QLatin1String("")) : value;
 }
 
-MedicineLine lineFromItem(const db::Statement &s, const StorageRules &rules,
-                          const Catalogue &catalogue)
+MedicineLine lineFromItem(const db::Statement &s, const StorageRules &rules, const Catalogue &catalogue)
 {
     // Columns: 0 medicine_name, 1 milligram, 2 qty, 3 morning, 4 noon, 5 afternoon, 6 night,
     // 7 frequency, 8 timing, 9 usage_instruction.
@@ -140,8 +138,8 @@ const Medicine *Catalogue::findByName1(const QString &name) const
     return nullptr;
 }
 
-HeaderValues PrescriptionStore::headerFromProfile(
-    const QHash<QString, std::optional<QString>> &row, const StorageRules &rules)
+HeaderValues PrescriptionStore::headerFromProfile(const QHash<QString, std::optional<QString>> &row,
+                                                  const StorageRules &rules)
 {
     auto value = [&](const char *column, const char *fallback) {
         const std::optional<QString> v = row.value(QString::fromLatin1(column));
@@ -168,9 +166,9 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
 
     if (rules.readsProfile) {
-        db::Statement s = c.prepare(QStringLiteral(
-            "SELECT name_en, name_local, specialty_en, specialty_local, phone, address_local "
-            "FROM doctor_profile ORDER BY id LIMIT 1"));
+        db::Statement s =
+            c.prepare(QStringLiteral("SELECT name_en, name_local, specialty_en, specialty_local, phone, address_local "
+                                     "FROM doctor_profile ORDER BY id LIMIT 1"));
         if (s.step()) {
             QHash<QString, std::optional<QString>> row;
             for (int i = 0; i < 6; ++i)
@@ -193,17 +191,17 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
 
     if (prescriptionId) {
         const QStringList columns = heldColumns(rules);
-        db::Statement s = c.prepare(QStringLiteral("SELECT %1 FROM prescriptions WHERE id = ?")
-                                        .arg(columns.join(QStringLiteral(", "))));
+        db::Statement s = c.prepare(
+            QStringLiteral("SELECT %1 FROM prescriptions WHERE id = ?").arg(columns.join(QStringLiteral(", "))));
         s.bind(1, *prescriptionId);
         if (s.step()) {
             PrescriptionRecord record;
             for (int i = 0; i < columns.size(); ++i)
                 record.fields.value(rules.heldFields[i]) = s.textOrEmpty(i);
-            db::Statement items = c.prepare(QStringLiteral(
-                "SELECT medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, "
-                "timing, usage_instruction FROM prescription_items WHERE prescription_id = ? "
-                "ORDER BY rowid"));
+            db::Statement items = c.prepare(
+                QStringLiteral("SELECT medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, "
+                               "timing, usage_instruction FROM prescription_items WHERE prescription_id = ? "
+                               "ORDER BY rowid"));
             items.bind(1, *prescriptionId);
             while (items.step())
                 record.lines << lineFromItem(items, rules, data.catalogue);
@@ -223,10 +221,9 @@ QStringList PrescriptionStore::storedCounts(const StorageRules &rules, const Med
     return splitDose(line.dose, rules.doseDefaults);
 }
 
-qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
-                               std::optional<qint64> prescriptionId,
-                               const PrescriptionFields &fields,
-                               const QList<MedicineLine> &lines, std::optional<int> design)
+qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules, std::optional<qint64> prescriptionId,
+                               const PrescriptionFields &fields, const QList<MedicineLine> &lines,
+                               std::optional<int> design)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     return db::writeTransaction(connection, [&](db::Connection &c) {
@@ -237,8 +234,7 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
 }
 
 PrescriptionEdit PrescriptionStore::saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
-                                             const PrescriptionVersion &loaded,
-                                             const PrescriptionFields &fields,
+                                             const PrescriptionVersion &loaded, const PrescriptionFields &fields,
                                              const QList<MedicineLine> &lines, std::optional<int> design)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
@@ -282,20 +278,19 @@ db::RowCheck PrescriptionStore::rowCheck(const StorageRules &rules)
 
 const db::LinesCheck &PrescriptionStore::linesCheck()
 {
-    static const db::LinesCheck check(
-        QLatin1StringView("prescription_items"), QLatin1StringView("prescription_id"),
-        {QLatin1StringView("medicine_name"), QLatin1StringView("milligram"), QLatin1StringView("qty"),
-         QLatin1StringView("morning"), QLatin1StringView("noon"), QLatin1StringView("afternoon"),
-         QLatin1StringView("night"), QLatin1StringView("frequency"), QLatin1StringView("timing"),
-         QLatin1StringView("usage_instruction")});
+    static const db::LinesCheck check(QLatin1StringView("prescription_items"), QLatin1StringView("prescription_id"),
+                                      {QLatin1StringView("medicine_name"), QLatin1StringView("milligram"),
+                                       QLatin1StringView("qty"), QLatin1StringView("morning"),
+                                       QLatin1StringView("noon"), QLatin1StringView("afternoon"),
+                                       QLatin1StringView("night"), QLatin1StringView("frequency"),
+                                       QLatin1StringView("timing"), QLatin1StringView("usage_instruction")});
     return check;
 }
 
 namespace {
 
 qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::optional<qint64> prescriptionId,
-                         const PrescriptionFields &fields, const QList<MedicineLine> &lines,
-                         std::optional<int> design)
+                         const PrescriptionFields &fields, const QList<MedicineLine> &lines, std::optional<int> design)
 {
     QStringList columns = heldColumns(rules);
     // The design follows the held columns (bound after them), where the clinic has it.
@@ -309,9 +304,9 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
-            db::Statement insert = c.prepareInsert(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
-                                                 .arg(columns.join(QStringLiteral(", ")),
-                                                      marks.join(QStringLiteral(", "))));
+            db::Statement insert =
+                c.prepareInsert(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
+                                    .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
             for (int i = 0; i < heldCount; ++i)
                 insert.bind(i + 1, notNull(fields.value(rules.heldFields[i])));
             if (writesDesign)
@@ -323,8 +318,8 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
             QStringList assignments;
             for (const QString &column : columns)
                 assignments << column + QStringLiteral(" = ?");
-            db::Statement update = c.prepare(QStringLiteral("UPDATE prescriptions SET %1 WHERE id = ?")
-                                                 .arg(assignments.join(QStringLiteral(", "))));
+            db::Statement update = c.prepare(
+                QStringLiteral("UPDATE prescriptions SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))));
             for (int i = 0; i < heldCount; ++i)
                 update.bind(i + 1, notNull(fields.value(rules.heldFields[i])));
             if (writesDesign)
@@ -334,7 +329,8 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
             if (c.changes() == 0)
                 throw DbError(QStringLiteral("the prescription no longer exists (id %1)").arg(id),
                               FailureCause::NotFound);
-            db::Statement remove = c.prepare(QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = ?"));
+            db::Statement remove =
+                c.prepare(QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = ?"));
             remove.bind(1, id);
             remove.run();
         }
@@ -368,8 +364,7 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
 } // namespace
 
 Medicine PrescriptionStore::addMedicine(const QString &dbPath, const QString &name1,
-                                        const std::optional<QString> &name2,
-                                        std::optional<qint64> categoryId)
+                                        const std::optional<QString> &name2, std::optional<qint64> categoryId)
 {
     return CatalogueStore::addMedicine(dbPath, Medicine{0, name1, name2, categoryId});
 }

@@ -54,7 +54,7 @@ struct PrescriptionRecord {
 };
 
 struct PrescriptionData {
-    std::optional<HeaderValues> header;            // when a profile row exists (and is read)
+    std::optional<HeaderValues> header; // when a profile row exists (and is read)
     Catalogue catalogue;
     std::optional<PrescriptionRecord> prescription; // when asked for and its row exists
 };
@@ -80,8 +80,7 @@ public:
     // `design` is the design the prescription is printed on, stored in its row's "design"
     // where the clinic has that column; without it a new row has none and an updated row
     // keeps its own.
-    static qint64 save(const QString &dbPath, const StorageRules &rules,
-                       std::optional<qint64> prescriptionId,
+    static qint64 save(const QString &dbPath, const StorageRules &rules, std::optional<qint64> prescriptionId,
                        const PrescriptionFields &fields, const QList<MedicineLine> &lines,
                        std::optional<int> design = std::nullopt);
 
@@ -91,10 +90,8 @@ public:
     // them, otherwise nothing is written and the conflict is returned.
     // The design is not part of the check: printing on another design changes no word of it.
     static PrescriptionEdit saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
-                                     const PrescriptionVersion &loaded,
-                                     const PrescriptionFields &fields,
-                                     const QList<MedicineLine> &lines,
-                                     std::optional<int> design = std::nullopt);
+                                     const PrescriptionVersion &loaded, const PrescriptionFields &fields,
+                                     const QList<MedicineLine> &lines, std::optional<int> design = std::nullopt);
 
     // The design stored prescription `id` was last printed on; absent when it has none, the
     // clinic lacks the column or there is no such row.
@@ -108,8 +105,7 @@ public:
     static const db::LinesCheck &linesCheck();
 
     // Adds a medicine to the catalogue and returns it with its new id (CatalogueStore).
-    static Medicine addMedicine(const QString &dbPath, const QString &name1,
-                                const std::optional<QString> &name2,
+    static Medicine addMedicine(const QString &dbPath, const QString &name1, const std::optional<QString> &name2,
                                 std::optional<qint64> categoryId);
     // Every row of `medicines`.
     static QList<Medicine> loadMedicines(const QString &dbPath);
@@ -118,8 +114,7 @@ public:
 
     // The header values of a profile row as a design shows them (fallbacks for nulls,
     // upper case where the rules say so).
-    static HeaderValues headerFromProfile(const QHash<QString, std::optional<QString>> &row,
-                                          const StorageRules &rules);
+    static HeaderValues headerFromProfile(const QHash<QString, std::optional<QString>> &row, const StorageRules &rules);
     // The four count columns of a stored line.
     static QStringList storedCounts(const StorageRules &rules, const MedicineLine &line);
 };

@@ -26,8 +26,8 @@ QByteArray exportPrescriptionsCsv(const QString &dbPath)
     QList<csv::Row> rows;
     rows.append(columns);
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-    db::Statement query = connection.prepare(QStringLiteral("SELECT %1 FROM prescriptions ORDER BY id ASC")
-                                                 .arg(columns.join(QStringLiteral(", "))));
+    db::Statement query = connection.prepare(
+        QStringLiteral("SELECT %1 FROM prescriptions ORDER BY id ASC").arg(columns.join(QStringLiteral(", "))));
     while (query.step()) {
         csv::Row row;
         row.reserve(columns.size());
@@ -47,8 +47,7 @@ ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &fileP
         const int fieldCount = int(columns.size());
         auto insert = std::make_shared<db::Statement>(connection.prepare(
             QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?%2)")
-                .arg(columns.join(QStringLiteral(", ")),
-                     QStringLiteral(", ?").repeated(fieldCount - 1))));
+                .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(fieldCount - 1))));
         return [insert, fieldCount](const csv::Row &record) -> std::optional<SkippedLine::Reason> {
             for (int f = 0; f < fieldCount; ++f) {
                 const QString &field = record.at(f);

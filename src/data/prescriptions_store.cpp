@@ -6,12 +6,14 @@
 namespace kavoru {
 namespace {
 
-db::Connection openClinic(const QString &dbPath) { return DatabaseHelper::openDatabase(dbPath); }
+db::Connection openClinic(const QString &dbPath)
+{
+    return DatabaseHelper::openDatabase(dbPath);
+}
 
 const db::RowCheck &specialCheck()
 {
-    static const db::RowCheck check(QLatin1StringView("special_prescriptions"),
-                                    {QLatin1StringView("title")});
+    static const db::RowCheck check(QLatin1StringView("special_prescriptions"), {QLatin1StringView("title")});
     return check;
 }
 
@@ -46,21 +48,19 @@ QList<PrescriptionListRow> PrescriptionsStore::loadList(const QString &dbPath)
     db::Connection c = openClinic(dbPath);
     // Sized up front: a clinic keeps years of prescriptions.
     const qint64 count = c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions"));
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT id, patient_name, diagnosis, visit_date FROM prescriptions ORDER BY id DESC"));
+    db::Statement s =
+        c.prepare(QStringLiteral("SELECT id, patient_name, diagnosis, visit_date FROM prescriptions ORDER BY id DESC"));
     QList<PrescriptionListRow> rows;
     rows.reserve(count);
     readListRows(s, rows);
     return rows;
 }
 
-QList<PrescriptionListRow> PrescriptionsStore::loadHistory(const QString &dbPath,
-                                                           const QString &patientName)
+QList<PrescriptionListRow> PrescriptionsStore::loadHistory(const QString &dbPath, const QString &patientName)
 {
     db::Connection c = openClinic(dbPath);
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT id, patient_name, diagnosis, visit_date FROM prescriptions "
-        "WHERE patient_name = ? ORDER BY patient_name DESC, id DESC"));
+    db::Statement s = c.prepare(QStringLiteral("SELECT id, patient_name, diagnosis, visit_date FROM prescriptions "
+                                               "WHERE patient_name = ? ORDER BY patient_name DESC, id DESC"));
     s.bind(1, patientName);
     QList<PrescriptionListRow> rows;
     readListRows(s, rows);
@@ -82,20 +82,19 @@ QList<SpecialEntry> PrescriptionsStore::loadSpecialEntries(const QString &dbPath
         // The query below tells whether the table is there.
     }
     QList<SpecialEntry> entries;
-    db::Statement s = c.prepare(
-        QStringLiteral("SELECT s.id AS special_id, s.title, s.original_prescription_id, "
-                       "p.patient_name, p.diagnosis, p.visit_date, %1 "
-                       "FROM special_prescriptions s "
-                       "LEFT OUTER JOIN prescriptions p ON s.original_prescription_id = p.id "
-                       "ORDER BY s.id DESC")
-            .arg(db::RowCheck::stampExpression(c, specialCheck().table(), QLatin1StringView("s"))));
+    db::Statement s =
+        c.prepare(QStringLiteral("SELECT s.id AS special_id, s.title, s.original_prescription_id, "
+                                 "p.patient_name, p.diagnosis, p.visit_date, %1 "
+                                 "FROM special_prescriptions s "
+                                 "LEFT OUTER JOIN prescriptions p ON s.original_prescription_id = p.id "
+                                 "ORDER BY s.id DESC")
+                      .arg(db::RowCheck::stampExpression(c, specialCheck().table(), QLatin1StringView("s"))));
     while (s.step())
         entries.append({s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5), s.text(6)});
     return entries;
 }
 
-qint64 PrescriptionsStore::addSpecial(const QString &dbPath, const QString &title,
-                                      qint64 prescriptionId)
+qint64 PrescriptionsStore::addSpecial(const QString &dbPath, const QString &title, qint64 prescriptionId)
 {
     db::Connection c = openClinic(dbPath);
     return db::writeTransaction(c, [&](db::Connection &connection) {
@@ -109,7 +108,7 @@ qint64 PrescriptionsStore::addSpecial(const QString &dbPath, const QString &titl
 }
 
 db::EditResult PrescriptionsStore::renameSpecial(const QString &dbPath, const SpecialEntry &loaded,
-                                                const QString &title)
+                                                 const QString &title)
 {
     db::Connection c = openClinic(dbPath);
     const db::RowVersion expected{{loaded.title}, loaded.changedAt};

@@ -73,7 +73,8 @@ private:
     QList<PrescriptionListRow> m_rows;
     QLineEdit *m_diagnosisSearch;
     QPushButton *m_import;
-    QPushButton *m_export;    bool m_isOpeningPage = false; // a page is being opened (its design read)
+    QPushButton *m_export;
+    bool m_isOpeningPage = false; // a page is being opened (its design read)
 };
 
 } // namespace kavoru::ui

@@ -43,7 +43,7 @@ private:
 
     std::function<bool(int)> makeFilter() const override;
     void reload() override { loadSpecialPrescriptions(); }
-    void deleteRows(const QList<qint64> &) override {}
+    void deleteRows(const QList<qint64> &) override { }
     void editRow(int row) override;
     void cardAction(const QString &action, int row) override;
     void clearFilters() override;
@@ -63,7 +63,8 @@ private:
     QVector<QString> m_lowerTitles; // lower-cased once per load, for the search
     QVector<QString> m_lowerPatients;
     QLineEdit *m_patientSearch;
-    QLabel *m_errorBar;    bool m_isOpeningPage = false; // a page is being opened (its design read)
+    QLabel *m_errorBar;
+    bool m_isOpeningPage = false; // a page is being opened (its design read)
 };
 
 } // namespace kavoru::ui

@@ -148,13 +148,17 @@ private slots:
     {
         PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
         waitLoaded(screen);
-        for (const char *name : {"nameEn", "nameLocal", "specialtyEn", "specialtyLocal", "phone", "webAddress", "rxBadge"}) {
+        for (const char *name :
+             {"nameEn", "nameLocal", "specialtyEn", "specialtyLocal", "phone", "webAddress", "rxBadge"}) {
             auto *label = screen.sheet()->findChild<QLabel *>(name);
             QVERIFY2(!label->text().isEmpty(), name);
             const test::PrintedContrast contrast = test::printedContrast(screen.sheet(), label);
             QVERIFY2(contrast.textShare > 0.02 && contrast.least >= 4.5,
                      qPrintable(QStringLiteral("%1: %2 : 1 against %3, text %4")
-                                    .arg(name).arg(contrast.least).arg(contrast.worst.name()).arg(contrast.textShare)));
+                                    .arg(name)
+                                    .arg(contrast.least)
+                                    .arg(contrast.worst.name())
+                                    .arg(contrast.textShare)));
         }
     }
 
@@ -178,7 +182,8 @@ private slots:
         const QString pashto = QStringLiteral(
             "دا دوا په ورځ کې درې ځله د ډوډۍ وروسته له یو ګیلاس اوبو سره وخورئ، ټابلیټ مه ماتوئ او مه یې ژوولئ، "
             "که زړه بدوالی مو درلود ډاکټر ته ووایاست");
-        QTest::newRow("Latin name, long English instruction") << "Amoxicillin" << false << "500mg" << water << true << false;
+        QTest::newRow("Latin name, long English instruction")
+            << "Amoxicillin" << false << "500mg" << water << true << false;
         QTest::newRow("Pashto name, long Pashto instruction")
             << QStringLiteral("پاراسیټامول شربت") << true << "150mg" << pashto << true << true;
         QTest::newRow("Pashto name, long English instruction")
@@ -214,12 +219,14 @@ private slots:
         QVERIFY(usage->text().contains(instruction));
         QVERIFY(usage->text().contains(line.timing));
         const QRect room = usage->contentsRect();
-        const QRect needed = usage->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
-                                                               int(usage->alignment()) | Qt::TextWordWrap,
-                                                               usage->text());
+        const QRect needed = usage->fontMetrics().boundingRect(
+            QRect(0, 0, room.width(), 100000), int(usage->alignment()) | Qt::TextWordWrap, usage->text());
         QVERIFY2(needed.height() <= room.height() && needed.width() <= room.width(),
                  qPrintable(QStringLiteral("needs %1 x %2, has %3 x %4")
-                                .arg(needed.width()).arg(needed.height()).arg(room.width()).arg(room.height())));
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
         QCOMPARE(needed.height() >= 2 * usage->fontMetrics().lineSpacing(), wraps);
         QVERIFY(card->rect().contains(QRect(usage->mapTo(card, QPoint(0, 0)), usage->size())));
         // On the usage's last line, as the left-to-right sheet paints it at the label's width,
@@ -248,7 +255,8 @@ private slots:
         const QRectF timing = drawn(timingAt, timingAt + int(line.timing.size()));
         const QRectF words = drawn(qMax(last.textStart(), instructionAt), instructionAt + int(instruction.size()));
         QVERIFY(!timing.isEmpty() && !words.isEmpty());
-        QVERIFY2(usageRightToLeft ? timing.right() < words.left() : timing.left() > words.right(), qPrintable(usageText));
+        QVERIFY2(usageRightToLeft ? timing.right() < words.left() : timing.left() > words.right(),
+                 qPrintable(usageText));
 
         // The number, the name and the strength, as the card's line lays them out: left to
         // right the number, then the name (its letters right to left in Pashto and Dari), then
@@ -337,8 +345,10 @@ private slots:
             QWidget *shown = printedRx->findChild<QScrollArea *>("medicineList")->viewport();
             for (QWidget *card : printedRx->lines()) {
                 const QRect r(card->mapTo(shown, QPoint(0, 0)), card->size());
-                QVERIFY2(shown->rect().contains(r), qPrintable(QStringLiteral("page %1 card %2").arg(page).arg(numbered + 1)));
-                QVERIFY(card->findChild<QLabel *>("lineNames")->text().contains(QStringLiteral(">%1. <").arg(++numbered)));
+                QVERIFY2(shown->rect().contains(r),
+                         qPrintable(QStringLiteral("page %1 card %2").arg(page).arg(numbered + 1)));
+                QVERIFY(
+                    card->findChild<QLabel *>("lineNames")->text().contains(QStringLiteral(">%1. <").arg(++numbered)));
                 // No editing aid on paper: no delete button, no add control.
                 QCOMPARE(deleteButtons(card).size(), 1);
                 QVERIFY(!deleteButtons(card).first()->isVisibleTo(sheet));

@@ -60,8 +60,8 @@ void drag(QWidget *bar, const QList<QPoint> &path, bool release = true)
     }
     if (!release)
         return;
-    QMouseEvent up(QEvent::MouseButtonRelease, local + path.last(), global + path.last(), Qt::LeftButton,
-                   Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, local + path.last(), global + path.last(), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(bar, &up);
 }
 
@@ -104,12 +104,12 @@ QImage pageImage(const QString &pdfPath)
     for (const test::PdfImage &image : facts.images) {
         if (image.width != 794 * 3 || image.colorSpace != "DeviceRGB")
             continue;
-        const QByteArray rgb = test::decodedStream(facts.objects.value(image.number),
-                                                   qsizetype(image.width) * image.height * 3);
+        const QByteArray rgb =
+            test::decodedStream(facts.objects.value(image.number), qsizetype(image.width) * image.height * 3);
         if (rgb.size() != qsizetype(image.width) * image.height * 3)
             return {};
-        return QImage(reinterpret_cast<const uchar *>(rgb.constData()), image.width, image.height,
-                      image.width * 3, QImage::Format_RGB888)
+        return QImage(reinterpret_cast<const uchar *>(rgb.constData()), image.width, image.height, image.width * 3,
+                      QImage::Format_RGB888)
             .copy();
     }
     return {};
@@ -127,7 +127,10 @@ int darkPixels(const QImage &page, const QRect &sheetRect)
     return count;
 }
 
-QRgb sheetPixel(const QImage &page, int x, int y) { return page.pixel(x * 3 + 1, y * 3 + 1); }
+QRgb sheetPixel(const QImage &page, int x, int y)
+{
+    return page.pixel(x * 3 + 1, y * 3 + 1);
+}
 
 } // namespace
 
@@ -153,8 +156,7 @@ class TestPrescriptionFormOne : public test::FormTest
         auto *options = test::findTopLevel<QDialog>(QStringLiteral("exportOptionsDialog"));
         if (!options)
             return {};
-        options->findChild<QPushButton *>(withBackground ? "exportWithBackground" : "exportWithoutBackground")
-            ->click();
+        options->findChild<QPushButton *>(withBackground ? "exportWithBackground" : "exportWithoutBackground")->click();
         if (screenKept)
             *screenKept = screen.session()->isSaving() && screen.toolbox()->isVisible()
                           && screen.sheet()->rxArea()->addControl()->isVisible();
@@ -217,11 +219,15 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("parhez") << "parhez" << "parhez input 'Parhez:' 40,490 200x60 2 [parhez]";
-        QTest::newRow("temperature") << "temp" << "temp input 'Temp:' 40,490 200x40 1 [temperature]";
-        QTest::newRow("pulse") << "br" << "br input 'Pulse/BR:' 40,490 200x40 1 [br]";
+        QTest::newRow("parhez") << "parhez"
+                                << "parhez input 'Parhez:' 40,490 200x60 2 [parhez]";
+        QTest::newRow("temperature") << "temp"
+                                     << "temp input 'Temp:' 40,490 200x40 1 [temperature]";
+        QTest::newRow("pulse") << "br"
+                               << "br input 'Pulse/BR:' 40,490 200x40 1 [br]";
         // 480 wide it no longer fits at 300 inside the right margin: below the other elements.
-    QTest::newRow("rx block") << "rx_block" << "rx_block rx 'Rx:' 40,490 480x450 1 []";
+        QTest::newRow("rx block") << "rx_block"
+                                  << "rx_block rx 'Rx:' 40,490 480x450 1 []";
     }
     void toolbox()
     {
@@ -328,22 +334,21 @@ private slots:
         QTest::newRow("grow") << "age" << true << QPoint(30, 20) << QSizeF(180, 60);
         QTest::newRow("too small") << "age" << true << QPoint(-500, -500) << QSizeF(50, 20);
         QTest::newRow("too large") << "age" << true << QPoint(2000, 2000) << QSizeF(794 - 19 - 300, 800);
-        QTest::newRow("to the bottom margin") << "diagnosis" << true << QPoint(0, 2000)
-                                              << QSizeF(250, 1123 - 19 - 44 - 350);
+        QTest::newRow("to the bottom margin")
+            << "diagnosis" << true << QPoint(0, 2000) << QSizeF(250, 1123 - 19 - 44 - 350);
         QTest::newRow("just inside") << "age" << true << QPoint(-100, -20) << QSizeF(50, 20);
         QTest::newRow("rx block") << "rx_block" << true << QPoint(400, 500) << QSizeF(794 - 19 - 300, 800);
         QTest::newRow("line stays thin") << "line" << true << QPoint(100, 0) << QSizeF(400, 2);
         QTest::newRow("line at least 1") << "line" << true << QPoint(0, -10) << QSizeF(300, 1);
         // Age (300, 150) has the date at 460 on its right and the Rx block's bar at 250 below.
-        QTest::newRow("stops at the date and the Rx block") << "age" << false << QPoint(300, 300)
-                                                            << QSizeF(460 - 300, 250 - 44 - 150);
+        QTest::newRow("stops at the date and the Rx block")
+            << "age" << false << QPoint(300, 300) << QSizeF(460 - 300, 250 - 44 - 150);
         // C/C (40, 250) has the Rx block at 300 on its right and the diagnosis at 350 below.
-        QTest::newRow("C/C stops at the Rx block") << "complaint" << false << QPoint(200, 0)
-                                                   << QSizeF(300 - 40, 40);
-        QTest::newRow("C/C stops at the diagnosis") << "complaint" << false << QPoint(0, 200)
-                                                    << QSizeF(250, 350 - 44 - 250);
-        QTest::newRow("C/C wider and taller") << "complaint" << false << QPoint(500, 500)
-                                              << QSizeF(300 - 40, 350 - 44 - 250);
+        QTest::newRow("C/C stops at the Rx block") << "complaint" << false << QPoint(200, 0) << QSizeF(300 - 40, 40);
+        QTest::newRow("C/C stops at the diagnosis")
+            << "complaint" << false << QPoint(0, 200) << QSizeF(250, 350 - 44 - 250);
+        QTest::newRow("C/C wider and taller")
+            << "complaint" << false << QPoint(500, 500) << QSizeF(300 - 40, 350 - 44 - 250);
     }
     void resizeLimits()
     {
@@ -376,9 +381,9 @@ private slots:
     void keptOnTheSheet_data()
     {
         QTest::addColumn<QString>("id");
-        QTest::addColumn<QPoint>("dragged");    // none: the place and size are stored
+        QTest::addColumn<QPoint>("dragged"); // none: the place and size are stored
         QTest::addColumn<QRectF>("stored");
-        QTest::addColumn<QRectF>("expected");   // place and size, without the editing bars
+        QTest::addColumn<QRectF>("expected"); // place and size, without the editing bars
         const QRectF none;
         const int right = 794 - 19;
         const int bottom = 1123 - 19 - 44; // the editing bars stay inside too
@@ -388,19 +393,19 @@ private slots:
         QTest::newRow("drag down") << "patient_name" << QPoint(0, 2000) << none << QRectF(40, bottom - 40, 250, 40);
         QTest::newRow("rx block down") << "rx_block" << QPoint(0, 570) << none << QRectF(300, bottom - 400, 450, 400);
         QTest::newRow("rx block right") << "rx_block" << QPoint(900, 0) << none << QRectF(right - 450, 250, 450, 400);
-        QTest::newRow("stored above and left") << "rx_block" << QPoint() << QRectF(-300, -40, 450, 400)
-                                               << QRectF(19, 19, 450, 400);
-        QTest::newRow("stored in the left margin") << "rx_block" << QPoint() << QRectF(0, 250, 450, 400)
-                                                   << QRectF(19, 250, 450, 400);
+        QTest::newRow("stored above and left")
+            << "rx_block" << QPoint() << QRectF(-300, -40, 450, 400) << QRectF(19, 19, 450, 400);
+        QTest::newRow("stored in the left margin")
+            << "rx_block" << QPoint() << QRectF(0, 250, 450, 400) << QRectF(19, 250, 450, 400);
         QTest::newRow("stored low") << "rx_block" << QPoint() << QRectF(300, 820, 450, 400)
                                     << QRectF(300, bottom - 400, 450, 400);
         QTest::newRow("stored far away") << "age" << QPoint() << QRectF(5000, 9000, 150, 40)
                                          << QRectF(right - 150, bottom - 40, 150, 40);
-        QTest::newRow("stored too large") << "rx_block" << QPoint() << QRectF(100, 100, 9000, 9000)
-                                          << QRectF(right - 750, 100, 750, 800);
+        QTest::newRow("stored too large")
+            << "rx_block" << QPoint() << QRectF(100, 100, 9000, 9000) << QRectF(right - 750, 100, 750, 800);
         // Read as absent keys: x 50, y 50, 40 high.
-        QTest::newRow("stored not a number") << "age" << QPoint() << QRectF(qQNaN(), qInf(), 150, qQNaN())
-                                             << QRectF(50, 50, 150, 40);
+        QTest::newRow("stored not a number")
+            << "age" << QPoint() << QRectF(qQNaN(), qInf(), 150, qQNaN()) << QRectF(50, 50, 150, 40);
     }
     void keptOnTheSheet()
     {
@@ -477,7 +482,8 @@ private slots:
             return lines;
         };
         QCOMPARE(everyLineOnASheet(), 20);
-        QVERIFY(ui::sheetcheck::unprinted(*host, *screen->draft(), screen->session()->traits().storage.heldFields).isEmpty());
+        QVERIFY(ui::sheetcheck::unprinted(*host, *screen->draft(), screen->session()->traits().storage.heldFields)
+                    .isEmpty());
 
         QSignalSpy succeeded(screen->session(), &ui::PrescriptionSession::saveSucceeded);
         screen->savePrescriptionDataAndExport(false);
@@ -561,15 +567,16 @@ private slots:
         ui::CanvasItemWidget *rx = element(*screen, "rx_block");
         QWidget *deleteLine = sheet->rxArea()->lines().first()->findChild<QWidget *>("deleteLineButton");
         const QList<QPoint> aids = {
-            spot(rx->dragBar(), QPoint(300, 11)),                         // drag bar, empty in print
-            spot(rx->removeButton(), QPoint(11, 11)),                     // remove button
+            spot(rx->dragBar(), QPoint(300, 11)),                                // drag bar, empty in print
+            spot(rx->removeButton(), QPoint(11, 11)),                            // remove button
             spot(element(*screen, "patient_name")->resizeBar(), QPoint(160, 6)), // resize bar
-            spot(sheet->rxArea()->addControl(), QPoint(12, 12)),          // add control
-            spot(deleteLine, QPoint(9, 9)),                               // a line's delete button
+            spot(sheet->rxArea()->addControl(), QPoint(12, 12)),                 // add control
+            spot(deleteLine, QPoint(9, 9)),                                      // a line's delete button
         };
         const QImage onScreen = host->capture(1.0).first();
         for (const QPoint &p : aids)
-            QVERIFY2(onScreen.pixel(p) != qRgb(255, 255, 255), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+            QVERIFY2(onScreen.pixel(p) != qRgb(255, 255, 255),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
 
         // The pages are laid out for paper apart from the screen, which keeps its aids.
         bool screenKept = false;
@@ -727,15 +734,14 @@ private slots:
         QTest::addColumn<QPointF>("expected");
         // C/C stands at 40..290, 250; the age and the date at 300..660, 150..234; the diagnosis
         // at 40..290, 350..474.
-        QTest::newRow("Rx block left onto C/C") << "rx_block" << QList<QPoint>{{-150, 0}, {-400, 0}}
-                                                << QPointF(290, 250);
+        QTest::newRow("Rx block left onto C/C")
+            << "rx_block" << QList<QPoint>{{-150, 0}, {-400, 0}} << QPointF(290, 250);
         QTest::newRow("Rx block up onto the age") << "rx_block" << QList<QPoint>{{0, -200}} << QPointF(300, 234);
-        QTest::newRow("Rx block round the diagnosis") << "rx_block" << QList<QPoint>{{-400, 300}}
-                                                      << QPointF(19, 550);
+        QTest::newRow("Rx block round the diagnosis") << "rx_block" << QList<QPoint>{{-400, 300}} << QPointF(19, 550);
         QTest::newRow("name onto the age") << "patient_name" << QList<QPoint>{{300, 0}} << QPointF(50, 150);
         QTest::newRow("name onto C/C") << "patient_name" << QList<QPoint>{{0, 300}} << QPointF(40, 250 - 84);
-        QTest::newRow("name back from the age") << "patient_name" << QList<QPoint>{{300, 0}, {-10, 0}}
-                                                << QPointF(30, 150);
+        QTest::newRow("name back from the age")
+            << "patient_name" << QList<QPoint>{{300, 0}, {-10, 0}} << QPointF(30, 150);
     }
     void elementsStayApart()
     {
@@ -834,7 +840,8 @@ private slots:
         QVERIFY(paper->sheetCount() >= 2);
         ui::PrescriptionSheet *first = paper->sheet(0);
         const QList<QWidget *> lines = first->rxArea()->lines();
-        QVERIFY2(lines.size() > onScreen, qPrintable(QStringLiteral("%1 on paper, %2 on screen").arg(lines.size()).arg(onScreen)));
+        QVERIFY2(lines.size() > onScreen,
+                 qPrintable(QStringLiteral("%1 on paper, %2 on screen").arg(lines.size()).arg(onScreen)));
         const int bottom = lines.last()->mapTo(first, QPoint(0, lines.last()->height())).y();
         QVERIFY2(bottom <= roomBottom, qPrintable(QString::number(bottom)));
         // The next line would not have fitted.

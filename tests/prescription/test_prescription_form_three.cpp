@@ -96,7 +96,6 @@ private slots:
         dialog->cancelButton()->click();
         QCOMPARE(lines.size(), 2);
     }
-
 };
 
 QTEST_MAIN(TestPrescriptionFormThree)

@@ -42,13 +42,16 @@ using test::text;
 
 namespace {
 
-const ui::DesignEntry &two() { return ui::DesignRegistry::entry(2); }
+const ui::DesignEntry &two()
+{
+    return ui::DesignRegistry::entry(2);
+}
 
 const QString kSaveError = QStringLiteral("ستونزه په ثبت کې: ");
 
 // Waits for the message dialog and names it `var`.
-#define WAIT_FOR_MESSAGE(var)                                                                      \
-    QTRY_VERIFY(currentMessage());                                                                 \
+#define WAIT_FOR_MESSAGE(var)                                                                                          \
+    QTRY_VERIFY(currentMessage());                                                                                     \
     var = currentMessage()
 
 } // namespace
@@ -62,7 +65,8 @@ class TestPrescriptionFormTwo : public test::FormTest
         db::Connection c = DatabaseHelper::openDatabase(m_db);
         c.exec("INSERT INTO prescriptions (patient_name, age, weight, visit_date, complaint, spo2) "
                "VALUES ('Zarmina', '7', '21', '1403/2/1 (2024-4-20)', 'fever', '97');"
-               "INSERT INTO prescription_items (prescription_id, medicine_name, qty, morning, noon, afternoon, night, frequency) "
+               "INSERT INTO prescription_items (prescription_id, medicine_name, qty, morning, noon, afternoon, night, "
+               "frequency) "
                "VALUES (last_insert_rowid(), 'Amoxicillin', NULL, '1', NULL, '1', '0', '1-0-1-0');");
         return scalar(m_db, "SELECT MAX(id) FROM prescriptions");
     }
@@ -140,8 +144,7 @@ private slots:
         QCOMPARE(workflow->lines().size(), 2);
         QCOMPARE(workflow->lines()[0].name, QStringLiteral("ORS"));
         QTRY_COMPARE(screen.sheet()->rxArea()->lines().size(), 2);
-        QCOMPARE(screen.sheet()->rxArea()->lines()[0]->findChildren<QLabel *>().first()->text(),
-                 QStringLiteral("1. "));
+        QCOMPARE(screen.sheet()->rxArea()->lines()[0]->findChildren<QLabel *>().first()->text(), QStringLiteral("1. "));
     }
 
     // The time boxes' captions read at least 4.5 : 1 on their light grey ground as printed
@@ -159,7 +162,9 @@ private slots:
             const test::PrintedContrast contrast = test::printedContrast(sheet, caption);
             QVERIFY2(contrast.textShare > 0.02 && contrast.least >= 4.5,
                      qPrintable(QStringLiteral("%1: %2 : 1 against %3, text %4")
-                                    .arg(caption->text()).arg(contrast.least).arg(contrast.worst.name())
+                                    .arg(caption->text())
+                                    .arg(contrast.least)
+                                    .arg(contrast.worst.name())
                                     .arg(contrast.textShare)));
         }
     }
@@ -170,7 +175,8 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("dietAdvice");
-        QTest::newRow("en") << "en" << "Diet advice";
+        QTest::newRow("en") << "en"
+                            << "Diet advice";
         QTest::newRow("ps") << "ps" << QStringLiteral("پرهیز");
         QTest::newRow("fa") << "fa" << QStringLiteral("پرهیز");
     }
@@ -311,7 +317,8 @@ private slots:
         WAIT_FOR_MESSAGE(message);
         QCOMPARE(failed.count(), 1);
         // The row is stored; the message says so and that only its PDF is missing.
-        QVERIFY2(message->messageText().startsWith(i18n::tr("prescription_pdf_failed")), qPrintable(message->messageText()));
+        QVERIFY2(message->messageText().startsWith(i18n::tr("prescription_pdf_failed")),
+                 qPrintable(message->messageText()));
         QVERIFY(message->messageText().size() > i18n::tr("prescription_pdf_failed").size());
         QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("Karim"));
         // The form keeps its content and is usable again.
@@ -426,7 +433,8 @@ private slots:
         diagnosis->setText(QStringLiteral("Upper respiratory tract infection with fever"));
         QTRY_VERIFY(diagnosis->width() > 100);
         QWidget *row = diagnosis->parentWidget();
-        QVERIFY(row->mapTo(&screen, QPoint(row->width(), 0)).x() <= row->parentWidget()->mapTo(&screen, QPoint(250, 0)).x());
+        QVERIFY(row->mapTo(&screen, QPoint(row->width(), 0)).x()
+                <= row->parentWidget()->mapTo(&screen, QPoint(250, 0)).x());
         bp->clear();
         QTRY_COMPARE(bp->width(), 40);
     }
@@ -437,13 +445,19 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("value");
-        QTest::newRow("name") << "strip_patient_name" << "Wali Khan / test: ok?";
-        QTest::newRow("age") << "strip_age" << "۴۵ کاله نر";
-        QTest::newRow("pashto name") << "strip_patient_name" << "ښاغلی محمد ولي خان";
-        QTest::newRow("long name") << "strip_patient_name" << "Mohammad Wali Khan Ahmadzai";
-        QTest::newRow("diagnosis") << "record_diagnosis" << "Acute bronchitis";
+        QTest::newRow("name") << "strip_patient_name"
+                              << "Wali Khan / test: ok?";
+        QTest::newRow("age") << "strip_age"
+                             << "۴۵ کاله نر";
+        QTest::newRow("pashto name") << "strip_patient_name"
+                                     << "ښاغلی محمد ولي خان";
+        QTest::newRow("long name") << "strip_patient_name"
+                                   << "Mohammad Wali Khan Ahmadzai";
+        QTest::newRow("diagnosis") << "record_diagnosis"
+                                   << "Acute bronchitis";
         // Too long for the box beside its caption: it takes a line of its own.
-        QTest::newRow("long diagnosis") << "record_diagnosis" << "Acute bronchitis with wheeze";
+        QTest::newRow("long diagnosis") << "record_diagnosis"
+                                        << "Acute bronchitis with wheeze";
     }
     void longValuesPrintFromTheirStart()
     {
@@ -510,8 +524,8 @@ private slots:
         QCOMPARE(image.size(), QSize(2382, 3519));
         QCOMPARE(image.pixelColor(1200, 40 + 3 * 300), QColor(Qt::white)); // the sheet
         QCOMPARE(image.pixelColor(5, 100), QColor(0x0C, 0x5C, 0x3D));      // the letterhead
-        QCOMPARE(qAlpha(image.pixel(1200, 3519 - 3)), 0);       // bottom strip's end
-        QVERIFY(qAlpha(image.pixel(1200, 3 * 1133 + 20)) > 0);  // the shadow under the sheet
+        QCOMPARE(qAlpha(image.pixel(1200, 3519 - 3)), 0);                  // bottom strip's end
+        QVERIFY(qAlpha(image.pixel(1200, 3 * 1133 + 20)) > 0);             // the shadow under the sheet
     }
 
     // The next capture draws into the last one's memory only when nothing holds that picture:
@@ -525,8 +539,8 @@ private slots:
         screen.draft()->setField(Field::PatientName, QStringLiteral("Zarghona Ahmadzai"));
         QApplication::processEvents();
         QImage next = screen.sheetHost()->capture(1.0).first();
-        QVERIFY(next != before);  // the name is drawn on the new one
-        QVERIFY(held == before);  // and not over the one still held
+        QVERIFY(next != before); // the name is drawn on the new one
+        QVERIFY(held == before); // and not over the one still held
         QVERIFY(next.constBits() != held.constBits());
 
         // Let go, the picture's memory serves the next capture, drawn whole again.

@@ -56,8 +56,7 @@ class TestPrescriptionSession : public QObject
     // A session of `design` on the test clinic, loaded, every page captured as onePage().
     std::unique_ptr<PrescriptionSession> open(int design, std::optional<qint64> id = std::nullopt)
     {
-        auto session = std::make_unique<PrescriptionSession>(
-            m_db, id, ui::DesignRegistry::entry(design).traits);
+        auto session = std::make_unique<PrescriptionSession>(m_db, id, ui::DesignRegistry::entry(design).traits);
         session->setCapture([] { return onePage(); });
         session->start();
         if (!QTest::qWaitFor([&] { return !session->isLoading(); }, 10000))
@@ -289,14 +288,15 @@ private slots:
     void editChangedElsewhere_data()
     {
         QTest::addColumn<QString>("choice");
-        QTest::addColumn<QString>("stored");   // the diagnosis of the opened row in the end
+        QTest::addColumn<QString>("stored"); // the diagnosis of the opened row in the end
         QTest::addColumn<int>("rows");
-        QTest::addColumn<QString>("shown");    // the diagnosis on the form in the end
-        QTest::newRow("open theirs") << "open theirs" << "Theirs: otitis externa" << 1 << "Theirs: otitis externa";
-        QTest::newRow("replace theirs") << "replace theirs" << "Mine: otitis media, both ears" << 1
-                                        << "Mine: otitis media, both ears";
-        QTest::newRow("save mine as new") << "save mine as new" << "Theirs: otitis externa" << 2
-                                          << "Mine: otitis media, both ears";
+        QTest::addColumn<QString>("shown"); // the diagnosis on the form in the end
+        QTest::newRow("open theirs") << "open theirs"
+                                     << "Theirs: otitis externa" << 1 << "Theirs: otitis externa";
+        QTest::newRow("replace theirs") << "replace theirs"
+                                        << "Mine: otitis media, both ears" << 1 << "Mine: otitis media, both ears";
+        QTest::newRow("save mine as new") << "save mine as new"
+                                          << "Theirs: otitis externa" << 2 << "Mine: otitis media, both ears";
     }
     void editChangedElsewhere()
     {
@@ -315,7 +315,8 @@ private slots:
         PrescriptionFields fields = theirs.prescription->fields;
         fields.diagnosis = QStringLiteral("Theirs: otitis externa");
         QVERIFY(!PrescriptionStore::saveEdit(m_db, rules, id, theirs.prescription->version, fields,
-                                             theirs.prescription->lines).conflict);
+                                             theirs.prescription->lines)
+                     .conflict);
 
         QSignalSpy conflicts(session.get(), &PrescriptionSession::conflictFound);
         QSignalSpy messages(session.get(), &PrescriptionSession::messageRequested);
@@ -330,7 +331,8 @@ private slots:
         QCOMPARE(found.fields.at(0).label, ui::sheetcheck::caption(QStringLiteral("diagnosis")));
         QCOMPARE(found.fields.at(0).theirs, QStringLiteral("Theirs: otitis externa"));
         QCOMPARE(found.fields.at(0).mine, QStringLiteral("Mine: otitis media, both ears"));
-        QCOMPARE(test::storedText(m_db, QStringLiteral("SELECT diagnosis FROM prescriptions")), QStringLiteral("Theirs: otitis externa"));
+        QCOMPARE(test::storedText(m_db, QStringLiteral("SELECT diagnosis FROM prescriptions")),
+                 QStringLiteral("Theirs: otitis externa"));
 
         if (choice == QLatin1String("open theirs")) {
             session->openTheirs();

@@ -54,8 +54,7 @@ class TestRecordsScreens : public QObject
             "INSERT INTO prescription_items (prescription_id, medicine_name) VALUES (1, 'Amoxicillin')"));
     }
 
-    template <typename Screen>
-    std::unique_ptr<Screen> show()
+    template <typename Screen> std::unique_ptr<Screen> show()
     {
         m_loads = 0;
         auto screen = std::make_unique<Screen>(m_db);
@@ -88,9 +87,8 @@ class TestRecordsScreens : public QObject
     static ui::MessageDialog *takeMessage()
     {
         ui::MessageDialog *message = nullptr;
-        if (!QTest::qWaitFor([&] {
-                return (message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
-            }))
+        if (!QTest::qWaitFor(
+                [&] { return (message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))); }))
             return nullptr;
         return message;
     }
@@ -106,8 +104,8 @@ class TestRecordsScreens : public QObject
     {
         db::Connection c = db::Connection::open(db, db::Connection::Mode::OpenExisting);
         QStringList rows;
-        for (const char *sql : {"SELECT * FROM prescriptions ORDER BY id",
-                                "SELECT * FROM prescription_items ORDER BY rowid"}) {
+        for (const char *sql :
+             {"SELECT * FROM prescriptions ORDER BY id", "SELECT * FROM prescription_items ORDER BY rowid"}) {
             db::Statement s = c.prepare(QString::fromLatin1(sql));
             while (s.step()) {
                 QStringList row;
@@ -127,10 +125,10 @@ class TestRecordsScreens : public QObject
             "UPDATE prescriptions SET age = '34 M', weight = '71', bp = '120/80', temperature = '38.2', "
             "br = '18', rr = '20', spo2 = '97', complaint = 'Cough', parhez = 'No cold water' WHERE id = 1;"
             "DELETE FROM prescription_items"));
-        db::Statement item = c.prepare(QStringLiteral(
-            "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
-            "noon, afternoon, night, frequency, timing, usage_instruction) "
-            "VALUES (1, ?, '250mg', ?, '1', '0', '1', '1', '1-0-1-1', 'After meal', 'له اوبو سره')"));
+        db::Statement item = c.prepare(
+            QStringLiteral("INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
+                           "noon, afternoon, night, frequency, timing, usage_instruction) "
+                           "VALUES (1, ?, '250mg', ?, '1', '0', '1', '1', '1-0-1-1', 'After meal', 'له اوبو سره')"));
         for (int i = 0; i < lines; ++i) {
             item.reset();
             item.bind(1, i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
@@ -217,8 +215,8 @@ private slots:
     void initTestCase()
     {
         test::initUiTests();
-        m_template = test::createClinic(m_env.path(QStringLiteral("template.db")),
-                                        QStringLiteral("doctor"), QStringLiteral("pw"));
+        m_template = test::createClinic(m_env.path(QStringLiteral("template.db")), QStringLiteral("doctor"),
+                                        QStringLiteral("pw"));
     }
     void init() { seed(); }
     void cleanup()
@@ -235,13 +233,20 @@ private slots:
         QTest::addColumn<QString>("patient");
         QTest::addColumn<QString>("diagnosis");
         QTest::addColumn<QList<qint64>>("shown");
-        QTest::newRow("none") << "" << "" << QList<qint64>{4, 3, 2, 1};
-        QTest::newRow("case, middle of the name") << "AHM" << "" << QList<qint64>{3, 1};
-        QTest::newRow("trailing space is kept") << "mahmood " << "" << QList<qint64>{3};
-        QTest::newRow("trailing space finds no one without it") << "khan " << "" << QList<qint64>{};
-        QTest::newRow("absent name fails any patient text") << "a" << "cough" << QList<qint64>{};
-        QTest::newRow("absent diagnosis passes an empty box") << "zar" << "" << QList<qint64>{4};
-        QTest::newRow("both boxes") << "ahmad" << "FLU" << QList<qint64>{1};
+        QTest::newRow("none") << ""
+                              << "" << QList<qint64>{4, 3, 2, 1};
+        QTest::newRow("case, middle of the name") << "AHM"
+                                                  << "" << QList<qint64>{3, 1};
+        QTest::newRow("trailing space is kept") << "mahmood "
+                                                << "" << QList<qint64>{3};
+        QTest::newRow("trailing space finds no one without it") << "khan "
+                                                                << "" << QList<qint64>{};
+        QTest::newRow("absent name fails any patient text") << "a"
+                                                            << "cough" << QList<qint64>{};
+        QTest::newRow("absent diagnosis passes an empty box") << "zar"
+                                                              << "" << QList<qint64>{4};
+        QTest::newRow("both boxes") << "ahmad"
+                                    << "FLU" << QList<qint64>{1};
     }
     void search()
     {
@@ -277,7 +282,7 @@ private slots:
         QCOMPARE(screen->shownIds(), QList<qint64>{4});
         auto *selectAll = screen->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox"));
         QVERIFY(selectAll->isChecked()); // one selected, one shown: the counts are compared
-        selectAll->click(); // unticking empties the selection, the hidden row included
+        selectAll->click();              // unticking empties the selection, the hidden row included
         QVERIFY(screen->selectedIds().isEmpty());
         selectAll->click(); // ticking selects the shown rows only
         QCOMPARE(screen->selectedIds(), QList<qint64>{4});
@@ -314,9 +319,8 @@ private slots:
         auto special = show<ui::SpecialPrescriptionsScreen>();
         QVERIFY(special);
         QCOMPARE(special->shownIds(), QList<qint64>{1});
-        QCOMPARE(subtitle(special.get(), 1),
-                 i18n::tr("patient_name_label") + ": " + i18n::tr("original_deleted") + " | "
-                     + i18n::tr("date_label") + ": -");
+        QCOMPARE(subtitle(special.get(), 1), i18n::tr("patient_name_label") + ": " + i18n::tr("original_deleted")
+                                                 + " | " + i18n::tr("date_label") + ": -");
         // It matches a title search, and a patient search only while that box is empty.
         special->findChild<QLineEdit *>(QStringLiteral("titleSearchBox"))->setText(QStringLiteral("FLU"));
         QCOMPARE(special->shownIds(), QList<qint64>{1});
@@ -566,8 +570,8 @@ private slots:
         QCOMPARE(flow->field(Field::Weight), QStringLiteral("71"));
         const QString today = todayVisitDate(ui::DesignRegistry::entry(design).traits.dateStyle);
         QCOMPARE(flow->field(Field::VisitDate), today);
-        for (Field field : {Field::Bp, Field::Temperature, Field::Br, Field::Rr, Field::Spo2,
-                            Field::Diagnosis, Field::Complaint, Field::Parhez})
+        for (Field field : {Field::Bp, Field::Temperature, Field::Br, Field::Rr, Field::Spo2, Field::Diagnosis,
+                            Field::Complaint, Field::Parhez})
             QVERIFY2(flow->field(field).isEmpty(), qPrintable(fieldName(field)));
         QStringList lines;
         for (const MedicineLine &line : flow->lines())
@@ -581,15 +585,17 @@ private slots:
         const QStringList after = dump(m_db);
         for (const QString &row : before)
             QVERIFY2(after.contains(row), qPrintable(row)); // the old prescription is unchanged
-        QCOMPARE(after.size(), before.size() + 4);           // one more with its three lines
-        QCOMPARE(test::storedText(m_db, QStringLiteral(
-                     "SELECT patient_name || '|' || age || '|' || weight || '|' || visit_date || '|' "
-                     "|| COALESCE(bp, '') || COALESCE(diagnosis, '') FROM prescriptions WHERE id = 5")),
-                 QStringLiteral("Ahmad Khan|34 M|71|") + today + QLatin1Char('|'));
-        QCOMPARE(test::storedText(m_db, QStringLiteral(
-                     "SELECT group_concat(medicine_name || '/' || qty, ',') FROM "
-                     "(SELECT * FROM prescription_items WHERE prescription_id = 5 ORDER BY rowid)")),
-                 lines.join(QLatin1Char(',')));
+        QCOMPARE(after.size(), before.size() + 4);          // one more with its three lines
+        QCOMPARE(
+            test::storedText(
+                m_db, QStringLiteral("SELECT patient_name || '|' || age || '|' || weight || '|' || visit_date || '|' "
+                                     "|| COALESCE(bp, '') || COALESCE(diagnosis, '') FROM prescriptions WHERE id = 5")),
+            QStringLiteral("Ahmad Khan|34 M|71|") + today + QLatin1Char('|'));
+        QCOMPARE(
+            test::storedText(
+                m_db, QStringLiteral("SELECT group_concat(medicine_name || '/' || qty, ',') FROM "
+                                     "(SELECT * FROM prescription_items WHERE prescription_id = 5 ORDER BY rowid)")),
+            lines.join(QLatin1Char(',')));
         prefs::setSelectedDesign(2);
     }
 
@@ -613,8 +619,8 @@ private slots:
         ui::MessageDialog *done = reprint(list.get(), 1, QStringLiteral("reprintPdfButton"));
         QVERIFY(done);
         QCOMPARE(done->titleText(), i18n::tr("reprint_pdf_done_title"));
-        const QString reprinted = QDir::fromNativeSeparators(
-            done->messageText().mid(i18n::tr("reprint_pdf_done_msg").size()));
+        const QString reprinted =
+            QDir::fromNativeSeparators(done->messageText().mid(i18n::tr("reprint_pdf_done_msg").size()));
         QCOMPARE(QFileInfo(reprinted).absolutePath(), QDir(prescriptionsFolder()).absolutePath());
         done->button()->click();
         QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
@@ -657,10 +663,10 @@ private slots:
     // row) or with a design the program no longer offers takes the chosen design.
     void reprintAfterADesignChangePrintsThePatientsOwnPaper_data()
     {
-        QTest::addColumn<int>("savedOn");  // the chosen design of the save; 0: no save
+        QTest::addColumn<int>("savedOn");    // the chosen design of the save; 0: no save
         QTest::addColumn<QString>("stored"); // the row's design without a save (SQL)
-        QTest::addColumn<int>("chosen");   // the design chosen afterwards
-        QTest::addColumn<int>("expected"); // the design of the reprint and the opened page
+        QTest::addColumn<int>("chosen");     // the design chosen afterwards
+        QTest::addColumn<int>("expected");   // the design of the reprint and the opened page
         QTest::newRow("saved on three, then five chosen") << 3 << QString() << 5 << 3;
         QTest::newRow("saved on five, then two chosen") << 5 << QString() << 2 << 5;
         QTest::newRow("saved on the free layout, then six chosen") << 1 << QString() << 6 << 1;
@@ -705,8 +711,8 @@ private slots:
         ui::MessageDialog *done = reprint(list.get(), 1, QStringLiteral("reprintPdfButton"));
         QVERIFY(done);
         QCOMPARE(done->titleText(), i18n::tr("reprint_pdf_done_title"));
-        const QString reprinted = QDir::fromNativeSeparators(
-            done->messageText().mid(i18n::tr("reprint_pdf_done_msg").size()));
+        const QString reprinted =
+            QDir::fromNativeSeparators(done->messageText().mid(i18n::tr("reprint_pdf_done_msg").size()));
         done->button()->click();
         QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
 
@@ -755,17 +761,19 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QList<qint64>, ids);
         QFETCH(bool, fromBookmark);
-        db::Connection::open(m_db, db::Connection::Mode::OpenExisting).exec(QStringLiteral(
-            "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
-            "('Ahmad Khan', 'a', '1'), ('ahmad khan', 'b', '2'), ('زرمینه', 'c', '3'), "
-            "('Ahmad Khan ', 'd', '4'), ('Ahmad Khan', 'e', '5'), ('زرمینه ', 'f', '6'), ('زرمینه', 'g', '7');"
-            "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Plan', 7)"));
+        db::Connection::open(m_db, db::Connection::Mode::OpenExisting)
+            .exec(QStringLiteral(
+                "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
+                "('Ahmad Khan', 'a', '1'), ('ahmad khan', 'b', '2'), ('زرمینه', 'c', '3'), "
+                "('Ahmad Khan ', 'd', '4'), ('Ahmad Khan', 'e', '5'), ('زرمینه ', 'f', '6'), ('زرمینه', 'g', '7');"
+                "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Plan', 7)"));
         ui::ApplicationFrame frame;
         frame.resize(1100, 760);
         frame.show();
         m_loads = 0;
-        ui::CardListPage *screen = fromBookmark ? static_cast<ui::CardListPage *>(new ui::SpecialPrescriptionsScreen(m_db))
-                                                : new ui::PrescriptionsListScreen(m_db);
+        ui::CardListPage *screen = fromBookmark
+                                       ? static_cast<ui::CardListPage *>(new ui::SpecialPrescriptionsScreen(m_db))
+                                       : new ui::PrescriptionsListScreen(m_db);
         connect(screen, &ui::CardListPage::loadFinished, this, [this] { ++m_loads; });
         frame.push(screen);
         QTRY_COMPARE(m_loads, 1);
@@ -790,8 +798,7 @@ private slots:
         const QString countText = i18n::tr("patient_history_count").arg(ids.size());
         QCOMPARE(history->historyCountText(), countText);
         QCOMPARE(history->findChild<QLabel *>(QStringLiteral("historyCount"))->text(), countText);
-        QCOMPARE(history->findChild<ui::PageHeader *>()->title(),
-                 i18n::tr("patient_history_title").arg(name));
+        QCOMPARE(history->findChild<ui::PageHeader *>()->title(), i18n::tr("patient_history_title").arg(name));
         QVERIFY(!history->findChild<QPushButton *>(QStringLiteral("importButton"))->isVisible());
 
         // The patient's name in the history is that same history.
@@ -855,7 +862,9 @@ private slots:
             for (int i = 0; i < 26; ++i) {
                 add.bind(1, names.at(i % names.size())).bind(2, QString::number(20 + i));
                 add.bind(3, diagnoses.at(i % diagnoses.size()));
-                add.bind(4, QStringLiteral("1403/%1/%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i, 2, 10, QLatin1Char('0')));
+                add.bind(4, QStringLiteral("1403/%1/%2")
+                                .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                .arg(1 + i, 2, 10, QLatin1Char('0')));
                 add.run();
                 add.reset();
             }

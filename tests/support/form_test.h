@@ -27,7 +27,7 @@ protected:
     // Makes the clinic file at `path`: the designs' test catalogue unless a test says otherwise.
     virtual void makeClinic(const QString &path);
     // Run after each test function, once its dialogs are closed.
-    virtual void afterEach() {}
+    virtual void afterEach() { }
 
 private slots:
     void initTestCase();

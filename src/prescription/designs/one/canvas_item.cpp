@@ -48,12 +48,16 @@ int intOr(const QString &k, int fallback)
     return v.isValid() && ok ? value : fallback;
 }
 
-CanvasItem make(const char *id, const char *type, const char *label, qreal x, qreal y, qreal w,
-                qreal h, int maxLines)
+CanvasItem make(const char *id, const char *type, const char *label, qreal x, qreal y, qreal w, qreal h, int maxLines)
 {
     const QString name = QString::fromLatin1(id);
-    return CanvasItem{name, QString::fromLatin1(type), QString::fromLatin1(label), QPointF(x, y),
-                      QSizeF(w, h), controllerById(name), maxLines};
+    return CanvasItem{name,
+                      QString::fromLatin1(type),
+                      QString::fromLatin1(label),
+                      QPointF(x, y),
+                      QSizeF(w, h),
+                      controllerById(name),
+                      maxLines};
 }
 
 } // namespace
@@ -197,7 +201,10 @@ bool meets(const QRectF &area, const QList<QRectF> &areas)
 }
 
 // Whether two ranges share more than an end.
-bool shareSpan(qreal aFrom, qreal aTo, qreal bFrom, qreal bTo) { return aFrom < bTo && bFrom < aTo; }
+bool shareSpan(qreal aFrom, qreal aTo, qreal bFrom, qreal bTo)
+{
+    return aFrom < bTo && bFrom < aTo;
+}
 
 // `from` moved across to `toX` (or up and down to `toY`) until `size` meets one of `areas`.
 QPointF slidX(const QPointF &from, qreal toX, const QSizeF &size, const QList<QRectF> &areas)
@@ -249,9 +256,9 @@ CanvasItem clampedToSheet(CanvasItem item)
     const QRectF area = printableArea();
     item.size = QSizeF(bounded(kMinWidth, item.size.width(), qMin(kMaxWidth, area.width())),
                        bounded(minHeight, item.size.height(), qMin(kMaxHeight, area.height() - kEditingChrome)));
-    item.position = QPointF(bounded(area.left(), item.position.x(), area.right() - item.size.width()),
-                            bounded(area.top(), item.position.y(),
-                                    area.bottom() - kEditingChrome - item.size.height()));
+    item.position =
+        QPointF(bounded(area.left(), item.position.x(), area.right() - item.size.width()),
+                bounded(area.top(), item.position.y(), area.bottom() - kEditingChrome - item.size.height()));
     return item;
 }
 
@@ -379,7 +386,9 @@ QSizeF resizedApart(const CanvasItem &item, const QSizeF &wanted, const QList<Ca
     };
     const QSizeF a = grown(true);
     const QSizeF b = grown(false);
-    const auto gap = [&](const QSizeF &s) { return distance2(QPointF(s.width(), s.height()), QPointF(wanted.width(), wanted.height())); };
+    const auto gap = [&](const QSizeF &s) {
+        return distance2(QPointF(s.width(), s.height()), QPointF(wanted.width(), wanted.height()));
+    };
     return gap(b) < gap(a) ? b : a;
 }
 
@@ -417,10 +426,9 @@ QRectF backgroundRect(const QSizeF &image, const QSizeF &sheet, BackgroundFit fi
 {
     if (fit == BackgroundFit::Fill || image.isEmpty())
         return QRectF(QPointF(0, 0), sheet);
-    const QSizeF scaled = image.scaled(sheet, fit == BackgroundFit::Cover ? Qt::KeepAspectRatioByExpanding
-                                                                         : Qt::KeepAspectRatio);
-    return QRectF(QPointF((sheet.width() - scaled.width()) / 2, (sheet.height() - scaled.height()) / 2),
-                  scaled);
+    const QSizeF scaled =
+        image.scaled(sheet, fit == BackgroundFit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    return QRectF(QPointF((sheet.width() - scaled.width()) / 2, (sheet.height() - scaled.height()) / 2), scaled);
 }
 
 } // namespace canvas
@@ -431,7 +439,10 @@ QRectF backgroundRect(const QSizeF &image, const QSizeF &sheet, BackgroundFit fi
 class CanvasItemWidget::Bar : public QWidget
 {
 public:
-    enum class Kind { Drag, Resize };
+    enum class Kind {
+        Drag,
+        Resize
+    };
     Bar(Kind kind, QWidget *parent)
         : QWidget(parent)
         , m_kind(kind)
@@ -541,8 +552,8 @@ CanvasItemWidget::CanvasItemWidget(const CanvasItem &item, QWidget *content, QWi
     dragBar->dragged = [this](const QPointF &delta) {
         // However far the pointer goes, the element stays whole on the sheet.
         // nor meets another element: it stops where it would touch one, from wherever it is now.
-        m_item.position = canvas::movedTowards(m_item, m_pressPosition + delta,
-                                               m_neighbours ? m_neighbours() : QList<CanvasItem>());
+        m_item.position =
+            canvas::movedTowards(m_item, m_pressPosition + delta, m_neighbours ? m_neighbours() : QList<CanvasItem>());
         place();
     };
     dragBar->released = [this] { emit moveFinished(m_item.id, m_item.position); };

@@ -1,26 +1,13 @@
 #pragma once
 
-#include "core/medicine_line.h"
 #include "core/prescription_design.h"
-#include "core/prescription_fields.h"
 
-#include <QAbstractButton>
-#include <QColor>
-#include <QFont>
-#include <QFrame>
-#include <QLineEdit>
 #include <QWidget>
 
-class QBoxLayout;
-class QHBoxLayout;
 class QLabel;
-class QPlainTextEdit;
-class QSpacerItem;
 class QVBoxLayout;
 
 namespace kavoru::ui {
-
-class PrescriptionDraft;
 
 // The doctor's letterhead and contact footer, and the page of the letterhead designs.
 namespace sheet {

@@ -1,26 +1,8 @@
 #pragma once
 
-#include "core/medicine_line.h"
-#include "core/prescription_design.h"
-#include "core/prescription_fields.h"
-
-#include <QAbstractButton>
-#include <QColor>
-#include <QFont>
-#include <QFrame>
-#include <QLineEdit>
 #include <QWidget>
 
-class QBoxLayout;
-class QHBoxLayout;
-class QLabel;
-class QPlainTextEdit;
-class QSpacerItem;
-class QVBoxLayout;
-
 namespace kavoru::ui {
-
-class PrescriptionDraft;
 
 // Text broken into printed lines and painted as on paper.
 namespace sheet {

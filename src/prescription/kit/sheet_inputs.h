@@ -1,23 +1,12 @@
 #pragma once
 
 #include "prescription/kit/paper_text.h"
-#include "core/medicine_line.h"
-#include "core/prescription_design.h"
 #include "core/prescription_fields.h"
 
-#include <QAbstractButton>
-#include <QColor>
-#include <QFont>
-#include <QFrame>
 #include <QLineEdit>
-#include <QWidget>
 
-class QBoxLayout;
 class QHBoxLayout;
-class QLabel;
 class QPlainTextEdit;
-class QSpacerItem;
-class QVBoxLayout;
 
 namespace kavoru::ui {
 

@@ -7,6 +7,7 @@
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/session/prescription_session.h"
+#include "support/form_test.h"
 #include "support/ui_test_support.h"
 
 #include <QScopeGuard>
@@ -20,14 +21,9 @@ using test::medicine;
 using ui::DesignRegistry;
 using ui::PrescriptionDesignScreen;
 
-class TestPaperCorpus : public QObject
+class TestPaperCorpus : public test::FormTest
 {
     Q_OBJECT
-    test::TestEnvironment m_env;
-    QString m_db;
-    int m_clinic = 0;
-
-    QString home() const { return m_env.path(QStringLiteral("home")); }
 
     std::unique_ptr<PrescriptionDesignScreen> open(int design)
     {
@@ -38,19 +34,6 @@ class TestPaperCorpus : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        test::initUiTests();
-        qputenv("USERPROFILE", QFile::encodeName(home()));
-    }
-    void cleanupTestCase() { qunsetenv("USERPROFILE"); }
-    void init()
-    {
-        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
-        test::createCatalogueClinic(m_db);
-    }
-    void cleanup() { test::closeOpenDialogs(); }
-
     // An ordinary prescription, long in every part, is saved and printed whole on every design
     // in every language: a 60-letter name, the program's own date, every reading, 45 lines of
     // complaint, diagnosis and advice, 30 medicines with long instructions. The save's own
@@ -117,7 +100,6 @@ private slots:
         QVERIFY(pdf.valid);
         QVERIFY(pdf.pageCount > 1);
         QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescription_items"), 30);
-        test::closeOpenDialogs();
     }
 
     // An instruction of 300 letters without a space (pasted from elsewhere) still prints
@@ -144,7 +126,6 @@ private slots:
         screen->session()->savePrescriptionDataAndExport();
         QTRY_VERIFY_WITH_TIMEOUT(succeeded.count() + refused.count() == 1, 30000);
         QVERIFY2(refused.isEmpty(), qPrintable(refused.value(0).value(0).toStringList().join(", ")));
-        test::closeOpenDialogs();
     }
 };
 

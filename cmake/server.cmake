@@ -17,6 +17,9 @@ function(kavoru_link_server target)
   if(WIN32)
     # WSAPoll, for the connection's own wait on its socket.
     target_link_libraries(${target} PUBLIC ws2_32)
+    # windows.h (through winsock2.h) would bring wincrypt.h, whose X509_NAME and kin break
+    # OpenSSL's headers in a file compiled after it (the unity build puts them together).
+    target_compile_definitions(${target} PRIVATE NOCRYPT)
   endif()
   if(Qt6Keychain_FOUND)
     # Debian's package names its target qt6keychain; newer releases Qt6Keychain::Qt6Keychain.

@@ -35,7 +35,11 @@ void forEachRow(db::Connection &connection, const schema::TableColumns &table, V
 {
     const QStringList columns = columnsOf(table);
     const QString key = columns.first();
-    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(QString(table.columns), QString(table.table));
+    // A clinic of an older schema lacks the columns added since: they are read as NULL.
+    QStringList read;
+    for (const QString &column : columns)
+        read << (schema::hasColumn(connection, QString(table.table), column) ? column : QStringLiteral("NULL"));
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(read.join(QStringLiteral(", ")), QString(table.table));
     std::optional<qint64> last;
     for (;;) {
         db::Statement page = connection.prepare(

@@ -549,8 +549,9 @@ private:
 class PgConnection final : public ConnectionBackend
 {
 public:
-    PgConnection(Target target, PGconn *conn)
+    PgConnection(Target target, PGconn *conn, bool newerSchema)
         : m_target(std::move(target))
+        , m_newerSchema(newerSchema)
         , m_poolKey(m_target.poolKey())
         , m_conn(conn)
     {
@@ -592,6 +593,10 @@ public:
         if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
             reconnect();
         m_xid.clear();
+        // A clinic of a newer schema is only read: no writer starts.
+        if (m_newerSchema && static_cast<Transaction::Kind>(kind) != Transaction::Kind::Snapshot)
+            throw DbError(QStringLiteral("the clinic's schema is newer than this program's; it is only read"),
+                          FailureCause::NewerSchema);
         switch (static_cast<Transaction::Kind>(kind)) {
         case Transaction::Kind::Write:
             m_xid = single(QByteArrayLiteral("BEGIN; SELECT txid_current()"));
@@ -753,6 +758,7 @@ private:
     }
 
     Target m_target;
+    bool m_newerSchema = false;
     QString m_poolKey;
     PGconn *m_conn = nullptr;
     int m_changes = 0;
@@ -864,7 +870,7 @@ std::unique_ptr<ConnectionBackend> openPostgres(const QString &url)
     PGconn *conn = pool().take(target.poolKey());
     if (!conn)
         conn = connectWaiting(target);
-    return std::make_unique<PgConnection>(std::move(target), conn);
+    return std::make_unique<PgConnection>(std::move(target), conn, isNewerSchema(url));
 }
 
 QString certificateFingerprint(const QByteArray &der)

@@ -6,6 +6,7 @@
 #include "core/prescription_design.h"
 #include "core/prescription_fields.h"
 #include "data/catalogue_rows.h"
+#include "data/patient_store.h"
 
 #include <QHash>
 #include <QList>
@@ -46,8 +47,22 @@ struct PrescriptionEdit {
 struct PrescriptionRecord {
     PrescriptionFields fields;
     QList<MedicineLine> lines;
+    // Its patient, when it has one that is still there.
+    std::optional<Patient> patient;
     // The row and its lines as stored when they were read: what an edit is checked against.
     PrescriptionVersion version;
+};
+
+// Who a prescription is stored for. With `id`, that patient of the clinic (a patient who is
+// gone meanwhile counts as none chosen). Without, the patient of the prescription's name: when
+// the row being updated already belongs to a patient of exactly that name it stays with that
+// patient; otherwise a new patient is made with that name and `facts` (father's name, sex,
+// birth year, phone, allergies; `facts.name` is ignored). With `id`, what the record lacks of
+// father's name, sex and birth year is filled from `facts`. A prescription without a name has
+// no patient.
+struct PatientLink {
+    std::optional<qint64> id;
+    Patient facts;
 };
 
 struct PrescriptionData {
@@ -74,9 +89,11 @@ public:
     // with all its old lines replaced. Returns the prescription's id. Nothing stays written
     // when it fails; editing a row that no longer exists fails. While other computers hold
     // the file the whole save is tried again (db::writeTransaction) before it fails.
+    // The prescription's patient is set as `patient` says (PatientLink).
     static qint64 save(const QString &dbPath, const StorageRules &rules,
                        std::optional<qint64> prescriptionId,
-                       const PrescriptionFields &fields, const QList<MedicineLine> &lines);
+                       const PrescriptionFields &fields, const QList<MedicineLine> &lines,
+                       const PatientLink &patient = {});
 
     // The edit of stored prescription `id` that was read as `loaded`: in the same transaction
     // the row and its lines are checked to be as loaded (another computer may have changed or
@@ -85,7 +102,8 @@ public:
     static PrescriptionEdit saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
                                      const PrescriptionVersion &loaded,
                                      const PrescriptionFields &fields,
-                                     const QList<MedicineLine> &lines);
+                                     const QList<MedicineLine> &lines,
+                                     const PatientLink &patient = {});
 
     // Stored prescription `id` as an edit of it would read it now (empty when it is gone).
     static PrescriptionVersion version(const QString &dbPath, const StorageRules &rules, qint64 id);

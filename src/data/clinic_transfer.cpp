@@ -38,7 +38,8 @@ void forEachRow(db::Connection &connection, const schema::TableColumns &table, V
     // A clinic of an older schema lacks the columns added since: they are read as NULL.
     QStringList read;
     for (const QString &column : columns)
-        read << (schema::hasColumn(connection, QString(table.table), column) ? column : QStringLiteral("NULL"));
+        read << (column == key || schema::hasColumn(connection, QString(table.table), column) ? column
+                                                                                                : QStringLiteral("NULL"));
     const QString select = QStringLiteral("SELECT %1 FROM %2").arg(read.join(QStringLiteral(", ")), QString(table.table));
     std::optional<qint64> last;
     for (;;) {

@@ -752,6 +752,8 @@ private:
         if (!state.isEmpty())
             message += QStringLiteral(" (SQLSTATE %1)").arg(QString::fromLatin1(state));
         FailureCause cause = causeOfState(state);
+        if (m_newerSchema && state == "25006") // a write refused by the read-only session
+            cause = FailureCause::NewerSchema;
         if (lost && cause != FailureCause::ServerShuttingDown)
             cause = FailureCause::ServerUnreachable;
         return DbError(message, cause);
@@ -870,7 +872,12 @@ std::unique_ptr<ConnectionBackend> openPostgres(const QString &url)
     PGconn *conn = pool().take(target.poolKey());
     if (!conn)
         conn = connectWaiting(target);
-    return std::make_unique<PgConnection>(std::move(target), conn, isNewerSchema(url));
+    const bool newer = isNewerSchema(url);
+    if (newer) {
+        // Statements outside a transaction are refused by the server too.
+        Result(PQexec(conn, "SET SESSION default_transaction_read_only = on"));
+    }
+    return std::make_unique<PgConnection>(std::move(target), conn, newer);
 }
 
 QString certificateFingerprint(const QByteArray &der)

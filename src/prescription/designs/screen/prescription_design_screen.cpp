@@ -159,6 +159,9 @@ void PrescriptionDesignScreen::showAddMedicineDialog()
     auto *dialog = new AddMedicineDialog(this, m_session->traits(), m_session->dbPath(),
                                          draft->catalogue());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAllergyCheck([draft = QPointer(draft)](const QString &name1, const QString &name2, const QString &category) {
+        return draft ? draft->allergyMatching(name1, name2, category) : QString();
+    });
     connect(dialog, &AddMedicineDialog::lineAccepted, draft, &PrescriptionDraft::addLine);
     connect(dialog, &AddMedicineDialog::medicineAdded, draft, &PrescriptionDraft::addMedicine);
     connect(dialog, &AddMedicineDialog::medicinesReloaded, draft,

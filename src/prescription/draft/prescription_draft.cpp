@@ -69,6 +69,14 @@ void PrescriptionDraft::setPatientFacts(const QString &fatherName, const QString
     emit patientChanged();
 }
 
+void PrescriptionDraft::setNewPatientAllergies(const QString &allergies)
+{
+    if (m_patient.id != 0 || m_patient.allergies == allergies)
+        return;
+    m_patient.allergies = allergies;
+    emit patientChanged();
+}
+
 PatientLink PrescriptionDraft::patientLink(int year) const
 {
     PatientLink link;

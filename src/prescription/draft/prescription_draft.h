@@ -64,6 +64,8 @@ public:
     // The father's name, sex and birth year given beside the sheet: a new patient's, or what a
     // chosen patient's record lacks.
     void setPatientFacts(const QString &fatherName, const QString &sex, std::optional<int> birthYear);
+    // The allergies of a new patient, as typed (a chosen patient's are edited on its record).
+    void setNewPatientAllergies(const QString &allergies);
     // How a save stores the patient. A new patient without a birth year gets one from an age
     // field that begins with a number of years (in `year`).
     PatientLink patientLink(int year) const;

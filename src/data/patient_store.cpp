@@ -171,7 +171,7 @@ QList<PatientSummary> PatientStore::suggest(const QString &dbPath, const QString
     const QString inside = QStringLiteral("% ") + start;
     db::Statement s = c.prepare(
         QStringLiteral("SELECT %1 FROM patients p WHERE %2 OR %3 OR %4 "
-                       "ORDER BY (SELECT MAX(r.id) FROM prescriptions r WHERE r.patient_id = p.id) DESC, "
+                       "ORDER BY COALESCE((SELECT MAX(r.id) FROM prescriptions r WHERE r.patient_id = p.id), 0) DESC, "
                        "p.id DESC LIMIT %5")
             .arg(kSummaryColumns, like(c, QStringLiteral("p.name")), like(c, QStringLiteral("p.name")),
                  like(c, QStringLiteral("p.father_name")))

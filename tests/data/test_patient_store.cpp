@@ -267,6 +267,26 @@ private slots:
         QCOMPARE(found, names);
     }
 
+    // Namesakes come with the one seen most recently first, then the newest record.
+    void suggestionsSeenLastFirst()
+    {
+        const QString path = test::freshClinic(m_env, nextName());
+        Patient nabi;
+        nabi.name = QStringLiteral("Mohammad Nabi");
+        const qint64 first = PatientStore::create(path, nabi);
+        const qint64 second = PatientStore::create(path, nabi);
+        const qint64 third = PatientStore::create(path, nabi);
+        test::runSql(path, QStringLiteral("INSERT INTO prescriptions (patient_name, patient_id) VALUES "
+                                          "('Mohammad Nabi', %1), ('Mohammad Nabi', %2)")
+                               .arg(second)
+                               .arg(first));
+        QList<qint64> ids;
+        for (const PatientSummary &summary : PatientStore::suggest(path, QStringLiteral("Mohammad")))
+            ids << summary.patient.id;
+        QCOMPARE(ids, (QList<qint64>{first, second, third}));
+        QCOMPARE(PatientStore::suggest(path, QStringLiteral("Mohammad"), 2).size(), 2);
+    }
+
     // Two records of one person become one: the prescriptions move, nothing either record
     // knew is lost, the other record goes; a record that is gone is refused.
     void mergeKeepsEverything()

@@ -94,15 +94,19 @@ QList<SpecialEntry> PrescriptionsStore::loadSpecialEntries(const QString &dbPath
         // The query below tells whether the table is there.
     }
     QList<SpecialEntry> entries;
+    const bool patients = schema::hasColumn(c, QStringLiteral("prescriptions"), QStringLiteral("patient_id"));
     db::Statement s = c.prepare(
         QStringLiteral("SELECT s.id AS special_id, s.title, s.original_prescription_id, "
-                       "p.patient_name, p.diagnosis, p.visit_date, %1 "
+                       "p.patient_name, p.diagnosis, p.visit_date, %1, %2 "
                        "FROM special_prescriptions s "
                        "LEFT OUTER JOIN prescriptions p ON s.original_prescription_id = p.id "
                        "ORDER BY s.id DESC")
-            .arg(db::RowCheck::stampExpression(c, specialCheck().table(), QLatin1StringView("s"))));
-    while (s.step())
+            .arg(db::RowCheck::stampExpression(c, specialCheck().table(), QLatin1StringView("s")),
+                 patients ? QStringLiteral("p.patient_id") : QStringLiteral("NULL")));
+    while (s.step()) {
         entries.append({s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5), s.text(6)});
+        entries.last().patientId = s.integer(7);
+    }
     return entries;
 }
 

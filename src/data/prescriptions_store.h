@@ -36,6 +36,7 @@ struct SpecialEntry {
     QString diagnosis;
     QString visitDate;
     QString changedAt = {}; // the entry's change stamp as loaded; null when none
+    qint64 patientId = 0;   // the prescription's patient; 0 when none (or gone)
 };
 
 // The saved prescriptions and their special entries, for the two record screens. Each call

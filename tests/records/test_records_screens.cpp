@@ -6,6 +6,7 @@
 #include "core/prescription_design.h"
 #include "core/prescription_file_name.h"
 #include "core/translations.h"
+#include "data/patient_store.h"
 #include "data/sqlite_connection.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
 #include "prescription/designs/design_registry.h"
@@ -15,6 +16,7 @@
 #include "prescription/session/prescription_session.h"
 #include "records/prescriptions_list_screen.h"
 #include "records/special_prescriptions_screen.h"
+#include "support/server_test_support.h"
 #include "support/ui_test_support.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/file_dialogs.h"
@@ -711,6 +713,84 @@ private slots:
         QTRY_COMPARE(frame.depth(), 1);
         QCOMPARE(frame.currentScreen(), screen);
         QTRY_COMPARE(m_loads, 2);
+    }
+
+    // Two people of one name: each card tells who it is (father's name, age, sex, file
+    // number) and each history holds that person's prescriptions only; the history opens with
+    // the keyboard on its cards, so a letter acts on a card instead of going into the search.
+    void namesakesHaveTheirOwnHistory()
+    {
+        Patient nabi;
+        nabi.name = QStringLiteral("Mohammad Nabi");
+        nabi.fatherName = QStringLiteral("Gul Agha");
+        nabi.sex = QStringLiteral("m");
+        const qint64 boy = PatientStore::create(m_db, nabi);
+        nabi.fatherName = QStringLiteral("Abdul Wahid");
+        nabi.fileNumber = QStringLiteral("A-17");
+        const qint64 man = PatientStore::create(m_db, nabi);
+        test::runSql(m_db, QStringLiteral("INSERT INTO prescriptions (patient_name, age, diagnosis, patient_id) VALUES "
+                                          "('Mohammad Nabi', '7', 'Otitis media', %1), "
+                                          "('Mohammad Nabi', '64', 'Hypertension', %2), "
+                                          "('mohammad nabi', '7', 'Otitis media', %1)")
+                               .arg(boy)
+                               .arg(man));
+        ui::ApplicationFrame frame;
+        frame.resize(1100, 760);
+        frame.show();
+        m_loads = 0;
+        auto *screen = new ui::PrescriptionsListScreen(m_db);
+        connect(screen, &ui::CardListPage::loadFinished, this, [this] { ++m_loads; });
+        frame.push(screen);
+        QTRY_COMPARE(m_loads, 1);
+        const QString boyCard = subtitle(screen, 5);
+        const QString manCard = subtitle(screen, 6);
+        for (const QString &part : {i18n::tr("patient_father_of").arg(i18n::isolate(QStringLiteral("Gul Agha"))),
+                                    i18n::tr("patient_age_years").arg(7), i18n::tr("patient_sex_male"),
+                                    i18n::tr("patient_file_number").arg(i18n::isolateLeftToRight(QString::number(boy)))})
+            QVERIFY2(boyCard.contains(part), qPrintable(boyCard + QStringLiteral(" lacks ") + part));
+        QVERIFY2(manCard.contains(QStringLiteral("Abdul Wahid")) && manCard.contains(QStringLiteral("A-17"))
+                     && manCard.contains(i18n::tr("patient_age_years").arg(64)),
+                 qPrintable(manCard));
+
+        ui::CardListView *view = screen->listView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->nameRect(view->cardModel()->shownRowOf(6)).center());
+        QTRY_COMPARE(frame.depth(), 2);
+        auto *history = qobject_cast<ui::PrescriptionsListScreen *>(frame.currentScreen());
+        QVERIFY(history);
+        QCOMPARE(history->historyPatientId(), man);
+        QTRY_VERIFY(!history->isLoading());
+        QCOMPARE(history->shownIds(), (QList<qint64>{6}));
+        QCOMPARE(history->historyCountText(), i18n::tr("patient_history_count").arg(1));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(history->listView()));
+        history->findChild<QToolButton *>(QStringLiteral("backButton"))->click();
+        QTRY_COMPARE(frame.depth(), 1);
+
+        // The boy's two visits, typed two ways, are one history.
+        QTRY_COMPARE(m_loads, 2);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->nameRect(view->cardModel()->shownRowOf(7)).center());
+        QTRY_COMPARE(frame.depth(), 2);
+        history = qobject_cast<ui::PrescriptionsListScreen *>(frame.currentScreen());
+        QTRY_VERIFY(!history->isLoading());
+        QCOMPARE(history->shownIds(), (QList<qint64>{7, 5}));
+    }
+
+    // The question of a reprint: writing the PDF again is the filled default answer, Cancel
+    // the plain way out.
+    void reprintQuestionLeadsWithThePdf()
+    {
+        auto screen = show<ui::PrescriptionsListScreen>();
+        QVERIFY(screen);
+        click(screen.get(), 1, QString(ui::PrescriptionsListScreen::kReprintAction));
+        ui::MessageDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::findTopLevel<ui::MessageDialog>(QStringLiteral("reprintDialog"))));
+        auto *pdf = dialog->findChild<QPushButton *>(QStringLiteral("reprintPdfButton"));
+        QVERIFY(pdf->isDefault());
+        QCOMPARE(pdf->property("kvClass").toString(), QStringLiteral("primary"));
+        QVERIFY(!dialog->button()->isDefault());
+        QCOMPARE(dialog->button()->property("kvClass").toString(), QStringLiteral("plain"));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("reprintPrintButton"))->property("kvClass").toString(),
+                 QString());
+        dialog->button()->click();
     }
 
     void csvRoundTripDoublesWithoutLines()

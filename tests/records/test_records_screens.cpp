@@ -774,6 +774,40 @@ private slots:
         QCOMPARE(history->shownIds(), (QList<qint64>{7, 5}));
     }
 
+    // Beside the open sidebar of a 700-pixel window a card's buttons go below its text, which
+    // keeps the width to show the patient's name whole, as a wide list shows it beside them.
+    void narrowCardsPutButtonsBelow()
+    {
+        test::runSql(m_db, QStringLiteral("UPDATE prescriptions SET patient_name = 'Mohammad Nabi Ahmadzai' WHERE id = 1"));
+        auto screen = show<ui::PrescriptionsListScreen>();
+        QVERIFY(screen);
+        ui::CardListView *view = screen->listView();
+        const int row = view->cardModel()->shownRowOf(1);
+        const QString renew = QString(ui::PrescriptionsListScreen::kRenewAction);
+        auto layOut = [&](int width) {
+            screen->resize(width, 700);
+            QTest::qWait(100);
+            QCoreApplication::processEvents();
+        };
+        layOut(1000);
+        const QRect wideName = view->nameRect(row);
+        QVERIFY(view->buttonRect(row, renew).top() < wideName.bottom());
+        const int wideHeight = view->visualRect(view->model()->index(row, 0)).height();
+
+        layOut(440); // a 700-pixel window with the sidebar open
+        const QRect name = view->nameRect(row);
+        const QRect button = view->buttonRect(row, renew);
+        QVERIFY2(button.top() > name.bottom(), qPrintable(QStringLiteral("%1 / %2").arg(button.top()).arg(name.bottom())));
+        QCOMPARE(name.width(), wideName.width());
+        const QRect card = view->visualRect(view->model()->index(row, 0));
+        QVERIFY(card.height() > wideHeight);
+        QVERIFY(card.contains(button));
+
+        layOut(1000);
+        QVERIFY(view->buttonRect(row, renew).top() < view->nameRect(row).bottom());
+        QCOMPARE(view->visualRect(view->model()->index(row, 0)).height(), wideHeight);
+    }
+
     // The question of a reprint: writing the PDF again is the filled default answer, Cancel
     // the plain way out.
     void reprintQuestionLeadsWithThePdf()

@@ -161,26 +161,74 @@ void PatientStore::update(const QString &dbPath, const Patient &patient)
     });
 }
 
+namespace {
+
+bool beginsWord(const QString &text, const QString &typed)
+{
+    if (text.startsWith(typed))
+        return true;
+    for (qsizetype at = text.indexOf(QLatin1Char(' ')); at >= 0; at = text.indexOf(QLatin1Char(' '), at + 1))
+        if (QStringView(text).mid(at + 1).startsWith(typed))
+            return true;
+    return false;
+}
+
+QString folded(const QString &text) { return text.simplified().toCaseFolded(); }
+
+} // namespace
+
+QList<qint64> PatientIndex::match(const QString &typed, int limit) const
+{
+    const QString word = folded(typed);
+    QList<qint64> ids;
+    if (word.isEmpty() || limit <= 0)
+        return ids;
+    for (const Entry &entry : m_entries) {
+        if (beginsWord(entry.name, word) || beginsWord(entry.father, word)) {
+            ids << entry.id;
+            if (ids.size() == limit)
+                break;
+        }
+    }
+    return ids;
+}
+
+PatientIndex PatientStore::loadIndex(const QString &dbPath)
+{
+    db::Connection c = openClinic(dbPath);
+    const qint64 count = c.scalar(QStringLiteral("SELECT COUNT(*) FROM patients"));
+    // The newest prescription of each patient, read once through the patients' index.
+    db::Statement s = c.prepare(QStringLiteral(
+        "SELECT p.id, p.name, p.father_name FROM patients p "
+        "LEFT JOIN (SELECT patient_id, MAX(id) AS last FROM prescriptions WHERE patient_id IS NOT NULL "
+        "GROUP BY patient_id) r ON r.patient_id = p.id "
+        "ORDER BY COALESCE(r.last, 0) DESC, p.id DESC"));
+    QList<PatientIndex::Entry> entries;
+    entries.reserve(count);
+    while (s.step())
+        entries.append({s.integer(0), folded(s.textOrEmpty(1)), folded(s.textOrEmpty(2))});
+    return PatientIndex(std::move(entries));
+}
+
+QList<PatientSummary> PatientStore::summaries(const QString &dbPath, const QList<qint64> &ids)
+{
+    QList<PatientSummary> rows;
+    if (ids.isEmpty())
+        return rows;
+    db::Connection c = openClinic(dbPath);
+    db::Statement s = c.prepare(QStringLiteral("SELECT %1 FROM patients p WHERE p.id = ?").arg(kSummaryColumns));
+    for (const qint64 id : ids) {
+        s.reset();
+        s.bind(1, id);
+        if (s.step())
+            rows << readSummary(s);
+    }
+    return rows;
+}
+
 QList<PatientSummary> PatientStore::suggest(const QString &dbPath, const QString &typed, int limit)
 {
-    const QString word = typed.simplified();
-    if (word.isEmpty() || limit <= 0)
-        return {};
-    db::Connection c = openClinic(dbPath);
-    const QString start = likeLiteral(word) + QLatin1Char('%');
-    const QString inside = QStringLiteral("% ") + start;
-    db::Statement s = c.prepare(
-        QStringLiteral("SELECT %1 FROM patients p WHERE %2 OR %3 OR %4 "
-                       "ORDER BY COALESCE((SELECT MAX(r.id) FROM prescriptions r WHERE r.patient_id = p.id), 0) DESC, "
-                       "p.id DESC LIMIT %5")
-            .arg(kSummaryColumns, like(c, QStringLiteral("p.name")), like(c, QStringLiteral("p.name")),
-                 like(c, QStringLiteral("p.father_name")))
-            .arg(limit));
-    s.bind(1, start).bind(2, inside).bind(3, start);
-    QList<PatientSummary> rows;
-    while (s.step())
-        rows << readSummary(s);
-    return rows;
+    return summaries(dbPath, loadIndex(dbPath).match(typed, limit));
 }
 
 QList<PatientSummary> PatientStore::list(const QString &dbPath, const QString &search)

@@ -48,6 +48,29 @@ struct SuspectedMerge {
     Patient second;
 };
 
+// The names of every patient, for the name box's suggestions: read once, then searched in
+// memory at every keystroke; ordered by the patient seen most recently (newest prescription),
+// then the newest record.
+class PatientIndex
+{
+public:
+    struct Entry {
+        qint64 id = 0;
+        QString name;   // case-folded, spaces simplified
+        QString father; // the same
+    };
+    PatientIndex() = default;
+    explicit PatientIndex(QList<Entry> entries) : m_entries(std::move(entries)) {}
+
+    // The ids of the first `limit` patients whose name or father's name begins with `typed`,
+    // or has a word beginning with it (case ignored), in the index's order.
+    QList<qint64> match(const QString &typed, int limit) const;
+    qsizetype size() const { return m_entries.size(); }
+
+private:
+    QList<Entry> m_entries;
+};
+
 // The clinic's patients. Each call opens the clinic at `dbPath`, runs its statements and
 // closes it; failures throw DbError; writes are retried as a whole while another computer
 // holds the clinic. Safe from any thread.
@@ -69,6 +92,9 @@ public:
     // with it), case ignored for Latin letters, at most `limit`, those seen most recently
     // first. Empty `typed` gives none.
     static QList<PatientSummary> suggest(const QString &dbPath, const QString &typed, int limit = 8);
+    // The index suggest() searches, and the summaries of `ids` in that order (those gone left out).
+    static PatientIndex loadIndex(const QString &dbPath);
+    static QList<PatientSummary> summaries(const QString &dbPath, const QList<qint64> &ids);
     // Every patient whose name, father's name, phone or file number holds `search` (every
     // patient when it is empty), newest record first.
     static QList<PatientSummary> list(const QString &dbPath, const QString &search = {});

@@ -19,9 +19,9 @@
 namespace kavoru::ui {
 namespace {
 
-// The pause after a keystroke before the patients are looked up: a name typed quickly is
-// looked up once.
-constexpr int kTypingPauseMs = 150;
+// The pause after a keystroke before the listed patients' facts are read: a name typed
+// quickly is looked up once. The names themselves are searched in memory.
+constexpr int kTypingPauseMs = 60;
 
 int thisYear() { return seams::now().date().year(); }
 
@@ -126,9 +126,35 @@ PatientStrip::PatientStrip(PrescriptionDraft *draft, const QString &dbPath, QWid
     });
     connect(m_draft, &PrescriptionDraft::patientChanged, this, &PatientStrip::showPatient);
     i18n::bind(this, [this] { retranslate(); });
+    loadIndex();
 }
 
-bool PatientStrip::isSearching() const { return m_pause->isActive() || m_running; }
+void PatientStrip::loadIndex()
+{
+    const int generation = ++m_indexGeneration;
+    m_indexLoading = true;
+    runInBackground(
+        this, [dbPath = m_dbPath] { return PatientStore::loadIndex(dbPath); },
+        [this, generation](const PatientIndex &index) {
+            if (generation != m_indexGeneration)
+                return;
+            m_index = index;
+            m_indexLoaded = true;
+            m_indexLoading = false;
+            if (!m_draft->fields().patientName.trimmed().isEmpty() && !m_draft->hasChosenPatient())
+                m_pause->start();
+        },
+        [this, generation](const Failure &failure) {
+            if (generation != m_indexGeneration)
+                return;
+            m_indexLoading = false;
+            logFailure(QStringLiteral("Patient names could not be read: "), failure);
+            m_suggestions->clear();
+            m_suggestions->addItem(i18n::tr("patient_suggestions_failed") + QLatin1Char(' ') + failure.messageWithDetails());
+        });
+}
+
+bool PatientStrip::isSearching() const { return m_pause->isActive() || m_running || m_indexLoading; }
 
 void PatientStrip::retranslate()
 {
@@ -176,18 +202,22 @@ void PatientStrip::nameTyped(const QString &name)
         ++m_generation;
         m_suggested.clear();
         m_suggestions->clear();
+        // An emptied name is a new form (after a save): the patients saved meanwhile count.
+        if (name.trimmed().isEmpty() && m_indexLoaded)
+            loadIndex();
         return;
     }
-    m_pause->start();
+    if (m_indexLoaded)
+        m_pause->start();
 }
 
 void PatientStrip::search()
 {
     const int generation = ++m_generation;
-    const QString name = m_draft->fields().patientName;
+    const QList<qint64> ids = m_index.match(m_draft->fields().patientName, 8);
     m_running = true;
     runInBackground(
-        this, [dbPath = m_dbPath, name] { return PatientStore::suggest(dbPath, name); },
+        this, [dbPath = m_dbPath, ids] { return PatientStore::summaries(dbPath, ids); },
         [this, generation](const QList<PatientSummary> &found) {
             if (generation != m_generation)
                 return; // typed on meanwhile

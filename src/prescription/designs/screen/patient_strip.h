@@ -52,6 +52,8 @@ private:
     void retranslate();
     void nameTyped(const QString &name);
     void search();
+    // Reads the patients' names again (at the start and for each new form).
+    void loadIndex();
     void showPatient();
     void factsEdited();
     static QString describe(const PatientSummary &summary, int year);
@@ -62,6 +64,10 @@ private:
     int m_generation = 0;
     bool m_running = false;
     bool m_filling = false;
+    PatientIndex m_index;
+    bool m_indexLoaded = false;
+    bool m_indexLoading = false;
+    int m_indexGeneration = 0;
     QList<PatientSummary> m_suggested;
     QLabel *m_title;
     QLabel *m_status;

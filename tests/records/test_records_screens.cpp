@@ -6,6 +6,7 @@
 #include "core/prescription_design.h"
 #include "core/prescription_file_name.h"
 #include "core/translations.h"
+#include "data/database_helper.h"
 #include "data/patient_store.h"
 #include "data/sqlite_connection.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
@@ -14,6 +15,7 @@
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/session/prescription_session.h"
+#include "records/patients_screen.h"
 #include "records/prescriptions_list_screen.h"
 #include "records/special_prescriptions_screen.h"
 #include "support/server_test_support.h"
@@ -806,6 +808,95 @@ private slots:
         layOut(1000);
         QVERIFY(view->buttonRect(row, renew).top() < view->nameRect(row).bottom());
         QCOMPARE(view->visualRect(view->model()->index(row, 0)).height(), wideHeight);
+    }
+
+    // The Patients screen: the patients with their facts, searched by father's name or file
+    // number; a record edited; a suspected pair merged after the question; ticked records
+    // merged into the oldest; the name opens that patient's history.
+    void patientsScreenEditsAndMerges()
+    {
+        // The seeded prescriptions, stored as the previous program stores them, get their patients.
+        test::runSql(m_db, QStringLiteral("PRAGMA user_version = 1"));
+        DatabaseHelper::openClinicDatabase(m_db);
+        Patient nabi;
+        nabi.name = QStringLiteral("mohammad  nabi");
+        nabi.fatherName = QStringLiteral("Gul Agha");
+        const qint64 typedAgain = PatientStore::create(m_db, nabi);
+        nabi.name = QStringLiteral("Mohammad Nabi");
+        nabi.fatherName = QStringLiteral("Abdul Wahid");
+        nabi.fileNumber = QStringLiteral("A-17");
+        const qint64 first = PatientStore::create(m_db, nabi);
+        test::runSql(m_db, QStringLiteral("INSERT INTO prescriptions (patient_name, patient_id) VALUES "
+                                          "('mohammad  nabi', %1), ('Mohammad Nabi', %2)")
+                               .arg(typedAgain)
+                               .arg(first));
+        auto screen = show<ui::PatientsScreen>();
+        QVERIFY(screen);
+        QVERIFY2(test::controlsWithoutAccessibleName(screen.get()).isEmpty(),
+                 qPrintable(test::controlsWithoutAccessibleName(screen.get()).join(", ")));
+        QVERIFY(subtitle(screen.get(), first).contains(QStringLiteral("Abdul Wahid")));
+        QVERIFY(subtitle(screen.get(), first).contains(i18n::tr("patients_count").arg(1)));
+        const qint64 ahmad = PatientStore::list(m_db, QStringLiteral("Ahmad Khan")).first().patient.id;
+
+        // Searching by the father's name and by the file number.
+        QLineEdit *search = screen->findChild<QLineEdit *>(QStringLiteral("searchBox"));
+        QVERIFY(search);
+        search->setText(QStringLiteral("wahid"));
+        QCOMPARE(screen->shownIds(), QList<qint64>{first});
+        search->setText(QStringLiteral("a-17"));
+        QCOMPARE(screen->shownIds(), QList<qint64>{first});
+        search->clear();
+
+        // An edit of Ahmad Khan's record: his allergy noted.
+        int ahmadRow = -1;
+        for (int row = 0; row < screen->patients().size(); ++row)
+            if (screen->patients().at(row).patient.id == ahmad)
+                ahmadRow = row;
+        ui::CardEditDialog *edit = screen->openEditDialog(ahmadRow);
+        QVERIFY(edit);
+        QVERIFY(test::controlsWithoutAccessibleName(edit).isEmpty());
+        edit->findChild<QLineEdit *>(QStringLiteral("editAllergies"))->setText(QStringLiteral("penicillin"));
+        edit->findChild<QLineEdit *>(QStringLiteral("editBirthYear"))->setText(QStringLiteral("1980"));
+        edit->saveButton()->click();
+        QTRY_COMPARE(m_loads, 2);
+        QCOMPARE(PatientStore::load(m_db, ahmad)->allergies, QStringLiteral("penicillin"));
+        QCOMPARE(PatientStore::load(m_db, ahmad)->birthYear, std::optional<int>(1980));
+
+        // The suspected pair: asked, then merged into the older record.
+        QVERIFY(screen->suspectedButton()->isVisible());
+        QCOMPARE(screen->suspected().size(), 1);
+        screen->suspectedButton()->click();
+        ui::ConfirmDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))));
+        QVERIFY(confirm->findChild<QLabel *>() != nullptr);
+        confirm->yesButton()->click();
+        QTRY_COMPARE(m_loads, 3);
+        QVERIFY(!PatientStore::load(m_db, first));
+        QCOMPARE(PatientStore::history(m_db, typedAgain).size(), 2);
+        QVERIFY(!screen->suspectedButton()->isVisible());
+
+        // Ticked records merged: Zarmina into Ahmad Khan (the older), both histories one.
+        const qint64 zarmina = PatientStore::list(m_db, QStringLiteral("Zarmina")).first().patient.id;
+        click(screen.get(), ahmad, {});
+        click(screen.get(), zarmina, {});
+        screen->findChild<QPushButton *>(QStringLiteral("deleteSelectedButton"))->click();
+        QTRY_VERIFY((confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))));
+        QCOMPARE(confirm->titleText(), i18n::tr("patients_merge_title"));
+        confirm->yesButton()->click();
+        QTRY_COMPARE(m_loads, 4);
+        QVERIFY(!PatientStore::load(m_db, zarmina));
+        QCOMPARE(PatientStore::history(m_db, ahmad).size(), 2);
+        QCOMPARE(count(m_db, QStringLiteral("prescriptions")), qint64(6)); // nothing lost
+
+        // The name opens the history.
+        m_page = nullptr;
+        auto connection = connect(screen.get(), SIGNAL(pageOpened(QWidget *)), this, SLOT(takePage(QWidget *)));
+        ui::CardListView *view = screen->listView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->nameRect(view->cardModel()->shownRowOf(ahmad)).center());
+        disconnect(connection);
+        QVERIFY(m_page);
+        std::unique_ptr<QWidget> history(m_page.data());
+        QCOMPARE(static_cast<ui::PrescriptionsListScreen *>(history.get())->historyPatientId(), ahmad);
     }
 
     // The question of a reprint: writing the PDF again is the filled default answer, Cancel

@@ -173,7 +173,15 @@ bool beginsWord(const QString &text, const QString &typed)
     return false;
 }
 
-QString folded(const QString &text) { return text.simplified().toCaseFolded(); }
+// Case folded, spaces simplified, and the Arabic forms of yeh and kaf, which keyboards type
+// for the Dari and Pashto ones, read as those.
+QString folded(const QString &text)
+{
+    QString out = text.simplified().toCaseFolded();
+    out.replace(QChar(0x064A), QChar(0x06CC)); // ي -> ی
+    out.replace(QChar(0x0643), QChar(0x06A9)); // ك -> ک
+    return out;
+}
 
 } // namespace
 

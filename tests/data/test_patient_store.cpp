@@ -242,6 +242,9 @@ private slots:
         QTest::newRow("a later word") << QStringLiteral("nab") << QStringList{QStringLiteral("Mohammad Nabi")};
         QTest::newRow("father's name") << QStringLiteral("gul") << QStringList{QStringLiteral("Mohammad Nabi")};
         QTest::newRow("Pashto") << QStringLiteral("زرم") << QStringList{QStringLiteral("زرمینه")};
+        // Typed with an Arabic keyboard's yeh: "زرمين".
+        QTest::newRow("Arabic yeh for the Dari one") << QStringLiteral("\u0632\u0631\u0645\u064A\u0646")
+                                                     << QStringList{QStringLiteral("زرمینه")};
         QTest::newRow("not inside a word") << QStringLiteral("ammad") << QStringList{};
         QTest::newRow("a pattern is a letter") << QStringLiteral("%") << QStringList{QStringLiteral("%Ali")};
         QTest::newRow("an underscore is a letter") << QStringLiteral("_") << QStringList{};

@@ -11,6 +11,7 @@
 #include "support/server_test_support.h"
 #include "support/ui_test_support.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,8 +78,10 @@ private slots:
         QLineEdit *name = nameBox(&screen);
         QVERIFY(name);
         QTest::keyClicks(name, QStringLiteral("moh"));
+        QVERIFY(!strip->suggestionList()->isVisible()); // no list before there is something in it
         QTRY_COMPARE(strip->suggestionList()->count(), 2);
         QVERIFY(!strip->isSearching());
+        QVERIFY(strip->suggestionList()->isVisible());
         const QString first = strip->suggestionList()->item(0)->text();
         const QString second = strip->suggestionList()->item(1)->text();
         // The boy was seen last: first.
@@ -94,6 +97,7 @@ private slots:
         QCOMPARE(name->text(), QStringLiteral("Mohammad Nabi"));
         QCOMPARE(draft->fields().age, QStringLiteral("7"));
         QCOMPARE(strip->suggestionList()->count(), 0);
+        QVERIFY(!strip->suggestionList()->isVisible());
         QVERIFY(strip->allergiesLabel()->isVisible());
         QVERIFY(strip->allergiesLabel()->text().contains(QStringLiteral("penicillin")));
         QVERIFY(strip->statusLabel()->text().contains(QString::number(m_boy)));
@@ -119,6 +123,29 @@ private slots:
         QCOMPARE(facts.birthYear, std::optional<int>(1990));
         QCOMPARE(facts.sex, QStringLiteral("f"));
         QCOMPARE(facts.allergies, QStringLiteral("sulfa"));
+    }
+
+    // Screenshots for looking at the strip while working on it (not checked).
+    void screenshots()
+    {
+        if (qEnvironmentVariableIsEmpty("KAVORU_SHOTS"))
+            QSKIP("set KAVORU_SHOTS to a folder to write screenshots");
+        for (const char *lang : {"en", "ps"}) {
+            const QString code = QString::fromLatin1(lang);
+            i18n::setLanguage(code, false);
+            QApplication::setLayoutDirection(i18n::isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
+            ui::SheetFormScreen screen(ui::DesignRegistry::entry(2), m_db);
+            screen.resize(1300, 900);
+            screen.show();
+            QTRY_VERIFY(!screen.session()->isLoading());
+            QTest::keyClicks(nameBox(&screen), QStringLiteral("Moh"));
+            QTRY_COMPARE(screen.patientStrip()->suggestionList()->count(), 2);
+            QVERIFY(test::saveScreenshot(&screen, QStringLiteral("%1/strip_typed_%2.png").arg(qEnvironmentVariable("KAVORU_SHOTS"), code)));
+            screen.patientStrip()->choose(0);
+            QVERIFY(test::saveScreenshot(&screen, QStringLiteral("%1/strip_chosen_%2.png").arg(qEnvironmentVariable("KAVORU_SHOTS"), code)));
+        }
+        i18n::setLanguage(QStringLiteral("en"), false);
+        QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
     // A narrow window puts the strip above the sheet, the page's width, so the sheet keeps

@@ -151,7 +151,15 @@ void PatientStrip::loadIndex()
             logFailure(QStringLiteral("Patient names could not be read: "), failure);
             m_suggestions->clear();
             m_suggestions->addItem(i18n::tr("patient_suggestions_failed") + QLatin1Char(' ') + failure.messageWithDetails());
+            showListIfFilled();
         });
+}
+
+void PatientStrip::showListIfFilled()
+{
+    const bool filled = m_suggestions->count() > 0;
+    m_suggestions->setVisible(filled);
+    m_suggestionsTitle->setVisible(filled);
 }
 
 bool PatientStrip::isSearching() const { return m_pause->isActive() || m_running || m_indexLoading; }
@@ -177,6 +185,7 @@ void PatientStrip::retranslate()
     for (int row = 0; row < m_suggestions->count() && row < m_suggested.size(); ++row)
         m_suggestions->item(row)->setText(describe(m_suggested.at(row), thisYear()));
     showPatient();
+    showListIfFilled();
 }
 
 QString PatientStrip::describe(const PatientSummary &summary, int year)
@@ -202,6 +211,7 @@ void PatientStrip::nameTyped(const QString &name)
         ++m_generation;
         m_suggested.clear();
         m_suggestions->clear();
+        showListIfFilled();
         // An emptied name is a new form (after a save): the patients saved meanwhile count.
         if (name.trimmed().isEmpty() && m_indexLoaded)
             loadIndex();
@@ -226,6 +236,7 @@ void PatientStrip::search()
             m_suggestions->clear();
             for (const PatientSummary &summary : found)
                 m_suggestions->addItem(describe(summary, thisYear()));
+            showListIfFilled();
             emit suggestionsShown();
         },
         [this, generation](const Failure &failure) {
@@ -237,6 +248,7 @@ void PatientStrip::search()
             m_suggested.clear();
             m_suggestions->clear();
             m_suggestions->addItem(i18n::tr("patient_suggestions_failed") + QLatin1Char(' ') + failure.messageWithDetails());
+            showListIfFilled();
             emit suggestionsShown();
         });
 }
@@ -281,6 +293,7 @@ void PatientStrip::showPatient()
         m_status->setText(i18n::tr("patient_chosen").arg(i18n::isolateLeftToRight(p.fileNumber)));
         m_suggestions->clear();
         m_suggested.clear();
+        showListIfFilled();
     } else {
         m_status->setText(i18n::tr("patient_new"));
     }

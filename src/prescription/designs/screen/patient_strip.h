@@ -55,6 +55,8 @@ private:
     // Reads the patients' names again (at the start and for each new form).
     void loadIndex();
     void showPatient();
+    // The list and its title only while the list has rows.
+    void showListIfFilled();
     void factsEdited();
     static QString describe(const PatientSummary &summary, int year);
 

@@ -55,6 +55,7 @@ PatientsScreen::PatientsScreen(const QString &dbPath, QWidget *parent)
 {
     setObjectName(QStringLiteral("patientsScreen"));
     setConfirmTitleColor(colors::accent);
+    setBulkActionLook(QStringLiteral("person"), "primary");
     m_suspectedButton = addHeaderButton(KV_TR_KEY("patients_suspected_btn"), QStringLiteral("person"),
                                         colors::accent, "plainAccent", QStringLiteral("suspectedButton"));
     m_suspectedButton->hide();

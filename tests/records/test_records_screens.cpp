@@ -879,7 +879,10 @@ private slots:
         const qint64 zarmina = PatientStore::list(m_db, QStringLiteral("Zarmina")).first().patient.id;
         click(screen.get(), ahmad, {});
         click(screen.get(), zarmina, {});
-        screen->findChild<QPushButton *>(QStringLiteral("deleteSelectedButton"))->click();
+        auto *mergeSelected = screen->findChild<QPushButton *>(QStringLiteral("deleteSelectedButton"));
+        QCOMPARE(mergeSelected->text(), i18n::tr("patients_merge_selected") + QStringLiteral(" (2)"));
+        QCOMPARE(mergeSelected->property("kvClass").toString(), QStringLiteral("primary")); // not a red deletion
+        mergeSelected->click();
         QTRY_VERIFY((confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))));
         QCOMPARE(confirm->titleText(), i18n::tr("patients_merge_title"));
         confirm->yesButton()->click();

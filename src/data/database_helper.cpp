@@ -59,22 +59,7 @@ void migratePatients(db::Connection &connection)
         connection.exec(server ? schema::pg::kAddPrescriptionPatient : schema::kAddPrescriptionPatient);
     connection.exec(schema::kCreatePrescriptionPatientIndex);
 
-    db::Statement add = connection.prepare(QStringLiteral(
-        "INSERT INTO patients (name, created_at) "
-        "SELECT p.patient_name, ? FROM prescriptions p "
-        "WHERE p.patient_id IS NULL AND TRIM(p.patient_name) <> '' "
-        "AND (SELECT COUNT(*) FROM patients q WHERE q.name = p.patient_name) <> 1 "
-        "GROUP BY p.patient_name ORDER BY MIN(p.id)"));
-    add.bind(1, seams::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    add.run();
-    const bool added = connection.changes() > 0;
-    // The newest patient of the name: the one just made for an ambiguous name.
-    connection.exec(QStringLiteral(
-        "UPDATE prescriptions SET patient_id = "
-        "(SELECT MAX(q.id) FROM patients q WHERE q.name = prescriptions.patient_name) "
-        "WHERE patient_id IS NULL AND TRIM(patient_name) <> ''"));
-    if (added)
-        connection.exec(QStringLiteral("UPDATE patients SET file_number = CAST(id AS TEXT) WHERE file_number IS NULL"));
+    DatabaseHelper::linkPrescriptionsToPatients(connection);
 }
 
 // A copy of a clinic about to get its patients for the first time, made before the step (the
@@ -250,6 +235,26 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     ensurePatientHistoryIndex(connection);
     ensureChangeStamps(connection, path);
     return connection;
+}
+
+void DatabaseHelper::linkPrescriptionsToPatients(db::Connection &connection)
+{
+    db::Statement add = connection.prepare(QStringLiteral(
+        "INSERT INTO patients (name, created_at) "
+        "SELECT p.patient_name, ? FROM prescriptions p "
+        "WHERE p.patient_id IS NULL AND TRIM(p.patient_name) <> '' "
+        "AND (SELECT COUNT(*) FROM patients q WHERE q.name = p.patient_name) <> 1 "
+        "GROUP BY p.patient_name ORDER BY MIN(p.id)"));
+    add.bind(1, seams::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    add.run();
+    const bool added = connection.changes() > 0;
+    // The newest patient of the name: the one just made for an ambiguous name.
+    connection.exec(QStringLiteral(
+        "UPDATE prescriptions SET patient_id = "
+        "(SELECT MAX(q.id) FROM patients q WHERE q.name = prescriptions.patient_name) "
+        "WHERE patient_id IS NULL AND TRIM(patient_name) <> ''"));
+    if (added)
+        connection.exec(QStringLiteral("UPDATE patients SET file_number = CAST(id AS TEXT) WHERE file_number IS NULL"));
 }
 
 db::Connection DatabaseHelper::openDatabase(const QString &path)

@@ -2,6 +2,7 @@
 
 #include "core/csv.h"
 #include "core/seams.h"
+#include "core/log.h"
 #include "data/database_helper.h"
 
 #include <memory>
@@ -42,7 +43,7 @@ QByteArray exportPrescriptionsCsv(const QString &dbPath)
 
 ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &filePath)
 {
-    return importCsvRecords(dbPath, filePath, prescriptionCsvColumns(), [](db::Connection &connection) -> RecordWriter {
+    ImportOutcome outcome = importCsvRecords(dbPath, filePath, prescriptionCsvColumns(), [](db::Connection &connection) -> RecordWriter {
         const QStringList &columns = prescriptionCsvColumns();
         const int fieldCount = int(columns.size());
         auto insert = std::make_shared<db::Statement>(connection.prepare(
@@ -60,6 +61,16 @@ ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &fileP
             return std::nullopt;
         };
     });
+    // The imported prescriptions get their patients. They are imported all the same when this
+    // fails: their histories then go by their names.
+    try {
+        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
+        if (connection.hasTable(QStringLiteral("patients")))
+            db::writeTransaction(connection, [](db::Connection &c) { DatabaseHelper::linkPrescriptionsToPatients(c); });
+    } catch (const DbError &error) {
+        diagnostics::logError(QStringLiteral("Imported prescriptions not linked to patients: "), error.message());
+    }
+    return outcome;
 }
 
 } // namespace kavoru::records

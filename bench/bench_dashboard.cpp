@@ -54,7 +54,7 @@ double loginToCounts(ui::ApplicationFrame *frame, const QString &clinic)
     const auto shown = [&] {
         dashboard = qobject_cast<ui::AdminDashboardScreen *>(frame->currentScreen());
         return dashboard && !dashboard->isLoading() && dashboard->overview()
-            && !dashboard->overview()->isShowingPlaceholder();
+               && !dashboard->overview()->isShowingPlaceholder();
     };
     while (!shown()) {
         if (timer.elapsed() > 60000)

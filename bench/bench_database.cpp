@@ -30,12 +30,17 @@ int main(int argc, char *argv[])
     QVector<double> bare;
     QVector<double> logins;
     for (int i = 0; i < 11; ++i) {
-        bare.append(bench::measure([&] {
-            password::pbkdf2Sha256("pass word", salt, password::kIterations, password::kKeyBytes);
-        }, 1, 0).medianMs);
-        logins.append(bench::measure([&] {
-            ok = ok && DatabaseHelper::verifyLogin(path, QStringLiteral("doctor"), QStringLiteral("pass word"));
-        }, 1, 0).medianMs);
+        bare.append(
+            bench::measure(
+                [&] { password::pbkdf2Sha256("pass word", salt, password::kIterations, password::kKeyBytes); }, 1, 0)
+                .medianMs);
+        logins.append(
+            bench::measure(
+                [&] {
+                    ok = ok && DatabaseHelper::verifyLogin(path, QStringLiteral("doctor"), QStringLiteral("pass word"));
+                },
+                1, 0)
+                .medianMs);
     }
     std::sort(bare.begin(), bare.end());
     std::sort(logins.begin(), logins.end());

@@ -37,8 +37,7 @@ void click(QWidget *viewport, const QPoint &pos)
 {
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent event(type, QPointF(pos), viewport->mapToGlobal(QPointF(pos)), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                          Qt::NoModifier);
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
     }
 }
@@ -61,8 +60,7 @@ Shown pressFirstName(ui::PrescriptionsListScreen *list)
     ui::PrescriptionsListScreen *history = nullptr;
     QEventLoop loop;
     QElapsedTimer timer;
-    auto connection = QObject::connect(list, &ui::PrescriptionsListScreen::pageOpened, list,
-                                       [&](QWidget *page) {
+    auto connection = QObject::connect(list, &ui::PrescriptionsListScreen::pageOpened, list, [&](QWidget *page) {
         history = qobject_cast<ui::PrescriptionsListScreen *>(page);
         if (!history)
             qFatal("the press opened no history");
@@ -94,8 +92,7 @@ int main(int argc, char *argv[])
     bench::ScreenBenchApplication app(argc, argv);
     QTemporaryDir dir;
 
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : dir.filePath(QStringLiteral("clinic.db"));
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath(QStringLiteral("clinic.db"));
     bench::generateClinic(path, QStringLiteral("doctor"), QStringLiteral("pw"), {20, 200, 20, kRows});
     // A returning patient: visits spread over the clinic's prescriptions, the last one newest.
     const QString returning = QStringLiteral("Shabnam Karimi");
@@ -125,8 +122,8 @@ int main(int argc, char *argv[])
     };
     const QList<Case> cases{
         {QStringLiteral("a returning patient, 20 of 100,000 prescriptions"), QString(), kVisits},
-        {QStringLiteral("a generated name (\"Ahmad Wali\"), about 8,300 prescriptions"),
-         QStringLiteral("Ahmad Wali"), -1},
+        {QStringLiteral("a generated name (\"Ahmad Wali\"), about 8,300 prescriptions"), QStringLiteral("Ahmad Wali"),
+         -1},
     };
     QStringList summary;
     for (const Case &c : cases) {

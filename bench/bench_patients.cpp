@@ -29,10 +29,11 @@ void addPrescriptions(db::Connection &c, int count, int names, bool linked)
 {
     db::Transaction transaction(c);
     db::Statement add = c.prepare(
-        linked ? QStringLiteral("INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, patient_id) "
-                                "VALUES (?, '30', '70', '2026-01-01', 'Flu', ?)")
-               : QStringLiteral("INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis) "
-                                "VALUES (?, '30', '70', '2026-01-01', 'Flu')"));
+        linked
+            ? QStringLiteral("INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, patient_id) "
+                             "VALUES (?, '30', '70', '2026-01-01', 'Flu', ?)")
+            : QStringLiteral("INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis) "
+                             "VALUES (?, '30', '70', '2026-01-01', 'Flu')"));
     for (int i = 0; i < count; ++i) {
         const int n = i % names;
         add.bind(1, (n % 2 ? QStringLiteral("ناروغ %1") : QStringLiteral("Patient %1")).arg(n));
@@ -82,8 +83,8 @@ int main(int argc, char **argv)
     {
         db::Connection c = DatabaseHelper::openClinicDatabase(path);
         db::Transaction transaction(c);
-        db::Statement add = c.prepare(QStringLiteral(
-            "INSERT INTO patients (file_number, name, father_name, birth_year) VALUES (?, ?, ?, ?)"));
+        db::Statement add = c.prepare(
+            QStringLiteral("INSERT INTO patients (file_number, name, father_name, birth_year) VALUES (?, ?, ?, ?)"));
         for (int n = 0; n < 100000; ++n) {
             add.bind(1, QString::number(n + 1));
             add.bind(2, (n % 2 ? QStringLiteral("ناروغ %1") : QStringLiteral("Patient %1")).arg(n));
@@ -95,12 +96,13 @@ int main(int argc, char **argv)
         transaction.commit();
         addPrescriptions(c, 1000000, 100000, true);
     }
-    const QStringList typed{QStringLiteral("P"),     QStringLiteral("Pa"),     QStringLiteral("Pati"),
+    const QStringList typed{QStringLiteral("P"),         QStringLiteral("Pa"),  QStringLiteral("Pati"),
                             QStringLiteral("Patient 4"), QStringLiteral("ن"),   QStringLiteral("ناروغ"),
                             QStringLiteral("ناروغ 7"),   QStringLiteral("Fath")};
     PatientIndex index;
     const bench::Timing load = bench::measure([&] { index = PatientStore::loadIndex(path); }, 5, 1);
-    bench::report(QStringLiteral("the names' index read when a form opens, 100,000 patients (in the background)"), load);
+    bench::report(QStringLiteral("the names' index read when a form opens, 100,000 patients (in the background)"),
+                  load);
     // A keystroke: the names searched in memory, then the facts of the eight listed read.
     for (const QString &text : typed) {
         const bench::Timing timing = bench::measure(

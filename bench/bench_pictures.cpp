@@ -61,10 +61,13 @@ int main(int argc, char **argv)
             qFatal("cannot write the huge picture");
     }
     std::printf("huge PNG: %.1f MB on disk\n", double(QFile(huge).size()) / 1e6);
-    bench::report(QStringLiteral("30000 x 30000 PNG refused"), bench::measure([&] {
-        expect(picture::readScaled(huge, kSheetUse, Qt::KeepAspectRatioByExpanding),
-               picture::Read::Problem::TooLarge, "huge PNG");
-    }, runs));
+    bench::report(QStringLiteral("30000 x 30000 PNG refused"),
+                  bench::measure(
+                      [&] {
+                          expect(picture::readScaled(huge, kSheetUse, Qt::KeepAspectRatioByExpanding),
+                                 picture::Read::Problem::TooLarge, "huge PNG");
+                      },
+                      runs));
 
     QString photo = dir.filePath(QStringLiteral("photo.jpg"));
     {
@@ -79,25 +82,34 @@ int main(int argc, char **argv)
     }
     const QByteArray whole = readAll(photo);
     const QString cut = write(dir, QStringLiteral("cut.jpg"), whole.left(whole.size() / 3));
-    bench::report(QStringLiteral("24 MP JPEG cut to a third refused"), bench::measure([&] {
-        expect(picture::readScaled(cut, kSheetUse, Qt::KeepAspectRatioByExpanding),
-               picture::Read::Problem::Damaged, "cut JPEG");
-    }, runs));
+    bench::report(QStringLiteral("24 MP JPEG cut to a third refused"),
+                  bench::measure(
+                      [&] {
+                          expect(picture::readScaled(cut, kSheetUse, Qt::KeepAspectRatioByExpanding),
+                                 picture::Read::Problem::Damaged, "cut JPEG");
+                      },
+                      runs));
 
     // A first read needs a file not read before: one copy per run.
     QVector<double> first;
     for (int i = 0; i < runs; ++i) {
         const QString copy = write(dir, QStringLiteral("photo%1.jpg").arg(i), whole);
-        first.append(bench::measure([&] {
-            expect(picture::readScaled(copy, kSheetUse, Qt::KeepAspectRatioByExpanding),
-                   picture::Read::Problem::None, "photograph");
-        }, 1, 0).medianMs);
+        first.append(bench::measure(
+                         [&] {
+                             expect(picture::readScaled(copy, kSheetUse, Qt::KeepAspectRatioByExpanding),
+                                    picture::Read::Problem::None, "photograph");
+                         },
+                         1, 0)
+                         .medianMs);
     }
     bench::report(QStringLiteral("24 MP JPEG, first read"), bench::summarise(first));
-    bench::report(QStringLiteral("24 MP JPEG, read again for the same use"), bench::measure([&] {
-        expect(picture::readScaled(photo, kSheetUse, Qt::KeepAspectRatioByExpanding),
-               picture::Read::Problem::None, "photograph again");
-    }, runs));
+    bench::report(QStringLiteral("24 MP JPEG, read again for the same use"),
+                  bench::measure(
+                      [&] {
+                          expect(picture::readScaled(photo, kSheetUse, Qt::KeepAspectRatioByExpanding),
+                                 picture::Read::Problem::None, "photograph again");
+                      },
+                      runs));
     std::printf("decoded %d times; peak memory %.0f MiB\n", picture::decodeCount(), bench::peakMemoryMiB());
     return 0;
 }

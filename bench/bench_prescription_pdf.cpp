@@ -64,8 +64,7 @@ struct Result {
 
 Result measureDesign(int design, const QString &dbPath, const QString &pdfPath, int lines, bool reportMemory)
 {
-    std::unique_ptr<ui::PrescriptionDesignScreen> screen(
-        ui::DesignRegistry::create(design, dbPath, std::nullopt));
+    std::unique_ptr<ui::PrescriptionDesignScreen> screen(ui::DesignRegistry::create(design, dbPath, std::nullopt));
     screen->resize(1200, 900);
     screen->show();
     QElapsedTimer wait;
@@ -125,8 +124,7 @@ int main(int argc, char *argv[])
     const qsizetype keepAt = arguments.indexOf(QStringLiteral("--keep"));
     const QString keep = keepAt >= 0 ? arguments.value(keepAt + 1) : QString();
     const QString dbPath = dir.filePath(QStringLiteral("clinic.db"));
-    bench::generateClinic(dbPath, QStringLiteral("doctor"), QStringLiteral("pass word"),
-                          bench::clinicSizeFor(200));
+    bench::generateClinic(dbPath, QStringLiteral("doctor"), QStringLiteral("pass word"), bench::clinicSizeFor(200));
     const QString pdfPath = dir.filePath(QStringLiteral("prescription.pdf"));
 
     bool met = true;

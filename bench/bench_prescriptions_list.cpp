@@ -51,14 +51,12 @@ int main(int argc, char *argv[])
     bench::report(QStringLiteral("prescriptions list, 100,000 rows: load to shown"), load);
 
     ui::PrescriptionsListScreen *screen = bench::openListScreen<ui::PrescriptionsListScreen>(path);
-    std::printf("100,000 prescriptions held: %.1f MiB more resident memory\n",
-                bench::currentMemoryMiB() - baseline);
+    std::printf("100,000 prescriptions held: %.1f MiB more resident memory\n", bench::currentMemoryMiB() - baseline);
     auto *patient = screen->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"));
     auto *diagnosis = screen->findChild<QLineEdit *>(QStringLiteral("diagnosisSearchBox"));
     // Typing into each box and deleting it again, repainting after each keystroke.
-    const QList<std::pair<QLineEdit *, QString>> words{{patient, QStringLiteral("ahmad")},
-                                                       {patient, QStringLiteral("زرمینه")},
-                                                       {diagnosis, QStringLiteral("fever")}};
+    const QList<std::pair<QLineEdit *, QString>> words{
+        {patient, QStringLiteral("ahmad")}, {patient, QStringLiteral("زرمینه")}, {diagnosis, QStringLiteral("fever")}};
     samples.clear();
     for (const auto &[box, word] : words) {
         for (int round = 0; round < 3; ++round) {

@@ -116,9 +116,9 @@ void countStored(const Target &target, const QString &tag, Round &round)
 void countStoredOnce(const Target &target, const QString &tag, Round &round)
 {
     db::Connection c = DatabaseHelper::openDatabase(target.dbPath);
-    db::Statement doubled = c.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM (SELECT patient_name FROM prescriptions WHERE patient_name LIKE ? "
-        "GROUP BY patient_name HAVING COUNT(*) > 1) AS twice"));
+    db::Statement doubled = c.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT patient_name FROM prescriptions WHERE patient_name LIKE ? "
+                       "GROUP BY patient_name HAVING COUNT(*) > 1) AS twice"));
     doubled.bind(1, tag + QLatin1Char('%'));
     round.doubled = doubled.step() ? int(doubled.integer(0)) : -1;
     db::Statement lines = c.prepare(QStringLiteral(

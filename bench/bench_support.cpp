@@ -47,13 +47,19 @@ double statusField(const char *field)
 }
 } // namespace
 
-double peakMemoryMiB() { return statusField("VmHWM"); }
-double currentMemoryMiB() { return statusField("VmRSS"); }
+double peakMemoryMiB()
+{
+    return statusField("VmHWM");
+}
+double currentMemoryMiB()
+{
+    return statusField("VmRSS");
+}
 
 void report(const QString &name, const Timing &t)
 {
-    std::printf("%-48s median %9.3f ms   min %9.3f ms   max %9.3f ms   (%d runs)\n",
-                name.toUtf8().constData(), t.medianMs, t.minMs, t.maxMs, t.runs);
+    std::printf("%-48s median %9.3f ms   min %9.3f ms   max %9.3f ms   (%d runs)\n", name.toUtf8().constData(),
+                t.medianMs, t.minMs, t.maxMs, t.runs);
     std::fflush(stdout);
 }
 

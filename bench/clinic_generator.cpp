@@ -12,10 +12,10 @@ namespace kavoru::bench {
 namespace {
 
 const QStringList kCategories = {
-    QStringLiteral("Antibiotics"), QStringLiteral("Analgesics"), QStringLiteral("Antihypertensives"),
-    QStringLiteral("Antidiabetics"), QStringLiteral("Vitamins"), QStringLiteral("Antihistamines"),
-    QStringLiteral("انټي بیوټیک"), QStringLiteral("د درد ضد"), QStringLiteral("ویټامینونه"),
-    QStringLiteral("آنتی بیوتیک"), QStringLiteral("ضد درد"), QStringLiteral("شربت‌ها"),
+    QStringLiteral("Antibiotics"),   QStringLiteral("Analgesics"), QStringLiteral("Antihypertensives"),
+    QStringLiteral("Antidiabetics"), QStringLiteral("Vitamins"),   QStringLiteral("Antihistamines"),
+    QStringLiteral("انټي بیوټیک"),   QStringLiteral("د درد ضد"),   QStringLiteral("ویټامینونه"),
+    QStringLiteral("آنتی بیوتیک"),   QStringLiteral("ضد درد"),     QStringLiteral("شربت‌ها"),
 };
 
 struct Medicine {
@@ -23,51 +23,67 @@ struct Medicine {
     const char *name2;
 };
 const Medicine kMedicines[] = {
-    {"Amoxicillin", "Amoxil"},       {"Paracetamol", "Panadol"},      {"Ibuprofen", "Brufen"},
-    {"Metformin", "Glucophage"},     {"Amlodipine", "Norvasc"},       {"Omeprazole", "Losec"},
-    {"Ciprofloxacin", "Cipro"},      {"Azithromycin", "Zithromax"},   {"Cetirizine", "Zyrtec"},
-    {"Metronidazole", "Flagyl"},     {"Atorvastatin", "Lipitor"},     {"Losartan", "Cozaar"},
-    {"Salbutamol", "Ventolin"},      {"Diclofenac", "Voltaren"},      {"Ferrous sulfate", ""},
-    {"Folic acid", ""},              {"Vitamin D3", "Cholecalciferol"}, {"ORS", "Oral rehydration salts"},
-    {"Ceftriaxone", "Rocephin"},     {"Prednisolone", ""},            {"Loratadine", "Claritin"},
-    {"Ranitidine", "Zantac"},        {"Cotrimoxazole", "Septran"},    {"Mebendazole", "Vermox"},
+    {"Amoxicillin", "Amoxil"},         {"Paracetamol", "Panadol"},
+    {"Ibuprofen", "Brufen"},           {"Metformin", "Glucophage"},
+    {"Amlodipine", "Norvasc"},         {"Omeprazole", "Losec"},
+    {"Ciprofloxacin", "Cipro"},        {"Azithromycin", "Zithromax"},
+    {"Cetirizine", "Zyrtec"},          {"Metronidazole", "Flagyl"},
+    {"Atorvastatin", "Lipitor"},       {"Losartan", "Cozaar"},
+    {"Salbutamol", "Ventolin"},        {"Diclofenac", "Voltaren"},
+    {"Ferrous sulfate", ""},           {"Folic acid", ""},
+    {"Vitamin D3", "Cholecalciferol"}, {"ORS", "Oral rehydration salts"},
+    {"Ceftriaxone", "Rocephin"},       {"Prednisolone", ""},
+    {"Loratadine", "Claritin"},        {"Ranitidine", "Zantac"},
+    {"Cotrimoxazole", "Septran"},      {"Mebendazole", "Vermox"},
 };
 
 const QStringList kInstructions = {
-    QStringLiteral("د خوړو وروسته"),          QStringLiteral("د خوړو نه مخکې"),
-    QStringLiteral("بعد از غذا"),             QStringLiteral("قبل از غذا"),
-    QStringLiteral("با آب زیاد"),             QStringLiteral("د ویده کېدو مخکې"),
-    QStringLiteral("After meals with water"), QStringLiteral("Shake well before use"),
-    QStringLiteral("روزانه یک بار"),           QStringLiteral("د اړتیا په وخت کې"),
+    QStringLiteral("د خوړو وروسته"),
+    QStringLiteral("د خوړو نه مخکې"),
+    QStringLiteral("بعد از غذا"),
+    QStringLiteral("قبل از غذا"),
+    QStringLiteral("با آب زیاد"),
+    QStringLiteral("د ویده کېدو مخکې"),
+    QStringLiteral("After meals with water"),
+    QStringLiteral("Shake well before use"),
+    QStringLiteral("روزانه یک بار"),
+    QStringLiteral("د اړتیا په وخت کې"),
 };
 
 const QStringList kPatients = {
-    QStringLiteral("احمد شاه"),   QStringLiteral("ګل مکۍ"),     QStringLiteral("محمد نبي"),
-    QStringLiteral("فاطمه"),      QStringLiteral("زرمینه"),     QStringLiteral("عبدالله"),
+    QStringLiteral("احمد شاه"),     QStringLiteral("ګل مکۍ"),     QStringLiteral("محمد نبي"),
+    QStringLiteral("فاطمه"),        QStringLiteral("زرمینه"),     QStringLiteral("عبدالله"),
     QStringLiteral("Mariam Noori"), QStringLiteral("Ahmad Wali"), QStringLiteral("شکیلا"),
-    QStringLiteral("نجیب الله"),  QStringLiteral("پلوشه"),      QStringLiteral("حمید"),
+    QStringLiteral("نجیب الله"),    QStringLiteral("پلوشه"),      QStringLiteral("حمید"),
 };
 
 const QStringList kDiagnoses = {
-    QStringLiteral("Upper respiratory tract infection"), QStringLiteral("Hypertension"),
-    QStringLiteral("Type 2 diabetes"),                   QStringLiteral("Gastritis"),
-    QStringLiteral("د ستوني التهاب"),                      QStringLiteral("سرما خوردګي"),
-    QStringLiteral("التهاب معده"),                        QStringLiteral("کم خونی"),
-    QStringLiteral("Urinary tract infection"),           QStringLiteral("Acute otitis media"),
+    QStringLiteral("Upper respiratory tract infection"),
+    QStringLiteral("Hypertension"),
+    QStringLiteral("Type 2 diabetes"),
+    QStringLiteral("Gastritis"),
+    QStringLiteral("د ستوني التهاب"),
+    QStringLiteral("سرما خوردګي"),
+    QStringLiteral("التهاب معده"),
+    QStringLiteral("کم خونی"),
+    QStringLiteral("Urinary tract infection"),
+    QStringLiteral("Acute otitis media"),
 };
 
 const QStringList kComplaints = {
-    QStringLiteral("Fever and cough for 3 days"), QStringLiteral("سر درد او تبه"),
-    QStringLiteral("درد معده"), QStringLiteral("Burning micturition"), QStringLiteral("ستړیا"),
+    QStringLiteral("Fever and cough for 3 days"), QStringLiteral("سر درد او تبه"), QStringLiteral("درد معده"),
+    QStringLiteral("Burning micturition"),        QStringLiteral("ستړیا"),
 };
 
 const QStringList kDiet = {
-    QStringLiteral("کم مالګه"), QStringLiteral("غذای کم چرب"), QStringLiteral("Plenty of fluids"),
-    QStringLiteral(""), QStringLiteral("د بوره نه ډډه"),
+    QStringLiteral("کم مالګه"), QStringLiteral("غذای کم چرب"),   QStringLiteral("Plenty of fluids"),
+    QStringLiteral(""),         QStringLiteral("د بوره نه ډډه"),
 };
 
 const QStringList kTimings = {
-    QStringLiteral("After meal"), QStringLiteral("Before meal"), QStringLiteral("د خوړو وروسته"),
+    QStringLiteral("After meal"),
+    QStringLiteral("Before meal"),
+    QStringLiteral("د خوړو وروسته"),
     QStringLiteral("قبل از غذا"),
 };
 
@@ -78,8 +94,7 @@ ClinicSize clinicSizeFor(int n)
     return {std::max(6, n / 20), n, std::max(6, n / 10), n};
 }
 
-void generateClinic(const QString &path, const QString &username, const QString &password,
-                    const ClinicSize &size)
+void generateClinic(const QString &path, const QString &username, const QString &password, const ClinicSize &size)
 {
     std::mt19937 rng(20261215);
     auto pick = [&rng](const auto &list) -> decltype(auto) {
@@ -94,18 +109,21 @@ void generateClinic(const QString &path, const QString &username, const QString 
 
     const qint64 profiles = c.scalar(QStringLiteral("SELECT COUNT(*) FROM doctor_profile"));
     if (profiles == 0) {
-        db::Statement s = c.prepare(QStringLiteral(
-            "INSERT INTO doctor_profile (username, password, name_en, name_local, specialty_en, "
-            "specialty_local, phone, address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        s.bind(1, username).bind(2, record).bind(3, QStringLiteral("Dr. Ahmad Karimi"))
-            .bind(4, QStringLiteral("ډاکټر احمد کریمي")).bind(5, QStringLiteral("Internal Medicine"))
-            .bind(6, QStringLiteral("داخله متخصص")).bind(7, QStringLiteral("+93 700 123 456"))
+        db::Statement s = c.prepare(
+            QStringLiteral("INSERT INTO doctor_profile (username, password, name_en, name_local, specialty_en, "
+                           "specialty_local, phone, address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        s.bind(1, username)
+            .bind(2, record)
+            .bind(3, QStringLiteral("Dr. Ahmad Karimi"))
+            .bind(4, QStringLiteral("ډاکټر احمد کریمي"))
+            .bind(5, QStringLiteral("Internal Medicine"))
+            .bind(6, QStringLiteral("داخله متخصص"))
+            .bind(7, QStringLiteral("+93 700 123 456"))
             .bind(8, QStringLiteral("کابل، کارته سه، سړک ۴"));
         s.run();
     } else {
-        db::Statement s = c.prepare(QStringLiteral(
-            "UPDATE doctor_profile SET username = ?, password = ? WHERE id = "
-            "(SELECT id FROM doctor_profile ORDER BY id LIMIT 1)"));
+        db::Statement s = c.prepare(QStringLiteral("UPDATE doctor_profile SET username = ?, password = ? WHERE id = "
+                                                   "(SELECT id FROM doctor_profile ORDER BY id LIMIT 1)"));
         s.bind(1, username).bind(2, record).run();
     }
 
@@ -119,13 +137,12 @@ void generateClinic(const QString &path, const QString &username, const QString 
         category.reset();
     }
 
-    db::Statement medicine = c.prepare(
-        QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)"));
+    db::Statement medicine =
+        c.prepare(QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)"));
     const int baseCount = static_cast<int>(std::size(kMedicines));
     static const QStringList forms = {
-        QStringLiteral("Tablet"), QStringLiteral("Capsule"), QStringLiteral("Syrup"),
-        QStringLiteral("Injection"), QStringLiteral("Drops"), QStringLiteral("Suspension"),
-        QStringLiteral("Cream"), QStringLiteral("Sachet"),
+        QStringLiteral("Tablet"), QStringLiteral("Capsule"),    QStringLiteral("Syrup"), QStringLiteral("Injection"),
+        QStringLiteral("Drops"),  QStringLiteral("Suspension"), QStringLiteral("Cream"), QStringLiteral("Sachet"),
     };
     static const QList<int> strengths = {500, 250, 100, 50, 20, 10, 5, 125, 400, 1000};
     QStringList medicineNames;
@@ -134,12 +151,11 @@ void generateClinic(const QString &path, const QString &username, const QString 
         // The plain names first, then strength and form variants (repeating after all of them,
         // as real catalogues hold duplicates too).
         const int variant = (i / baseCount) % (static_cast<int>(forms.size() * strengths.size()) + 1);
-        const QString name = variant == 0
-                                 ? QString::fromLatin1(m.name1)
-                                 : QStringLiteral("%1 %2mg %3")
-                                       .arg(QString::fromLatin1(m.name1))
-                                       .arg(strengths[(variant - 1) % strengths.size()])
-                                       .arg(forms[(variant - 1) / strengths.size()]);
+        const QString name = variant == 0 ? QString::fromLatin1(m.name1)
+                                          : QStringLiteral("%1 %2mg %3")
+                                                .arg(QString::fromLatin1(m.name1))
+                                                .arg(strengths[(variant - 1) % strengths.size()])
+                                                .arg(forms[(variant - 1) / strengths.size()]);
         medicine.bind(1, name).bind(2, QString::fromLatin1(m.name2));
         if (number(0, 9) == 0 || categoryIds.isEmpty())
             medicine.bindNull(3);
@@ -150,8 +166,8 @@ void generateClinic(const QString &path, const QString &username, const QString 
         medicineNames << name;
     }
 
-    db::Statement instruction = c.prepare(
-        QStringLiteral("INSERT INTO usage_instructions (instruction_text) VALUES (?)"));
+    db::Statement instruction =
+        c.prepare(QStringLiteral("INSERT INTO usage_instructions (instruction_text) VALUES (?)"));
     for (int i = 0; i < size.instructions; ++i) {
         const QString base = kInstructions[i % kInstructions.size()];
         instruction.bind(1, i < kInstructions.size() ? base : QStringLiteral("%1 (%2)").arg(base).arg(i));
@@ -159,13 +175,13 @@ void generateClinic(const QString &path, const QString &username, const QString 
         instruction.reset();
     }
 
-    db::Statement prescription = c.prepareInsert(QStringLiteral(
-        "INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, bp, "
-        "temperature, br, rr, spo2, complaint, parhez) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    db::Statement item = c.prepare(QStringLiteral(
-        "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
-        "noon, afternoon, night, frequency, timing, usage_instruction) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    db::Statement prescription = c.prepareInsert(
+        QStringLiteral("INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, bp, "
+                       "temperature, br, rr, spo2, complaint, parhez) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    db::Statement item = c.prepare(
+        QStringLiteral("INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
+                       "noon, afternoon, night, frequency, timing, usage_instruction) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     const QDate firstDay(2024, 3, 20);
     for (int i = 0; i < size.prescriptions; ++i) {
         const QDate visit = firstDay.addDays(i * 600LL / std::max(1, size.prescriptions));
@@ -186,13 +202,16 @@ void generateClinic(const QString &path, const QString &username, const QString 
         prescription.reset();
         const int lines = number(1, 5);
         for (int l = 0; l < lines; ++l) {
-            const QStringList dose = {QString::number(number(0, 1)), QString::number(number(0, 1)),
-                                      QStringLiteral("0"), QString::number(number(0, 2))};
+            const QStringList dose = {QString::number(number(0, 1)), QString::number(number(0, 1)), QStringLiteral("0"),
+                                      QString::number(number(0, 2))};
             item.bind(1, id)
                 .bind(2, medicineNames.isEmpty() ? QStringLiteral("Paracetamol") : pick(medicineNames))
                 .bind(3, QStringLiteral("%1mg").arg(QList<int>{100, 250, 500, 650}[l % 4]))
                 .bind(4, QString::number(number(1, 30)))
-                .bind(5, dose[0]).bind(6, dose[1]).bind(7, dose[2]).bind(8, dose[3])
+                .bind(5, dose[0])
+                .bind(6, dose[1])
+                .bind(7, dose[2])
+                .bind(8, dose[3])
                 .bind(9, dose.join(QLatin1Char('-')))
                 .bind(10, pick(kTimings))
                 .bind(11, pick(kInstructions));

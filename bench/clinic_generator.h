@@ -18,7 +18,6 @@ ClinicSize clinicSizeFor(int n);
 // given as "postgresql://user:password@host:port/database" -- with a profile row for
 // `username` and `password` and generated master data and prescriptions in English, Pashto and
 // Dari. Deterministic for the same arguments. Throws DbError.
-void generateClinic(const QString &path, const QString &username, const QString &password,
-                    const ClinicSize &size);
+void generateClinic(const QString &path, const QString &username, const QString &password, const ClinicSize &size);
 
 } // namespace kavoru::bench

@@ -32,8 +32,7 @@ private:
 };
 
 // A list screen of the clinic at `path`, shown at 1200 × 800 and painted once its rows are in.
-template <typename Screen>
-Screen *openListScreen(const QString &path)
+template <typename Screen> Screen *openListScreen(const QString &path)
 {
     auto *screen = new Screen(path);
     QEventLoop loop;

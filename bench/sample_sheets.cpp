@@ -43,20 +43,27 @@ QMap<Field, QString> values(const QString &language)
         v[Field::PatientName] = QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور خان د کندهار اوسېدونکی");
         v[Field::Age] = QStringLiteral("۳۴ کاله، نارینه");
         v[Field::Complaint] = QStringLiteral("درې ورځې ټوخی، تبه، د سینې درد او د شپې لخوا د ساه لنډی");
-        v[Field::Diagnosis] = QStringLiteral("حاد برونشیت له خرخر سره\nمعتدله تبه او د بدن درد\nد شکرې ناروغي له ۲۰۱۰ راهیسې\nد وینې لوړ فشار تر کنټرول لاندې");
-        v[Field::Parhez] = QStringLiteral("غوړ او تریخ خواړه مه خورئ، ډېرې اوبه وڅښئ، درې ورځې استراحت وکړئ او که تبه دوام وکړي بېرته راشئ");
+        v[Field::Diagnosis] = QStringLiteral("حاد برونشیت له خرخر سره\nمعتدله تبه او د بدن درد\nد شکرې ناروغي له ۲۰۱۰ "
+                                             "راهیسې\nد وینې لوړ فشار تر کنټرول لاندې");
+        v[Field::Parhez] = QStringLiteral(
+            "غوړ او تریخ خواړه مه خورئ، ډېرې اوبه وڅښئ، درې ورځې استراحت وکړئ او که تبه دوام وکړي بېرته راشئ");
     } else if (language == QLatin1String("fa")) {
         v[Field::PatientName] = QStringLiteral("عبدالرحمن محمدزی فرزند حاجی عبدالغفور خان باشنده کابل");
         v[Field::Age] = QStringLiteral("۳۴ سال، مرد");
         v[Field::Complaint] = QStringLiteral("سه روز سرفه، تب، درد قفسه سینه و تنگی نفس در هنگام شب");
-        v[Field::Diagnosis] = QStringLiteral("برونشیت حاد همراه با خس خس\nتب متوسط و درد بدن\nمرض شکر از سال ۲۰۱۰\nفشار خون بلند تحت کنترول");
-        v[Field::Parhez] = QStringLiteral("غذای چرب و تند نخورید، آب زیاد بنوشید، سه روز استراحت کنید و اگر تب ادامه یافت دوباره مراجعه کنید");
+        v[Field::Diagnosis] = QStringLiteral(
+            "برونشیت حاد همراه با خس خس\nتب متوسط و درد بدن\nمرض شکر از سال ۲۰۱۰\nفشار خون بلند تحت کنترول");
+        v[Field::Parhez] = QStringLiteral(
+            "غذای چرب و تند نخورید، آب زیاد بنوشید، سه روز استراحت کنید و اگر تب ادامه یافت دوباره مراجعه کنید");
     } else {
         v[Field::PatientName] = QStringLiteral("Abdul Rahman Mohammadzai son of Haji Abdul Ghafoor Khan");
         v[Field::Age] = QStringLiteral("34 years, male");
-        v[Field::Complaint] = QStringLiteral("Cough for three days, fever, chest pain and shortness of breath at night");
-        v[Field::Diagnosis] = QStringLiteral("Acute bronchitis with wheeze and mild fever\nModerate body aches\nKnown diabetic since 2010\nHypertension under control");
-        v[Field::Parhez] = QStringLiteral("Avoid fatty and spicy food, drink plenty of water, rest for three days and come back if the fever goes on");
+        v[Field::Complaint] =
+            QStringLiteral("Cough for three days, fever, chest pain and shortness of breath at night");
+        v[Field::Diagnosis] = QStringLiteral("Acute bronchitis with wheeze and mild fever\nModerate body aches\nKnown "
+                                             "diabetic since 2010\nHypertension under control");
+        v[Field::Parhez] = QStringLiteral("Avoid fatty and spicy food, drink plenty of water, rest for three days and "
+                                          "come back if the fever goes on");
     }
     return v;
 }
@@ -77,9 +84,9 @@ void fill(ui::PrescriptionDesignScreen *screen, int lines, int noteLines, const 
     // Every design has a box for one of the two notes.
     if (noteLines > 0) {
         v[Field::Parhez] = longNote(noteLines, language, QStringLiteral("Drink plenty of water and rest well"),
-                                               QStringLiteral("ډېرې اوبه وڅښئ او ښه آرام وکړئ"));
+                                    QStringLiteral("ډېرې اوبه وڅښئ او ښه آرام وکړئ"));
         v[Field::Diagnosis] = longNote(noteLines, language, QStringLiteral("Chest to be reviewed in three days"),
-                                                  QStringLiteral("سینه دې په درېیو ورځو کې بیا وکتل شي"));
+                                       QStringLiteral("سینه دې په درېیو ورځو کې بیا وکتل شي"));
     }
     for (auto it = v.cbegin(); it != v.cend(); ++it)
         workflow->setField(it.key(), it.value());
@@ -126,8 +133,7 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     const QString dbPath = dir.filePath(QStringLiteral("clinic.db"));
-    bench::generateClinic(dbPath, QStringLiteral("doctor"), QStringLiteral("pass word"),
-                          bench::clinicSizeFor(50));
+    bench::generateClinic(dbPath, QStringLiteral("doctor"), QStringLiteral("pass word"), bench::clinicSizeFor(50));
     for (int design : ui::DesignRegistry::designs()) {
         // One medicine; twenty; twenty with a forty-line advice.
         struct Sample {

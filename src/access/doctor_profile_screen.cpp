@@ -43,7 +43,6 @@ QGridLayout *twoColumnGrid(QWidget *box)
     return grid;
 }
 
-
 // The values of a finished wizard, trimmed, as the save works with them.
 struct SetupInputs {
     QString folder;
@@ -66,12 +65,11 @@ QString createClinic(const SetupInputs &in)
     const bool server = db::isServerPath(in.folder);
     const QString localFolder = seams::toLocalPath(in.folder);
     if (!server && !QFileInfo(localFolder).isDir() && !QDir().mkpath(localFolder))
-        throw DbError(QStringLiteral("cannot create the folder ") + in.folder,
-                      FailureCause::CannotOpen);
+        throw DbError(QStringLiteral("cannot create the folder ") + in.folder, FailureCause::CannotOpen);
     // A file's path as the system writes it (backslashes on Windows): shown, and remembered.
     const QString path = server ? in.folder
                                 : QDir::toNativeSeparators(QDir(in.folder).filePath(
-                                      QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName)));
+                                    QString::fromLatin1(DatabaseHelper::kDefaultDatabaseFileName)));
 
     // A file already there is written only when it is a clinic: an empty or foreign file is
     // refused as it is.
@@ -81,10 +79,9 @@ QString createClinic(const SetupInputs &in)
     recent::addRecentDatabase(in.nameLocal, path);
 
     const QString username = in.username.isEmpty() ? in.nameLocal : in.username;
-    ProfileStore::writeSetupProfile(
-        path, SetupProfile{username, in.password,
-                           ProfileTexts{in.nameEn, in.nameLocal, in.specialtyEn,
-                                        in.specialtyLocal, in.phone, in.address}});
+    ProfileStore::writeSetupProfile(path, SetupProfile{username, in.password,
+                                                       ProfileTexts{in.nameEn, in.nameLocal, in.specialtyEn,
+                                                                    in.specialtyLocal, in.phone, in.address}});
     return path;
 }
 
@@ -182,8 +179,7 @@ DoctorProfileScreen::DoctorProfileScreen(QWidget *parent)
     root->addLayout(body, 1);
 
     // Enter in a one-line field works as the main button.
-    for (QLineEdit *field : {m_nameLocal, m_nameEn, m_phone, m_address, m_username, m_password,
-                             m_confirmPassword})
+    for (QLineEdit *field : {m_nameLocal, m_nameEn, m_phone, m_address, m_username, m_password, m_confirmPassword})
         connect(field, &QLineEdit::returnPressed, m_mainButton, &QPushButton::click);
 
     i18n::bind(this, [this] { updateStepLooks(); });
@@ -219,17 +215,16 @@ QWidget *DoctorProfileScreen::buildHeader()
     i18n::bind(back, [back] {
         back->setText(i18n::tr("back_btn"));
         // The arrow points to the start edge in either direction.
-        back->setIcon(icon(QGuiApplication::isRightToLeft() ? QStringLiteral("arrow_forward")
-                                                            : QStringLiteral("arrow_back"),
-                           colors::navy, 18));
+        back->setIcon(
+            icon(QGuiApplication::isRightToLeft() ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"),
+                 colors::navy, 18));
     });
     return header;
 }
 
 QWidget *DoctorProfileScreen::buildStepPanel()
 {
-    static const char *const titles[] = {KV_TR_KEY("step1_title"), KV_TR_KEY("step2_title"),
-                                         KV_TR_KEY("step3_title")};
+    static const char *const titles[] = {KV_TR_KEY("step1_title"), KV_TR_KEY("step2_title"), KV_TR_KEY("step3_title")};
     static const char *const descriptions[] = {KV_TR_KEY("step1_desc"), KV_TR_KEY("step2_desc"),
                                                KV_TR_KEY("step3_desc")};
     auto *panel = new QFrame(this);
@@ -317,8 +312,8 @@ QWidget *DoctorProfileScreen::buildProfileFields(QWidget *parent)
     m_address = lineField(QStringLiteral("addressField"));
     // The English name and specialty and the phone number read left to right in every
     // language; the local-script fields follow the interface, placeholder and text alike.
-    for (QWidget *latin : {static_cast<QWidget *>(m_nameEn), static_cast<QWidget *>(m_specialtyEn),
-                           static_cast<QWidget *>(m_phone)})
+    for (QWidget *latin :
+         {static_cast<QWidget *>(m_nameEn), static_cast<QWidget *>(m_specialtyEn), static_cast<QWidget *>(m_phone)})
         latin->setLayoutDirection(Qt::LeftToRight);
     i18n::bind(box, [this] {
         m_nameLocal->setPlaceholderText(i18n::tr("doc_name_local_placeholder"));
@@ -405,7 +400,7 @@ void DoctorProfileScreen::showStep(int step)
     m_currentStep = step;
     m_steps->setCurrentIndex(step);
     updateStepLooks();
-    QWidget *first = step == 0 ? static_cast<QWidget *>(m_nameLocal)
+    QWidget *first = step == 0   ? static_cast<QWidget *>(m_nameLocal)
                      : step == 1 ? static_cast<QWidget *>(m_folderField)
                                  : static_cast<QWidget *>(m_username);
     if (step != 1)
@@ -425,10 +420,8 @@ void DoctorProfileScreen::updateStepLooks()
         setStyleTone(m_tileTitles[i], current ? "accent" : nullptr);
         const bool filled = current || finished;
         setStyleTone(m_badges[i], filled ? "accent" : nullptr);
-        m_badges[i]->setPixmap(iconPixmap(finished ? QStringLiteral("check")
-                                                   : QString::fromLatin1(symbols[step]),
-                                          filled ? colors::white : colors::grey, 20,
-                                          devicePixelRatioF()));
+        m_badges[i]->setPixmap(iconPixmap(finished ? QStringLiteral("check") : QString::fromLatin1(symbols[step]),
+                                          filled ? colors::white : colors::grey, 20, devicePixelRatioF()));
     }
     m_previousButton->setVisible(m_currentStep > 0);
     m_previousButton->setText(i18n::tr("back_btn"));
@@ -468,8 +461,8 @@ void DoctorProfileScreen::findDefaultFolder()
             const QString documents = seams::documentsDir();
             if (documents.isEmpty())
                 return QString();
-            return QDir::toNativeSeparators(QDir(documents).filePath(
-                QString::fromLatin1(DatabaseHelper::kDefaultDataFolderName)));
+            return QDir::toNativeSeparators(
+                QDir(documents).filePath(QString::fromLatin1(DatabaseHelper::kDefaultDataFolderName)));
         },
         [this](const QString &folder) {
             // A folder the user chose in the meantime wins.
@@ -553,9 +546,8 @@ void DoctorProfileScreen::saveSetup()
             [this](const Failure &failure) {
                 logFailure(QStringLiteral("Error creating the clinic: "), failure);
                 setSaving(false);
-                showMessage(i18n::tr("error_title"), i18n::tr("db_create_error_prefix")
-                                                         + QStringLiteral(": ")
-                                                         + failure.messageWithDetails());
+                showMessage(i18n::tr("error_title"),
+                            i18n::tr("db_create_error_prefix") + QStringLiteral(": ") + failure.messageWithDetails());
             });
     });
 }

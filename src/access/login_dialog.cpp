@@ -54,7 +54,10 @@ public:
 
 } // namespace
 
-QString LoginDialog::networkNotFoundMessage() { return access::networkNotFoundMessage(); }
+QString LoginDialog::networkNotFoundMessage()
+{
+    return access::networkNotFoundMessage();
+}
 
 LoginDialog::LoginDialog(const QString &name, const QString &path, QWidget *parent)
     : QDialog(parent)
@@ -84,8 +87,8 @@ void LoginDialog::fitToContent()
     const int width = qMax(this->width(), 460);
     QLayout *layout = m_content->layout();
     layout->activate();
-    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                   : layout->totalSizeHint().height();
+    const int needed =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
     resize(width, qBound(280, needed + 2, maximumHeight()));
 }
 
@@ -145,8 +148,8 @@ QLayout *LoginDialog::buildTitleRow()
     logoBox->setFixedSize(42, 42);
     logoBox->setAlignment(Qt::AlignCenter);
     setStyleClass(logoBox, "tint");
-    logoBox->setPixmap(QPixmap(QStringLiteral(":/icon/logo.png"))
-                           .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logoBox->setPixmap(
+        QPixmap(QStringLiteral(":/icon/logo.png")).scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     row->addWidget(logoBox);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);

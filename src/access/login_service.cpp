@@ -39,14 +39,11 @@ QString LoginOutcome::message() const
 
 LoginService::LoginService(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 RememberedNetwork LoginService::rememberedNetwork()
 {
-    const auto given = [](std::optional<QString> value) {
-        return value && !value->isEmpty() ? value : std::nullopt;
-    };
+    const auto given = [](std::optional<QString> value) { return value && !value->isEmpty() ? value : std::nullopt; };
     return {given(prefs::lastServerIp()), given(prefs::lastShareFolder()), given(prefs::lastNetworkFilePath())};
 }
 
@@ -81,8 +78,8 @@ LoginOutcome LoginService::logIn(const LoginRequest &request, const QString &bac
     QString file = request.path;
     try {
         if (request.network) {
-            const std::optional<QString> resolved = network::resolveNetworkDatabase(
-                request.pickedFile, request.server, request.folder, request.path);
+            const std::optional<QString> resolved =
+                network::resolveNetworkDatabase(request.pickedFile, request.server, request.folder, request.path);
             if (!resolved)
                 return {LoginOutcome::Kind::NetworkNotFound, {}, {}, {}};
             file = *resolved;

@@ -12,9 +12,9 @@ namespace kavoru::access {
 
 // What the login form holds when its login is pressed.
 struct LoginRequest {
-    QString name;      // the clinic's name as the welcome screen showed it
-    QString path;      // the file the welcome screen chose: the one a local login checks, and
-                       // whose file name a network login looks for on the share
+    QString name; // the clinic's name as the welcome screen showed it
+    QString path; // the file the welcome screen chose: the one a local login checks, and
+                  // whose file name a network login looks for on the share
     QString username;
     QString password;
     bool network = false;              // the network tab: a clinic file another computer shares

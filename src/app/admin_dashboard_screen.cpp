@@ -278,8 +278,7 @@ void AdminDashboardScreen::applySidebarState()
     m_title->setVisible(m_isSidebarExpanded);
     // Collapsed, the menu button stands in the middle of the narrow bar.
     auto *header = static_cast<QBoxLayout *>(m_sidebar->layout()->itemAt(0)->layout());
-    header->setAlignment(m_menuButton, m_isSidebarExpanded ? Qt::AlignLeading | Qt::AlignVCenter
-                                                           : Qt::AlignCenter);
+    header->setAlignment(m_menuButton, m_isSidebarExpanded ? Qt::AlignLeading | Qt::AlignVCenter : Qt::AlignCenter);
     header->setContentsMargins(m_isSidebarExpanded ? 20 : 0, 0, m_isSidebarExpanded ? 16 : 0, 0);
 }
 
@@ -293,16 +292,15 @@ void AdminDashboardScreen::updateProfileButton()
 
 void AdminDashboardScreen::redrawContent()
 {
-    const int index = m_selectedIndex >= 0 && m_selectedIndex < kItemCount ? m_selectedIndex
-                                                                           : kOverviewIndex;
+    const int index = m_selectedIndex >= 0 && m_selectedIndex < kItemCount ? m_selectedIndex : kOverviewIndex;
     // A screen that stays selected keeps its state; the prescription form is always new.
     if (m_content && index == m_contentIndex && index != kNewPrescriptionIndex) {
         if (DashboardOverview *shown = overview()) {
             if (m_isLoading && !shown->isShowingPlaceholder())
                 shown->showLoading();
             else if (!m_isLoading && shown->isShowingPlaceholder())
-                shown->showData({m_doctorName, m_doctorSpecialty, m_prescriptionsCount,
-                                 m_medicinesCount, m_categoriesCount, m_instructionsCount});
+                shown->showData({m_doctorName, m_doctorSpecialty, m_prescriptionsCount, m_medicinesCount,
+                                 m_categoriesCount, m_instructionsCount});
         }
         return;
     }
@@ -357,8 +355,8 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         if (m_isLoading)
             shown->showLoading();
         else
-            shown->showData({m_doctorName, m_doctorSpecialty, m_prescriptionsCount,
-                             m_medicinesCount, m_categoriesCount, m_instructionsCount});
+            shown->showData({m_doctorName, m_doctorSpecialty, m_prescriptionsCount, m_medicinesCount, m_categoriesCount,
+                             m_instructionsCount});
         return shown;
     }
     }
@@ -382,8 +380,7 @@ int AdminDashboardScreen::shownPrescriptionDesign() const
 
 void AdminDashboardScreen::connectOverview(DashboardOverview *shown)
 {
-    connect(shown, &DashboardOverview::refreshRequested, this,
-            &AdminDashboardScreen::loadDashboardData);
+    connect(shown, &DashboardOverview::refreshRequested, this, &AdminDashboardScreen::loadDashboardData);
     // The quick action shows the design read at the last load or entry choice.
     connect(shown, &DashboardOverview::newPrescriptionRequested, this, [this] {
         m_selectedIndex = kNewPrescriptionIndex;
@@ -464,8 +461,7 @@ void AdminDashboardScreen::showProfileModal()
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
     auto *symbol = new QLabel(card);
-    symbol->setPixmap(iconPixmap(QStringLiteral("account_circle"), colors::accent, 28,
-                                 devicePixelRatioF()));
+    symbol->setPixmap(iconPixmap(QStringLiteral("account_circle"), colors::accent, 28, devicePixelRatioF()));
     auto *title = new QLabel(card);
     title->setObjectName(QStringLiteral("profileDialogTitle"));
     setStyleClass(title, "title");

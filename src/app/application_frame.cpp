@@ -53,8 +53,7 @@ ApplicationFrame::ApplicationFrame(QWidget *parent)
     layout->addWidget(busy);
     layout->addWidget(m_stack, 1);
 
-    connect(m_stack, &QStackedWidget::currentChanged, this,
-            [this] { emit currentScreenChanged(currentScreen()); });
+    connect(m_stack, &QStackedWidget::currentChanged, this, [this] { emit currentScreenChanged(currentScreen()); });
     // Edge resizing of the frameless window.
     qApp->installEventFilter(this);
 }
@@ -178,9 +177,15 @@ void ApplicationFrame::replaceAll(QWidget *screen)
     }
 }
 
-QWidget *ApplicationFrame::currentScreen() const { return m_stack->currentWidget(); }
+QWidget *ApplicationFrame::currentScreen() const
+{
+    return m_stack->currentWidget();
+}
 
-int ApplicationFrame::depth() const { return m_stack->count(); }
+int ApplicationFrame::depth() const
+{
+    return m_stack->count();
+}
 
 Qt::Edges ApplicationFrame::edgesAt(const QPoint &globalPos) const
 {

@@ -18,7 +18,7 @@ namespace {
 struct ChecksOutcome {
     bool damaged = false;
     bool newerSchema = false; // saved by a newer program: only read
-    QString newestBackup; // when damaged: the copy to restore, empty when there is none
+    QString newestBackup;     // when damaged: the copy to restore, empty when there is none
 };
 
 // Runs off the UI thread. A damaged file is not copied: its copy would push a sound one out.
@@ -46,8 +46,7 @@ ChecksOutcome runChecks(const QString &dbPath, const QString &folder, const QDat
     const data::HealthReport report = data::quickCheck(dbPath);
     switch (report.status) {
     case data::HealthReport::Status::Damaged: {
-        diagnostics::logError(QStringLiteral("Clinic file damaged: "),
-                              dbPath + QStringLiteral(": ") + report.text);
+        diagnostics::logError(QStringLiteral("Clinic file damaged: "), dbPath + QStringLiteral(": ") + report.text);
         outcome.damaged = true;
         // Nothing more is written into it unawares: from now on it is only read.
         db::keepReadOnly(dbPath, true);

@@ -147,12 +147,11 @@ QWidget *DashboardOverview::buildBody(const OverviewData &data)
     column->addWidget(buildHeading("quick_actions", content));
     auto *actions = new QBoxLayout(QBoxLayout::LeftToRight);
     actions->setSpacing(kSpacing);
-    HoverCard *newPrescription = buildActionCard("qa_new_prescription", "qa_new_prescription_sub",
-                                                 {}, QStringLiteral("note_add"), "accent");
+    HoverCard *newPrescription =
+        buildActionCard("qa_new_prescription", "qa_new_prescription_sub", {}, QStringLiteral("note_add"), "accent");
     newPrescription->setObjectName(QStringLiteral("quickNewPrescription"));
     connect(newPrescription, &HoverCard::clicked, this, &DashboardOverview::newPrescriptionRequested);
-    HoverCard *settings = buildActionCard("qa_settings", "qa_settings_sub", {},
-                                          QStringLiteral("settings"), "navy");
+    HoverCard *settings = buildActionCard("qa_settings", "qa_settings_sub", {}, QStringLiteral("settings"), "navy");
     settings->setObjectName(QStringLiteral("quickSettings"));
     connect(settings, &HoverCard::clicked, this, &DashboardOverview::settingsRequested);
     actions->addWidget(newPrescription);
@@ -164,14 +163,11 @@ QWidget *DashboardOverview::buildBody(const OverviewData &data)
     column->addWidget(buildHeading("general_report", content));
     auto *counters = new QBoxLayout(QBoxLayout::LeftToRight);
     counters->setSpacing(kSpacing);
-    counters->addWidget(buildCounterCard("stat_prescriptions", data.prescriptionsCount,
-                                         QStringLiteral("receipt_long"), "accent",
-                                         QStringLiteral("counterPrescriptions")));
-    counters->addWidget(buildCounterCard("stat_medicines", data.medicinesCount,
-                                         QStringLiteral("medication"), "green",
+    counters->addWidget(buildCounterCard("stat_prescriptions", data.prescriptionsCount, QStringLiteral("receipt_long"),
+                                         "accent", QStringLiteral("counterPrescriptions")));
+    counters->addWidget(buildCounterCard("stat_medicines", data.medicinesCount, QStringLiteral("medication"), "green",
                                          QStringLiteral("counterMedicines")));
-    counters->addWidget(buildCounterCard("stat_categories", data.categoriesCount,
-                                         QStringLiteral("category"), "orange",
+    counters->addWidget(buildCounterCard("stat_categories", data.categoriesCount, QStringLiteral("category"), "orange",
                                          QStringLiteral("counterCategories")));
     counters->addWidget(buildCounterCard("stat_instructions", data.instructionsCount,
                                          QStringLiteral("integration_instructions"), "navy",
@@ -199,8 +195,7 @@ QWidget *DashboardOverview::buildClockCard()
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     auto *symbol = new QLabel(card);
-    symbol->setPixmap(iconPixmap(QStringLiteral("access_time"), colors::orange, 26,
-                                 symbol->devicePixelRatioF()));
+    symbol->setPixmap(iconPixmap(QStringLiteral("access_time"), colors::orange, 26, symbol->devicePixelRatioF()));
     auto *label = new QLabel(card);
     label->setObjectName(QStringLiteral("liveTimeLabel"));
     setStyleClass(label, "cardTitle");
@@ -217,8 +212,7 @@ QWidget *DashboardOverview::buildClockCard()
 }
 
 HoverCard *DashboardOverview::buildActionCard(const char *titleKey, const char *subtitleKey,
-                                              const QString &fixedSubtitle,
-                                              const QString &iconName, const char *tone)
+                                              const QString &fixedSubtitle, const QString &iconName, const char *tone)
 {
     auto *card = new HoverCard(namedColor(tone), this);
     card->setClickable(true);
@@ -250,15 +244,14 @@ HoverCard *DashboardOverview::buildActionCard(const char *titleKey, const char *
         card->setAccessibleDescription(subtitle->text());
         // The arrow points on, towards the end of the reading direction.
         arrow->setPixmap(iconPixmap(QGuiApplication::isRightToLeft() ? QStringLiteral("chevron_left")
-                                                                      : QStringLiteral("chevron_right"),
+                                                                     : QStringLiteral("chevron_right"),
                                     colors::grey, 22, arrow->devicePixelRatioF()));
     });
     return card;
 }
 
-HoverCard *DashboardOverview::buildCounterCard(const char *labelKey, qint64 value,
-                                               const QString &iconName, const char *tone,
-                                               const QString &objectName)
+HoverCard *DashboardOverview::buildCounterCard(const char *labelKey, qint64 value, const QString &iconName,
+                                               const char *tone, const QString &objectName)
 {
     auto *card = new HoverCard(namedColor(tone), this);
     card->setObjectName(objectName);
@@ -321,10 +314,9 @@ QWidget *DashboardOverview::buildDatabaseCard(const OverviewData &data)
     const QString specialty = data.doctorSpecialty;
     i18n::bind(card, [=] {
         title->setText(i18n::tr("active_db_doctor"));
-        doctor->setText(i18n::tr("responsible_doctor") + QStringLiteral(": ") + i18n::isolate(name)
-                        + QStringLiteral(" (")
-                        + i18n::isolate(specialty.isEmpty() ? i18n::tr("general_doctor") : specialty)
-                        + QStringLiteral(")"));
+        doctor->setText(
+            i18n::tr("responsible_doctor") + QStringLiteral(": ") + i18n::isolate(name) + QStringLiteral(" (")
+            + i18n::isolate(specialty.isEmpty() ? i18n::tr("general_doctor") : specialty) + QStringLiteral(")"));
         refresh->setText(i18n::tr("refresh_btn"));
     });
     return card;

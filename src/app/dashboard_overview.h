@@ -60,11 +60,10 @@ private:
     QWidget *buildBody(const OverviewData &data);
     QWidget *buildClockCard();
     // `tone` names the card's palette colour ("accent", "green", ...).
-    HoverCard *buildActionCard(const char *titleKey, const char *subtitleKey,
-                               const QString &fixedSubtitle, const QString &iconName,
-                               const char *tone);
-    HoverCard *buildCounterCard(const char *labelKey, qint64 value, const QString &iconName,
-                                const char *tone, const QString &objectName);
+    HoverCard *buildActionCard(const char *titleKey, const char *subtitleKey, const QString &fixedSubtitle,
+                               const QString &iconName, const char *tone);
+    HoverCard *buildCounterCard(const char *labelKey, qint64 value, const QString &iconName, const char *tone,
+                                const QString &objectName);
     QWidget *buildDatabaseCard(const OverviewData &data);
     QLabel *buildHeading(const char *key, QWidget *parent);
     void applyRowRule();

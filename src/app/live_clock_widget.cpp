@@ -39,7 +39,10 @@ QString LiveClockWidget::convertToShamsi(const QDateTime &dateTime)
     return calendar::convertToShamsi(dateTime);
 }
 
-bool LiveClockWidget::isTicking() const { return m_timer->isActive(); }
+bool LiveClockWidget::isTicking() const
+{
+    return m_timer->isActive();
+}
 
 void LiveClockWidget::setBackgroundColor(const QColor &color)
 {
@@ -81,10 +84,10 @@ int LiveClockWidget::timeWidth() const
     int digit = 0;
     for (char c = '0'; c <= '9'; ++c)
         digit = qMax(digit, metrics.horizontalAdvance(QLatin1Char(c)));
-    const int marker = qMax(metrics.horizontalAdvance(QStringLiteral("AM")),
-                            metrics.horizontalAdvance(QStringLiteral("PM")));
-    return 6 * digit + 2 * metrics.horizontalAdvance(QLatin1Char(':'))
-           + metrics.horizontalAdvance(QLatin1Char(' ')) + marker + 2;
+    const int marker =
+        qMax(metrics.horizontalAdvance(QStringLiteral("AM")), metrics.horizontalAdvance(QStringLiteral("PM")));
+    return 6 * digit + 2 * metrics.horizontalAdvance(QLatin1Char(':')) + metrics.horizontalAdvance(QLatin1Char(' '))
+           + marker + 2;
 }
 
 int LiveClockWidget::columnWidth() const
@@ -99,7 +102,10 @@ int LiveClockWidget::columnHeight() const
     return QFontMetrics(m_shamsiFont).height() + QFontMetrics(m_gregorianFont).height();
 }
 
-int LiveClockWidget::timeHeight() const { return QFontMetrics(m_timeFont).height(); }
+int LiveClockWidget::timeHeight() const
+{
+    return QFontMetrics(m_timeFont).height();
+}
 
 QSize LiveClockWidget::sizeHint() const
 {
@@ -136,8 +142,7 @@ void LiveClockWidget::paintEvent(QPaintEvent *)
     }
     const int shamsiHeight = QFontMetrics(m_shamsiFont).height();
     const QRect shamsiBox(column.x(), column.y(), column.width(), shamsiHeight);
-    const QRect gregorianBox(column.x(), column.y() + shamsiHeight, column.width(),
-                             column.height() - shamsiHeight);
+    const QRect gregorianBox(column.x(), column.y() + shamsiHeight, column.width(), column.height() - shamsiHeight);
 
     const Qt::LayoutDirection direction = layoutDirection();
     const Qt::Alignment start = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;

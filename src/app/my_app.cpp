@@ -49,13 +49,15 @@ void installQtTranslations(const QString &resolvedLocale)
 void applyLanguage(const QString &code)
 {
     installQtTranslations(i18n::resolvedLocale(code));
-    QGuiApplication::setLayoutDirection(i18n::isRightToLeft(code) ? Qt::RightToLeft
-                                                                  : Qt::LeftToRight);
+    QGuiApplication::setLayoutDirection(i18n::isRightToLeft(code) ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 } // namespace
 
-QString MyApp::title() { return QStringLiteral("Kavoru System"); }
+QString MyApp::title()
+{
+    return QStringLiteral("Kavoru System");
+}
 
 void MyApp::initialise(QApplication &app)
 {
@@ -71,15 +73,17 @@ void MyApp::initialise(QApplication &app)
     // Every later change of the language re-lays out the shown screens at once.
     static QMetaObject::Connection languageConnection;
     if (!languageConnection)
-        languageConnection = QObject::connect(i18n::Notifier::instance(),
-                                              &i18n::Notifier::languageChanged, &app,
+        languageConnection = QObject::connect(i18n::Notifier::instance(), &i18n::Notifier::languageChanged, &app,
                                               [](const QString &code) { applyLanguage(code); });
     // The start language is not written back: a stored code that names no language stays
     // until the user picks one.
     i18n::setLanguage(i18n::chooseStartLanguage(stored), false);
 }
 
-void MyApp::setLanguage(const QString &code) { i18n::setLanguage(code, true); }
+void MyApp::setLanguage(const QString &code)
+{
+    i18n::setLanguage(code, true);
+}
 
 ApplicationFrame *MyApp::createMainWindow()
 {
@@ -94,6 +98,9 @@ ApplicationFrame *MyApp::createMainWindow()
     return frame;
 }
 
-QWidget *MyApp::createHomeScreen() { return new WelcomeScreen; }
+QWidget *MyApp::createHomeScreen()
+{
+    return new WelcomeScreen;
+}
 
 } // namespace kavoru::ui

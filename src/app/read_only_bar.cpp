@@ -46,7 +46,10 @@ ReadOnlyBar::ReadOnlyBar(const QString &dbPath, QWidget *parent)
     hide();
 }
 
-QString ReadOnlyBar::text() const { return m_text->text(); }
+QString ReadOnlyBar::text() const
+{
+    return m_text->text();
+}
 
 void ReadOnlyBar::retranslate()
 {
@@ -73,9 +76,9 @@ void ReadOnlyBar::restore()
                                       + QStringLiteral("; the damaged file was kept as ") + result.keptDamaged);
             hide();
             emit writable();
-            MessageDialog::show(window(), MessageDialog::Kind::Success, i18n::tr("restore_done_title"),
-                                i18n::tr("restore_done_msg")
-                                    .arg(pathInSentence(result.backup), pathInSentence(result.keptDamaged)));
+            MessageDialog::show(
+                window(), MessageDialog::Kind::Success, i18n::tr("restore_done_title"),
+                i18n::tr("restore_done_msg").arg(pathInSentence(result.backup), pathInSentence(result.keptDamaged)));
         },
         [this](const Failure &failure) {
             m_restore->setEnabled(true);
@@ -90,8 +93,9 @@ void ReadOnlyBar::goOnWriting()
     ConfirmDialog::ask(window(), i18n::tr("read_only_go_on_title"), i18n::tr("read_only_go_on_msg"), i18n::tr("no"),
                        i18n::tr("read_only_go_on"), [this] {
                            db::keepReadOnly(m_dbPath, false);
-                           diagnostics::logError(QStringLiteral("The user chose to go on writing into the damaged clinic file: "),
-                                                 m_dbPath);
+                           diagnostics::logError(
+                               QStringLiteral("The user chose to go on writing into the damaged clinic file: "),
+                               m_dbPath);
                            hide();
                            emit writable();
                        });

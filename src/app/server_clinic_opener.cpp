@@ -17,8 +17,7 @@ namespace kavoru::ui {
 ServerClinicOpener::ServerClinicOpener(QWidget *screen)
     : QObject(screen)
     , m_screen(screen)
-{
-}
+{ }
 
 ServerConnectDialog *ServerClinicOpener::openDialog()
 {
@@ -32,7 +31,10 @@ ServerConnectDialog *ServerClinicOpener::openDialog()
     return dialog;
 }
 
-void ServerClinicOpener::askForServer() { openDialog(); }
+void ServerClinicOpener::askForServer()
+{
+    openDialog();
+}
 
 void ServerClinicOpener::openRemembered(const QString &name, const QString &url)
 {
@@ -46,8 +48,8 @@ void ServerClinicOpener::openRemembered(const QString &name, const QString &url)
     connect(dialog, &ServerConnectDialog::connectRequested, this,
             [this, dialog, name](const ServerAddress &address) { tryConnection(dialog, address, name); });
 
-    auto tryWith = [this, dialog = QPointer<ServerConnectDialog>(dialog), name, address = *remembered](
-                       const QString &password) mutable {
+    auto tryWith = [this, dialog = QPointer<ServerConnectDialog>(dialog), name,
+                    address = *remembered](const QString &password) mutable {
         if (!dialog)
             return;
         address.password = password;
@@ -85,14 +87,13 @@ void ServerClinicOpener::tryConnection(ServerConnectDialog *dialog, const Server
                 if (!guard)
                     return;
                 guard->setBusy(false);
-                guard->askToTrustCertificate(
-                    fingerprint,
-                    [this, guard, address, name, fingerprint] {
-                        db::trustServerCertificate(address.host, address.port, fingerprint);
-                        if (guard)
-                            connectTo(guard, address, name);
-                    },
-                    {});
+                guard->askToTrustCertificate(fingerprint,
+                                             [this, guard, address, name, fingerprint] {
+                                                 db::trustServerCertificate(address.host, address.port, fingerprint);
+                                                 if (guard)
+                                                     connectTo(guard, address, name);
+                                             },
+                                             {});
             },
             [guard](const Failure &failure) {
                 diagnostics::logError(QStringLiteral("Clinic server certificate not read: "), failure.details);

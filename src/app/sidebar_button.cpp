@@ -39,9 +39,9 @@ QPixmap tinted(const QString &name, const QColor &color, int size, qreal dpr)
     return result;
 }
 
-constexpr int kMargin = 12;   // from the sidebar's edges
-constexpr int kPadding = 14;  // inside the entry, before the symbol
-constexpr int kGap = 12;      // between symbol and label
+constexpr int kMargin = 12;  // from the sidebar's edges
+constexpr int kPadding = 14; // inside the entry, before the symbol
+constexpr int kGap = 12;     // between symbol and label
 constexpr int kRadius = 10;
 
 } // namespace
@@ -159,7 +159,10 @@ QSize SidebarButton::sizeHint() const
     return {2 * kMargin + 2 * kPadding + kIconSize + labelWidth, kHeight};
 }
 
-QSize SidebarButton::minimumSizeHint() const { return {2 * kMargin + kIconSize, kHeight}; }
+QSize SidebarButton::minimumSizeHint() const
+{
+    return {2 * kMargin + kIconSize, kHeight};
+}
 
 void SidebarButton::enterEvent(QEnterEvent *event)
 {
@@ -214,8 +217,7 @@ void SidebarButton::paintEvent(QPaintEvent *)
     QRect labelRect(labelStart, 0, int(box.right()) - kPadding - labelStart, height());
     const QString shown = QFontMetrics(f).elidedText(text(), Qt::ElideRight, labelRect.width());
     labelRect = QStyle::visualRect(direction, rect(), labelRect);
-    painter.drawText(labelRect,
-                     Qt::AlignVCenter | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+    painter.drawText(labelRect, Qt::AlignVCenter | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                      shown);
 }
 

@@ -86,9 +86,7 @@ void TitleBar::retranslate()
 void TitleBar::updateMaximizeButton()
 {
     const bool maximized = window()->isMaximized();
-    m_maximize->setIcon(icon(maximized ? QStringLiteral("filter_none")
-                                       : QStringLiteral("crop_square"),
-                             colors::navy));
+    m_maximize->setIcon(icon(maximized ? QStringLiteral("filter_none") : QStringLiteral("crop_square"), colors::navy));
     m_maximize->setToolTip(i18n::tr(maximized ? "restore_tooltip" : "maximize_tooltip"));
     m_maximize->setAccessibleName(m_maximize->toolTip());
 }

@@ -40,16 +40,14 @@ namespace {
 constexpr int kWideLayoutThreshold = 750;
 
 // A symbol in a rounded box tinted with the accent; the logo's box is edged with it too.
-QFrame *tintedIconBox(const QString &iconName, int boxSize, int iconSize, QWidget *parent,
-                      bool edged = false)
+QFrame *tintedIconBox(const QString &iconName, int boxSize, int iconSize, QWidget *parent, bool edged = false)
 {
     auto *box = new QFrame(parent);
     box->setFixedSize(boxSize, boxSize);
     setStyleClass(box, edged ? "logoBox" : "tint");
     auto *icon = new QLabel(box);
     icon->setPixmap(iconName.startsWith(QLatin1Char(':'))
-                        ? QPixmap(iconName).scaled(iconSize, iconSize, Qt::KeepAspectRatio,
-                                                   Qt::SmoothTransformation)
+                        ? QPixmap(iconName).scaled(iconSize, iconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                         : iconPixmap(iconName, colors::accent, iconSize, box->devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
     auto *layout = new QVBoxLayout(box);
@@ -68,8 +66,8 @@ QLabel *label(const char *styleClass, QWidget *parent)
 
 // An information dialog: a title row with a symbol in a tinted box, then the description.
 // Returns the dialog; its layout takes the rest.
-QDialog *infoDialog(QWidget *parent, const QString &objectName, const QString &iconName,
-                    const QString &title, const QString &description, int maxWidth)
+QDialog *infoDialog(QWidget *parent, const QString &objectName, const QString &iconName, const QString &title,
+                    const QString &description, int maxWidth)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(objectName);
@@ -110,7 +108,10 @@ QVBoxLayout *tintedBox(QDialog *dialog, const QString &objectName)
 
 } // namespace
 
-QString WelcomeScreen::searchingText() { return QStringLiteral("لټول کېږي..."); }
+QString WelcomeScreen::searchingText()
+{
+    return QStringLiteral("لټول کېږي...");
+}
 
 WelcomeScreen::WelcomeScreen(QWidget *parent)
     : QWidget(parent)
@@ -193,9 +194,8 @@ void WelcomeScreen::buildToolbar(QVBoxLayout *layout)
     m_languageBox->setFixedSize(110, 30);
     for (const i18n::Language &language : i18n::supportedLanguages())
         m_languageBox->addItem(language.displayName, language.code);
-    connect(m_languageBox, &QComboBox::activated, this, [this](int index) {
-        MyApp::setLanguage(m_languageBox->itemData(index).toString());
-    });
+    connect(m_languageBox, &QComboBox::activated, this,
+            [this](int index) { MyApp::setLanguage(m_languageBox->itemData(index).toString()); });
 
     row->addWidget(m_aboutButton);
     row->addWidget(m_networkButton);
@@ -405,8 +405,8 @@ QWidget *WelcomeScreen::buildRecentTile(const RecentDatabase &entry)
     auto *remove = new QWidgetAction(menu);
     remove->setObjectName(QStringLiteral("recentDeleteAction"));
     remove->setText(i18n::tr("permanent_delete"));
-    auto *removeButton = new QPushButton(icon(QStringLiteral("delete_forever"), colors::red, 18),
-                                         i18n::tr("permanent_delete"));
+    auto *removeButton =
+        new QPushButton(icon(QStringLiteral("delete_forever"), colors::red, 18), i18n::tr("permanent_delete"));
     removeButton->setObjectName(QStringLiteral("recentDeleteButton"));
     setStyleClass(removeButton, "menuDanger");
     removeButton->setCursor(Qt::PointingHandCursor);
@@ -447,19 +447,17 @@ void WelcomeScreen::pickAndOpenDatabaseFile()
                                   return;
                               // As the system writes it (backslashes on Windows): shown
                               // in the recent list and remembered there.
-                              const QString path =
-                                  QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
+                              const QString path = QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath());
                               const QString name = QFileInfo(chosen).fileName();
                               const auto open = [this, name, path] {
                                   loadRecentDatabases();
                                   openLogin(name, path);
                               };
                               runInBackground(
-                                  this, [name, path] { recent::addRecentDatabase(name, path); },
-                                  open, [open](const Failure &failure) {
+                                  this, [name, path] { recent::addRecentDatabase(name, path); }, open,
+                                  [open](const Failure &failure) {
                                       // Not remembered, but the chosen clinic still opens.
-                                      logFailure(QStringLiteral("Error saving the recent clinics: "),
-                                                 failure);
+                                      logFailure(QStringLiteral("Error saving the recent clinics: "), failure);
                                       open();
                                   });
                           });
@@ -469,44 +467,39 @@ void WelcomeScreen::deleteDatabaseFile(const QString &name, const QString &path)
 {
     if (db::isServerPath(path)) {
         // Nothing on a server is deleted from here: the entry and the saved password go.
-        ConfirmDialog::ask(this, i18n::tr("delete_server_entry_title"),
-                           i18n::tr("delete_server_entry_msg") + QStringLiteral("\n(") + name + QLatin1Char(')'),
-                           i18n::tr("no"), i18n::tr("yes_delete"), [this, path] {
-                               ServerClinicOpener::forgetServer(path);
-                               runInBackground(
-                                   this, [path] { recent::removeRecentDatabase(path); },
-                                   [this] { loadRecentDatabases(); },
-                                   [](const Failure &failure) {
-                                       diagnostics::logError(QStringLiteral("Recent list not written: "),
-                                                             failure.details);
-                                   });
-                           });
+        ConfirmDialog::ask(
+            this, i18n::tr("delete_server_entry_title"),
+            i18n::tr("delete_server_entry_msg") + QStringLiteral("\n(") + name + QLatin1Char(')'), i18n::tr("no"),
+            i18n::tr("yes_delete"), [this, path] {
+                ServerClinicOpener::forgetServer(path);
+                runInBackground(
+                    this, [path] { recent::removeRecentDatabase(path); }, [this] { loadRecentDatabases(); },
+                    [](const Failure &failure) {
+                        diagnostics::logError(QStringLiteral("Recent list not written: "), failure.details);
+                    });
+            });
         return;
     }
-    ConfirmDialog::ask(this, i18n::tr("delete_db_title"),
-                       i18n::tr("delete_db_msg") + QStringLiteral("\n(") + name + QLatin1Char(')'),
-                       i18n::tr("no"), i18n::tr("yes_delete"),
-                       [this, path] {
-                           runInBackground(
-                               this,
-                               [path] {
-                                   // A file that stays (in use, no permission) keeps its entry.
-                                   QFile file(seams::toLocalPath(path));
-                                   if (!path.isEmpty() && QFileInfo(file).isFile() && !file.remove())
-                                       throw DbError(path + QStringLiteral(": ") + file.errorString(),
-                                                     FailureCause::FileAccess);
-                                   recent::removeRecentDatabase(path);
-                               },
-                               [this] { loadRecentDatabases(); },
-                               [this](const Failure &failure) {
-                                   logFailure(QStringLiteral("Error deleting a clinic file: "), failure);
-                                   loadRecentDatabases();
-                                   MessageDialog::show(this, MessageDialog::Kind::Error,
-                                                       i18n::tr("error_title"),
-                                                       i18n::tr("error_prefix") + QStringLiteral(": ")
-                                                           + failure.messageWithDetails());
-                               });
-                       });
+    ConfirmDialog::ask(
+        this, i18n::tr("delete_db_title"), i18n::tr("delete_db_msg") + QStringLiteral("\n(") + name + QLatin1Char(')'),
+        i18n::tr("no"), i18n::tr("yes_delete"), [this, path] {
+            runInBackground(
+                this,
+                [path] {
+                    // A file that stays (in use, no permission) keeps its entry.
+                    QFile file(seams::toLocalPath(path));
+                    if (!path.isEmpty() && QFileInfo(file).isFile() && !file.remove())
+                        throw DbError(path + QStringLiteral(": ") + file.errorString(), FailureCause::FileAccess);
+                    recent::removeRecentDatabase(path);
+                },
+                [this] { loadRecentDatabases(); },
+                [this](const Failure &failure) {
+                    logFailure(QStringLiteral("Error deleting a clinic file: "), failure);
+                    loadRecentDatabases();
+                    MessageDialog::show(this, MessageDialog::Kind::Error, i18n::tr("error_title"),
+                                        i18n::tr("error_prefix") + QStringLiteral(": ") + failure.messageWithDetails());
+                });
+        });
 }
 
 // --- network address -------------------------------------------------------------------------
@@ -521,13 +514,14 @@ void WelcomeScreen::fetchLocalIpAddress()
         updateSubtitle();
         emit addressLookupFinished();
     };
-    runInBackground(this, [] { return lookUpLocalAddress(); }, show,
-                    [show](const Failure &failure) {
-                        logFailure(QStringLiteral("Error listing the network addresses: "), failure);
-                        LocalAddressLookup none;
-                        none.failed = true;
-                        show(none);
-                    });
+    runInBackground(
+        this, [] { return lookUpLocalAddress(); }, show,
+        [show](const Failure &failure) {
+            logFailure(QStringLiteral("Error listing the network addresses: "), failure);
+            LocalAddressLookup none;
+            none.failed = true;
+            show(none);
+        });
 }
 
 void WelcomeScreen::showNetworkInfoDialog()
@@ -550,7 +544,8 @@ void WelcomeScreen::showNetworkInfoDialog()
     boxLayout->addWidget(address);
 
     auto *buttons = new QHBoxLayout;
-    auto *refresh = new QPushButton(icon(QStringLiteral("refresh"), colors::navy, 18), i18n::tr("refresh_ip_btn"), dialog);
+    auto *refresh =
+        new QPushButton(icon(QStringLiteral("refresh"), colors::navy, 18), i18n::tr("refresh_ip_btn"), dialog);
     refresh->setObjectName(QStringLiteral("refreshIpButton"));
     auto *close = new QPushButton(i18n::tr("close"), dialog);
     close->setObjectName(QStringLiteral("closeButton"));
@@ -586,8 +581,7 @@ void WelcomeScreen::showAboutUsDialog()
     goalLayout->addWidget(goalText);
     auto *version = label("muted", dialog);
     version->setObjectName(QStringLiteral("aboutVersion"));
-    version->setText(i18n::tr("version_label") + QLatin1Char(' ')
-                     + i18n::isolateLeftToRight(applicationVersion()));
+    version->setText(i18n::tr("version_label") + QLatin1Char(' ') + i18n::isolateLeftToRight(applicationVersion()));
     layout->addWidget(version, 0, Qt::AlignHCenter);
     auto *close = new QPushButton(i18n::tr("close"), dialog);
     close->setObjectName(QStringLiteral("closeButton"));

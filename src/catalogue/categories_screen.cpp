@@ -37,11 +37,9 @@ CategoriesLoad readCategories(const QString &dbPath)
 CategoriesScreen::CategoriesScreen(const QString &dbPath, QWidget *parent)
     : CardListPage(dbPath,
                    Texts{KV_TR_KEY("categories_title"), KV_TR_KEY("delete_selected"),
-                         KV_TR_KEY("search_category_placeholder"),
-                         KV_TR_KEY("select_all_categories"), KV_TR_KEY("no_history"),
-                         KV_TR_KEY("cat_delete_title"), KV_TR_KEY("cat_delete_msg")},
-                   CardStyle::catalogue(QStringLiteral("category"), false),
-                   editAndDeleteButtons(), parent)
+                         KV_TR_KEY("search_category_placeholder"), KV_TR_KEY("select_all_categories"),
+                         KV_TR_KEY("no_history"), KV_TR_KEY("cat_delete_title"), KV_TR_KEY("cat_delete_msg")},
+                   CardStyle::catalogue(QStringLiteral("category"), false), editAndDeleteButtons(), parent)
 {
     setObjectName(QStringLiteral("categoriesScreen"));
     m_add = addHeaderButton(KV_TR_KEY("cat_add_new"), QStringLiteral("add"), Qt::white, "primary",
@@ -61,17 +59,18 @@ std::function<bool(int)> CategoriesScreen::makeFilter() const
 void CategoriesScreen::loadCategories()
 {
     const int ticket = startLoading();
-    runInBackground(this, [path = dbPath()] { return readCategories(path); },
-                    [this, ticket](const CategoriesLoad &result) {
-                        if (!isLatestLoad(ticket))
-                            return; // a newer load is on its way
-                        m_rows = result.rows;
-                        m_lowerNames = result.lowerNames;
-                        rowsReplaced();
-                    },
-                    [this, ticket](const Failure &failure) {
-                        loadFailed(ticket, QStringLiteral("Error loading categories: "), failure);
-                    });
+    runInBackground(
+        this, [path = dbPath()] { return readCategories(path); },
+        [this, ticket](const CategoriesLoad &result) {
+            if (!isLatestLoad(ticket))
+                return; // a newer load is on its way
+            m_rows = result.rows;
+            m_lowerNames = result.lowerNames;
+            rowsReplaced();
+        },
+        [this, ticket](const Failure &failure) {
+            loadFailed(ticket, QStringLiteral("Error loading categories: "), failure);
+        });
 }
 
 void CategoriesScreen::deleteCategories(const QList<qint64> &ids)
@@ -82,8 +81,7 @@ void CategoriesScreen::deleteCategories(const QList<qint64> &ids)
 
 void CategoriesScreen::showCategoryDialog(const std::optional<Category> &existingCat)
 {
-    auto *dialog = new CardEditDialog(this, i18n::tr(existingCat ? "cat_edit" : "cat_add_new"),
-                                      i18n::tr("save"));
+    auto *dialog = new CardEditDialog(this, i18n::tr(existingCat ? "cat_edit" : "cat_add_new"), i18n::tr("save"));
     auto *box = new QLineEdit;
     box->setObjectName(QStringLiteral("categoryNameBox"));
     box->setPlaceholderText(i18n::tr("cat_placeholder"));
@@ -137,8 +135,7 @@ void CategoriesScreen::saveCategoryEdit(CardEditDialog *dialog, QLineEdit *box, 
                 };
                 choices.replaceTheirs = [this, dialog, box, theirs] { saveCategoryEdit(dialog, box, theirs); };
             }
-            showConflict(dialog, deleted, c.changedAt, {{i18n::tr("category_name"), theirs.name, name}},
-                         choices);
+            showConflict(dialog, deleted, c.changedAt, {{i18n::tr("category_name"), theirs.name, name}}, choices);
         });
 }
 

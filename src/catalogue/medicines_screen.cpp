@@ -22,7 +22,6 @@ namespace kavoru::ui {
 
 namespace {
 
-
 const QString kLoadFailurePrefix = QStringLiteral("Error loading medicines: ");
 
 struct MedicinesLoad {
@@ -63,21 +62,19 @@ QList<SuggestionBox::Entry> categoryEntries(const QList<Category> &categories)
 MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
     : CardListPage(dbPath,
                    Texts{KV_TR_KEY("medicines_title"), KV_TR_KEY("delete_selected"),
-                         KV_TR_KEY("search_medicine_placeholder"),
-                         KV_TR_KEY("select_all_medicines"), KV_TR_KEY("no_medicines_found"),
-                         KV_TR_KEY("bulk_delete_title"), KV_TR_KEY("bulk_delete_msg")},
-                   CardStyle::catalogue(QStringLiteral("medication"), true),
-                   editAndDeleteButtons(), parent)
+                         KV_TR_KEY("search_medicine_placeholder"), KV_TR_KEY("select_all_medicines"),
+                         KV_TR_KEY("no_medicines_found"), KV_TR_KEY("bulk_delete_title"), KV_TR_KEY("bulk_delete_msg")},
+                   CardStyle::catalogue(QStringLiteral("medication"), true), editAndDeleteButtons(), parent)
 {
     setObjectName(QStringLiteral("medicinesScreen"));
 
-    m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"),
-                               colors::accent, "plainAccent", QStringLiteral("importButton"));
-    m_export = addHeaderButton(KV_TR_KEY("export_excel_btn"), QStringLiteral("file_download"),
-                               Qt::white, nullptr, QStringLiteral("exportButton"));
+    m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"), colors::accent,
+                               "plainAccent", QStringLiteral("importButton"));
+    m_export = addHeaderButton(KV_TR_KEY("export_excel_btn"), QStringLiteral("file_download"), Qt::white, nullptr,
+                               QStringLiteral("exportButton"));
     setStyleTone(m_export, "exportBlue");
-    m_add = addHeaderButton(KV_TR_KEY("add_new_medicine_btn"), QStringLiteral("add"), Qt::white,
-                            "primary", QStringLiteral("addButton"));
+    m_add = addHeaderButton(KV_TR_KEY("add_new_medicine_btn"), QStringLiteral("add"), Qt::white, "primary",
+                            QStringLiteral("addButton"));
     connect(m_import, &QPushButton::clicked, this, [this] { importMedicinesFromExcel(); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportMedicinesToExcel(); });
     connect(m_add, &QPushButton::clicked, this, [this] { showMedicineDialog(std::nullopt); });
@@ -91,11 +88,10 @@ MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
         m_categoryFilter->setAccessibleName(i18n::tr("filter_category_placeholder"));
     });
     // Only a choice sets the filter; emptying the box removes it; other typing changes nothing.
-    connect(m_categoryFilter, &SuggestionBox::entryChosen, this,
-            [this](const QString &, const QVariant &value) {
-                m_filterCategory = value.toLongLong();
-                applyFilters();
-            });
+    connect(m_categoryFilter, &SuggestionBox::entryChosen, this, [this](const QString &, const QVariant &value) {
+        m_filterCategory = value.toLongLong();
+        applyFilters();
+    });
     connect(m_categoryFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.isEmpty()) {
             m_filterCategory.reset();
@@ -130,8 +126,7 @@ std::function<bool(int)> MedicinesScreen::makeFilter() const
     return [this, needle, category](int row) {
         if (category && m_rows.at(row).categoryId != category)
             return false;
-        return needle.isEmpty() || m_lowerNames1.at(row).contains(needle)
-               || m_lowerNames2.at(row).contains(needle);
+        return needle.isEmpty() || m_lowerNames1.at(row).contains(needle) || m_lowerNames2.at(row).contains(needle);
     };
 }
 
@@ -155,47 +150,43 @@ void MedicinesScreen::updateCategoryEntries()
 void MedicinesScreen::loadData()
 {
     const int ticket = startLoading();
-    runInBackground(this, [path = dbPath()] { return readMedicines(path); },
-                    [this, ticket](const MedicinesLoad &result) {
-                        if (!isLatestLoad(ticket))
-                            return; // a newer load is on its way
-                        if (result.listing.categoriesRead) {
-                            m_categories = result.listing.categories;
-                            updateCategoryEntries();
-                        }
-                        if (result.failure) {
-                            loadFailed(ticket, kLoadFailurePrefix, *result.failure);
-                            return;
-                        }
-                        m_rows = result.listing.medicines;
-                        m_lowerNames1 = result.lower1;
-                        m_lowerNames2 = result.lower2;
-                        rowsReplaced();
-                    },
-                    [this, ticket](const Failure &failure) {
-                        loadFailed(ticket, kLoadFailurePrefix, failure);
-                    });
+    runInBackground(
+        this, [path = dbPath()] { return readMedicines(path); },
+        [this, ticket](const MedicinesLoad &result) {
+            if (!isLatestLoad(ticket))
+                return; // a newer load is on its way
+            if (result.listing.categoriesRead) {
+                m_categories = result.listing.categories;
+                updateCategoryEntries();
+            }
+            if (result.failure) {
+                loadFailed(ticket, kLoadFailurePrefix, *result.failure);
+                return;
+            }
+            m_rows = result.listing.medicines;
+            m_lowerNames1 = result.lower1;
+            m_lowerNames2 = result.lower2;
+            rowsReplaced();
+        },
+        [this, ticket](const Failure &failure) { loadFailed(ticket, kLoadFailurePrefix, failure); });
 }
 
 void MedicinesScreen::deleteMedicines(const QList<qint64> &ids)
 {
     deleteAndReload([path = dbPath(), ids] { CatalogueStore::deleteMedicines(path, ids); },
-                    QStringLiteral("Error deleting medicines: "), [this] {
-        showMessage(i18n::tr("success_title"), i18n::tr("medicines_deleted_success"));
-    });
+                    QStringLiteral("Error deleting medicines: "),
+                    [this] { showMessage(i18n::tr("success_title"), i18n::tr("medicines_deleted_success")); });
 }
 
 void MedicinesScreen::showMessage(const QString &title, const QString &message, bool isError)
 {
-    MessageDialog::show(this, isError ? MessageDialog::Kind::Error : MessageDialog::Kind::Info,
-                        title, message);
+    MessageDialog::show(this, isError ? MessageDialog::Kind::Error : MessageDialog::Kind::Info, title, message);
 }
 
 void MedicinesScreen::showMedicineDialog(const std::optional<Medicine> &existingMed)
 {
-    auto *dialog = new CardEditDialog(
-        this, i18n::tr(existingMed ? "edit_medicine" : "add_new_medicine"), i18n::tr("save_btn"),
-        440);
+    auto *dialog = new CardEditDialog(this, i18n::tr(existingMed ? "edit_medicine" : "add_new_medicine"),
+                                      i18n::tr("save_btn"), 440);
     auto *name1 = new QLineEdit;
     name1->setObjectName(QStringLiteral("name1Box"));
     name1->setPlaceholderText(i18n::tr("med_name1_placeholder"));
@@ -217,8 +208,7 @@ void MedicinesScreen::showMedicineDialog(const std::optional<Medicine> &existing
 
     // The chosen category: the edited row's until an entry is chosen or the box is emptied;
     // text typed without choosing is not a category.
-    auto chosen = std::make_shared<std::optional<qint64>>(
-        existingMed ? existingMed->categoryId : std::nullopt);
+    auto chosen = std::make_shared<std::optional<qint64>>(existingMed ? existingMed->categoryId : std::nullopt);
     connect(category, &SuggestionBox::entryChosen, dialog,
             [chosen](const QString &, const QVariant &value) { *chosen = value.toLongLong(); });
     connect(category, &QLineEdit::textChanged, dialog, [chosen](const QString &text) {
@@ -309,9 +299,12 @@ namespace {
 
 csvexchange::Texts csvTexts()
 {
-    csvexchange::Texts texts{KV_TR_KEY("export_dialog_title"), KV_TR_KEY("export_success_msg"),
-                             KV_TR_KEY("export_error_msg"),    KV_TR_KEY("import_dialog_title"),
-                             KV_TR_KEY("import_success_msg"),  KV_TR_KEY("import_error_msg"),
+    csvexchange::Texts texts{KV_TR_KEY("export_dialog_title"),
+                             KV_TR_KEY("export_success_msg"),
+                             KV_TR_KEY("export_error_msg"),
+                             KV_TR_KEY("import_dialog_title"),
+                             KV_TR_KEY("import_success_msg"),
+                             KV_TR_KEY("import_error_msg"),
                              QStringLiteral("medicines_export.csv"),
                              QStringLiteral("Error exporting medicines: "),
                              QStringLiteral("Error importing medicines: "),
@@ -323,8 +316,8 @@ csvexchange::Texts csvTexts()
 
 void MedicinesScreen::exportMedicinesToExcel()
 {
-    csvexchange::exportFile(this, [path = dbPath()] { return catalogue::exportMedicinesCsv(path); },
-                            csvTexts());
+    csvexchange::exportFile(
+        this, [path = dbPath()] { return catalogue::exportMedicinesCsv(path); }, csvTexts());
 }
 
 void MedicinesScreen::importMedicinesFromExcel()

@@ -46,8 +46,7 @@ private:
     void showMedicineDialog(const std::optional<Medicine> &existingMed);
     // The save of the dialog's fields over `loaded`; a change made meanwhile on another
     // computer is shown with the choices.
-    void saveMedicineEdit(CardEditDialog *dialog, const kavoru::Medicine &loaded,
-                          const kavoru::Medicine &edited);
+    void saveMedicineEdit(CardEditDialog *dialog, const kavoru::Medicine &loaded, const kavoru::Medicine &edited);
     void saveNewMedicine(CardEditDialog *dialog, const kavoru::Medicine &medicine);
     // A category's name as the lists show it; empty for none or one that is gone.
     QString categoryName(std::optional<qint64> categoryId) const;

@@ -36,18 +36,16 @@ InstructionsLoad readInstructions(const QString &dbPath)
 
 UsageInstructionsScreen::UsageInstructionsScreen(const QString &dbPath, QWidget *parent)
     : CardListPage(dbPath,
-                   Texts{KV_TR_KEY("usage_instructions_title"),
-                         KV_TR_KEY("delete_selected_instructions"),
-                         KV_TR_KEY("search_instruction_placeholder"),
-                         KV_TR_KEY("select_all_instructions"), KV_TR_KEY("no_instructions_found"),
-                         KV_TR_KEY("bulk_delete_instruction_title"),
+                   Texts{KV_TR_KEY("usage_instructions_title"), KV_TR_KEY("delete_selected_instructions"),
+                         KV_TR_KEY("search_instruction_placeholder"), KV_TR_KEY("select_all_instructions"),
+                         KV_TR_KEY("no_instructions_found"), KV_TR_KEY("bulk_delete_instruction_title"),
                          KV_TR_KEY("bulk_delete_instruction_msg")},
-                   CardStyle::catalogue(QStringLiteral("integration_instructions"), false),
-                   editAndDeleteButtons(), parent)
+                   CardStyle::catalogue(QStringLiteral("integration_instructions"), false), editAndDeleteButtons(),
+                   parent)
 {
     setObjectName(QStringLiteral("usageInstructionsScreen"));
-    m_add = addHeaderButton(KV_TR_KEY("add_new_instruction_btn"), QStringLiteral("add"),
-                            Qt::white, "primary", QStringLiteral("addButton"));
+    m_add = addHeaderButton(KV_TR_KEY("add_new_instruction_btn"), QStringLiteral("add"), Qt::white, "primary",
+                            QStringLiteral("addButton"));
     connect(m_add, &QPushButton::clicked, this, [this] { showInstructionDialog(std::nullopt); });
     loadInstructions();
 }
@@ -63,18 +61,18 @@ std::function<bool(int)> UsageInstructionsScreen::makeFilter() const
 void UsageInstructionsScreen::loadInstructions()
 {
     const int ticket = startLoading();
-    runInBackground(this, [path = dbPath()] { return readInstructions(path); },
-                    [this, ticket](const InstructionsLoad &result) {
-                        if (!isLatestLoad(ticket))
-                            return; // a newer load is on its way
-                        m_rows = result.rows;
-                        m_lowerTexts = result.lowerTexts;
-                        rowsReplaced();
-                    },
-                    [this, ticket](const Failure &failure) {
-                        loadFailed(ticket, QStringLiteral("Error loading usage instructions: "),
-                                   failure);
-                    });
+    runInBackground(
+        this, [path = dbPath()] { return readInstructions(path); },
+        [this, ticket](const InstructionsLoad &result) {
+            if (!isLatestLoad(ticket))
+                return; // a newer load is on its way
+            m_rows = result.rows;
+            m_lowerTexts = result.lowerTexts;
+            rowsReplaced();
+        },
+        [this, ticket](const Failure &failure) {
+            loadFailed(ticket, QStringLiteral("Error loading usage instructions: "), failure);
+        });
 }
 
 void UsageInstructionsScreen::deleteInstructions(const QList<qint64> &ids)
@@ -83,12 +81,10 @@ void UsageInstructionsScreen::deleteInstructions(const QList<qint64> &ids)
                     QStringLiteral("Error deleting usage instructions: "));
 }
 
-void UsageInstructionsScreen::showInstructionDialog(
-    const std::optional<Instruction> &existingInstruction)
+void UsageInstructionsScreen::showInstructionDialog(const std::optional<Instruction> &existingInstruction)
 {
-    auto *dialog = new CardEditDialog(
-        this, i18n::tr(existingInstruction ? "edit_instruction" : "add_new_instruction"),
-        i18n::tr("save_btn"), 440);
+    auto *dialog = new CardEditDialog(this, i18n::tr(existingInstruction ? "edit_instruction" : "add_new_instruction"),
+                                      i18n::tr("save_btn"), 440);
     auto *box = new QLineEdit;
     box->setObjectName(QStringLiteral("instructionBox"));
     box->setPlaceholderText(i18n::tr("instruction_placeholder"));
@@ -112,8 +108,7 @@ void UsageInstructionsScreen::showInstructionDialog(
     box->setFocus();
 }
 
-void UsageInstructionsScreen::saveInstructionEdit(CardEditDialog *dialog, QLineEdit *box,
-                                                  const Instruction &loaded)
+void UsageInstructionsScreen::saveInstructionEdit(CardEditDialog *dialog, QLineEdit *box, const Instruction &loaded)
 {
     const QString text = box->text().trimmed();
     if (text.isEmpty())
@@ -143,8 +138,8 @@ void UsageInstructionsScreen::saveInstructionEdit(CardEditDialog *dialog, QLineE
                 };
                 choices.replaceTheirs = [this, dialog, box, theirs] { saveInstructionEdit(dialog, box, theirs); };
             }
-            showConflict(dialog, deleted, c.changedAt,
-                         {{i18n::tr("instruction_name_label"), theirs.text, text}}, choices);
+            showConflict(dialog, deleted, c.changedAt, {{i18n::tr("instruction_name_label"), theirs.text, text}},
+                         choices);
         });
 }
 

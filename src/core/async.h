@@ -77,24 +77,25 @@ namespace detail {
 std::mutex &handOverMutex();
 
 // One of the two is set once the work has run.
-template <typename Value>
-struct Outcome {
+template <typename Value> struct Outcome {
     std::optional<Value> value;
     std::exception_ptr error;
 };
 
-template <typename Work, typename Value>
-class BackgroundTask : public QRunnable
+template <typename Work, typename Value> class BackgroundTask : public QRunnable
 {
 public:
     BackgroundTask(Work &&work, std::shared_ptr<Outcome<Value>> outcome, QFutureInterface<void> done)
-        : m_work(std::forward<Work>(work)), m_outcome(std::move(outcome)), m_done(std::move(done))
-    {
-    }
+        : m_work(std::forward<Work>(work))
+        , m_outcome(std::move(outcome))
+        , m_done(std::move(done))
+    { }
 
     void run() override
     {
-        { std::lock_guard queued(handOverMutex()); }
+        {
+            std::lock_guard queued(handOverMutex());
+        }
         std::optional<Value> value;
         std::exception_ptr error;
         try {
@@ -127,8 +128,7 @@ private:
 // the other thread through futexes that ThreadSanitizer does not see, so what Qt builds for the
 // call here is kept out of its view: `call` carries values of its own, and whatever else it
 // reads it reads under a lock.
-template <typename Call>
-void queueOnThreadOf(QObject *context, Call &&call)
+template <typename Call> void queueOnThreadOf(QObject *context, Call &&call)
 {
 #ifdef KAVORU_THREAD_SANITIZER
     __tsan_ignore_thread_begin();
@@ -153,28 +153,28 @@ void runInBackground(QObject *owner, Work &&work, Then &&then, OnError &&onError
     QFutureInterface<void> done;
     done.reportStarted();
     auto *watcher = new QFutureWatcher<void>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, owner,
-                     [watcher, outcome, then = std::forward<Then>(then),
-                      onError = std::forward<OnError>(onError)]() mutable {
-                         watcher->deleteLater();
-                         std::optional<Failure> failure;
-                         try {
-                             std::unique_lock handed(detail::handOverMutex());
-                             const std::exception_ptr error = std::move(outcome->error);
-                             std::optional<Value> value = std::move(outcome->value);
-                             handed.unlock();
-                             if (error)
-                                 std::rethrow_exception(error);
-                             if constexpr (std::is_void_v<Result>)
-                                 then();
-                             else
-                                 then(std::move(*value));
-                         } catch (...) {
-                             failure = currentFailure();
-                         }
-                         if (failure)
-                             onError(*failure);
-                     });
+    QObject::connect(
+        watcher, &QFutureWatcherBase::finished, owner,
+        [watcher, outcome, then = std::forward<Then>(then), onError = std::forward<OnError>(onError)]() mutable {
+            watcher->deleteLater();
+            std::optional<Failure> failure;
+            try {
+                std::unique_lock handed(detail::handOverMutex());
+                const std::exception_ptr error = std::move(outcome->error);
+                std::optional<Value> value = std::move(outcome->value);
+                handed.unlock();
+                if (error)
+                    std::rethrow_exception(error);
+                if constexpr (std::is_void_v<Result>)
+                    then();
+                else
+                    then(std::move(*value));
+            } catch (...) {
+                failure = currentFailure();
+            }
+            if (failure)
+                onError(*failure);
+        });
     watcher->setFuture(done.future());
     std::lock_guard queued(detail::handOverMutex());
     ioPool()->start(new detail::BackgroundTask<Work, Value>(std::forward<Work>(work), outcome, done));

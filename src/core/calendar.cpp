@@ -10,18 +10,23 @@ namespace {
 
 // Solar Hijri years at which the pattern of leap years changes; between two of them leap
 // years follow the 33-year rule. The table covers the years -61 to 3177.
-constexpr std::array<int, 20> kBreaks = {-61,  9,    38,   199,  426,  686,  756,
-                                         818,  1111, 1181, 1210, 1635, 2060, 2097,
-                                         2192, 2262, 2324, 2394, 2456, 3178};
+constexpr std::array<int, 20> kBreaks = {-61,  9,    38,   199,  426,  686,  756,  818,  1111, 1181,
+                                         1210, 1635, 2060, 2097, 2192, 2262, 2324, 2394, 2456, 3178};
 
 struct YearStart {
-    bool leap;  // the Solar Hijri year `jy` has 366 days
-    int march;  // the day in March of its Gregorian year on which it begins
+    bool leap; // the Solar Hijri year `jy` has 366 days
+    int march; // the day in March of its Gregorian year on which it begins
 };
 
 // Division and remainder rounding toward zero, as the break-table arithmetic is written.
-constexpr int quot(int a, int b) { return a / b; }
-constexpr int rem(int a, int b) { return a % b; }
+constexpr int quot(int a, int b)
+{
+    return a / b;
+}
+constexpr int rem(int a, int b)
+{
+    return a % b;
+}
 
 YearStart yearStart(int jy)
 {
@@ -80,23 +85,26 @@ ShamsiDate toShamsi(int y, int m, int d)
     return {jy, int(7 + k / 30), int(k % 30 + 1)};
 }
 
-ShamsiDate toShamsi(const QDate &date) { return toShamsi(date.year(), date.month(), date.day()); }
+ShamsiDate toShamsi(const QDate &date)
+{
+    return toShamsi(date.year(), date.month(), date.day());
+}
 
 QString pashtoMonthName(int month)
 {
     static const std::array<QString, 12> names = {
-        QStringLiteral("\u0648\u0631\u064A"),                          // وري
-        QStringLiteral("\u063A\u0648\u06CC\u06CC"),                    // غویی
-        QStringLiteral("\u063A\u0628\u0631\u06AB\u0648\u0644\u06CC"),  // غبرګولی
-        QStringLiteral("\u062A\u06CC\u0631"),                          // تیر
-        QStringLiteral("\u0632\u0645\u0631\u06CC"),                    // زمری
-        QStringLiteral("\u0648\u0648\u0632\u06CC"),                    // ووزی
-        QStringLiteral("\u062A\u0644\u0647"),                          // تله
-        QStringLiteral("\u0644\u0693\u0645"),                          // لړم
-        QStringLiteral("\u0644\u06CC\u0646\u062F\u06CD"),              // لیندۍ
-        QStringLiteral("\u0645\u0631\u063A\u0648\u0645\u06CC"),        // مرغومی
-        QStringLiteral("\u0633\u0644\u0648\u0627\u063A\u0647"),        // سلواغه
-        QStringLiteral("\u06A9\u0628"),                                // کب
+        QStringLiteral("\u0648\u0631\u064A"),                         // وري
+        QStringLiteral("\u063A\u0648\u06CC\u06CC"),                   // غویی
+        QStringLiteral("\u063A\u0628\u0631\u06AB\u0648\u0644\u06CC"), // غبرګولی
+        QStringLiteral("\u062A\u06CC\u0631"),                         // تیر
+        QStringLiteral("\u0632\u0645\u0631\u06CC"),                   // زمری
+        QStringLiteral("\u0648\u0648\u0632\u06CC"),                   // ووزی
+        QStringLiteral("\u062A\u0644\u0647"),                         // تله
+        QStringLiteral("\u0644\u0693\u0645"),                         // لړم
+        QStringLiteral("\u0644\u06CC\u0646\u062F\u06CD"),             // لیندۍ
+        QStringLiteral("\u0645\u0631\u063A\u0648\u0645\u06CC"),       // مرغومی
+        QStringLiteral("\u0633\u0644\u0648\u0627\u063A\u0647"),       // سلواغه
+        QStringLiteral("\u06A9\u0628"),                               // کب
     };
     if (month < 1 || month > 12)
         return {};
@@ -111,7 +119,10 @@ QString convertToShamsi(const QDate &date)
     return QStringLiteral("%1 %2 %3").arg(s.year).arg(pashtoMonthName(s.month)).arg(s.day);
 }
 
-QString convertToShamsi(const QDateTime &dateTime) { return convertToShamsi(dateTime.date()); }
+QString convertToShamsi(const QDateTime &dateTime)
+{
+    return convertToShamsi(dateTime.date());
+}
 
 namespace {
 const QLocale &usEnglish()

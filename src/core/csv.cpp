@@ -11,9 +11,15 @@ namespace {
 constexpr QChar kQuote = u'"';
 constexpr QChar kBom = QChar(0xFEFF);
 
-bool isLineBreak(QChar c) { return c == u'\r' || c == u'\n'; }
+bool isLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
 
-qsizetype skipBom(const QString &text) { return text.startsWith(kBom) ? 1 : 0; }
+qsizetype skipBom(const QString &text)
+{
+    return text.startsWith(kBom) ? 1 : 0;
+}
 
 // Index just past the line break at `i` (CR LF, CR or LF).
 qsizetype pastLineBreak(const QString &text, qsizetype i)
@@ -41,8 +47,7 @@ public:
         , m_line(firstLine)
         , m_resume(resumeAfterUnclosed)
         , m_fieldsNeeded(fieldsNeeded)
-    {
-    }
+    { }
 
     bool atEnd() const { return m_pos >= m_text.size(); }
     qsizetype position() const { return m_pos; }
@@ -110,10 +115,7 @@ private:
         return QStringView(m_text).mid(i).startsWith(m_delimiter);
     }
 
-    bool endsField(qsizetype i) const
-    {
-        return i >= m_text.size() || isLineBreak(m_text.at(i)) || delimiterAt(i);
-    }
+    bool endsField(qsizetype i) const { return i >= m_text.size() || isLineBreak(m_text.at(i)) || delimiterAt(i); }
 
     // Reads the field at m_pos and leaves m_pos on the delimiter, line break or end after it.
     QString readField()
@@ -320,7 +322,10 @@ QString quoted(const QString &field)
 
 } // namespace
 
-QString encodeField(const QString &field) { return needsQuotes(field) ? quoted(field) : field; }
+QString encodeField(const QString &field)
+{
+    return needsQuotes(field) ? quoted(field) : field;
+}
 
 QString encode(const QList<Row> &rows)
 {
@@ -335,8 +340,7 @@ QString encode(const QList<Row> &rows)
             const QString &field = row.at(f);
             // The very first field must not read back as a "sep=" line or a byte-order mark.
             const bool first = r == 0 && f == 0;
-            if (first && (field.startsWith(QLatin1String("sep="), Qt::CaseInsensitive)
-                          || field.startsWith(kBom)))
+            if (first && (field.startsWith(QLatin1String("sep="), Qt::CaseInsensitive) || field.startsWith(kBom)))
                 out += quoted(field);
             else
                 out += encodeField(field);
@@ -345,9 +349,15 @@ QString encode(const QList<Row> &rows)
     return out;
 }
 
-QByteArray encodeUtf8(const QList<Row> &rows) { return encode(rows).toUtf8(); }
+QByteArray encodeUtf8(const QList<Row> &rows)
+{
+    return encode(rows).toUtf8();
+}
 
-QString detectDelimiter(const QString &text) { return detectFrom(text, skipBom(text)); }
+QString detectDelimiter(const QString &text)
+{
+    return detectFrom(text, skipBom(text));
+}
 
 namespace {
 
@@ -390,9 +400,9 @@ Table decodeTable(const QString &text, const QStringList &columns)
     const QString given = readSepLine(text, pos);
     const int line = pos > start ? 2 : 1;
 
-    const QStringList candidates = given.isEmpty()
-        ? QStringList{QStringLiteral(","), QStringLiteral(";"), QStringLiteral("\t"), QStringLiteral("|")}
-        : QStringList{given};
+    const QStringList candidates = given.isEmpty() ? QStringList{QStringLiteral(","), QStringLiteral(";"),
+                                                                 QStringLiteral("\t"), QStringLiteral("|")}
+                                                   : QStringList{given};
     for (const QString &delimiter : candidates) {
         Parser parser(text, pos, delimiter, line, true, columns.size());
         std::optional<Record> header = parser.next();
@@ -433,8 +443,7 @@ QList<Row> decode(const QString &text)
 
 QList<Row> decodeWith(const QString &text, const QString &delimiter)
 {
-    return Parser(text, skipBom(text), delimiter.isEmpty() ? QStringLiteral(",") : delimiter)
-        .rows();
+    return Parser(text, skipBom(text), delimiter.isEmpty() ? QStringLiteral(",") : delimiter).rows();
 }
 
 namespace {

@@ -77,8 +77,8 @@ struct Table {
     // The header is the first record that is not blank; it fits when its first fields are the
     // expected column names (trimmed, letter case aside).
     bool headerFits = false;
-    Row header;          // as split by `delimiter`
-    int headerLine = 0;  // 0 when the text holds no record at all
+    Row header;            // as split by `delimiter`
+    int headerLine = 0;    // 0 when the text holds no record at all
     QList<Record> records; // the records after a fitting header, blank ones dropped
 };
 

@@ -12,9 +12,9 @@ namespace kavoru {
 // A line of an imported file whose record was not stored, and why.
 struct SkippedLine {
     enum class Reason {
-        TooFewFields,   // `fields` fields where `expected` are needed
-        UnclosedQuote,  // a double quote opened on this line is not closed (csv::Record)
-        NoName,         // the name the record must have is empty
+        TooFewFields,  // `fields` fields where `expected` are needed
+        UnclosedQuote, // a double quote opened on this line is not closed (csv::Record)
+        NoName,        // the name the record must have is empty
     };
     int line = 0;
     Reason reason = Reason::TooFewFields;
@@ -26,17 +26,17 @@ struct SkippedLine {
 // What a CSV import of the clinic's data did.
 struct ImportOutcome {
     enum class Kind {
-        Imported,     // at least one record stored; `skipped` lists the others
-        EmptyFile,    // no record after the header (or none at all)
-        WrongHeader,  // no delimiter splits the header into `columns`; nothing stored
-        NoUsableRow,  // records after the header, none of them usable (`skipped` says why)
-        Failed,       // the file could not be read or a record failed (`failure`)
+        Imported,    // at least one record stored; `skipped` lists the others
+        EmptyFile,   // no record after the header (or none at all)
+        WrongHeader, // no delimiter splits the header into `columns`; nothing stored
+        NoUsableRow, // records after the header, none of them usable (`skipped` says why)
+        Failed,      // the file could not be read or a record failed (`failure`)
     };
     Kind kind = Kind::Failed;
-    int imported = 0;            // records stored (and kept, also when a later record failed)
-    QList<SkippedLine> skipped;  // in file order
-    QStringList columns;         // the expected header
-    Failure failure;             // why, when Failed
+    int imported = 0;           // records stored (and kept, also when a later record failed)
+    QList<SkippedLine> skipped; // in file order
+    QStringList columns;        // the expected header
+    Failure failure;            // why, when Failed
 };
 
 // Writes exported bytes to `path` (a UNC path through the network root), replacing a file that

@@ -12,8 +12,7 @@ DbError::DbError(const QString &message, FailureCause cause, int code)
     , m_message(message)
     , m_cause(cause)
     , m_code(code)
-{
-}
+{ }
 
 const char *failureMessageKey(FailureCause cause)
 {
@@ -91,14 +90,13 @@ QString Failure::messageWithDetails() const
     // The details are the engine's English text (often with a path): one left-to-right run
     // inside a right-to-left message.
     return message() + QLatin1Char('\n') + i18n::tr("error_details") + QStringLiteral(": ")
-        + i18n::isolateLeftToRight(details);
+           + i18n::isolateLeftToRight(details);
 }
 
 void logFailure(const QString &prefix, const Failure &failure)
 {
-    diagnostics::logError(prefix, failure.details.isEmpty()
-                                      ? QString::fromLatin1(failureMessageKey(failure.cause))
-                                      : failure.details);
+    diagnostics::logError(prefix, failure.details.isEmpty() ? QString::fromLatin1(failureMessageKey(failure.cause))
+                                                            : failure.details);
 }
 
 Failure currentFailure()

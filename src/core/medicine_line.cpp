@@ -21,8 +21,7 @@ QStringList splitDose(const QString &dose, const QStringList &defaults)
     return parts.mid(0, 4);
 }
 
-QString joinDose(const QString &morning, const QString &noon, const QString &afternoon,
-                 const QString &night)
+QString joinDose(const QString &morning, const QString &noon, const QString &afternoon, const QString &night)
 {
     return QStringList{morning, noon, afternoon, night}.join(QLatin1Char('-'));
 }

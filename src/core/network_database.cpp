@@ -76,8 +76,7 @@ QString hostOf(const QString &serverText)
 QString candidateFileName(const QString &localPath)
 {
     if (localPath.endsWith(QLatin1String(".db"))) {
-        const qsizetype cut = qMax(localPath.lastIndexOf(QLatin1Char('\\')),
-                                   localPath.lastIndexOf(QLatin1Char('/')));
+        const qsizetype cut = qMax(localPath.lastIndexOf(QLatin1Char('\\')), localPath.lastIndexOf(QLatin1Char('/')));
         return localPath.mid(cut + 1);
     }
     return QString::fromLatin1(kDefaultFileName);
@@ -93,10 +92,8 @@ QString sharePath(const QString &host, const QString &folder, const QString &fil
     return shareFolderPath(host, folder) + QLatin1Char('\\') + fileName;
 }
 
-std::optional<QString> resolveNetworkDatabase(const std::optional<QString> &pickedFile,
-                                              const QString &serverText,
-                                              const QString &folderText,
-                                              const QString &localPath)
+std::optional<QString> resolveNetworkDatabase(const std::optional<QString> &pickedFile, const QString &serverText,
+                                              const QString &folderText, const QString &localPath)
 {
     if (pickedFile && !pickedFile->isEmpty() && fileExists(*pickedFile))
         return *pickedFile;

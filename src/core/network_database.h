@@ -24,9 +24,7 @@ QString sharePath(const QString &host, const QString &folder, const QString &fil
 //   3. the first ".db" file that the listing of \\host\folder returns.
 // nullopt when none is found. A share that cannot be listed is logged as
 // "Network access error: ". Blocks on the network: call it off the UI thread.
-std::optional<QString> resolveNetworkDatabase(const std::optional<QString> &pickedFile,
-                                              const QString &serverText,
-                                              const QString &folderText,
-                                              const QString &localPath);
+std::optional<QString> resolveNetworkDatabase(const std::optional<QString> &pickedFile, const QString &serverText,
+                                              const QString &folderText, const QString &localPath);
 
 } // namespace kavoru::network

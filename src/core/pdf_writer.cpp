@@ -139,8 +139,7 @@ class Writer
 public:
     explicit Writer(QIODevice &out)
         : m_out(out)
-    {
-    }
+    { }
 
     // A short write is followed by another for the rest: a full disk shows as a short write
     // first and only the next write reports the system's reason.
@@ -181,9 +180,8 @@ public:
         QByteArray table = "xref\n0 " + QByteArray::number(m_offsets.size() + 1) + "\n0000000000 65535 f \n";
         for (qint64 offset : m_offsets)
             table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-        table += "trailer\n<< /Size " + QByteArray::number(m_offsets.size() + 1) + " /Root "
-                 + QByteArray::number(root) + " 0 R >>\nstartxref\n" + QByteArray::number(xref)
-                 + "\n%%EOF\n";
+        table += "trailer\n<< /Size " + QByteArray::number(m_offsets.size() + 1) + " /Root " + QByteArray::number(root)
+                 + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
         raw(table);
     }
 
@@ -240,13 +238,11 @@ EncodedImage encodeImage(const QImage &image, Planes &planes)
 }
 
 // Makes a PDF file at `path` with `write`; a failed write leaves no file.
-template <typename Write>
-void writeFile(const QString &path, Write &&write)
+template <typename Write> void writeFile(const QString &path, Write &&write)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()),
-                       FailureCause::FileAccess);
+        throw PdfError(QStringLiteral("%1: %2").arg(path, file.errorString()), FailureCause::FileAccess);
     try {
         write(file);
     } catch (const PdfError &e) {
@@ -255,8 +251,7 @@ void writeFile(const QString &path, Write &&write)
         throw PdfError(QStringLiteral("%1: %2").arg(path, e.message()), e.cause());
     }
     if (!file.commit())
-        throw PdfError(QStringLiteral("%1: %2").arg(path, deviceError(file)),
-                       FailureCause::FileAccess);
+        throw PdfError(QStringLiteral("%1: %2").arg(path, deviceError(file)), FailureCause::FileAccess);
 }
 
 } // namespace
@@ -271,8 +266,7 @@ void writeImagePages(const QList<QImage> &pages, QIODevice &out, const QSizeF &p
         if (image.isNull() || image.width() <= 0 || image.height() <= 0)
             throw PdfError(QStringLiteral("the image is empty"));
 
-    const QByteArray mediaBox =
-        "[0 0 " + number(pageSize.width(), 4) + ' ' + number(pageSize.height(), 4) + ']';
+    const QByteArray mediaBox = "[0 0 " + number(pageSize.width(), 4) + ' ' + number(pageSize.height(), 4) + ']';
     Writer pdf(out);
     pdf.raw("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     pdf.object(1, "/Type /Catalog /Pages 2 0 R");
@@ -293,32 +287,31 @@ void writeImagePages(const QList<QImage> &pages, QIODevice &out, const QSizeF &p
         next = encoded.opaque ? page + 3 : page + 4;
 
         // The picture scaled to fit the page without distortion, centred.
-        const double scale =
-            std::min(pageSize.width() / encoded.width, pageSize.height() / encoded.height);
+        const double scale = std::min(pageSize.width() / encoded.width, pageSize.height() / encoded.height);
         const double drawnWidth = encoded.width * scale;
         const double drawnHeight = encoded.height * scale;
-        const QByteArray content = "q " + number(drawnWidth, 6) + " 0 0 " + number(drawnHeight, 6)
-                                   + ' ' + number((pageSize.width() - drawnWidth) / 2, 6) + ' '
-                                   + number((pageSize.height() - drawnHeight) / 2, 6)
-                                   + " cm /Im0 Do Q\n";
-        const QByteArray size = " /Width " + QByteArray::number(encoded.width) + " /Height "
-                                + QByteArray::number(encoded.height);
+        const QByteArray content = "q " + number(drawnWidth, 6) + " 0 0 " + number(drawnHeight, 6) + ' '
+                                   + number((pageSize.width() - drawnWidth) / 2, 6) + ' '
+                                   + number((pageSize.height() - drawnHeight) / 2, 6) + " cm /Im0 Do Q\n";
+        const QByteArray size =
+            " /Width " + QByteArray::number(encoded.width) + " /Height " + QByteArray::number(encoded.height);
         const QByteArray ref = " 0 R";
 
         kids += (kids.isEmpty() ? "" : " ") + QByteArray::number(page) + ref;
-        pdf.object(page, "/Type /Page /Parent 2 0 R /MediaBox " + mediaBox
-                             + " /Resources << /XObject << /Im0 " + QByteArray::number(picture) + ref
-                             + " >> >> /Contents " + QByteArray::number(contents) + ref);
+        pdf.object(page, "/Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Resources << /XObject << /Im0 "
+                             + QByteArray::number(picture) + ref + " >> >> /Contents " + QByteArray::number(contents)
+                             + ref);
         pdf.object(contents, QByteArray(), &content);
-        pdf.object(picture, "/Type /XObject /Subtype /Image" + size
-                                + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
-                                  " /Filter /FlateDecode"
-                                + (encoded.opaque ? QByteArray()
-                                                  : " /SMask " + QByteArray::number(mask) + ref),
+        pdf.object(picture,
+                   "/Type /XObject /Subtype /Image" + size
+                       + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Interpolate true"
+                         " /Filter /FlateDecode"
+                       + (encoded.opaque ? QByteArray() : " /SMask " + QByteArray::number(mask) + ref),
                    &encoded.rgb);
         if (!encoded.opaque)
-            pdf.object(mask, "/Type /XObject /Subtype /Image" + size
-                                 + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+            pdf.object(mask,
+                       "/Type /XObject /Subtype /Image" + size
+                           + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
                        &encoded.mask);
     }
     pdf.object(2, "/Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()));
@@ -347,10 +340,8 @@ void makeFolder(const QString &folder)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
     if (error || !QFileInfo(folder).isDir()) {
-        const QString reason = error ? QString::fromStdString(error.message())
-                                     : QStringLiteral("not a folder");
-        throw PdfError(QStringLiteral("cannot create the folder %1: %2").arg(folder, reason),
-                       FailureCause::FileAccess);
+        const QString reason = error ? QString::fromStdString(error.message()) : QStringLiteral("not a folder");
+        throw PdfError(QStringLiteral("cannot create the folder %1: %2").arg(folder, reason), FailureCause::FileAccess);
     }
 }
 

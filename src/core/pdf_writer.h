@@ -7,7 +7,6 @@
 #include <QSizeF>
 #include <QString>
 
-
 class QIODevice;
 
 namespace kavoru::pdf {
@@ -23,19 +22,16 @@ class PdfError : public DbError
 public:
     explicit PdfError(const QString &message, FailureCause cause = FailureCause::Unexpected)
         : DbError(message, cause)
-    {
-    }
+    { }
 };
 
 // Writes a one-page PDF of `pageSize` points without margins whose content is `image`, scaled
 // to fit the page without distortion and centred. The image is embedded losslessly (Flate),
 // its alpha as a soft mask. Throws PdfError.
-void writeImagePage(const QImage &image, QIODevice &out,
-                    const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+void writeImagePage(const QImage &image, QIODevice &out, const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
 
 // The same into a new file at `path` (created or truncated). A failed write leaves no file.
-void writeImagePage(const QImage &image, const QString &path,
-                    const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
+void writeImagePage(const QImage &image, const QString &path, const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
 
 // A PDF of one page of `pageSize` per image, in order, each image placed on its page exactly
 // as writeImagePage() places it. Throws PdfError (also for an empty list).

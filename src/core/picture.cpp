@@ -178,7 +178,10 @@ void applyAllocationLimit()
     std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMb); });
 }
 
-int decodeCount() { return g_decoded.load(); }
+int decodeCount()
+{
+    return g_decoded.load();
+}
 
 bool isCutShort(const QByteArray &bytes)
 {
@@ -237,8 +240,7 @@ Read readScaled(const QString &path, const QSize &shown, Qt::AspectRatioMode mod
     file.close();
     if (isCutShort(bytes))
         return refused(Read::Problem::Damaged,
-                       path + QStringLiteral(": the file ends before the picture (%1 bytes)").arg(bytes.size()),
-                       size);
+                       path + QStringLiteral(": the file ends before the picture (%1 bytes)").arg(bytes.size()), size);
 
     QBuffer buffer;
     buffer.setData(bytes);
@@ -258,7 +260,7 @@ Read readScaled(const QString &path, const QSize &shown, Qt::AspectRatioMode mod
         const int bits = format != QImage::Format_Invalid ? QImage::toPixelFormat(format).bitsPerPixel() : 32;
         const qint64 decoded = size.isValid() ? qint64(size.width()) * size.height() * qMax(bits, 32) / 8 : 0;
         return refused(decoded > qint64(kAllocationLimitMb) * 1024 * 1024 ? Read::Problem::TooLarge
-                                                                           : Read::Problem::Unreadable,
+                                                                          : Read::Problem::Unreadable,
                        path + QStringLiteral(": ") + reader.errorString(), size);
     }
 
@@ -283,7 +285,8 @@ QString refusalText(const Read &read)
         return i18n::tr("picture_not_a_picture");
     case Read::Problem::TooLarge:
         return i18n::tr("picture_too_large")
-            .arg(i18n::isolateLeftToRight(QStringLiteral("%1 × %2").arg(read.fullSize.width()).arg(read.fullSize.height())),
+            .arg(i18n::isolateLeftToRight(
+                     QStringLiteral("%1 × %2").arg(read.fullSize.width()).arg(read.fullSize.height())),
                  i18n::isolate(QString::number(kMaxPixels / 1'000'000)));
     case Read::Problem::Damaged:
         return i18n::tr("picture_damaged");

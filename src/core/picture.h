@@ -24,16 +24,16 @@ void applyAllocationLimit();
 struct Read {
     enum class Problem {
         None,
-        Missing,      // no file at the path
-        NotAPicture,  // the file is not a picture in a format the program reads
-        TooLarge,     // more than kMaxPixels, or decoding it would exceed kAllocationLimitMb
-        Damaged,      // a PNG, JPEG or BMP whose file ends before the picture does (cut short)
-        Unreadable,   // a picture whose data is damaged or cannot be read
+        Missing,     // no file at the path
+        NotAPicture, // the file is not a picture in a format the program reads
+        TooLarge,    // more than kMaxPixels, or decoding it would exceed kAllocationLimitMb
+        Damaged,     // a PNG, JPEG or BMP whose file ends before the picture does (cut short)
+        Unreadable,  // a picture whose data is damaged or cannot be read
     };
     Problem problem = Problem::None;
-    QImage image;     // null unless problem is None
-    QSize fullSize;   // the picture's own size, when its header could be read
-    QString details;  // the reader's own text, for the log
+    QImage image;    // null unless problem is None
+    QSize fullSize;  // the picture's own size, when its header could be read
+    QString details; // the reader's own text, for the log
 };
 
 // Reads the picture at `path` (a local path) reduced to the size it is shown at: to cover

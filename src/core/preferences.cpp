@@ -62,12 +62,10 @@ QSettings &settings()
         } else {
 #ifdef Q_OS_WIN
             s.settings = std::make_unique<Settings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                    QStringLiteral("Kavoru"),
-                                                    QStringLiteral("Kavoru System"));
+                                                    QStringLiteral("Kavoru"), QStringLiteral("Kavoru System"));
 #else
             s.settings = std::make_unique<Settings>(QSettings::IniFormat, QSettings::UserScope,
-                                                    QStringLiteral("Kavoru"),
-                                                    QStringLiteral("Kavoru System"));
+                                                    QStringLiteral("Kavoru"), QStringLiteral("Kavoru System"));
 #endif
         }
     }
@@ -84,15 +82,13 @@ void syncNow()
     s.dirty = false;
     s.settings->sync();
     if (s.settings->status() == QSettings::AccessError)
-        diagnostics::logError(QStringLiteral("Error writing preferences: "),
-                              s.settings->fileName());
+        diagnostics::logError(QStringLiteral("Error writing preferences: "), s.settings->fileName());
 }
 
 // Runs on the application's thread: after the delay, one flush goes to the I/O pool.
 void startFlushTimer()
 {
-    QTimer::singleShot(kFlushDelayMs, QCoreApplication::instance(),
-                       [] { ioPool()->start([] { flush(); }); });
+    QTimer::singleShot(kFlushDelayMs, QCoreApplication::instance(), [] { ioPool()->start([] { flush(); }); });
 }
 
 // Must be called with the mutex held, after a change.
@@ -178,28 +174,52 @@ QStringList readList(const char *key)
 
 } // namespace
 
-std::optional<QString> locale() { return readText(kLocale); }
-void setLocale(const QString &code) { write(QString::fromLatin1(kLocale), code); }
+std::optional<QString> locale()
+{
+    return readText(kLocale);
+}
+void setLocale(const QString &code)
+{
+    write(QString::fromLatin1(kLocale), code);
+}
 
-QStringList recentDatabases() { return readList(kRecentDatabases); }
+QStringList recentDatabases()
+{
+    return readList(kRecentDatabases);
+}
 void setRecentDatabases(const QStringList &entries)
 {
     write(QString::fromLatin1(kRecentDatabases), entries);
 }
 
-std::optional<QString> lastServerIp() { return readText(kLastServerIp); }
-void setLastServerIp(const QString &value) { write(QString::fromLatin1(kLastServerIp), value); }
-std::optional<QString> lastShareFolder() { return readText(kLastShareFolder); }
+std::optional<QString> lastServerIp()
+{
+    return readText(kLastServerIp);
+}
+void setLastServerIp(const QString &value)
+{
+    write(QString::fromLatin1(kLastServerIp), value);
+}
+std::optional<QString> lastShareFolder()
+{
+    return readText(kLastShareFolder);
+}
 void setLastShareFolder(const QString &value)
 {
     write(QString::fromLatin1(kLastShareFolder), value);
 }
-std::optional<QString> lastNetworkFilePath() { return readText(kLastNetworkFilePath); }
+std::optional<QString> lastNetworkFilePath()
+{
+    return readText(kLastNetworkFilePath);
+}
 void setLastNetworkFilePath(const QString &value)
 {
     write(QString::fromLatin1(kLastNetworkFilePath), value);
 }
-void removeLastNetworkFilePath() { erase(QString::fromLatin1(kLastNetworkFilePath)); }
+void removeLastNetworkFilePath()
+{
+    erase(QString::fromLatin1(kLastNetworkFilePath));
+}
 
 int selectedDesign()
 {
@@ -208,31 +228,67 @@ int selectedDesign()
     const int design = v.toInt(&ok);
     return ok ? design : 2;
 }
-void setSelectedDesign(int design) { write(QString::fromLatin1(kSelectedDesign), design); }
+void setSelectedDesign(int design)
+{
+    write(QString::fromLatin1(kSelectedDesign), design);
+}
 
-bool isShamsi() { return readBool(kIsShamsi, true); }
-void setIsShamsi(bool shamsi) { write(QString::fromLatin1(kIsShamsi), shamsi); }
+bool isShamsi()
+{
+    return readBool(kIsShamsi, true);
+}
+void setIsShamsi(bool shamsi)
+{
+    write(QString::fromLatin1(kIsShamsi), shamsi);
+}
 
-std::optional<QString> savedBackgroundImage() { return readText(kSavedBackgroundImage); }
+std::optional<QString> savedBackgroundImage()
+{
+    return readText(kSavedBackgroundImage);
+}
 void setSavedBackgroundImage(const QString &path)
 {
     write(QString::fromLatin1(kSavedBackgroundImage), path);
 }
-void removeSavedBackgroundImage() { erase(QString::fromLatin1(kSavedBackgroundImage)); }
+void removeSavedBackgroundImage()
+{
+    erase(QString::fromLatin1(kSavedBackgroundImage));
+}
 
-std::optional<QString> clinicLogo() { return readText(kClinicLogo); }
-void setClinicLogo(const QString &path) { write(QString::fromLatin1(kClinicLogo), path); }
-void removeClinicLogo() { erase(QString::fromLatin1(kClinicLogo)); }
+std::optional<QString> clinicLogo()
+{
+    return readText(kClinicLogo);
+}
+void setClinicLogo(const QString &path)
+{
+    write(QString::fromLatin1(kClinicLogo), path);
+}
+void removeClinicLogo()
+{
+    erase(QString::fromLatin1(kClinicLogo));
+}
 
-bool networkSharingEnabled() { return readBool(kNetworkSharingEnabled, false); }
+bool networkSharingEnabled()
+{
+    return readBool(kNetworkSharingEnabled, false);
+}
 void setNetworkSharingEnabled(bool enabled)
 {
     write(QString::fromLatin1(kNetworkSharingEnabled), enabled);
 }
 
-QVariant value(const QString &key) { return read(key); }
-void setValue(const QString &key, const QVariant &value) { write(key, value); }
-void remove(const QString &key) { erase(key); }
+QVariant value(const QString &key)
+{
+    return read(key);
+}
+void setValue(const QString &key, const QVariant &value)
+{
+    write(key, value);
+}
+void remove(const QString &key)
+{
+    erase(key);
+}
 bool contains(const QString &key)
 {
     std::lock_guard lock(store().mutex);

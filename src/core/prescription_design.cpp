@@ -32,10 +32,8 @@ DesignRules makeDesignTwo()
 {
     DesignRules r;
     r.storage.heldFields = {
-        Field::PatientName, Field::Age,   Field::Weight,
-        Field::VisitDate,   Field::Diagnosis, Field::Parhez,
-        Field::Bp,           Field::Br,    Field::Temperature,
-        Field::Rr,           Field::Spo2,
+        Field::PatientName, Field::Age, Field::Weight,      Field::VisitDate, Field::Diagnosis, Field::Parhez,
+        Field::Bp,          Field::Br,  Field::Temperature, Field::Rr,        Field::Spo2,
     };
     r.storage.upperCaseNameEn = true;
     r.storage.upperCaseSpecialtyEn = true;
@@ -50,10 +48,8 @@ DesignRules makeDesignThree()
 {
     DesignRules r = makeDesignTwo();
     r.storage.heldFields = {
-        Field::PatientName, Field::Age,  Field::Weight,
-        Field::VisitDate,   Field::Complaint, Field::Diagnosis,
-        Field::Bp,           Field::Br,   Field::Temperature,
-        Field::Rr,
+        Field::PatientName, Field::Age, Field::Weight, Field::VisitDate,   Field::Complaint,
+        Field::Diagnosis,   Field::Bp,  Field::Br,     Field::Temperature, Field::Rr,
     };
     r.storage.upperCaseSpecialtyEn = false;
     r.storage.loadedDose = LoadedDose::Frequency;
@@ -132,8 +128,7 @@ QString visitDate(VisitDateStyle style, const QDate &date, bool shamsi)
 {
     const calendar::ShamsiDate s = calendar::toShamsi(date);
     const QString solar = QStringLiteral("%1/%2/%3").arg(s.year).arg(s.month).arg(s.day);
-    const QString gregorian =
-        QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
+    const QString gregorian = QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
     switch (style) {
     case VisitDateStyle::ShamsiDashed:
         return QStringLiteral("%1-%2-%3").arg(s.year).arg(s.month).arg(s.day);
@@ -142,8 +137,7 @@ QString visitDate(VisitDateStyle style, const QDate &date, bool shamsi)
     case VisitDateStyle::BothByPreference:
         break;
     }
-    return shamsi ? QStringLiteral("%1 (%2)").arg(solar, gregorian)
-                  : QStringLiteral("%1 (%2)").arg(gregorian, solar);
+    return shamsi ? QStringLiteral("%1 (%2)").arg(solar, gregorian) : QStringLiteral("%1 (%2)").arg(gregorian, solar);
 }
 
 QString todayVisitDate(VisitDateStyle style)

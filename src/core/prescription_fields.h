@@ -36,17 +36,17 @@ std::optional<Field> fieldNamed(const QString &name);
 // leaves it empty.
 struct PrescriptionFields {
     QString patientName;
-    QString age;         // free text, which may hold the sex ("34 years, male")
+    QString age; // free text, which may hold the sex ("34 years, male")
     QString weight;
     QString visitDate;
     QString diagnosis;
-    QString bp;          // blood pressure
+    QString bp; // blood pressure
     QString temperature;
-    QString br;          // pulse rate
-    QString rr;          // respiratory rate
-    QString spo2;        // oxygen saturation
-    QString complaint;   // chief complaint
-    QString parhez;      // diet advice
+    QString br;        // pulse rate
+    QString rr;        // respiratory rate
+    QString spo2;      // oxygen saturation
+    QString complaint; // chief complaint
+    QString parhez;    // diet advice
 
     const QString &value(Field field) const;
     QString &value(Field field);

@@ -19,7 +19,10 @@ std::mutex &listMutex()
 }
 } // namespace
 
-QString makeEntry(const QString &name, const QString &path) { return name + kSeparator + path; }
+QString makeEntry(const QString &name, const QString &path)
+{
+    return name + kSeparator + path;
+}
 
 Entry parseEntry(const QString &entry)
 {

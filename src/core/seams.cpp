@@ -26,15 +26,13 @@ Seams &seams()
     return s;
 }
 
-template <typename Fn>
-Fn get(Fn Seams::*member)
+template <typename Fn> Fn get(Fn Seams::*member)
 {
     std::lock_guard lock(seams().mutex);
     return seams().*member;
 }
 
-template <typename Fn>
-void put(Fn Seams::*member, Fn fn)
+template <typename Fn> void put(Fn Seams::*member, Fn fn)
 {
     std::lock_guard lock(seams().mutex);
     seams().*member = std::move(fn);
@@ -48,7 +46,10 @@ QDateTime now()
     return fn ? fn() : QDateTime::currentDateTime();
 }
 
-void setNow(std::function<QDateTime()> fn) { put(&Seams::now, std::move(fn)); }
+void setNow(std::function<QDateTime()> fn)
+{
+    put(&Seams::now, std::move(fn));
+}
 
 QString documentsDir()
 {
@@ -59,7 +60,10 @@ QString documentsDir()
     return dir.isEmpty() ? QDir::homePath() : dir;
 }
 
-void setDocumentsDir(std::function<QString()> fn) { put(&Seams::documents, std::move(fn)); }
+void setDocumentsDir(std::function<QString()> fn)
+{
+    put(&Seams::documents, std::move(fn));
+}
 
 QString appDataDir()
 {
@@ -67,7 +71,10 @@ QString appDataDir()
     return fn ? fn() : QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
-void setAppDataDir(std::function<QString()> fn) { put(&Seams::appData, std::move(fn)); }
+void setAppDataDir(std::function<QString()> fn)
+{
+    put(&Seams::appData, std::move(fn));
+}
 
 std::optional<QString> environment(const char *name)
 {
@@ -76,9 +83,15 @@ std::optional<QString> environment(const char *name)
     return qEnvironmentVariable(name);
 }
 
-QString networkRoot() { return get(&Seams::networkRoot); }
+QString networkRoot()
+{
+    return get(&Seams::networkRoot);
+}
 
-void setNetworkRoot(const QString &localFolder) { put(&Seams::networkRoot, localFolder); }
+void setNetworkRoot(const QString &localFolder)
+{
+    put(&Seams::networkRoot, localFolder);
+}
 
 bool isUncPath(const QString &path)
 {
@@ -128,6 +141,9 @@ bool openUrl(const QUrl &url)
     return fn ? fn(url) : QDesktopServices::openUrl(url);
 }
 
-void setOpenUrl(std::function<bool(const QUrl &)> fn) { put(&Seams::openUrl, std::move(fn)); }
+void setOpenUrl(std::function<bool(const QUrl &)> fn)
+{
+    put(&Seams::openUrl, std::move(fn));
+}
 
 } // namespace kavoru::seams

@@ -9,7 +9,7 @@ namespace kavoru {
 bool ServerAddress::requiresTls() const
 {
     return pinsCertificate || tlsMode == QLatin1String("require") || tlsMode == QLatin1String("verify-ca")
-        || tlsMode == QLatin1String("verify-full");
+           || tlsMode == QLatin1String("verify-full");
 }
 
 bool ServerAddress::checksCertificate() const
@@ -69,9 +69,9 @@ std::optional<ServerAddress> ServerAddress::fromUrl(const QString &text)
     address.password = url.password(QUrl::FullyDecoded);
     const QUrlQuery query(url);
     const QString mode = query.queryItemValue(QStringLiteral("sslmode"), QUrl::FullyDecoded);
-    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
-                                   QStringLiteral("require"), QStringLiteral("verify-ca"),
-                                   QStringLiteral("verify-full")};
+    static const QStringList modes{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),    QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
     if (!mode.isEmpty()) {
         if (!modes.contains(mode))
             return std::nullopt;

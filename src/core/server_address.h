@@ -25,11 +25,11 @@ struct ServerAddress {
     // or "verify-full" (the server's certificate checked against `rootCertificate`); "disable"
     // is kept as written.
     QString tlsMode = QStringLiteral("prefer");
-    QString rootCertificate;  // a file path or "system", for verify-ca and verify-full
+    QString rootCertificate; // a file path or "system", for verify-ca and verify-full
     // The server's own certificate is what is trusted: the one seen and accepted at the first
     // connection, remembered per server (db::trustedServerCertificate). With tlsMode "require".
     bool pinsCertificate = false;
-    QString password;         // only from a URL that carried one; never written back
+    QString password; // only from a URL that carried one; never written back
 
     // True when the connection must be encrypted.
     bool requiresTls() const;

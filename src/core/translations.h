@@ -44,7 +44,10 @@ QHash<QString, QString> loadTexts(const QString &code);
 // has no text for it. Safe from any thread.
 QString currentLanguage();
 QString tr(const QString &key);
-inline QString tr(const char *key) { return tr(QString::fromLatin1(key)); }
+inline QString tr(const char *key)
+{
+    return tr(QString::fromLatin1(key));
+}
 
 // Makes `code` the active language: loads its texts, sets the default QLocale to the
 // resolved locale, and emits Notifier::languageChanged. With `persist` the code is written
@@ -63,11 +66,20 @@ signals:
 // A value set into a translated sentence as a unit of its own direction (first-strong
 // isolate), so a Pashto name inside an English sentence, or Latin digits inside a Dari one,
 // keep their order and the punctuation around them stays in place.
-inline QString isolate(const QString &value) { return QChar(0x2068) + value + QChar(0x2069); }
+inline QString isolate(const QString &value)
+{
+    return QChar(0x2068) + value + QChar(0x2069);
+}
 // The same with a fixed direction: paths, addresses and Latin dates read left to right,
 // Pashto and Dari phrases right to left, whatever the paragraph around them.
-inline QString isolateLeftToRight(const QString &value) { return QChar(0x2066) + value + QChar(0x2069); }
-inline QString isolateRightToLeft(const QString &value) { return QChar(0x2067) + value + QChar(0x2069); }
+inline QString isolateLeftToRight(const QString &value)
+{
+    return QChar(0x2066) + value + QChar(0x2069);
+}
+inline QString isolateRightToLeft(const QString &value)
+{
+    return QChar(0x2067) + value + QChar(0x2069);
+}
 
 // Calls `apply` now and again after every language change, as long as `context` lives.
 // Screens put their translated texts in such functions so a change shows at once.

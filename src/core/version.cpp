@@ -6,7 +6,10 @@
 
 namespace kavoru {
 
-QString applicationVersion() { return QStringLiteral(KAVORU_VERSION); }
+QString applicationVersion()
+{
+    return QStringLiteral(KAVORU_VERSION);
+}
 
 std::optional<QString> commandLineReply(const QStringList &arguments)
 {

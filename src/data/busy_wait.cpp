@@ -15,11 +15,11 @@ std::atomic<quint64> cancelGeneration{0};
 
 // The wait of the current thread's operation.
 struct ThreadWait {
-    qint64 sinceMs = 0;       // 0: not waiting
-    quint64 generation = 0;   // cancelGeneration when the wait began
+    qint64 sinceMs = 0;     // 0: not waiting
+    quint64 generation = 0; // cancelGeneration when the wait began
     bool announced = false;
-    bool forServer = false;   // announced as a wait for a server
-    int depth = 0;            // open scopes
+    bool forServer = false; // announced as a wait for a server
+    int depth = 0;          // open scopes
 };
 thread_local ThreadWait current;
 
@@ -37,11 +37,20 @@ BusyWatch &BusyWatch::instance()
     return *watch;
 }
 
-bool BusyWatch::isWaiting() const { return announcedWaits.load() > 0; }
+bool BusyWatch::isWaiting() const
+{
+    return announcedWaits.load() > 0;
+}
 
-bool BusyWatch::isWaitingForServer() const { return announcedServerWaits.load() > 0; }
+bool BusyWatch::isWaitingForServer() const
+{
+    return announcedServerWaits.load() > 0;
+}
 
-void BusyWatch::cancelWaits() { ++cancelGeneration; }
+void BusyWatch::cancelWaits()
+{
+    ++cancelGeneration;
+}
 
 namespace busywait {
 
@@ -85,7 +94,10 @@ void settle()
     }
 }
 
-Scope::Scope() { ++current.depth; }
+Scope::Scope()
+{
+    ++current.depth;
+}
 
 Scope::~Scope()
 {

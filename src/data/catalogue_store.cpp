@@ -8,8 +8,7 @@ namespace kavoru {
 namespace {
 
 // Runs `body` in a writer transaction on a connection of its own.
-template <typename Body>
-auto write(const QString &dbPath, Body &&body)
+template <typename Body> auto write(const QString &dbPath, Body &&body)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     return db::writeTransaction(connection, std::forward<Body>(body));
@@ -23,16 +22,15 @@ const db::RowCheck &categoryCheck()
 
 const db::RowCheck &instructionCheck()
 {
-    static const db::RowCheck check(QLatin1StringView("usage_instructions"),
-                                    {QLatin1StringView("instruction_text")});
+    static const db::RowCheck check(QLatin1StringView("usage_instructions"), {QLatin1StringView("instruction_text")});
     return check;
 }
 
 const db::RowCheck &medicineCheck()
 {
-    static const db::RowCheck check(QLatin1StringView("medicines"),
-                                    {QLatin1StringView("name_1"), QLatin1StringView("name_2"),
-                                     QLatin1StringView("category_id")});
+    static const db::RowCheck check(
+        QLatin1StringView("medicines"),
+        {QLatin1StringView("name_1"), QLatin1StringView("name_2"), QLatin1StringView("category_id")});
     return check;
 }
 
@@ -46,8 +44,7 @@ db::RowVersion medicineVersion(const Medicine &m)
     return {{m.name1, m.name2.value_or(QString()), categoryText(m.categoryId)}, m.changedAt};
 }
 
-qint64 insertText(const QString &dbPath, const QString &sql, const db::RowCheck &check,
-                  const QString &text)
+qint64 insertText(const QString &dbPath, const QString &sql, const db::RowCheck &check, const QString &text)
 {
     return write(dbPath, [&](db::Connection &c) {
         db::Statement insert = c.prepareInsert(sql);
@@ -59,8 +56,8 @@ qint64 insertText(const QString &dbPath, const QString &sql, const db::RowCheck 
 }
 
 // An edit of one text column: checked against `loaded`, then written and stamped.
-db::EditResult updateText(const QString &dbPath, const db::RowCheck &check, qint64 id,
-                          const db::RowVersion &loaded, const QString &text)
+db::EditResult updateText(const QString &dbPath, const db::RowCheck &check, qint64 id, const db::RowVersion &loaded,
+                          const QString &text)
 {
     const QString sql = QStringLiteral("UPDATE ") + check.table() + QStringLiteral(" SET ")
                         + check.columns().constFirst() + QStringLiteral(" = ? WHERE id = ?");
@@ -87,9 +84,8 @@ QList<Category> CatalogueStore::loadCategories(const QString &dbPath)
 {
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
     QList<Category> rows;
-    db::Statement s = c.prepare(
-        QStringLiteral("SELECT id, name, %1 FROM categories ORDER BY id DESC")
-            .arg(db::RowCheck::stampExpression(c, categoryCheck().table())));
+    db::Statement s = c.prepare(QStringLiteral("SELECT id, name, %1 FROM categories ORDER BY id DESC")
+                                    .arg(db::RowCheck::stampExpression(c, categoryCheck().table())));
     while (s.step())
         rows.append({s.integer(0), s.textOrEmpty(1), s.text(2)});
     return rows;
@@ -99,9 +95,9 @@ QList<UsageInstruction> CatalogueStore::loadUsageInstructions(const QString &dbP
 {
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
     QList<UsageInstruction> rows;
-    db::Statement s = c.prepare(
-        QStringLiteral("SELECT id, instruction_text, %1 FROM usage_instructions ORDER BY id DESC")
-            .arg(db::RowCheck::stampExpression(c, instructionCheck().table())));
+    db::Statement s =
+        c.prepare(QStringLiteral("SELECT id, instruction_text, %1 FROM usage_instructions ORDER BY id DESC")
+                      .arg(db::RowCheck::stampExpression(c, instructionCheck().table())));
     while (s.step())
         rows.append({s.integer(0), s.textOrEmpty(1), s.text(2)});
     return rows;
@@ -121,11 +117,11 @@ void CatalogueStore::loadMedicineListing(const QString &dbPath, MedicineListing 
     listing.medicines.reserve(c.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines")));
     // A category's name is the same text on every medicine that names it: share it.
     QHash<qint64, QString> categoryNames;
-    db::Statement s = c.prepare(
-        QStringLiteral("SELECT m.id, m.name_1, m.name_2, m.category_id, c.name AS category_name, %1 "
-                       "FROM medicines m LEFT OUTER JOIN categories c ON c.id = m.category_id "
-                       "ORDER BY m.id DESC")
-            .arg(db::RowCheck::stampExpression(c, medicineCheck().table(), QLatin1StringView("m"))));
+    db::Statement s =
+        c.prepare(QStringLiteral("SELECT m.id, m.name_1, m.name_2, m.category_id, c.name AS category_name, %1 "
+                                 "FROM medicines m LEFT OUTER JOIN categories c ON c.id = m.category_id "
+                                 "ORDER BY m.id DESC")
+                      .arg(db::RowCheck::stampExpression(c, medicineCheck().table(), QLatin1StringView("m"))));
     while (s.step()) {
         MedicineEntry row;
         row.id = s.integer(0);
@@ -145,22 +141,20 @@ void CatalogueStore::loadMedicineListing(const QString &dbPath, MedicineListing 
 
 qint64 CatalogueStore::addCategory(const QString &dbPath, const QString &name)
 {
-    return insertText(dbPath, QStringLiteral("INSERT INTO categories (name) VALUES (?)"),
-                      categoryCheck(), name);
+    return insertText(dbPath, QStringLiteral("INSERT INTO categories (name) VALUES (?)"), categoryCheck(), name);
 }
 
 qint64 CatalogueStore::addUsageInstruction(const QString &dbPath, const QString &text)
 {
-    return insertText(dbPath,
-                      QStringLiteral("INSERT INTO usage_instructions (instruction_text) VALUES (?)"),
+    return insertText(dbPath, QStringLiteral("INSERT INTO usage_instructions (instruction_text) VALUES (?)"),
                       instructionCheck(), text);
 }
 
 Medicine CatalogueStore::addMedicine(const QString &dbPath, Medicine medicine)
 {
     medicine.id = write(dbPath, [&](db::Connection &c) {
-        db::Statement s = c.prepareInsert(
-            QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)"));
+        db::Statement s =
+            c.prepareInsert(QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)"));
         s.bind(1, medicine.name1).bind(2, medicine.name2);
         bindCategory(s, 3, medicine.categoryId);
         s.run();
@@ -171,28 +165,25 @@ Medicine CatalogueStore::addMedicine(const QString &dbPath, Medicine medicine)
     return medicine;
 }
 
-db::EditResult CatalogueStore::updateCategory(const QString &dbPath, const Category &loaded,
-                                             const QString &name)
+db::EditResult CatalogueStore::updateCategory(const QString &dbPath, const Category &loaded, const QString &name)
 {
     return updateText(dbPath, categoryCheck(), loaded.id, {{loaded.name}, loaded.changedAt}, name);
 }
 
-db::EditResult CatalogueStore::updateUsageInstruction(const QString &dbPath,
-                                                     const UsageInstruction &loaded,
-                                                     const QString &text)
+db::EditResult CatalogueStore::updateUsageInstruction(const QString &dbPath, const UsageInstruction &loaded,
+                                                      const QString &text)
 {
     return updateText(dbPath, instructionCheck(), loaded.id, {{loaded.text}, loaded.changedAt}, text);
 }
 
-db::EditResult CatalogueStore::updateMedicine(const QString &dbPath, const Medicine &loaded,
-                                             const Medicine &edited)
+db::EditResult CatalogueStore::updateMedicine(const QString &dbPath, const Medicine &loaded, const Medicine &edited)
 {
     const db::RowVersion expected = medicineVersion(loaded);
     return write(dbPath, [&](db::Connection &c) -> db::EditResult {
         if (db::EditResult conflict = medicineCheck().verify(c, loaded.id, expected))
             return conflict;
-        db::Statement s = c.prepare(QStringLiteral(
-            "UPDATE medicines SET name_1 = ?, name_2 = ?, category_id = ? WHERE id = ?"));
+        db::Statement s =
+            c.prepare(QStringLiteral("UPDATE medicines SET name_1 = ?, name_2 = ?, category_id = ? WHERE id = ?"));
         s.bind(1, edited.name1).bind(2, edited.name2);
         bindCategory(s, 3, edited.categoryId);
         s.bind(4, loaded.id);

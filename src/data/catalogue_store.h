@@ -17,7 +17,7 @@ struct MedicineEntry {
     std::optional<qint64> categoryId;
     QString name1;
     QString name2;
-    QString categoryName; // null when the medicine has no category or it is gone
+    QString categoryName;   // null when the medicine has no category or it is gone
     QString changedAt = {}; // the change stamp as loaded; null when none
 
     // The medicine as an edit loads it.
@@ -62,8 +62,7 @@ public:
     // (instruction_text), medicines (name_1, name_2, category_id).
     [[nodiscard]] static db::EditResult updateCategory(const QString &dbPath, const Category &loaded,
                                                        const QString &name);
-    [[nodiscard]] static db::EditResult updateUsageInstruction(const QString &dbPath,
-                                                               const UsageInstruction &loaded,
+    [[nodiscard]] static db::EditResult updateUsageInstruction(const QString &dbPath, const UsageInstruction &loaded,
                                                                const QString &text);
     // `edited.id` and `edited.changedAt` are not used: the row is `loaded.id`.
     [[nodiscard]] static db::EditResult updateMedicine(const QString &dbPath, const Medicine &loaded,
@@ -75,7 +74,11 @@ public:
     static Medicine medicineOf(qint64 id, const db::RowVersion &row);
 
     // Indexes of the medicines' compared columns.
-    enum MedicineColumn { MedicineName1 = 0, MedicineName2 = 1, MedicineCategory = 2 };
+    enum MedicineColumn {
+        MedicineName1 = 0,
+        MedicineName2 = 1,
+        MedicineCategory = 2
+    };
 
     // deleteRowsById on the table of each kind.
     static void deleteCategories(const QString &dbPath, const QList<qint64> &ids)

@@ -30,14 +30,12 @@ QString clinicKey(const QString &dbPath)
     const std::optional<ServerAddress> server =
         db::isServerPath(dbPath) ? ServerAddress::fromUrl(dbPath) : std::nullopt;
     QString name = server ? server->database : QFileInfo(dbPath).completeBaseName();
-    static const QRegularExpression unsafe(QStringLiteral("[^\\w.-]"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression unsafe(QStringLiteral("[^\\w.-]"), QRegularExpression::UseUnicodePropertiesOption);
     name.replace(unsafe, QStringLiteral("_"));
     if (name.isEmpty())
         name = QStringLiteral("clinic");
     const QString fullPath = server ? server->url() : QDir::cleanPath(QFileInfo(dbPath).absoluteFilePath());
-    const QByteArray tag =
-        QCryptographicHash::hash(fullPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    const QByteArray tag = QCryptographicHash::hash(fullPath.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
     return name + u'-' + QString::fromLatin1(tag);
 }
 
@@ -63,8 +61,7 @@ QString copyDatabase(const QString &source, const QString &target)
         error = sqliteError(from, rc);
     } else {
         sqlite3_busy_timeout(from, kBackupBusyTimeoutMs);
-        rc = sqlite3_open_v2(target.toUtf8().constData(), &to,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        rc = sqlite3_open_v2(target.toUtf8().constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK)
             error = sqliteError(to, rc);
     }
@@ -107,18 +104,17 @@ void rotate(const QString &dbPath, const QString &folder)
 
 QString backupsFolder()
 {
-    return QDir(QFileInfo(diagnostics::logFilePath()).absolutePath())
-        .filePath(QStringLiteral("Backups"));
+    return QDir(QFileInfo(diagnostics::logFilePath()).absolutePath()).filePath(QStringLiteral("Backups"));
 }
 
 QStringList backupsOf(const QString &dbPath, const QString &folder)
 {
     const QString key = clinicKey(dbPath);
-    const QRegularExpression pattern(QStringLiteral("^%1-\\d{4}-\\d{2}-\\d{2}\\.db$")
-                                         .arg(QRegularExpression::escape(key)));
+    const QRegularExpression pattern(
+        QStringLiteral("^%1-\\d{4}-\\d{2}-\\d{2}\\.db$").arg(QRegularExpression::escape(key)));
     QStringList copies;
-    const QStringList names = QDir(folder).entryList({key + QStringLiteral("-*.db")}, QDir::Files,
-                                                     QDir::Name | QDir::Reversed);
+    const QStringList names =
+        QDir(folder).entryList({key + QStringLiteral("-*.db")}, QDir::Files, QDir::Name | QDir::Reversed);
     for (const QString &name : names) {
         if (pattern.match(name).hasMatch())
             copies << QDir(folder).filePath(name);
@@ -222,13 +218,14 @@ RestoreResult restoreNewestBackup(const QString &dbPath, const QString &folder, 
     const QString copyError = copyDatabase(sound, incoming);
     if (!copyError.isEmpty()) {
         QFile::remove(incoming);
-        throw DbError(QStringLiteral("the backup could not be copied to ") + incoming + QStringLiteral(": ") + copyError,
+        throw DbError(QStringLiteral("the backup could not be copied to ") + incoming + QStringLiteral(": ")
+                          + copyError,
                       FailureCause::FileAccess);
     }
     const QFileInfo info(local);
-    const QString aside = info.absoluteDir().filePath(
-        info.completeBaseName() + QStringLiteral(".damaged-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"))
-        + QStringLiteral(".db"));
+    const QString aside =
+        info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".damaged-")
+                                    + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".db"));
     if (QFile::exists(local) && !QFile::rename(local, aside)) {
         QFile::remove(incoming);
         throw DbError(QStringLiteral("the damaged file could not be moved to ") + aside, FailureCause::FileAccess);

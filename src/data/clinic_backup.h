@@ -20,9 +20,9 @@ QString backupsFolder();
 
 struct BackupResult {
     enum class Outcome {
-        Made,         // a copy for `today` was written (and old copies rotated out)
-        AlreadyDone,  // there is a copy for `today` already
-        Failed,       // no copy; `error` says why
+        Made,        // a copy for `today` was written (and old copies rotated out)
+        AlreadyDone, // there is a copy for `today` already
+        Failed,      // no copy; `error` says why
     };
     Outcome outcome = Outcome::Failed;
     QString path;  // the copy for today (Made, AlreadyDone)

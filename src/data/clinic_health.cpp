@@ -19,10 +19,8 @@ bool meansDamage(int rc)
 
 HealthReport failure(sqlite3 *db, int rc)
 {
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                               : QString::fromUtf8(sqlite3_errstr(rc));
-    return {meansDamage(rc) ? HealthReport::Status::Damaged : HealthReport::Status::Unknown,
-            message};
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return {meansDamage(rc) ? HealthReport::Status::Damaged : HealthReport::Status::Unknown, message};
 }
 
 } // namespace
@@ -45,8 +43,7 @@ HealthReport quickCheck(const QString &dbPath)
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         rc = sqlite3_step(statement);
         if (rc == SQLITE_ROW)
-            lines << QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+            lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
     }
     HealthReport report;
     if (rc != SQLITE_DONE)

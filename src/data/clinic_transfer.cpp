@@ -30,8 +30,7 @@ QStringList columnsOf(const schema::TableColumns &table)
 }
 
 // Calls `visit` with every row of `table`, ordered by its first column.
-template <typename Visit>
-void forEachRow(db::Connection &connection, const schema::TableColumns &table, Visit &&visit)
+template <typename Visit> void forEachRow(db::Connection &connection, const schema::TableColumns &table, Visit &&visit)
 {
     const QStringList columns = columnsOf(table);
     const QString key = columns.first();
@@ -39,13 +38,13 @@ void forEachRow(db::Connection &connection, const schema::TableColumns &table, V
     QStringList read;
     for (const QString &column : columns)
         read << (column == key || schema::hasColumn(connection, QString(table.table), column) ? column
-                                                                                                : QStringLiteral("NULL"));
-    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(read.join(QStringLiteral(", ")), QString(table.table));
+                                                                                              : QStringLiteral("NULL"));
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2").arg(read.join(QStringLiteral(", ")), QString(table.table));
     std::optional<qint64> last;
     for (;;) {
-        db::Statement page = connection.prepare(
-            select + (last ? QStringLiteral(" WHERE %1 > ?").arg(key) : QString())
-            + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(key).arg(kPageRows));
+        db::Statement page = connection.prepare(select + (last ? QStringLiteral(" WHERE %1 > ?").arg(key) : QString())
+                                                + QStringLiteral(" ORDER BY %1 LIMIT %2").arg(key).arg(kPageRows));
         if (last)
             page.bind(1, *last);
         int read = 0;
@@ -104,8 +103,7 @@ public:
         : m_connection(connection)
         , m_table(table)
         , m_columnCount(static_cast<int>(columnsOf(table).size()))
-    {
-    }
+    { }
 
     void add(Row row)
     {
@@ -120,13 +118,14 @@ public:
             return;
         const int count = static_cast<int>(m_rows.size());
         if (count != m_preparedFor) {
-            const QString one = QLatin1Char('(') + QStringLiteral("?, ").repeated(m_columnCount - 1) + QStringLiteral("?)");
+            const QString one =
+                QLatin1Char('(') + QStringLiteral("?, ").repeated(m_columnCount - 1) + QStringLiteral("?)");
             QStringList tuples;
             for (int i = 0; i < count; ++i)
                 tuples << one;
-            m_statement.emplace(m_connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                                         .arg(QString(m_table.table), QString(m_table.columns),
-                                                              tuples.join(QStringLiteral(", ")))));
+            m_statement.emplace(m_connection.prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                    .arg(QString(m_table.table), QString(m_table.columns), tuples.join(QStringLiteral(", ")))));
             m_preparedFor = count;
         }
         int index = 1;

@@ -25,8 +25,8 @@ struct TransferOutcome {
         Mismatch,             // what was read back differs: nothing stayed written
     };
     Kind kind = Kind::Copied;
-    QList<TableCheck> source;  // of the clinic copied
-    QList<TableCheck> target;  // read back from the copy before it was committed
+    QList<TableCheck> source; // of the clinic copied
+    QList<TableCheck> target; // read back from the copy before it was committed
     // The table that differed (Mismatch), held rows (TargetNotEmpty) or is another program's
     // (TargetHoldsOtherData; "schema.table" outside the clinic's schema).
     QString table;
@@ -49,8 +49,7 @@ TransferOutcome copyClinic(const QString &from, const QString &to, const Transfe
 // Writes the clinic at `dbPath` as a new clinic file at `filePath`: first under a temporary
 // name beside it, which takes the place of `filePath` (replacing a file there) only once the
 // copy is complete and checked. Throws DbError.
-TransferOutcome writeClinicFile(const QString &dbPath, const QString &filePath,
-                                const TransferProgress &progress = {});
+TransferOutcome writeClinicFile(const QString &dbPath, const QString &filePath, const TransferProgress &progress = {});
 
 // The counts and checksums of every table of the clinic at `dbPath`, in one consistent view.
 QList<TableCheck> clinicChecksums(const QString &dbPath);

@@ -101,8 +101,7 @@ bool isRetryable(const DbError &error)
 BusyRetry::BusyRetry()
     : m_policy(busyPolicy())
     , m_startMs(QDateTime::currentMSecsSinceEpoch())
-{
-}
+{ }
 
 bool BusyRetry::pauseBeforeRetry(const DbError &error)
 {
@@ -118,8 +117,8 @@ bool BusyRetry::pauseBeforeRetry(const DbError &error)
         bound = std::max(bound, kLostServerPauseMs);
     const int pause = 1 + QRandomGenerator::global()->bounded(std::max(bound, 1));
     const qint64 elapsed = QDateTime::currentMSecsSinceEpoch() - m_startMs;
-    const int budget = lostServer ? std::min(m_policy.retryBudgetMs, m_policy.lostServerBudgetMs)
-                                  : m_policy.retryBudgetMs;
+    const int budget =
+        lostServer ? std::min(m_policy.retryBudgetMs, m_policy.lostServerBudgetMs) : m_policy.retryBudgetMs;
     if (elapsed + pause > budget)
         return false;
     QThread::msleep(static_cast<unsigned long>(pause));
@@ -131,8 +130,7 @@ bool BusyRetry::pauseBeforeRetry(const DbError &error)
 
 Statement::Statement(std::unique_ptr<StatementBackend> backend)
     : m_backend(std::move(backend))
-{
-}
+{ }
 
 Statement::~Statement() = default;
 Statement::Statement(Statement &&other) noexcept = default;
@@ -161,7 +159,10 @@ Statement &Statement::bindNull(int index)
     return *this;
 }
 
-bool Statement::step() { return m_backend->step(); }
+bool Statement::step()
+{
+    return m_backend->step();
+}
 
 void Statement::run()
 {
@@ -169,9 +170,18 @@ void Statement::run()
     }
 }
 
-void Statement::reset() { m_backend->reset(); }
-bool Statement::isNull(int column) const { return m_backend->isNull(column); }
-QString Statement::text(int column) const { return m_backend->text(column); }
+void Statement::reset()
+{
+    m_backend->reset();
+}
+bool Statement::isNull(int column) const
+{
+    return m_backend->isNull(column);
+}
+QString Statement::text(int column) const
+{
+    return m_backend->text(column);
+}
 
 std::optional<QString> Statement::optionalText(int column) const
 {
@@ -185,9 +195,18 @@ QString Statement::textOrEmpty(int column) const
     return isNull(column) ? QString(QLatin1String("")) : text(column);
 }
 
-qint64 Statement::integer(int column) const { return m_backend->integer(column); }
-int Statement::columnCount() const { return m_backend->columnCount(); }
-qint64 Statement::insertedId() const { return m_backend->insertedId(); }
+qint64 Statement::integer(int column) const
+{
+    return m_backend->integer(column);
+}
+int Statement::columnCount() const
+{
+    return m_backend->columnCount();
+}
+qint64 Statement::insertedId() const
+{
+    return m_backend->insertedId();
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -200,8 +219,7 @@ Connection Connection::open(const QString &dbPath, Mode mode)
 
 Connection::Connection(std::unique_ptr<ConnectionBackend> backend)
     : m_backend(std::move(backend))
-{
-}
+{ }
 
 Connection::Connection(Connection &&other) noexcept = default;
 
@@ -214,7 +232,10 @@ Connection &Connection::operator=(Connection &&other) noexcept
     return *this;
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection()
+{
+    close();
+}
 
 void Connection::close()
 {
@@ -233,10 +254,22 @@ ConnectionBackend &live(const std::unique_ptr<ConnectionBackend> &backend)
 }
 } // namespace
 
-Engine Connection::engine() const { return live(m_backend).engine(); }
-void Connection::exec(const QString &sql) { live(m_backend).exec(sql); }
-Statement Connection::prepare(const QString &sql) { return Statement(live(m_backend).prepare(sql, false)); }
-Statement Connection::prepareInsert(const QString &sql) { return Statement(live(m_backend).prepare(sql, true)); }
+Engine Connection::engine() const
+{
+    return live(m_backend).engine();
+}
+void Connection::exec(const QString &sql)
+{
+    live(m_backend).exec(sql);
+}
+Statement Connection::prepare(const QString &sql)
+{
+    return Statement(live(m_backend).prepare(sql, false));
+}
+Statement Connection::prepareInsert(const QString &sql)
+{
+    return Statement(live(m_backend).prepare(sql, true));
+}
 
 qint64 Connection::scalar(const QString &sql)
 {
@@ -248,8 +281,14 @@ qint64 Connection::scalar(const QString &sql)
     return ok ? value : 0;
 }
 
-int Connection::changes() const { return live(m_backend).changes(); }
-bool Connection::hasTable(const QString &table) { return live(m_backend).hasTable(table); }
+int Connection::changes() const
+{
+    return live(m_backend).changes();
+}
+bool Connection::hasTable(const QString &table)
+{
+    return live(m_backend).hasTable(table);
+}
 
 qint64 Connection::idHighWater(const QString &table, const QString &column)
 {
@@ -261,7 +300,10 @@ void Connection::setIdHighWater(const QString &table, const QString &column, qin
     live(m_backend).setIdHighWater(table, column, value);
 }
 
-void Connection::setStatementsAtomic(bool atomic) { live(m_backend).setStatementsAtomic(atomic); }
+void Connection::setStatementsAtomic(bool atomic)
+{
+    live(m_backend).setStatementsAtomic(atomic);
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -108,10 +108,10 @@ public:
     void reset();
 
     bool isNull(int column) const;
-    QString text(int column) const;          // NULL gives a null QString
+    QString text(int column) const; // NULL gives a null QString
     std::optional<QString> optionalText(int column) const;
-    QString textOrEmpty(int column) const;   // NULL gives an empty (not null) QString
-    qint64 integer(int column) const;        // NULL gives 0
+    QString textOrEmpty(int column) const; // NULL gives an empty (not null) QString
+    qint64 integer(int column) const;      // NULL gives 0
     int columnCount() const;
     // The `id` of the row the last run inserted (statements from Connection::prepareInsert).
     qint64 insertedId() const;
@@ -127,8 +127,8 @@ class Connection
 {
 public:
     enum class Mode {
-        OpenExisting,   // the file must exist (a server database always must)
-        OpenOrCreate,   // an empty database file is created when there is none
+        OpenExisting, // the file must exist (a server database always must)
+        OpenOrCreate, // an empty database file is created when there is none
     };
 
     // Opens the clinic at `dbPath`: a file (UNC paths through the network root), or a server
@@ -260,8 +260,7 @@ private:
 // `attempt` must be whole: everything it wrote in a failed try has to be rolled back by the
 // time it throws (a Transaction inside it does that), so a try either commits or leaves
 // nothing.
-template <typename Attempt>
-auto retryWhileBusy(Attempt &&attempt) -> decltype(attempt())
+template <typename Attempt> auto retryWhileBusy(Attempt &&attempt) -> decltype(attempt())
 {
     const busywait::Scope waits;
     BusyRetry retry;
@@ -280,8 +279,7 @@ auto retryWhileBusy(Attempt &&attempt) -> decltype(attempt())
 // transaction is rolled back and the whole of it runs again (retryWhileBusy; a lost server
 // connection is made again at the start of the next try). `body` may therefore run more than
 // once and must keep its results in its own locals. Returns what `body` returns.
-template <typename Body>
-auto writeTransaction(Connection &connection, Body &&body) -> decltype(body(connection))
+template <typename Body> auto writeTransaction(Connection &connection, Body &&body) -> decltype(body(connection))
 {
     return retryWhileBusy([&]() -> decltype(body(connection)) {
         Transaction transaction(connection);

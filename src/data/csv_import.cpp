@@ -120,8 +120,7 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath, c
 {
     QFile file(seams::toLocalPath(filePath));
     const auto unreadable = [&] {
-        return failed(Failure{FailureCause::FileAccess,
-                              filePath + QStringLiteral(": ") + file.errorString()});
+        return failed(Failure{FailureCause::FileAccess, filePath + QStringLiteral(": ") + file.errorString()});
     };
     if (!file.open(QIODevice::ReadOnly))
         return unreadable();
@@ -132,8 +131,7 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath, c
 
     const std::optional<QString> text = csv::fromUtf8(bytes);
     if (!text)
-        return failed(Failure{FailureCause::FileFormat,
-                              QStringLiteral("The file is not valid UTF-8 text.")});
+        return failed(Failure{FailureCause::FileFormat, QStringLiteral("The file is not valid UTF-8 text.")});
     csv::Table table = csv::decodeTable(*text, columns);
     // The export put an apostrophe before every cell a spreadsheet would run as a formula.
     for (csv::Record &record : table.records)
@@ -162,8 +160,8 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath, c
         if (record.unclosedQuote)
             unusable.append(SkippedLine{record.line, SkippedLine::Reason::UnclosedQuote, 0, expected});
         else if (record.fields.size() < expected)
-            unusable.append(SkippedLine{record.line, SkippedLine::Reason::TooFewFields,
-                                        int(record.fields.size()), expected});
+            unusable.append(
+                SkippedLine{record.line, SkippedLine::Reason::TooFewFields, int(record.fields.size()), expected});
         else
             usable.append(&record);
     }
@@ -178,8 +176,7 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath, c
         const qsizetype all = usable.size();
         std::optional<RecordFailed> failure;
         try {
-            const Stored stored =
-                db::retryWhileBusy([&] { return storeRecords(connection, usable, all, prepare); });
+            const Stored stored = db::retryWhileBusy([&] { return storeRecords(connection, usable, all, prepare); });
             outcome.skipped = merged(unusable, stored.refused);
             outcome.imported = stored.imported;
             outcome.kind = stored.imported > 0 ? ImportOutcome::Kind::Imported : ImportOutcome::Kind::NoUsableRow;
@@ -191,8 +188,8 @@ ImportOutcome importCsvRecords(const QString &dbPath, const QString &filePath, c
         // wrote before its failure: a failed statement ends a server's whole transaction, so
         // they are written again in one of their own.
         try {
-            const Stored stored = db::retryWhileBusy(
-                [&] { return storeRecords(connection, usable, failure->index, prepare, true); });
+            const Stored stored =
+                db::retryWhileBusy([&] { return storeRecords(connection, usable, failure->index, prepare, true); });
             ImportOutcome result = failed(failure->error, stored.imported);
             result.columns = columns;
             result.skipped = merged(unusable, stored.refused);

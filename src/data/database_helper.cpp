@@ -31,7 +31,10 @@ void DatabaseHelper::ensureFfiInitialized()
     });
 }
 
-int DatabaseHelper::engineInitializations() { return engineCount.load(); }
+int DatabaseHelper::engineInitializations()
+{
+    return engineCount.load();
+}
 
 namespace {
 
@@ -83,8 +86,8 @@ void ensureServerSchema(db::Connection &connection, const QString &path)
 {
     auto storedVersion = [&] {
         return connection.hasTable(QStringLiteral("clinic_schema"))
-            ? connection.scalar(QStringLiteral("SELECT MAX(version) FROM clinic_schema"))
-            : 0;
+                   ? connection.scalar(QStringLiteral("SELECT MAX(version) FROM clinic_schema"))
+                   : 0;
     };
     const qint64 seen = storedVersion();
     if (seen > schema::kSchemaVersion) {
@@ -114,7 +117,8 @@ void ensureServerSchema(db::Connection &connection, const QString &path)
             migratePatients(connection);
         if (version != schema::kSchemaVersion) {
             connection.exec(QStringLiteral("DELETE FROM clinic_schema"));
-            connection.exec(QStringLiteral("INSERT INTO clinic_schema (version) VALUES (%1)").arg(schema::kSchemaVersion));
+            connection.exec(
+                QStringLiteral("INSERT INTO clinic_schema (version) VALUES (%1)").arg(schema::kSchemaVersion));
         }
         transaction.commit();
     });
@@ -128,16 +132,14 @@ void ensureServerSchema(db::Connection &connection, const QString &path)
 void ensurePatientHistoryIndex(db::Connection &connection)
 {
     try {
-        if (connection.engine() == db::Engine::PostgreSQL
-            && connection.hasTable(QString(schema::kPatientHistoryIndex)))
+        if (connection.engine() == db::Engine::PostgreSQL && connection.hasTable(QString(schema::kPatientHistoryIndex)))
             return; // to_regclass also names indexes
         db::retryWhileBusy([&] {
             if (connection.hasTable(QStringLiteral("prescriptions")))
                 connection.exec(schema::kCreatePatientHistoryIndex);
         });
     } catch (const DbError &error) {
-        diagnostics::logError(QStringLiteral("The patients' history index could not be made: "),
-                              error.message());
+        diagnostics::logError(QStringLiteral("The patients' history index could not be made: "), error.message());
     }
 }
 
@@ -200,8 +202,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw DbError(QStringLiteral("cannot create the folder ") + folder, FailureCause::CannotOpen);
     if (info.isDir())
-        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path,
-                      FailureCause::CannotOpen);
+        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path, FailureCause::CannotOpen);
 
     db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenOrCreate);
     const qint64 seen = connection.scalar(QStringLiteral("PRAGMA user_version"));
@@ -239,20 +240,19 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
 
 void DatabaseHelper::linkPrescriptionsToPatients(db::Connection &connection)
 {
-    db::Statement add = connection.prepare(QStringLiteral(
-        "INSERT INTO patients (name, created_at) "
-        "SELECT p.patient_name, ? FROM prescriptions p "
-        "WHERE p.patient_id IS NULL AND TRIM(p.patient_name) <> '' "
-        "AND (SELECT COUNT(*) FROM patients q WHERE q.name = p.patient_name) <> 1 "
-        "GROUP BY p.patient_name ORDER BY MIN(p.id)"));
+    db::Statement add =
+        connection.prepare(QStringLiteral("INSERT INTO patients (name, created_at) "
+                                          "SELECT p.patient_name, ? FROM prescriptions p "
+                                          "WHERE p.patient_id IS NULL AND TRIM(p.patient_name) <> '' "
+                                          "AND (SELECT COUNT(*) FROM patients q WHERE q.name = p.patient_name) <> 1 "
+                                          "GROUP BY p.patient_name ORDER BY MIN(p.id)"));
     add.bind(1, seams::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     add.run();
     const bool added = connection.changes() > 0;
     // The newest patient of the name: the one just made for an ambiguous name.
-    connection.exec(QStringLiteral(
-        "UPDATE prescriptions SET patient_id = "
-        "(SELECT MAX(q.id) FROM patients q WHERE q.name = prescriptions.patient_name) "
-        "WHERE patient_id IS NULL AND TRIM(patient_name) <> ''"));
+    connection.exec(QStringLiteral("UPDATE prescriptions SET patient_id = "
+                                   "(SELECT MAX(q.id) FROM patients q WHERE q.name = prescriptions.patient_name) "
+                                   "WHERE patient_id IS NULL AND TRIM(patient_name) <> ''"));
     if (added)
         connection.exec(QStringLiteral("UPDATE patients SET file_number = CAST(id AS TEXT) WHERE file_number IS NULL"));
 }
@@ -267,11 +267,10 @@ namespace {
 
 // The id of the profile that `username` and `password` match, -1 when none does; sets
 // `wasPlainText` for an old plain-text password.
-qint64 matchingProfile(db::Connection &connection, const QString &username, const QString &password,
-                       bool &wasPlainText)
+qint64 matchingProfile(db::Connection &connection, const QString &username, const QString &password, bool &wasPlainText)
 {
-    db::Statement select = connection.prepare(
-        QStringLiteral("SELECT id, password FROM doctor_profile WHERE username = ? ORDER BY id"));
+    db::Statement select =
+        connection.prepare(QStringLiteral("SELECT id, password FROM doctor_profile WHERE username = ? ORDER BY id"));
     select.bind(1, username);
     while (select.step()) {
         const password::Check check = password::verifyPassword(password, select.text(1));
@@ -290,8 +289,7 @@ void requireClinicFile(const QString &path)
     if (!info.exists())
         throw DbError(QStringLiteral("no file at ") + path, FailureCause::CannotOpen);
     if (info.isDir())
-        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path,
-                      FailureCause::CannotOpen);
+        throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path, FailureCause::CannotOpen);
     if (info.size() == 0)
         throw DbError(QStringLiteral("the file is empty (0 bytes): ") + path, FailureCause::EmptyFile);
 }
@@ -324,8 +322,8 @@ bool DatabaseHelper::checkLogin(const QString &path, const QString &username, co
     db::retryWhileBusy([&] {
         // A server clinic gets its schema as before. A file is only read here (a hot journal
         // left by a crash is still rolled back, as any connection would).
-        db::Connection connection = server ? openClinicDatabase(path)
-                                           : db::Connection::open(path, db::Connection::Mode::OpenExisting);
+        db::Connection connection =
+            server ? openClinicDatabase(path) : db::Connection::open(path, db::Connection::Mode::OpenExisting);
         if (!server)
             connection.exec(QStringLiteral("PRAGMA query_only = 1"));
         if (!server && !connection.hasTable(QStringLiteral("doctor_profile")))
@@ -347,8 +345,7 @@ bool DatabaseHelper::checkLogin(const QString &path, const QString &username, co
         try {
             db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
             db::writeTransaction(connection, [&](db::Connection &c) {
-                db::Statement update =
-                    c.prepare(QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
+                db::Statement update = c.prepare(QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
                 update.bind(1, password::hashPassword(password)).bind(2, matchingId);
                 update.run();
             });
@@ -359,8 +356,7 @@ bool DatabaseHelper::checkLogin(const QString &path, const QString &username, co
     return true;
 }
 
-bool DatabaseHelper::verifyLogin(const QString &path, const QString &username,
-                                 const QString &password)
+bool DatabaseHelper::verifyLogin(const QString &path, const QString &username, const QString &password)
 {
     try {
         return checkLogin(path, username, password);

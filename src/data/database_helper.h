@@ -52,8 +52,7 @@ public:
     static void checkIsClinic(const QString &path);
 
     // checkLogin() with every failure logged and given as false.
-    static bool verifyLogin(const QString &path, const QString &username,
-                            const QString &password);
+    static bool verifyLogin(const QString &path, const QString &username, const QString &password);
 
     static QString hashPassword(const QString &password) { return password::hashPassword(password); }
     static password::Check verifyPassword(const QString &password, const QString &stored)

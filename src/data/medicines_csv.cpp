@@ -16,9 +16,9 @@ QByteArray exportMedicinesCsv(const QString &dbPath)
     QList<csv::Row> rows;
     rows.append({QStringLiteral("name_1"), QStringLiteral("name_2"), QStringLiteral("category_name")});
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-    db::Statement query = connection.prepare(
-        QStringLiteral("SELECT m.name_1, m.name_2, c.name FROM medicines m "
-                       "LEFT OUTER JOIN categories c ON c.id = m.category_id ORDER BY m.id ASC"));
+    db::Statement query =
+        connection.prepare(QStringLiteral("SELECT m.name_1, m.name_2, c.name FROM medicines m "
+                                          "LEFT OUTER JOIN categories c ON c.id = m.category_id ORDER BY m.id ASC"));
     while (query.step()) {
         // An absent value is an empty field.
         rows.append({query.text(0), query.text(1), query.text(2)});
@@ -47,8 +47,7 @@ ImportOutcome importMedicinesCsv(const QString &dbPath, const QString &filePath)
         auto s = std::make_shared<Statements>(Statements{
             connection.prepare(QStringLiteral("SELECT id FROM categories WHERE name = ? ORDER BY id LIMIT 1")),
             connection.prepareInsert(QStringLiteral("INSERT INTO categories (name) VALUES (?)")),
-            connection.prepare(QStringLiteral(
-                "INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)")),
+            connection.prepare(QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)")),
             {}});
         return [s](const csv::Row &row) -> std::optional<SkippedLine::Reason> {
             const QString name1 = row.at(0).trimmed();

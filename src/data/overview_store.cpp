@@ -12,9 +12,9 @@ void OverviewStore::load(const QString &dbPath, Overview &overview)
 {
     db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
     {
-        db::Statement profile = connection.prepare(QStringLiteral(
-            "SELECT name_local, name_en, specialty_local, specialty_en FROM doctor_profile "
-            "ORDER BY id LIMIT 1"));
+        db::Statement profile = connection.prepare(
+            QStringLiteral("SELECT name_local, name_en, specialty_local, specialty_en FROM doctor_profile "
+                           "ORDER BY id LIMIT 1"));
         if (profile.step()) {
             overview.hasProfile = true;
             if (!profile.isNull(0))

@@ -20,8 +20,8 @@ struct Record {
 
 std::optional<QByteArray> decodeBase64(const QString &text)
 {
-    const auto result = QByteArray::fromBase64Encoding(
-        text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding
+                                                                            | QByteArray::AbortOnBase64DecodingErrors);
     if (!result || text.isEmpty())
         return std::nullopt;
     return result.decoded;
@@ -51,14 +51,13 @@ std::optional<Record> parseRecord(const QString &stored)
 
 } // namespace
 
-QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
-                        int keyBytes)
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyBytes)
 {
     QByteArray key(keyBytes, Qt::Uninitialized);
-    const int ok = PKCS5_PBKDF2_HMAC(
-        password.constData(), static_cast<int>(password.size()),
-        reinterpret_cast<const unsigned char *>(salt.constData()), static_cast<int>(salt.size()),
-        iterations, EVP_sha256(), keyBytes, reinterpret_cast<unsigned char *>(key.data()));
+    const int ok =
+        PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char *>(salt.constData()), static_cast<int>(salt.size()),
+                          iterations, EVP_sha256(), keyBytes, reinterpret_cast<unsigned char *>(key.data()));
     if (ok != 1)
         throw std::runtime_error("PBKDF2 failed");
     return key;
@@ -76,18 +75,20 @@ QString hashPassword(const QString &password)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
 }
 
-bool isPasswordRecord(const QString &stored) { return parseRecord(stored).has_value(); }
+bool isPasswordRecord(const QString &stored)
+{
+    return parseRecord(stored).has_value();
+}
 
 Check verifyPassword(const QString &password, const QString &stored)
 {
     if (stored.isEmpty())
         return {};
     if (const auto record = parseRecord(stored)) {
-        const QByteArray derived = pbkdf2Sha256(password.toUtf8(), record->salt,
-                                                record->iterations,
-                                                static_cast<int>(record->key.size()));
-        const bool same = CRYPTO_memcmp(derived.constData(), record->key.constData(),
-                                        static_cast<size_t>(derived.size())) == 0;
+        const QByteArray derived =
+            pbkdf2Sha256(password.toUtf8(), record->salt, record->iterations, static_cast<int>(record->key.size()));
+        const bool same =
+            CRYPTO_memcmp(derived.constData(), record->key.constData(), static_cast<size_t>(derived.size())) == 0;
         return {same, false};
     }
     return {stored == password, true};

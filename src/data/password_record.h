@@ -16,8 +16,7 @@ inline constexpr qint64 kMaxIterations = 10000000;
 inline constexpr int kMaxKeyBytes = 64;
 
 // PBKDF2-HMAC-SHA-256 (RFC 8018). Throws std::runtime_error when the library fails.
-QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
-                        int keyBytes);
+QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyBytes);
 
 // A new record with a fresh random salt from the system's CSPRNG.
 QString hashPassword(const QString &password);

@@ -8,18 +8,21 @@
 namespace kavoru {
 namespace {
 
-db::Connection openClinic(const QString &dbPath) { return DatabaseHelper::openDatabase(dbPath); }
+db::Connection openClinic(const QString &dbPath)
+{
+    return DatabaseHelper::openDatabase(dbPath);
+}
 
 // The columns of a patient and of its summary, in the order readSummary() reads them.
-const QString kSummaryColumns = QStringLiteral(
-    "p.id, p.file_number, p.name, p.father_name, p.sex, p.birth_year, p.phone, p.allergies, p.notes, "
-    "p.created_at, "
-    "(SELECT COUNT(*) FROM prescriptions r WHERE r.patient_id = p.id), "
-    "(SELECT r.visit_date FROM prescriptions r WHERE r.patient_id = p.id ORDER BY r.id DESC LIMIT 1), "
-    "(SELECT r.weight FROM prescriptions r WHERE r.patient_id = p.id AND TRIM(r.weight) <> '' "
-    "ORDER BY r.id DESC LIMIT 1), "
-    "(SELECT r.visit_date FROM prescriptions r WHERE r.patient_id = p.id AND TRIM(r.weight) <> '' "
-    "ORDER BY r.id DESC LIMIT 1)");
+const QString kSummaryColumns =
+    QStringLiteral("p.id, p.file_number, p.name, p.father_name, p.sex, p.birth_year, p.phone, p.allergies, p.notes, "
+                   "p.created_at, "
+                   "(SELECT COUNT(*) FROM prescriptions r WHERE r.patient_id = p.id), "
+                   "(SELECT r.visit_date FROM prescriptions r WHERE r.patient_id = p.id ORDER BY r.id DESC LIMIT 1), "
+                   "(SELECT r.weight FROM prescriptions r WHERE r.patient_id = p.id AND TRIM(r.weight) <> '' "
+                   "ORDER BY r.id DESC LIMIT 1), "
+                   "(SELECT r.visit_date FROM prescriptions r WHERE r.patient_id = p.id AND TRIM(r.weight) <> '' "
+                   "ORDER BY r.id DESC LIMIT 1)");
 
 Patient readPatient(const db::Statement &s)
 {
@@ -62,8 +65,9 @@ QString likeLiteral(const QString &text)
 // A case-blind LIKE on either engine (SQLite's LIKE is case-blind for Latin letters already).
 QString like(const db::Connection &c, const QString &column)
 {
-    return column + (c.engine() == db::Engine::PostgreSQL ? QStringLiteral(" ILIKE ? ESCAPE '\\'")
-                                                          : QStringLiteral(" LIKE ? ESCAPE '\\'"));
+    return column
+           + (c.engine() == db::Engine::PostgreSQL ? QStringLiteral(" ILIKE ? ESCAPE '\\'")
+                                                   : QStringLiteral(" LIKE ? ESCAPE '\\'"));
 }
 
 void bindPatient(db::Statement &s, const Patient &p, int first)
@@ -137,9 +141,9 @@ qint64 PatientStore::create(const QString &dbPath, const Patient &patient)
 std::optional<Patient> PatientStore::load(const QString &dbPath, qint64 id)
 {
     db::Connection c = openClinic(dbPath);
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT p.id, p.file_number, p.name, p.father_name, p.sex, p.birth_year, p.phone, p.allergies, "
-        "p.notes, p.created_at FROM patients p WHERE p.id = ?"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT p.id, p.file_number, p.name, p.father_name, p.sex, p.birth_year, p.phone, p.allergies, "
+                       "p.notes, p.created_at FROM patients p WHERE p.id = ?"));
     s.bind(1, id);
     if (!s.step())
         return std::nullopt;
@@ -206,11 +210,11 @@ PatientIndex PatientStore::loadIndex(const QString &dbPath)
     db::Connection c = openClinic(dbPath);
     const qint64 count = c.scalar(QStringLiteral("SELECT COUNT(*) FROM patients"));
     // The newest prescription of each patient, read once through the patients' index.
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT p.id, p.name, p.father_name FROM patients p "
-        "LEFT JOIN (SELECT patient_id, MAX(id) AS last FROM prescriptions WHERE patient_id IS NOT NULL "
-        "GROUP BY patient_id) r ON r.patient_id = p.id "
-        "ORDER BY COALESCE(r.last, 0) DESC, p.id DESC"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT p.id, p.name, p.father_name FROM patients p "
+                       "LEFT JOIN (SELECT patient_id, MAX(id) AS last FROM prescriptions WHERE patient_id IS NOT NULL "
+                       "GROUP BY patient_id) r ON r.patient_id = p.id "
+                       "ORDER BY COALESCE(r.last, 0) DESC, p.id DESC"));
     QList<PatientIndex::Entry> entries;
     entries.reserve(count);
     while (s.step())
@@ -275,9 +279,9 @@ std::optional<PatientSummary> PatientStore::summary(const QString &dbPath, qint6
 QList<PrescriptionListRow> PatientStore::history(const QString &dbPath, qint64 id)
 {
     db::Connection c = openClinic(dbPath);
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT id, patient_name, diagnosis, visit_date FROM prescriptions WHERE patient_id = ? "
-        "ORDER BY patient_id DESC, id DESC"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT id, patient_name, diagnosis, visit_date FROM prescriptions WHERE patient_id = ? "
+                       "ORDER BY patient_id DESC, id DESC"));
     s.bind(1, id);
     QList<PrescriptionListRow> rows;
     while (s.step()) {
@@ -297,9 +301,9 @@ QList<PrescriptionListRow> PatientStore::history(const QString &dbPath, qint64 i
 QList<SuspectedMerge> PatientStore::suspectedMerges(const QString &dbPath)
 {
     db::Connection c = openClinic(dbPath);
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT p.id, p.file_number, p.name, p.father_name, p.sex, p.birth_year, p.phone, p.allergies, "
-        "p.notes, p.created_at FROM patients p ORDER BY p.id"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT p.id, p.file_number, p.name, p.father_name, p.sex, p.birth_year, p.phone, p.allergies, "
+                       "p.notes, p.created_at FROM patients p ORDER BY p.id"));
     QHash<QString, QList<Patient>> byKey;
     QStringList order;
     while (s.step()) {

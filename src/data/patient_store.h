@@ -44,7 +44,7 @@ struct PatientSummary {
 
 // Two records the clinic may hold for one person: names equal when case and spaces are ignored.
 struct SuspectedMerge {
-    Patient first;  // the older record (lower id)
+    Patient first; // the older record (lower id)
     Patient second;
 };
 
@@ -60,7 +60,9 @@ public:
         QString father; // the same
     };
     PatientIndex() = default;
-    explicit PatientIndex(QList<Entry> entries) : m_entries(std::move(entries)) {}
+    explicit PatientIndex(QList<Entry> entries)
+        : m_entries(std::move(entries))
+    { }
 
     // The ids of the first `limit` patients whose name or father's name begins with `typed`,
     // or has a word beginning with it (case ignored), in the index's order.

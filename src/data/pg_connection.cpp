@@ -161,8 +161,9 @@ public:
         // ("terminating connection due to administrator command") or closed the socket: an
         // idle connection is sent nothing else, so anything waiting to be read means it is
         // gone.
-        if (found && (socketHasInput(found) || !PQconsumeInput(found) || PQstatus(found) != CONNECTION_OK
-                      || PQtransactionStatus(found) != PQTRANS_IDLE)) {
+        if (found
+            && (socketHasInput(found) || !PQconsumeInput(found) || PQstatus(found) != CONNECTION_OK
+                || PQtransactionStatus(found) != PQTRANS_IDLE)) {
             PQfinish(found);
             return take(key);
         }
@@ -219,15 +220,17 @@ struct Target {
     QString key;      // the URL without the password
     QString password; // of the URL, else remembered, else empty (libpq may find one itself)
     // The pool's key: the URL and the lock wait the connection was made with.
-    QString poolKey() const { return key + QStringLiteral("#lock_timeout=") + QString::number(busyPolicy().busyTimeoutMs); }
+    QString poolKey() const
+    {
+        return key + QStringLiteral("#lock_timeout=") + QString::number(busyPolicy().busyTimeoutMs);
+    }
 };
 
 Target targetOf(const QString &url)
 {
     const std::optional<ServerAddress> address = ServerAddress::fromUrl(url);
     if (!address)
-        throw DbError(QStringLiteral("not a clinic server address: ") + withoutPassword(url),
-                      FailureCause::CannotOpen);
+        throw DbError(QStringLiteral("not a clinic server address: ") + withoutPassword(url), FailureCause::CannotOpen);
     Target target{*address, address->url(), address->password};
     if (target.password.isEmpty())
         target.password = rememberedServerPassword(target.key).value_or(QString());
@@ -243,8 +246,8 @@ QByteArray systemAuthorities()
 {
     if (PQlibVersion() >= 160000)
         return QByteArrayLiteral("system");
-    for (const char *bundle : {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt",
-                               "/etc/ssl/cert.pem"})
+    for (const char *bundle :
+         {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/cert.pem"})
         if (QFileInfo::exists(QString::fromLatin1(bundle)))
             return bundle;
     return {};
@@ -297,8 +300,8 @@ bool waitForSocket(PGconn *conn, PostgresPollingStatusType polling, qint64 deadl
 }
 
 enum class Stop {
-    LoggedIn,       // the whole way: a connection ready for statements
-    BeforeLogin,    // only as far as the server's certificate, for a look at it
+    LoggedIn,    // the whole way: a connection ready for statements
+    BeforeLogin, // only as far as the server's certificate, for a look at it
 };
 
 // Connects step by step, so that a server whose certificate is pinned is checked after the
@@ -312,7 +315,7 @@ PGconn *connectStepwise(const Target &target, Stop stop, QString *fingerprint = 
     // Statements wait for rows another computer holds as long as a file's busy wait; a
     // transaction left open by a program that hangs is ended by the server.
     const QByteArray options = QByteArrayLiteral("-c lock_timeout=") + QByteArray::number(policy.busyTimeoutMs)
-        + QByteArrayLiteral(" -c idle_in_transaction_session_timeout=300000");
+                               + QByteArrayLiteral(" -c idle_in_transaction_session_timeout=300000");
     const QByteArray host = a.host.toUtf8();
     const QByteArray port = QByteArray::number(a.port);
     const QByteArray database = a.database.toUtf8();
@@ -330,7 +333,9 @@ PGconn *connectStepwise(const Target &target, Stop stop, QString *fingerprint = 
             trusted = trustedServerCertificate(a.host, a.port);
             if (!trusted)
                 throw DbError(QStringLiteral("no certificate is trusted yet for %1:%2 (%3)")
-                                  .arg(a.host).arg(a.port).arg(target.key),
+                                  .arg(a.host)
+                                  .arg(a.port)
+                                  .arg(target.key),
                               FailureCause::CertificateUntrusted);
         }
     } else if (a.checksWithSystemAuthorities()) {
@@ -339,13 +344,34 @@ PGconn *connectStepwise(const Target &target, Stop stop, QString *fingerprint = 
             throw DbError(QStringLiteral("this computer has no list of certificate authorities (%1)").arg(target.key),
                           FailureCause::CertificateUntrusted);
     }
-    std::vector<const char *> keys{"host", "port", "dbname", "user", "sslmode", "application_name",
-                                   "client_encoding", "gssencmode", "keepalives",
-                                   "keepalives_idle", "keepalives_interval", "keepalives_count",
-                                   "tcp_user_timeout", "options"};
-    std::vector<const char *> values{host.constData(), port.constData(), database.constData(),
-                                     user.constData(), tls.constData(), "Kavoru System", "UTF8", "disable", "1",
-                                     "10", "3", "3", "20000", options.constData()};
+    std::vector<const char *> keys{"host",
+                                   "port",
+                                   "dbname",
+                                   "user",
+                                   "sslmode",
+                                   "application_name",
+                                   "client_encoding",
+                                   "gssencmode",
+                                   "keepalives",
+                                   "keepalives_idle",
+                                   "keepalives_interval",
+                                   "keepalives_count",
+                                   "tcp_user_timeout",
+                                   "options"};
+    std::vector<const char *> values{host.constData(),
+                                     port.constData(),
+                                     database.constData(),
+                                     user.constData(),
+                                     tls.constData(),
+                                     "Kavoru System",
+                                     "UTF8",
+                                     "disable",
+                                     "1",
+                                     "10",
+                                     "3",
+                                     "3",
+                                     "20000",
+                                     options.constData()};
     if (!password.isEmpty() && stop == Stop::LoggedIn) {
         keys.push_back("password");
         values.push_back(password.constData());
@@ -372,8 +398,8 @@ PGconn *connectStepwise(const Target &target, Stop stop, QString *fingerprint = 
         // waits for the server's answer, which asks for the password: the moment to look.
         const ConnStatusType status = PQstatus(conn);
         const bool handshakeDone = PQsslInUse(conn)
-            && (status == CONNECTION_AWAITING_RESPONSE || status == CONNECTION_AUTH_OK || status == CONNECTION_OK
-                || polling == PGRES_POLLING_OK);
+                                   && (status == CONNECTION_AWAITING_RESPONSE || status == CONNECTION_AUTH_OK
+                                       || status == CONNECTION_OK || polling == PGRES_POLLING_OK);
         if (pinned && !looked && (handshakeDone || polling == PGRES_POLLING_OK)) {
             looked = true;
             const QString seen = handshakeDone ? peerFingerprint(conn) : QString();
@@ -396,24 +422,30 @@ PGconn *connectStepwise(const Target &target, Stop stop, QString *fingerprint = 
         if (polling == PGRES_POLLING_OK)
             break;
         if (!waitForSocket(conn, polling, deadline))
-            fail(DbError(QStringLiteral("timeout expired after %1 s (%2)").arg(kConnectTimeoutMs / 1000).arg(target.key),
-                         FailureCause::ServerUnreachable));
+            fail(
+                DbError(QStringLiteral("timeout expired after %1 s (%2)").arg(kConnectTimeoutMs / 1000).arg(target.key),
+                        FailureCause::ServerUnreachable));
         polling = PQconnectPoll(conn);
     }
     if (PQstatus(conn) != CONNECTION_OK)
         fail(connectError(conn, target.password, target.key));
     // The server's notices ("table exists, skipping") are not the user's business.
-    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn, [](void *, const char *) {}, nullptr);
     const char *encoding = PQparameterStatus(conn, "server_encoding");
     if (!encoding || qstrcmp(encoding, "UTF8") != 0) {
         const QString name = QString::fromUtf8(encoding ? encoding : "unknown");
-        fail(DbError(QStringLiteral("the database uses the encoding %1; a clinic needs UTF8 (%2)").arg(name, target.key),
-                     FailureCause::WrongEncoding));
+        fail(
+            DbError(QStringLiteral("the database uses the encoding %1; a clinic needs UTF8 (%2)").arg(name, target.key),
+                    FailureCause::WrongEncoding));
     }
     return conn;
 }
 
-PGconn *connect(const Target &target) { return connectStepwise(target, Stop::LoggedIn); }
+PGconn *connect(const Target &target)
+{
+    return connectStepwise(target, Stop::LoggedIn);
+}
 
 // The servers this process has logged in to: one of them that goes away is waited for (it
 // is restarting, most likely); a server never reached fails at once (a wrong address).
@@ -441,7 +473,7 @@ PGconn *connectWaiting(const Target &target)
             return conn;
         } catch (const DbError &error) {
             const bool away = error.cause() == FailureCause::ServerShuttingDown
-                || (error.cause() == FailureCause::ServerUnreachable && wasReached(target.key));
+                              || (error.cause() == FailureCause::ServerUnreachable && wasReached(target.key));
             if (!away || !retry.pauseBeforeRetry(error))
                 throw;
         }
@@ -456,8 +488,12 @@ class PgConnection;
 struct Result {
     PGresult *res = nullptr;
     Result() = default;
-    explicit Result(PGresult *r) : res(r) {}
-    Result(Result &&other) noexcept : res(std::exchange(other.res, nullptr)) {}
+    explicit Result(PGresult *r)
+        : res(r)
+    { }
+    Result(Result &&other) noexcept
+        : res(std::exchange(other.res, nullptr))
+    { }
     Result &operator=(Result &&other) noexcept
     {
         if (this != &other) {
@@ -521,9 +557,8 @@ private:
     QByteArray &slot(int index)
     {
         if (index < 1 || index > static_cast<int>(m_values.size()))
-            throw DbError(QStringLiteral("parameter %1 does not exist in: %2")
-                              .arg(index)
-                              .arg(QString::fromUtf8(m_sql)));
+            throw DbError(
+                QStringLiteral("parameter %1 does not exist in: %2").arg(index).arg(QString::fromUtf8(m_sql)));
         m_null[static_cast<size_t>(index - 1)] = false;
         return m_values[static_cast<size_t>(index - 1)];
     }
@@ -554,8 +589,7 @@ public:
         , m_newerSchema(newerSchema)
         , m_poolKey(m_target.poolKey())
         , m_conn(conn)
-    {
-    }
+    { }
     ~PgConnection() override { close(); }
 
     Engine engine() const override { return Engine::PostgreSQL; }
@@ -603,7 +637,7 @@ public:
             break;
         case Transaction::Kind::Exclusive:
             m_xid = single(QByteArrayLiteral("BEGIN; SELECT pg_advisory_xact_lock(")
-                           + QByteArray::number(kSchemaLockKey) + QByteArrayLiteral("), txid_current()"),
+                               + QByteArray::number(kSchemaLockKey) + QByteArrayLiteral("), txid_current()"),
                            1);
             break;
         case Transaction::Kind::Snapshot:

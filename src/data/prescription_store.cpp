@@ -35,10 +35,10 @@ QList<Medicine> readMedicines(db::Connection &c)
 // column, and only those names reach the SQL.
 // The column of each field, in the order of Field (fieldName gives the same names).
 constexpr QLatin1StringView kFieldColumns[] = {
-    QLatin1StringView("patient_name"), QLatin1StringView("age"),         QLatin1StringView("weight"),
-    QLatin1StringView("visit_date"),   QLatin1StringView("diagnosis"),   QLatin1StringView("bp"),
-    QLatin1StringView("temperature"),  QLatin1StringView("br"),          QLatin1StringView("rr"),
-    QLatin1StringView("spo2"),         QLatin1StringView("complaint"),   QLatin1StringView("parhez"),
+    QLatin1StringView("patient_name"), QLatin1StringView("age"),       QLatin1StringView("weight"),
+    QLatin1StringView("visit_date"),   QLatin1StringView("diagnosis"), QLatin1StringView("bp"),
+    QLatin1StringView("temperature"),  QLatin1StringView("br"),        QLatin1StringView("rr"),
+    QLatin1StringView("spo2"),         QLatin1StringView("complaint"), QLatin1StringView("parhez"),
 };
 
 QLatin1StringView columnOf(Field field)
@@ -71,8 +71,7 @@ QString notNull(const QString &value)
     return value.isNull() ? QString(QLatin1String("")) : value;
 }
 
-MedicineLine lineFromItem(const db::Statement &s, const StorageRules &rules,
-                          const Catalogue &catalogue)
+MedicineLine lineFromItem(const db::Statement &s, const StorageRules &rules, const Catalogue &catalogue)
 {
     // Columns: 0 medicine_name, 1 milligram, 2 qty, 3 morning, 4 noon, 5 afternoon, 6 night,
     // 7 frequency, 8 timing, 9 usage_instruction.
@@ -126,8 +125,8 @@ const Medicine *Catalogue::findByName1(const QString &name) const
     return nullptr;
 }
 
-HeaderValues PrescriptionStore::headerFromProfile(
-    const QHash<QString, std::optional<QString>> &row, const StorageRules &rules)
+HeaderValues PrescriptionStore::headerFromProfile(const QHash<QString, std::optional<QString>> &row,
+                                                  const StorageRules &rules)
 {
     auto value = [&](const char *column, const char *fallback) {
         const std::optional<QString> v = row.value(QString::fromLatin1(column));
@@ -154,9 +153,9 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
 
     if (rules.readsProfile) {
-        db::Statement s = c.prepare(QStringLiteral(
-            "SELECT name_en, name_local, specialty_en, specialty_local, phone, address_local "
-            "FROM doctor_profile ORDER BY id LIMIT 1"));
+        db::Statement s =
+            c.prepare(QStringLiteral("SELECT name_en, name_local, specialty_en, specialty_local, phone, address_local "
+                                     "FROM doctor_profile ORDER BY id LIMIT 1"));
         if (s.step()) {
             QHash<QString, std::optional<QString>> row;
             for (int i = 0; i < 6; ++i)
@@ -179,17 +178,17 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
 
     if (prescriptionId) {
         const QStringList columns = heldColumns(rules);
-        db::Statement s = c.prepare(QStringLiteral("SELECT %1 FROM prescriptions WHERE id = ?")
-                                        .arg(columns.join(QStringLiteral(", "))));
+        db::Statement s = c.prepare(
+            QStringLiteral("SELECT %1 FROM prescriptions WHERE id = ?").arg(columns.join(QStringLiteral(", "))));
         s.bind(1, *prescriptionId);
         if (s.step()) {
             PrescriptionRecord record;
             for (int i = 0; i < columns.size(); ++i)
                 record.fields.value(rules.heldFields[i]) = s.textOrEmpty(i);
-            db::Statement items = c.prepare(QStringLiteral(
-                "SELECT medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, "
-                "timing, usage_instruction FROM prescription_items WHERE prescription_id = ? "
-                "ORDER BY rowid"));
+            db::Statement items = c.prepare(
+                QStringLiteral("SELECT medicine_name, milligram, qty, morning, noon, afternoon, night, frequency, "
+                               "timing, usage_instruction FROM prescription_items WHERE prescription_id = ? "
+                               "ORDER BY rowid"));
             items.bind(1, *prescriptionId);
             while (items.step())
                 record.lines << lineFromItem(items, rules, data.catalogue);
@@ -218,10 +217,8 @@ QStringList PrescriptionStore::storedCounts(const StorageRules &rules, const Med
     return splitDose(line.dose, rules.doseDefaults);
 }
 
-qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
-                               std::optional<qint64> prescriptionId,
-                               const PrescriptionFields &fields,
-                               const QList<MedicineLine> &lines,
+qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules, std::optional<qint64> prescriptionId,
+                               const PrescriptionFields &fields, const QList<MedicineLine> &lines,
                                const PatientLink &patient)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
@@ -234,10 +231,8 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
 }
 
 PrescriptionEdit PrescriptionStore::saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
-                                             const PrescriptionVersion &loaded,
-                                             const PrescriptionFields &fields,
-                                             const QList<MedicineLine> &lines,
-                                             const PatientLink &patient)
+                                             const PrescriptionVersion &loaded, const PrescriptionFields &fields,
+                                             const QList<MedicineLine> &lines, const PatientLink &patient)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     const db::RowCheck check = rowCheck(rules);
@@ -275,12 +270,12 @@ db::RowCheck PrescriptionStore::rowCheck(const StorageRules &rules)
 
 const db::LinesCheck &PrescriptionStore::linesCheck()
 {
-    static const db::LinesCheck check(
-        QLatin1StringView("prescription_items"), QLatin1StringView("prescription_id"),
-        {QLatin1StringView("medicine_name"), QLatin1StringView("milligram"), QLatin1StringView("qty"),
-         QLatin1StringView("morning"), QLatin1StringView("noon"), QLatin1StringView("afternoon"),
-         QLatin1StringView("night"), QLatin1StringView("frequency"), QLatin1StringView("timing"),
-         QLatin1StringView("usage_instruction")});
+    static const db::LinesCheck check(QLatin1StringView("prescription_items"), QLatin1StringView("prescription_id"),
+                                      {QLatin1StringView("medicine_name"), QLatin1StringView("milligram"),
+                                       QLatin1StringView("qty"), QLatin1StringView("morning"),
+                                       QLatin1StringView("noon"), QLatin1StringView("afternoon"),
+                                       QLatin1StringView("night"), QLatin1StringView("frequency"),
+                                       QLatin1StringView("timing"), QLatin1StringView("usage_instruction")});
     return check;
 }
 
@@ -307,12 +302,10 @@ qint64 linkPatient(db::Connection &c, qint64 id, const QString &patientName, con
         current.bind(1, id).bind(2, name);
         if (current.step())
             return current.integer(0);
-        db::Statement insert = c.prepareInsert(QStringLiteral(
-            "INSERT INTO patients (name, father_name, sex, birth_year, phone, allergies, created_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-        insert.bind(1, name)
-            .bind(2, textOrNull(link.facts.fatherName))
-            .bind(3, textOrNull(link.facts.sex));
+        db::Statement insert = c.prepareInsert(
+            QStringLiteral("INSERT INTO patients (name, father_name, sex, birth_year, phone, allergies, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        insert.bind(1, name).bind(2, textOrNull(link.facts.fatherName)).bind(3, textOrNull(link.facts.sex));
         if (link.facts.birthYear)
             insert.bind(4, qint64(*link.facts.birthYear));
         else
@@ -358,9 +351,9 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
-            db::Statement insert = c.prepareInsert(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
-                                                 .arg(columns.join(QStringLiteral(", ")),
-                                                      marks.join(QStringLiteral(", "))));
+            db::Statement insert =
+                c.prepareInsert(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (%2)")
+                                    .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
             for (int i = 0; i < columns.size(); ++i)
                 insert.bind(i + 1, notNull(fields.value(rules.heldFields[i])));
             insert.run();
@@ -370,8 +363,8 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
             QStringList assignments;
             for (const QString &column : columns)
                 assignments << column + QStringLiteral(" = ?");
-            db::Statement update = c.prepare(QStringLiteral("UPDATE prescriptions SET %1 WHERE id = ?")
-                                                 .arg(assignments.join(QStringLiteral(", "))));
+            db::Statement update = c.prepare(
+                QStringLiteral("UPDATE prescriptions SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))));
             for (int i = 0; i < columns.size(); ++i)
                 update.bind(i + 1, notNull(fields.value(rules.heldFields[i])));
             update.bind(static_cast<int>(columns.size()) + 1, id);
@@ -379,7 +372,8 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
             if (c.changes() == 0)
                 throw DbError(QStringLiteral("the prescription no longer exists (id %1)").arg(id),
                               FailureCause::NotFound);
-            db::Statement remove = c.prepare(QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = ?"));
+            db::Statement remove =
+                c.prepare(QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = ?"));
             remove.bind(1, id);
             remove.run();
         }
@@ -413,8 +407,7 @@ qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::opti
 } // namespace
 
 Medicine PrescriptionStore::addMedicine(const QString &dbPath, const QString &name1,
-                                        const std::optional<QString> &name2,
-                                        std::optional<qint64> categoryId)
+                                        const std::optional<QString> &name2, std::optional<qint64> categoryId)
 {
     return CatalogueStore::addMedicine(dbPath, Medicine{0, name1, name2, categoryId});
 }

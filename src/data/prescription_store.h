@@ -66,7 +66,7 @@ struct PatientLink {
 };
 
 struct PrescriptionData {
-    std::optional<HeaderValues> header;            // when a profile row exists (and is read)
+    std::optional<HeaderValues> header; // when a profile row exists (and is read)
     Catalogue catalogue;
     std::optional<PrescriptionRecord> prescription; // when asked for and its row exists
 };
@@ -90,8 +90,7 @@ public:
     // when it fails; editing a row that no longer exists fails. While other computers hold
     // the file the whole save is tried again (db::writeTransaction) before it fails.
     // The prescription's patient is set as `patient` says (PatientLink).
-    static qint64 save(const QString &dbPath, const StorageRules &rules,
-                       std::optional<qint64> prescriptionId,
+    static qint64 save(const QString &dbPath, const StorageRules &rules, std::optional<qint64> prescriptionId,
                        const PrescriptionFields &fields, const QList<MedicineLine> &lines,
                        const PatientLink &patient = {});
 
@@ -100,10 +99,8 @@ public:
     // deleted them); when they are, the held fields and the lines are stored as save() stores
     // them, otherwise nothing is written and the conflict is returned.
     static PrescriptionEdit saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
-                                     const PrescriptionVersion &loaded,
-                                     const PrescriptionFields &fields,
-                                     const QList<MedicineLine> &lines,
-                                     const PatientLink &patient = {});
+                                     const PrescriptionVersion &loaded, const PrescriptionFields &fields,
+                                     const QList<MedicineLine> &lines, const PatientLink &patient = {});
 
     // Stored prescription `id` as an edit of it would read it now (empty when it is gone).
     static PrescriptionVersion version(const QString &dbPath, const StorageRules &rules, qint64 id);
@@ -113,8 +110,7 @@ public:
     static const db::LinesCheck &linesCheck();
 
     // Adds a medicine to the catalogue and returns it with its new id (CatalogueStore).
-    static Medicine addMedicine(const QString &dbPath, const QString &name1,
-                                const std::optional<QString> &name2,
+    static Medicine addMedicine(const QString &dbPath, const QString &name1, const std::optional<QString> &name2,
                                 std::optional<qint64> categoryId);
     // Every row of `medicines`.
     static QList<Medicine> loadMedicines(const QString &dbPath);
@@ -123,8 +119,7 @@ public:
 
     // The header values of a profile row as a design shows them (fallbacks for nulls,
     // upper case where the rules say so).
-    static HeaderValues headerFromProfile(const QHash<QString, std::optional<QString>> &row,
-                                          const StorageRules &rules);
+    static HeaderValues headerFromProfile(const QHash<QString, std::optional<QString>> &row, const StorageRules &rules);
     // The four count columns of a stored line.
     static QStringList storedCounts(const StorageRules &rules, const MedicineLine &line);
 };

@@ -27,8 +27,8 @@ QByteArray exportPrescriptionsCsv(const QString &dbPath)
     QList<csv::Row> rows;
     rows.append(columns);
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
-    db::Statement query = connection.prepare(QStringLiteral("SELECT %1 FROM prescriptions ORDER BY id ASC")
-                                                 .arg(columns.join(QStringLiteral(", "))));
+    db::Statement query = connection.prepare(
+        QStringLiteral("SELECT %1 FROM prescriptions ORDER BY id ASC").arg(columns.join(QStringLiteral(", "))));
     while (query.step()) {
         csv::Row row;
         row.reserve(columns.size());
@@ -43,24 +43,24 @@ QByteArray exportPrescriptionsCsv(const QString &dbPath)
 
 ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &filePath)
 {
-    ImportOutcome outcome = importCsvRecords(dbPath, filePath, prescriptionCsvColumns(), [](db::Connection &connection) -> RecordWriter {
-        const QStringList &columns = prescriptionCsvColumns();
-        const int fieldCount = int(columns.size());
-        auto insert = std::make_shared<db::Statement>(connection.prepare(
-            QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?%2)")
-                .arg(columns.join(QStringLiteral(", ")),
-                     QStringLiteral(", ?").repeated(fieldCount - 1))));
-        return [insert, fieldCount](const csv::Row &record) -> std::optional<SkippedLine::Reason> {
-            for (int f = 0; f < fieldCount; ++f) {
-                const QString &field = record.at(f);
-                // Empty text, never NULL.
-                insert->bind(f + 1, field.isNull() ? QString(QLatin1String("")) : field);
-            }
-            insert->run();
-            insert->reset();
-            return std::nullopt;
-        };
-    });
+    ImportOutcome outcome =
+        importCsvRecords(dbPath, filePath, prescriptionCsvColumns(), [](db::Connection &connection) -> RecordWriter {
+            const QStringList &columns = prescriptionCsvColumns();
+            const int fieldCount = int(columns.size());
+            auto insert = std::make_shared<db::Statement>(connection.prepare(
+                QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?%2)")
+                    .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(fieldCount - 1))));
+            return [insert, fieldCount](const csv::Row &record) -> std::optional<SkippedLine::Reason> {
+                for (int f = 0; f < fieldCount; ++f) {
+                    const QString &field = record.at(f);
+                    // Empty text, never NULL.
+                    insert->bind(f + 1, field.isNull() ? QString(QLatin1String("")) : field);
+                }
+                insert->run();
+                insert->reset();
+                return std::nullopt;
+            };
+        });
     // The imported prescriptions get their patients. They are imported all the same when this
     // fails: their histories then go by their names.
     try {

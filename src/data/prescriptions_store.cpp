@@ -6,12 +6,14 @@
 namespace kavoru {
 namespace {
 
-db::Connection openClinic(const QString &dbPath) { return DatabaseHelper::openDatabase(dbPath); }
+db::Connection openClinic(const QString &dbPath)
+{
+    return DatabaseHelper::openDatabase(dbPath);
+}
 
 const db::RowCheck &specialCheck()
 {
-    static const db::RowCheck check(QLatin1StringView("special_prescriptions"),
-                                    {QLatin1StringView("title")});
+    static const db::RowCheck check(QLatin1StringView("special_prescriptions"), {QLatin1StringView("title")});
     return check;
 }
 
@@ -66,13 +68,11 @@ QList<PrescriptionListRow> PrescriptionsStore::loadList(const QString &dbPath)
     return rows;
 }
 
-QList<PrescriptionListRow> PrescriptionsStore::loadHistory(const QString &dbPath,
-                                                           const QString &patientName)
+QList<PrescriptionListRow> PrescriptionsStore::loadHistory(const QString &dbPath, const QString &patientName)
 {
     db::Connection c = openClinic(dbPath);
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT id, patient_name, diagnosis, visit_date FROM prescriptions "
-        "WHERE patient_name = ? ORDER BY patient_name DESC, id DESC"));
+    db::Statement s = c.prepare(QStringLiteral("SELECT id, patient_name, diagnosis, visit_date FROM prescriptions "
+                                               "WHERE patient_name = ? ORDER BY patient_name DESC, id DESC"));
     s.bind(1, patientName);
     QList<PrescriptionListRow> rows;
     readListRows(s, rows);
@@ -95,14 +95,14 @@ QList<SpecialEntry> PrescriptionsStore::loadSpecialEntries(const QString &dbPath
     }
     QList<SpecialEntry> entries;
     const bool patients = schema::hasColumn(c, QStringLiteral("prescriptions"), QStringLiteral("patient_id"));
-    db::Statement s = c.prepare(
-        QStringLiteral("SELECT s.id AS special_id, s.title, s.original_prescription_id, "
-                       "p.patient_name, p.diagnosis, p.visit_date, %1, %2 "
-                       "FROM special_prescriptions s "
-                       "LEFT OUTER JOIN prescriptions p ON s.original_prescription_id = p.id "
-                       "ORDER BY s.id DESC")
-            .arg(db::RowCheck::stampExpression(c, specialCheck().table(), QLatin1StringView("s")),
-                 patients ? QStringLiteral("p.patient_id") : QStringLiteral("NULL")));
+    db::Statement s =
+        c.prepare(QStringLiteral("SELECT s.id AS special_id, s.title, s.original_prescription_id, "
+                                 "p.patient_name, p.diagnosis, p.visit_date, %1, %2 "
+                                 "FROM special_prescriptions s "
+                                 "LEFT OUTER JOIN prescriptions p ON s.original_prescription_id = p.id "
+                                 "ORDER BY s.id DESC")
+                      .arg(db::RowCheck::stampExpression(c, specialCheck().table(), QLatin1StringView("s")),
+                           patients ? QStringLiteral("p.patient_id") : QStringLiteral("NULL")));
     while (s.step()) {
         entries.append({s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5), s.text(6)});
         entries.last().patientId = s.integer(7);
@@ -110,8 +110,7 @@ QList<SpecialEntry> PrescriptionsStore::loadSpecialEntries(const QString &dbPath
     return entries;
 }
 
-qint64 PrescriptionsStore::addSpecial(const QString &dbPath, const QString &title,
-                                      qint64 prescriptionId)
+qint64 PrescriptionsStore::addSpecial(const QString &dbPath, const QString &title, qint64 prescriptionId)
 {
     db::Connection c = openClinic(dbPath);
     return db::writeTransaction(c, [&](db::Connection &connection) {
@@ -125,7 +124,7 @@ qint64 PrescriptionsStore::addSpecial(const QString &dbPath, const QString &titl
 }
 
 db::EditResult PrescriptionsStore::renameSpecial(const QString &dbPath, const SpecialEntry &loaded,
-                                                const QString &title)
+                                                 const QString &title)
 {
     db::Connection c = openClinic(dbPath);
     const db::RowVersion expected{{loaded.title}, loaded.changedAt};

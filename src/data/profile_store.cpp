@@ -8,10 +8,10 @@ namespace {
 // The six edited texts, in ProfileTexts' order.
 const db::RowCheck &profileCheck()
 {
-    static const db::RowCheck check(
-        QLatin1StringView("doctor_profile"),
-        {QLatin1StringView("name_en"), QLatin1StringView("name_local"), QLatin1StringView("specialty_en"),
-         QLatin1StringView("specialty_local"), QLatin1StringView("phone"), QLatin1StringView("address_local")});
+    static const db::RowCheck check(QLatin1StringView("doctor_profile"),
+                                    {QLatin1StringView("name_en"), QLatin1StringView("name_local"),
+                                     QLatin1StringView("specialty_en"), QLatin1StringView("specialty_local"),
+                                     QLatin1StringView("phone"), QLatin1StringView("address_local")});
     return check;
 }
 
@@ -81,9 +81,9 @@ db::EditResult ProfileStore::saveProfile(const QString &dbPath, const std::optio
             if (db::EditResult conflict =
                     profileCheck().verify(c, loaded->id, versionOf(loaded->texts(), loaded->changedAt)))
                 return conflict;
-            db::Statement update = c.prepare(QStringLiteral(
-                "UPDATE doctor_profile SET name_en = ?, name_local = ?, specialty_en = ?, "
-                "specialty_local = ?, phone = ?, address_local = ? WHERE id = ?"));
+            db::Statement update =
+                c.prepare(QStringLiteral("UPDATE doctor_profile SET name_en = ?, name_local = ?, specialty_en = ?, "
+                                         "specialty_local = ?, phone = ?, address_local = ? WHERE id = ?"));
             bindTexts(update, 1, texts).bind(7, loaded->id);
             update.run();
             profileCheck().stamp(c, loaded->id);
@@ -102,9 +102,9 @@ db::EditResult ProfileStore::saveProfile(const QString &dbPath, const std::optio
             conflict.changedAt = db::RowCheck::parseStamp(row->changedAt);
             return conflict;
         }
-        db::Statement insert = c.prepareInsert(QStringLiteral(
-            "INSERT INTO doctor_profile (name_en, name_local, specialty_en, specialty_local, "
-            "phone, address_local) VALUES (?, ?, ?, ?, ?, ?)"));
+        db::Statement insert = c.prepareInsert(
+            QStringLiteral("INSERT INTO doctor_profile (name_en, name_local, specialty_en, specialty_local, "
+                           "phone, address_local) VALUES (?, ?, ?, ?, ?, ?)"));
         bindTexts(insert, 1, texts);
         insert.run();
         profileCheck().stamp(c, insert.insertedId());
@@ -131,8 +131,7 @@ std::optional<DoctorProfile> ProfileStore::profileOf(const db::RowConflict &conf
     return row;
 }
 
-ProfileStore::PasswordChange ProfileStore::changePassword(const QString &dbPath,
-                                                          const QString &currentPassword,
+ProfileStore::PasswordChange ProfileStore::changePassword(const QString &dbPath, const QString &currentPassword,
                                                           const QString &newPassword)
 {
     db::Connection connection = DatabaseHelper::openClinicDatabase(dbPath);
@@ -145,8 +144,7 @@ ProfileStore::PasswordChange ProfileStore::changePassword(const QString &dbPath,
 
     // Derived before the write so another computer is not kept waiting on the file meanwhile.
     const QString record = DatabaseHelper::hashPassword(newPassword);
-    db::Statement update =
-        connection.prepare(QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
+    db::Statement update = connection.prepare(QStringLiteral("UPDATE doctor_profile SET password = ? WHERE id = ?"));
     update.bind(1, record).bind(2, row->id);
     update.run();
     connection.close();
@@ -160,19 +158,17 @@ void ProfileStore::writeSetupProfile(const QString &dbPath, const SetupProfile &
     db::writeTransaction(connection, [&](db::Connection &c) {
         std::optional<qint64> firstId;
         {
-            db::Statement select = c.prepare(
-                QStringLiteral("SELECT id FROM doctor_profile ORDER BY id LIMIT 1"));
+            db::Statement select = c.prepare(QStringLiteral("SELECT id FROM doctor_profile ORDER BY id LIMIT 1"));
             if (select.step())
                 firstId = select.integer(0);
         }
-        const QString sql =
-            firstId ? QStringLiteral("UPDATE doctor_profile SET username = ?, password = ?, "
-                                     "name_en = ?, name_local = ?, specialty_en = ?, "
-                                     "specialty_local = ?, phone = ?, address_local = ? "
-                                     "WHERE id = ?")
-                    : QStringLiteral("INSERT INTO doctor_profile (username, password, name_en, "
-                                     "name_local, specialty_en, specialty_local, phone, "
-                                     "address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        const QString sql = firstId ? QStringLiteral("UPDATE doctor_profile SET username = ?, password = ?, "
+                                                     "name_en = ?, name_local = ?, specialty_en = ?, "
+                                                     "specialty_local = ?, phone = ?, address_local = ? "
+                                                     "WHERE id = ?")
+                                    : QStringLiteral("INSERT INTO doctor_profile (username, password, name_en, "
+                                                     "name_local, specialty_en, specialty_local, phone, "
+                                                     "address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         db::Statement write = c.prepare(sql);
         write.bind(1, profile.username).bind(2, record);
         bindTexts(write, 3, profile.texts);

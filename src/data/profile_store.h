@@ -61,8 +61,7 @@ public:
     // `loaded`: when another computer changed or deleted the row, or made one where none was
     // loaded, nothing is written and the conflict is returned (columns in ProfileTexts'
     // order). To save over their change anyway, pass the conflict's row (profileOf()).
-    [[nodiscard]] static db::EditResult saveProfile(const QString &dbPath,
-                                                    const std::optional<DoctorProfile> &loaded,
+    [[nodiscard]] static db::EditResult saveProfile(const QString &dbPath, const std::optional<DoctorProfile> &loaded,
                                                     const ProfileTexts &texts);
     // The profile a conflict found (its id and six texts, the rest unset); nullopt for a
     // deleted one, whose save then makes a new row.
@@ -70,8 +69,8 @@ public:
 
     enum class PasswordChange {
         Changed,
-        NoProfile,      // the table has no row: nothing written
-        WrongPassword,  // `currentPassword` does not match the stored one: nothing written
+        NoProfile,     // the table has no row: nothing written
+        WrongPassword, // `currentPassword` does not match the stored one: nothing written
     };
     // Replaces the first row's password with a record of `newPassword`, after checking
     // `currentPassword` against the stored value. A row without a stored password (NULL or

@@ -9,8 +9,7 @@ namespace kavoru::db {
 RowCheck::RowCheck(QLatin1StringView table, QList<QLatin1StringView> columns)
     : m_table(table)
     , m_columns(std::move(columns))
-{
-}
+{ }
 
 bool RowCheck::sameValue(const QString &a, const QString &b)
 {
@@ -37,16 +36,15 @@ QDateTime RowCheck::parseStamp(const QString &stamp)
 bool RowCheck::hasStamp(Connection &connection, QLatin1StringView table)
 {
     const bool server = connection.engine() == Engine::PostgreSQL;
-    Statement s = connection.prepare(
-        server ? QStringLiteral("SELECT COUNT(*) FROM pg_attribute WHERE attrelid = to_regclass(?) "
-                                "AND attname = ? AND attnum > 0 AND NOT attisdropped")
-               : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?"));
+    Statement s =
+        connection.prepare(server ? QStringLiteral("SELECT COUNT(*) FROM pg_attribute WHERE attrelid = to_regclass(?) "
+                                                   "AND attname = ? AND attnum > 0 AND NOT attisdropped")
+                                  : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?"));
     s.bind(1, QString(table)).bind(2, QString(kChangedAt));
     return s.step() && s.integer(0) > 0;
 }
 
-QString RowCheck::stampExpression(Connection &connection, QLatin1StringView table,
-                                  QLatin1StringView alias)
+QString RowCheck::stampExpression(Connection &connection, QLatin1StringView table, QLatin1StringView alias)
 {
     if (!hasStamp(connection, table))
         return QStringLiteral("NULL");
@@ -61,8 +59,8 @@ std::optional<RowVersion> RowCheck::read(Connection &connection, qint64 id) cons
     for (QLatin1StringView column : m_columns)
         names << QString(column);
     names << stampExpression(connection, m_table);
-    QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                  + m_table + QStringLiteral(" WHERE id = ?");
+    QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_table
+                  + QStringLiteral(" WHERE id = ?");
     // A file's writer holds the whole file already; a server row is held from here to the
     // end of the transaction, so nobody changes it between this check and the write.
     if (connection.engine() == Engine::PostgreSQL)
@@ -111,19 +109,17 @@ void RowCheck::stamp(Connection &connection, qint64 id) const
 {
     if (!hasStamp(connection, m_table))
         return;
-    Statement s = connection.prepare(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ")
-                                     + kChangedAt + QStringLiteral(" = ? WHERE id = ?"));
+    Statement s = connection.prepare(QStringLiteral("UPDATE ") + m_table + QStringLiteral(" SET ") + kChangedAt
+                                     + QStringLiteral(" = ? WHERE id = ?"));
     s.bind(1, stampNow()).bind(2, id);
     s.run();
 }
 
-LinesCheck::LinesCheck(QLatin1StringView table, QLatin1StringView parentColumn,
-                       QList<QLatin1StringView> columns)
+LinesCheck::LinesCheck(QLatin1StringView table, QLatin1StringView parentColumn, QList<QLatin1StringView> columns)
     : m_table(table)
     , m_parentColumn(parentColumn)
     , m_columns(std::move(columns))
-{
-}
+{ }
 
 LoadedLines LinesCheck::read(Connection &connection, qint64 parentId) const
 {
@@ -131,8 +127,8 @@ LoadedLines LinesCheck::read(Connection &connection, qint64 parentId) const
     for (QLatin1StringView column : m_columns)
         names << QString(column);
     Statement s = connection.prepare(QStringLiteral("SELECT ") + names.join(QStringLiteral(", "))
-                                     + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ")
-                                     + m_parentColumn + QStringLiteral(" = ? ORDER BY rowid"));
+                                     + QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ") + m_parentColumn
+                                     + QStringLiteral(" = ? ORDER BY rowid"));
     s.bind(1, parentId);
     LoadedLines lines;
     while (s.step()) {
@@ -204,13 +200,12 @@ QString stampedTableList(Connection &connection)
 QStringList tablesWithoutStamp(Connection &connection)
 {
     const bool server = connection.engine() == Engine::PostgreSQL;
-    const QString sql =
-        server ? QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.oid IN (%1) AND NOT EXISTS "
-                                "(SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid "
-                                "AND a.attname = '%2' AND NOT a.attisdropped)")
-               : QStringLiteral("SELECT m.name FROM sqlite_master m WHERE m.type = 'table' "
-                                "AND m.name IN (%1) AND NOT EXISTS "
-                                "(SELECT 1 FROM pragma_table_info(m.name) p WHERE p.name = '%2')");
+    const QString sql = server ? QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.oid IN (%1) AND NOT EXISTS "
+                                                "(SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid "
+                                                "AND a.attname = '%2' AND NOT a.attisdropped)")
+                               : QStringLiteral("SELECT m.name FROM sqlite_master m WHERE m.type = 'table' "
+                                                "AND m.name IN (%1) AND NOT EXISTS "
+                                                "(SELECT 1 FROM pragma_table_info(m.name) p WHERE p.name = '%2')");
     Statement s = connection.prepare(sql.arg(stampedTableList(connection), kChangedAt));
     QStringList tables;
     while (s.step())
@@ -234,8 +229,8 @@ void addChangeStamps(Connection &connection)
         // Only names from kStampedTables come back from the query above.
         for (QLatin1StringView known : kStampedTables)
             if (table == known)
-                connection.exec(QStringLiteral("ALTER TABLE ") + known + QStringLiteral(" ADD COLUMN ")
-                                + kChangedAt + QStringLiteral(" TEXT"));
+                connection.exec(QStringLiteral("ALTER TABLE ") + known + QStringLiteral(" ADD COLUMN ") + kChangedAt
+                                + QStringLiteral(" TEXT"));
     }
     transaction.commit();
 }

@@ -26,9 +26,12 @@ inline constexpr QLatin1StringView kChangedAt("changed_at");
 
 // The tables whose rows carry the stamp. The schema step adds the column where it lacks.
 inline constexpr std::array<QLatin1StringView, 6> kStampedTables = {
-    QLatin1StringView("doctor_profile"),     QLatin1StringView("categories"),
-    QLatin1StringView("medicines"),          QLatin1StringView("usage_instructions"),
-    QLatin1StringView("special_prescriptions"), QLatin1StringView("prescriptions"),
+    QLatin1StringView("doctor_profile"),
+    QLatin1StringView("categories"),
+    QLatin1StringView("medicines"),
+    QLatin1StringView("usage_instructions"),
+    QLatin1StringView("special_prescriptions"),
+    QLatin1StringView("prescriptions"),
 };
 
 // A row as an edit loaded it: the values of the columns it writes, in the check's column
@@ -90,8 +93,7 @@ public:
 
     // The expression a SELECT of the table reads the stamp with: the column (after `alias.`
     // when given) or NULL when the table lacks it.
-    static QString stampExpression(Connection &connection, QLatin1StringView table,
-                                   QLatin1StringView alias = {});
+    static QString stampExpression(Connection &connection, QLatin1StringView table, QLatin1StringView alias = {});
 
     // True when the table has the stamp column.
     static bool hasStamp(Connection &connection, QLatin1StringView table);

@@ -18,41 +18,40 @@ namespace kavoru::schema {
 // still caught by the stored-as-loaded check.
 inline constexpr int kSchemaVersion = 2;
 
-inline constexpr QLatin1StringView kCreateDoctorProfile(
-    "CREATE TABLE IF NOT EXISTS doctor_profile ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "username TEXT, password TEXT, name_en TEXT, name_local TEXT, "
-    "specialty_en TEXT, specialty_local TEXT, phone TEXT, address_local TEXT)");
+inline constexpr QLatin1StringView
+    kCreateDoctorProfile("CREATE TABLE IF NOT EXISTS doctor_profile ("
+                         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "username TEXT, password TEXT, name_en TEXT, name_local TEXT, "
+                         "specialty_en TEXT, specialty_local TEXT, phone TEXT, address_local TEXT)");
 
-inline constexpr QLatin1StringView kCreateCategories(
-    "CREATE TABLE IF NOT EXISTS categories ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT)");
+inline constexpr QLatin1StringView kCreateCategories("CREATE TABLE IF NOT EXISTS categories ("
+                                                     "id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT)");
 
-inline constexpr QLatin1StringView kCreateMedicines(
-    "CREATE TABLE IF NOT EXISTS medicines ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, name_1 TEXT, name_2 TEXT, category_id INTEGER, "
-    "FOREIGN KEY (category_id) REFERENCES categories (id) ON DELETE SET NULL)");
+inline constexpr QLatin1StringView
+    kCreateMedicines("CREATE TABLE IF NOT EXISTS medicines ("
+                     "id INTEGER PRIMARY KEY AUTOINCREMENT, name_1 TEXT, name_2 TEXT, category_id INTEGER, "
+                     "FOREIGN KEY (category_id) REFERENCES categories (id) ON DELETE SET NULL)");
 
-inline constexpr QLatin1StringView kCreatePrescriptions(
-    "CREATE TABLE IF NOT EXISTS prescriptions ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "patient_name TEXT, age TEXT, weight TEXT, visit_date TEXT, diagnosis TEXT, bp TEXT, "
-    "temperature TEXT, br TEXT, rr TEXT, spo2 TEXT, complaint TEXT, parhez TEXT)");
+inline constexpr QLatin1StringView
+    kCreatePrescriptions("CREATE TABLE IF NOT EXISTS prescriptions ("
+                         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                         "patient_name TEXT, age TEXT, weight TEXT, visit_date TEXT, diagnosis TEXT, bp TEXT, "
+                         "temperature TEXT, br TEXT, rr TEXT, spo2 TEXT, complaint TEXT, parhez TEXT)");
 
-inline constexpr QLatin1StringView kCreateUsageInstructions(
-    "CREATE TABLE IF NOT EXISTS usage_instructions ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, instruction_text TEXT)");
+inline constexpr QLatin1StringView
+    kCreateUsageInstructions("CREATE TABLE IF NOT EXISTS usage_instructions ("
+                             "id INTEGER PRIMARY KEY AUTOINCREMENT, instruction_text TEXT)");
 
 // Also run by the prescriptions list and the special prescriptions before they use the table.
-inline constexpr QLatin1StringView kCreateSpecialPrescriptions(
-    "CREATE TABLE IF NOT EXISTS special_prescriptions ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, original_prescription_id INTEGER)");
+inline constexpr QLatin1StringView
+    kCreateSpecialPrescriptions("CREATE TABLE IF NOT EXISTS special_prescriptions ("
+                                "id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT, original_prescription_id INTEGER)");
 
-inline constexpr QLatin1StringView kCreatePrescriptionItems(
-    "CREATE TABLE IF NOT EXISTS prescription_items ("
-    "prescription_id INTEGER, medicine_name TEXT, milligram TEXT, qty TEXT, "
-    "morning TEXT, noon TEXT, afternoon TEXT, night TEXT, frequency TEXT, timing TEXT, "
-    "usage_instruction TEXT)");
+inline constexpr QLatin1StringView
+    kCreatePrescriptionItems("CREATE TABLE IF NOT EXISTS prescription_items ("
+                             "prescription_id INTEGER, medicine_name TEXT, milligram TEXT, qty TEXT, "
+                             "morning TEXT, noon TEXT, afternoon TEXT, night TEXT, frequency TEXT, timing TEXT, "
+                             "usage_instruction TEXT)");
 
 // The index of one patient's prescriptions, newest first (the patient's history). The schema
 // version stays 1: an index changes nothing another program reads, so it is made on every open
@@ -64,12 +63,12 @@ inline constexpr QLatin1StringView kCreatePatientHistoryIndex(
 // One record per person. `file_number` is the clinic's own number for the patient's file (the id
 // when none was given), `birth_year` a Gregorian year, `allergies` a comma-separated list as
 // typed, `created_at` "yyyy-MM-dd HH:mm:ss" local time.
-inline constexpr QLatin1StringView kCreatePatients(
-    "CREATE TABLE IF NOT EXISTS patients ("
-    "id INTEGER PRIMARY KEY AUTOINCREMENT, file_number TEXT, name TEXT, father_name TEXT, sex TEXT, "
-    "birth_year INTEGER, phone TEXT, allergies TEXT, notes TEXT, created_at TEXT)");
-inline constexpr QLatin1StringView kCreatePatientsNameIndex(
-    "CREATE INDEX IF NOT EXISTS patients_name ON patients (name)");
+inline constexpr QLatin1StringView
+    kCreatePatients("CREATE TABLE IF NOT EXISTS patients ("
+                    "id INTEGER PRIMARY KEY AUTOINCREMENT, file_number TEXT, name TEXT, father_name TEXT, sex TEXT, "
+                    "birth_year INTEGER, phone TEXT, allergies TEXT, notes TEXT, created_at TEXT)");
+inline constexpr QLatin1StringView
+    kCreatePatientsNameIndex("CREATE INDEX IF NOT EXISTS patients_name ON patients (name)");
 // A patient's prescriptions, newest first, and the prescriptions not yet linked to a patient.
 inline constexpr QLatin1StringView kAddPrescriptionPatient("ALTER TABLE prescriptions ADD COLUMN patient_id INTEGER");
 inline constexpr QLatin1StringView kCreatePrescriptionPatientIndex(
@@ -77,9 +76,8 @@ inline constexpr QLatin1StringView kCreatePrescriptionPatientIndex(
 
 // The creation step of a new clinic file, in this order.
 inline constexpr std::array<QLatin1StringView, 7> kCreationStep = {
-    kCreateDoctorProfile,     kCreateCategories,          kCreateMedicines,
-    kCreatePrescriptions,     kCreateUsageInstructions,   kCreateSpecialPrescriptions,
-    kCreatePrescriptionItems,
+    kCreateDoctorProfile,     kCreateCategories,           kCreateMedicines,         kCreatePrescriptions,
+    kCreateUsageInstructions, kCreateSpecialPrescriptions, kCreatePrescriptionItems,
 };
 
 // The same tables on a PostgreSQL server. Ids are identity columns that take a given value too
@@ -90,62 +88,61 @@ inline constexpr std::array<QLatin1StringView, 7> kCreationStep = {
 // medicines' category_id as it is, as in a file.
 namespace pg {
 
-inline constexpr QLatin1StringView kCreateDoctorProfile(
-    "CREATE TABLE IF NOT EXISTS doctor_profile ("
-    "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
-    "username TEXT, password TEXT, name_en TEXT, name_local TEXT, "
-    "specialty_en TEXT, specialty_local TEXT, phone TEXT, address_local TEXT)");
+inline constexpr QLatin1StringView
+    kCreateDoctorProfile("CREATE TABLE IF NOT EXISTS doctor_profile ("
+                         "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                         "username TEXT, password TEXT, name_en TEXT, name_local TEXT, "
+                         "specialty_en TEXT, specialty_local TEXT, phone TEXT, address_local TEXT)");
 
-inline constexpr QLatin1StringView kCreateCategories(
-    "CREATE TABLE IF NOT EXISTS categories ("
-    "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, name TEXT)");
+inline constexpr QLatin1StringView
+    kCreateCategories("CREATE TABLE IF NOT EXISTS categories ("
+                      "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, name TEXT)");
 
-inline constexpr QLatin1StringView kCreateMedicines(
-    "CREATE TABLE IF NOT EXISTS medicines ("
-    "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, name_1 TEXT, name_2 TEXT, "
-    "category_id BIGINT)");
+inline constexpr QLatin1StringView
+    kCreateMedicines("CREATE TABLE IF NOT EXISTS medicines ("
+                     "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, name_1 TEXT, name_2 TEXT, "
+                     "category_id BIGINT)");
 
-inline constexpr QLatin1StringView kCreatePrescriptions(
-    "CREATE TABLE IF NOT EXISTS prescriptions ("
-    "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
-    "patient_name TEXT, age TEXT, weight TEXT, visit_date TEXT, diagnosis TEXT, bp TEXT, "
-    "temperature TEXT, br TEXT, rr TEXT, spo2 TEXT, complaint TEXT, parhez TEXT)");
+inline constexpr QLatin1StringView
+    kCreatePrescriptions("CREATE TABLE IF NOT EXISTS prescriptions ("
+                         "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                         "patient_name TEXT, age TEXT, weight TEXT, visit_date TEXT, diagnosis TEXT, bp TEXT, "
+                         "temperature TEXT, br TEXT, rr TEXT, spo2 TEXT, complaint TEXT, parhez TEXT)");
 
-inline constexpr QLatin1StringView kCreateUsageInstructions(
-    "CREATE TABLE IF NOT EXISTS usage_instructions ("
-    "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, instruction_text TEXT)");
+inline constexpr QLatin1StringView
+    kCreateUsageInstructions("CREATE TABLE IF NOT EXISTS usage_instructions ("
+                             "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, instruction_text TEXT)");
 
-inline constexpr QLatin1StringView kCreateSpecialPrescriptions(
-    "CREATE TABLE IF NOT EXISTS special_prescriptions ("
-    "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, title TEXT, "
-    "original_prescription_id BIGINT)");
+inline constexpr QLatin1StringView
+    kCreateSpecialPrescriptions("CREATE TABLE IF NOT EXISTS special_prescriptions ("
+                                "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, title TEXT, "
+                                "original_prescription_id BIGINT)");
 
 // The index serves the lines of one prescription (loading, and replacing them on a save).
-inline constexpr QLatin1StringView kCreatePrescriptionItems(
-    "CREATE TABLE IF NOT EXISTS prescription_items ("
-    "rowid BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
-    "prescription_id BIGINT, medicine_name TEXT, milligram TEXT, qty TEXT, "
-    "morning TEXT, noon TEXT, afternoon TEXT, night TEXT, frequency TEXT, timing TEXT, "
-    "usage_instruction TEXT);"
-    "CREATE INDEX IF NOT EXISTS prescription_items_prescription_id "
-    "ON prescription_items (prescription_id)");
+inline constexpr QLatin1StringView
+    kCreatePrescriptionItems("CREATE TABLE IF NOT EXISTS prescription_items ("
+                             "rowid BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                             "prescription_id BIGINT, medicine_name TEXT, milligram TEXT, qty TEXT, "
+                             "morning TEXT, noon TEXT, afternoon TEXT, night TEXT, frequency TEXT, timing TEXT, "
+                             "usage_instruction TEXT);"
+                             "CREATE INDEX IF NOT EXISTS prescription_items_prescription_id "
+                             "ON prescription_items (prescription_id)");
 
 // The schema version, which a file keeps in SQLite's user_version: one row.
-inline constexpr QLatin1StringView kCreatePatients(
-    "CREATE TABLE IF NOT EXISTS patients ("
-    "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, file_number TEXT, name TEXT, "
-    "father_name TEXT, sex TEXT, birth_year BIGINT, phone TEXT, allergies TEXT, notes TEXT, "
-    "created_at TEXT)");
-inline constexpr QLatin1StringView kAddPrescriptionPatient(
-    "ALTER TABLE prescriptions ADD COLUMN IF NOT EXISTS patient_id BIGINT");
+inline constexpr QLatin1StringView
+    kCreatePatients("CREATE TABLE IF NOT EXISTS patients ("
+                    "id BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, file_number TEXT, name TEXT, "
+                    "father_name TEXT, sex TEXT, birth_year BIGINT, phone TEXT, allergies TEXT, notes TEXT, "
+                    "created_at TEXT)");
+inline constexpr QLatin1StringView
+    kAddPrescriptionPatient("ALTER TABLE prescriptions ADD COLUMN IF NOT EXISTS patient_id BIGINT");
 
-inline constexpr QLatin1StringView kCreateSchemaVersion(
-    "CREATE TABLE IF NOT EXISTS clinic_schema (version INTEGER NOT NULL)");
+inline constexpr QLatin1StringView
+    kCreateSchemaVersion("CREATE TABLE IF NOT EXISTS clinic_schema (version INTEGER NOT NULL)");
 
 inline constexpr std::array<QLatin1StringView, 7> kCreationStep = {
-    kCreateDoctorProfile,     kCreateCategories,          kCreateMedicines,
-    kCreatePrescriptions,     kCreateUsageInstructions,   kCreateSpecialPrescriptions,
-    kCreatePrescriptionItems,
+    kCreateDoctorProfile,     kCreateCategories,           kCreateMedicines,         kCreatePrescriptions,
+    kCreateUsageInstructions, kCreateSpecialPrescriptions, kCreatePrescriptionItems,
 };
 
 } // namespace pg
@@ -163,11 +160,11 @@ inline QLatin1StringView createPrescriptionItems(db::Engine engine)
 // True when `table` of the clinic has the column `column`.
 inline bool hasColumn(db::Connection &connection, const QString &table, const QString &column)
 {
-    db::Statement s = connection.prepare(
-        connection.engine() == db::Engine::PostgreSQL
-            ? QStringLiteral("SELECT COUNT(*) FROM pg_attribute WHERE attrelid = to_regclass(?) "
-                             "AND attname = ? AND attnum > 0 AND NOT attisdropped")
-            : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?"));
+    db::Statement s =
+        connection.prepare(connection.engine() == db::Engine::PostgreSQL
+                               ? QStringLiteral("SELECT COUNT(*) FROM pg_attribute WHERE attrelid = to_regclass(?) "
+                                                "AND attname = ? AND attnum > 0 AND NOT attisdropped")
+                               : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?"));
     s.bind(1, table).bind(2, column);
     return s.step() && s.integer(0) > 0;
 }

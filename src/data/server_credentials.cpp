@@ -30,7 +30,10 @@ QHash<QString, QString> &cache()
 }
 
 // The key of a clinic: its URL as the program writes it, whatever form it came in.
-QString keyOf(const QString &url) { return withoutPassword(url); }
+QString keyOf(const QString &url)
+{
+    return withoutPassword(url);
+}
 
 const QString kService = QStringLiteral("Kavoru System");
 
@@ -90,7 +93,10 @@ class SystemVault final : public PasswordVault
 {
 public:
 #ifdef KAVORU_HAVE_KEYCHAIN
-    bool isAvailable() const override { return true; }
+    bool isAvailable() const override
+    {
+        return true;
+    }
 
     void checkWorks(QObject *context, std::function<void(bool)> done) override
     {
@@ -106,8 +112,7 @@ public:
         job->start();
     }
 
-    void read(const QString &url, QObject *context,
-              std::function<void(std::optional<QString>)> done) override
+    void read(const QString &url, QObject *context, std::function<void(std::optional<QString>)> done) override
     {
         auto *job = new QKeychain::ReadPasswordJob(kService);
         job->setAutoDelete(true);
@@ -145,19 +150,25 @@ public:
         job->start();
     }
 #else
-    bool isAvailable() const override { return false; }
+    bool isAvailable() const override
+    {
+        return false;
+    }
     void checkWorks(QObject *context, std::function<void(bool)> done) override
     {
-        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done)] { done(false); }, Qt::QueuedConnection);
     }
     void read(const QString &, QObject *context, std::function<void(std::optional<QString>)> done) override
     {
         // Answered from the event loop, as a real store answers.
-        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(std::nullopt); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
     }
-    void write(const QString &, const QString &) override {}
-    void remove(const QString &) override {}
+    void write(const QString &, const QString &) override
+    { }
+    void remove(const QString &) override
+    { }
 #endif
 };
 
@@ -195,9 +206,15 @@ namespace {
 constexpr const char *kTrustedCertificates = "trusted_server_certificates";
 std::mutex certificatesMutex;
 
-QString serverKey(const QString &host, int port) { return host.toLower() + QLatin1Char(':') + QString::number(port); }
+QString serverKey(const QString &host, int port)
+{
+    return host.toLower() + QLatin1Char(':') + QString::number(port);
+}
 
-QStringList trustedLines() { return prefs::value(QString::fromLatin1(kTrustedCertificates)).toStringList(); }
+QStringList trustedLines()
+{
+    return prefs::value(QString::fromLatin1(kTrustedCertificates)).toStringList();
+}
 } // namespace
 
 std::optional<QString> trustedServerCertificate(const QString &host, int port)
@@ -229,7 +246,10 @@ void forgetServerCertificate(const QString &host, int port)
         prefs::setValue(QString::fromLatin1(kTrustedCertificates), lines);
 }
 
-PasswordVault &passwordVault() { return *currentVault(); }
+PasswordVault &passwordVault()
+{
+    return *currentVault();
+}
 
 void setPasswordVault(std::unique_ptr<PasswordVault> vault)
 {

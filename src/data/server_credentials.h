@@ -40,8 +40,7 @@ public:
     // none); `done(works)` runs on the thread of `context`.
     virtual void checkWorks(QObject *context, std::function<void(bool)> done) = 0;
     // nullopt when nothing is stored for `url` or the store cannot be used.
-    virtual void read(const QString &url, QObject *context,
-                      std::function<void(std::optional<QString>)> done) = 0;
+    virtual void read(const QString &url, QObject *context, std::function<void(std::optional<QString>)> done) = 0;
     virtual void write(const QString &url, const QString &password) = 0;
     virtual void remove(const QString &url) = 0;
 };

@@ -50,8 +50,7 @@ public:
     void bindText(int index, const QString &value) override
     {
         const QByteArray utf8 = value.toUtf8();
-        check(sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
-                                SQLITE_TRANSIENT));
+        check(sqlite3_bind_text(m_stmt, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
     }
     void bindInteger(int index, qint64 value) override { check(sqlite3_bind_int64(m_stmt, index, value)); }
     void bindNull(int index) override { check(sqlite3_bind_null(m_stmt, index)); }
@@ -91,8 +90,7 @@ public:
         : m_db(db)
         , m_keptReadOnly(keptReadOnly)
         , m_newerSchema(newerSchema)
-    {
-    }
+    { }
     ~SqliteConnection() override { close(); }
 
     sqlite3 *handle() const { return m_db; }
@@ -118,8 +116,8 @@ public:
             const bool refused = system == 5 || system == 19 || system == 32;
             const bool full = system == 39 || system == 112;
 #else
-            const QString withSystem = message + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(system))
-                + QLatin1Char(')');
+            const QString withSystem =
+                message + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(system)) + QLatin1Char(')');
             const bool refused = system == EACCES || system == EPERM || system == EROFS;
             bool full = system == ENOSPC || system == EFBIG;
 #ifdef EDQUOT
@@ -136,7 +134,10 @@ public:
         return e;
     }
 
-    Engine engine() const override { return Engine::SQLite; }
+    Engine engine() const override
+    {
+        return Engine::SQLite;
+    }
 
     void exec(const QString &sql) override
     {
@@ -155,7 +156,10 @@ public:
         return std::make_unique<SqliteStatement>(*this, sql, returningId);
     }
 
-    int changes() const override { return sqlite3_changes(m_db); }
+    int changes() const override
+    {
+        return sqlite3_changes(m_db);
+    }
 
     bool hasTable(const QString &table) override
     {
@@ -180,7 +184,10 @@ public:
             break;
         }
     }
-    void commit() override { exec(QStringLiteral("COMMIT")); }
+    void commit() override
+    {
+        exec(QStringLiteral("COMMIT"));
+    }
     void rollback() override
     {
         if (!sqlite3_get_autocommit(m_db))
@@ -223,7 +230,8 @@ public:
     }
 
     // A failed statement never ends a SQLite transaction.
-    void setStatementsAtomic(bool) override {}
+    void setStatementsAtomic(bool) override
+    { }
 
     void close() override
     {
@@ -244,8 +252,8 @@ SqliteStatement::SqliteStatement(SqliteConnection &connection, const QString &sq
     , m_returningId(returningId)
 {
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(connection.handle(), utf8.constData(),
-                                      static_cast<int>(utf8.size()), &m_stmt, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(connection.handle(), utf8.constData(), static_cast<int>(utf8.size()), &m_stmt, nullptr);
     busywait::settle();
     if (rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
@@ -301,13 +309,12 @@ DbError sqliteError(const QString &message, int code)
         break;
     case SQLITE_IOERR:
         // A write the disk refused for want of room is reported as an I/O error.
-        cause = (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC)
-            ? FailureCause::DiskFull : FailureCause::Unexpected;
+        cause = (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_FSYNC) ? FailureCause::DiskFull
+                                                                           : FailureCause::Unexpected;
         break;
     case SQLITE_ERROR:
         // A statement naming a table or column the file lacks.
-        if (message.startsWith(QLatin1String("no such table"))
-            || message.startsWith(QLatin1String("no such column"))
+        if (message.startsWith(QLatin1String("no such table")) || message.startsWith(QLatin1String("no such column"))
             || message.contains(QLatin1String("has no column named")))
             cause = FailureCause::MissingColumn;
         break;
@@ -329,8 +336,7 @@ std::unique_ptr<ConnectionBackend> openSqlite(const QString &path, Connection::M
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(local.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         sqlite3_close_v2(db);
         throw sqliteError(message + QStringLiteral(" (") + path + QLatin1Char(')'), code);

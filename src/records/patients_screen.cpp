@@ -19,23 +19,31 @@ namespace {
 
 QList<CardButton> patientButtons()
 {
-    return {{QString(CardListPage::kEditAction), QStringLiteral("edit"), colors::accent,
-             KV_TR_KEY("patient_edit_tooltip"), nullptr, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}}};
+    return {{QString(CardListPage::kEditAction),
+             QStringLiteral("edit"),
+             colors::accent,
+             KV_TR_KEY("patient_edit_tooltip"),
+             nullptr,
+             {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}}};
 }
 
 CardStyle patientStyle()
 {
     CardStyle style = CardStyle::catalogue(QStringLiteral("person"), true);
-    style.nameLink = {QString(PatientsScreen::kHistoryAction), QStringLiteral("person"), colors::accent,
-                      KV_TR_KEY("patient_history_tooltip"), nullptr, {Qt::Key_H}};
+    style.nameLink = {QString(PatientsScreen::kHistoryAction),
+                      QStringLiteral("person"),
+                      colors::accent,
+                      KV_TR_KEY("patient_history_tooltip"),
+                      nullptr,
+                      {Qt::Key_H}};
     return style;
 }
 
 // The bulk action of the ticked cards is their merge.
 CardListPage::Texts patientTexts()
 {
-    return {KV_TR_KEY("patients_title"), KV_TR_KEY("patients_merge_selected"), KV_TR_KEY("patients_search"),
-            KV_TR_KEY("patients_select_all"), KV_TR_KEY("patients_none"), KV_TR_KEY("patients_merge_title"),
+    return {KV_TR_KEY("patients_title"),      KV_TR_KEY("patients_merge_selected"), KV_TR_KEY("patients_search"),
+            KV_TR_KEY("patients_select_all"), KV_TR_KEY("patients_none"),           KV_TR_KEY("patients_merge_title"),
             KV_TR_KEY("patients_merge_msg")};
 }
 
@@ -56,8 +64,8 @@ PatientsScreen::PatientsScreen(const QString &dbPath, QWidget *parent)
     setObjectName(QStringLiteral("patientsScreen"));
     setConfirmTitleColor(colors::accent);
     setBulkActionLook(QStringLiteral("person"), "primary");
-    m_suspectedButton = addHeaderButton(KV_TR_KEY("patients_suspected_btn"), QStringLiteral("person"),
-                                        colors::accent, "plainAccent", QStringLiteral("suspectedButton"));
+    m_suspectedButton = addHeaderButton(KV_TR_KEY("patients_suspected_btn"), QStringLiteral("person"), colors::accent,
+                                        "plainAccent", QStringLiteral("suspectedButton"));
     m_suspectedButton->hide();
     connect(m_suspectedButton, &QPushButton::clicked, this, &PatientsScreen::askSuspected);
     loadPatients();
@@ -121,7 +129,9 @@ void PatientsScreen::loadPatients()
             m_suspectedButton->setVisible(!m_suspected.isEmpty());
             rowsReplaced();
         },
-        [this, ticket](const Failure &failure) { loadFailed(ticket, QStringLiteral("Error loading patients: "), failure); });
+        [this, ticket](const Failure &failure) {
+            loadFailed(ticket, QStringLiteral("Error loading patients: "), failure);
+        });
 }
 
 void PatientsScreen::cardAction(const QString &action, int row)
@@ -152,11 +162,12 @@ void PatientsScreen::askSuspected()
     if (m_suspected.isEmpty())
         return;
     const SuspectedMerge pair = m_suspected.first();
-    ConfirmDialog *dialog = ConfirmDialog::ask(
-        this, i18n::tr("patients_merge_title"),
-        i18n::tr("patients_suspected_msg").arg(described(pair.first),
-                                               described(pair.second)),
-        i18n::tr("cancel"), i18n::tr("patients_merge_btn"), [this, pair] { mergeIds({pair.first.id, pair.second.id}); });
+    ConfirmDialog *dialog =
+        ConfirmDialog::ask(this, i18n::tr("patients_merge_title"),
+                           i18n::tr("patients_suspected_msg").arg(described(pair.first), described(pair.second)),
+                           i18n::tr("cancel"), i18n::tr("patients_merge_btn"), [this, pair] {
+                               mergeIds({pair.first.id, pair.second.id});
+                           });
     dialog->setTitleColor(colors::accent);
 }
 
@@ -181,8 +192,8 @@ CardEditDialog *PatientsScreen::openEditDialog(int row)
     sex->addItem(i18n::tr("patient_sex_female"), QStringLiteral("f"));
     sex->setCurrentIndex(std::max(0, sex->findData(loaded.sex)));
     dialog->addField(i18n::tr("patient_sex"), sex);
-    QLineEdit *year = text("patient_birth_year", loaded.birthYear ? QString::number(*loaded.birthYear) : QString(),
-                           "editBirthYear");
+    QLineEdit *year =
+        text("patient_birth_year", loaded.birthYear ? QString::number(*loaded.birthYear) : QString(), "editBirthYear");
     year->setValidator(new QIntValidator(1900, 2200, year));
     QLineEdit *file = text("patient_file_field", loaded.fileNumber, "editFileNumber");
     QLineEdit *phone = text("patient_phone", loaded.phone, "editPhone");
@@ -202,8 +213,9 @@ CardEditDialog *PatientsScreen::openEditDialog(int row)
         edited.phone = phone->text();
         edited.allergies = allergies->text();
         edited.notes = notes->text();
-        saveFromDialog(dialog, [path = dbPath(), edited] { PatientStore::update(path, edited); },
-                       QStringLiteral("Error saving a patient: "));
+        saveFromDialog(
+            dialog, [path = dbPath(), edited] { PatientStore::update(path, edited); },
+            QStringLiteral("Error saving a patient: "));
     });
     dialog->open();
     return dialog;

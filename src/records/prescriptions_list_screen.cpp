@@ -28,36 +28,63 @@ namespace {
 QList<CardButton> prescriptionButtons()
 {
     return {
-        {QString(PrescriptionsListScreen::kSpecialAction), QStringLiteral("star"), colors::amber,
-         KV_TR_KEY("add_to_special_tooltip"), nullptr, {Qt::Key_S}},
-        {QString(PrescriptionsListScreen::kRenewAction), QStringLiteral("refresh"), colors::accent,
-         KV_TR_KEY("renew_tooltip"), nullptr, {Qt::Key_R}},
-        {QString(PrescriptionsListScreen::kReprintAction), QStringLiteral("print"), colors::accent,
-         KV_TR_KEY("reprint_tooltip"), nullptr, {Qt::Key_P}},
-        {QString(CardListPage::kEditAction), QStringLiteral("edit"), colors::accent,
-         KV_TR_KEY("view_print_tooltip"), nullptr, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}},
-        {QString(CardListPage::kDeleteAction), QStringLiteral("delete"), colors::red,
-         KV_TR_KEY("delete_tooltip"), nullptr, {Qt::Key_Delete}},
+        {QString(PrescriptionsListScreen::kSpecialAction),
+         QStringLiteral("star"),
+         colors::amber,
+         KV_TR_KEY("add_to_special_tooltip"),
+         nullptr,
+         {Qt::Key_S}},
+        {QString(PrescriptionsListScreen::kRenewAction),
+         QStringLiteral("refresh"),
+         colors::accent,
+         KV_TR_KEY("renew_tooltip"),
+         nullptr,
+         {Qt::Key_R}},
+        {QString(PrescriptionsListScreen::kReprintAction),
+         QStringLiteral("print"),
+         colors::accent,
+         KV_TR_KEY("reprint_tooltip"),
+         nullptr,
+         {Qt::Key_P}},
+        {QString(CardListPage::kEditAction),
+         QStringLiteral("edit"),
+         colors::accent,
+         KV_TR_KEY("view_print_tooltip"),
+         nullptr,
+         {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}},
+        {QString(CardListPage::kDeleteAction),
+         QStringLiteral("delete"),
+         colors::red,
+         KV_TR_KEY("delete_tooltip"),
+         nullptr,
+         {Qt::Key_Delete}},
     };
 }
 
-QString orDash(const QString &value) { return value.isNull() ? QStringLiteral("-") : value; }
+QString orDash(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("-") : value;
+}
 
 // The patient's name is a link to their history.
 CardStyle prescriptionStyle()
 {
     CardStyle style = CardStyle::catalogue(QStringLiteral("description"), true);
     style.selectedFill = QColor(0xF0, 0xFD, 0xF4); // pale green
-    style.nameLink = {QString(PrescriptionsListScreen::kHistoryAction), QStringLiteral("person"),
-                      colors::accent, KV_TR_KEY("patient_history_tooltip"), nullptr, {Qt::Key_H}};
+    style.nameLink = {QString(PrescriptionsListScreen::kHistoryAction),
+                      QStringLiteral("person"),
+                      colors::accent,
+                      KV_TR_KEY("patient_history_tooltip"),
+                      nullptr,
+                      {Qt::Key_H}};
     return style;
 }
 
 CardListPage::Texts prescriptionTexts()
 {
-    return {KV_TR_KEY("prescriptions_list_title"), KV_TR_KEY("delete_selected_presc"),
+    return {KV_TR_KEY("prescriptions_list_title"),   KV_TR_KEY("delete_selected_presc"),
             KV_TR_KEY("search_patient_placeholder"), KV_TR_KEY("select_all_prescriptions"),
-            KV_TR_KEY("no_prescriptions_found"), KV_TR_KEY("bulk_delete_presc_title"),
+            KV_TR_KEY("no_prescriptions_found"),     KV_TR_KEY("bulk_delete_presc_title"),
             KV_TR_KEY("bulk_delete_presc_msg")};
 }
 
@@ -70,8 +97,7 @@ PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget 
     loadPrescriptions();
 }
 
-PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, const History &history,
-                                                 QWidget *parent)
+PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, const History &history, QWidget *parent)
     : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
     , m_historyPatient(history.patientName.isNull() ? QString(QLatin1String("")) : history.patientName)
     , m_historyPatientId(history.patientId)
@@ -86,10 +112,10 @@ void PrescriptionsListScreen::buildScreen()
     setObjectName(QStringLiteral("prescriptionsListScreen"));
     setConfirmTitleColor(colors::removeGreen);
 
-    m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"),
-                               colors::accent, "plainAccent", QStringLiteral("importButton"));
-    m_export = addHeaderButton(KV_TR_KEY("export_excel_btn"), QStringLiteral("file_download"),
-                               Qt::white, nullptr, QStringLiteral("exportButton"));
+    m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"), colors::accent,
+                               "plainAccent", QStringLiteral("importButton"));
+    m_export = addHeaderButton(KV_TR_KEY("export_excel_btn"), QStringLiteral("file_download"), Qt::white, nullptr,
+                               QStringLiteral("exportButton"));
     setStyleTone(m_export, "exportBlue");
     connect(m_import, &QPushButton::clicked, this, [this] { importFromExcel(); });
     connect(m_export, &QPushButton::clicked, this, [this] { exportToExcel(); });
@@ -101,8 +127,8 @@ void PrescriptionsListScreen::buildScreen()
         patientSymbol->setIcon(icon(QStringLiteral("person"), colors::grey, 20));
     m_diagnosisSearch = new QLineEdit(this);
     m_diagnosisSearch->setObjectName(QStringLiteral("diagnosisSearchBox"));
-    QAction *diagnosisSymbol = m_diagnosisSearch->addAction(
-        icon(QStringLiteral("search"), colors::grey, 20), QLineEdit::LeadingPosition);
+    QAction *diagnosisSymbol =
+        m_diagnosisSearch->addAction(icon(QStringLiteral("search"), colors::grey, 20), QLineEdit::LeadingPosition);
     addSearchWidget(m_diagnosisSearch, 1);
     connect(m_diagnosisSearch, &QLineEdit::textChanged, this, [this] { applyFilters(); });
     i18n::bind(m_diagnosisSearch, [this, diagnosisSymbol] {
@@ -187,8 +213,7 @@ void PrescriptionsListScreen::cardAction(const QString &action, int row)
     if (action == kSpecialAction) {
         addToSpecial(p.id, p.diagnosis.isNull() ? QString(QLatin1String("")) : p.diagnosis);
     } else if (action == kRenewAction) {
-        emit pageOpened(recordwidgets::createRenewalPage(dbPath(), p.id, this,
-                                                         [this] { loadPrescriptions(); }));
+        emit pageOpened(recordwidgets::createRenewalPage(dbPath(), p.id, this, [this] { loadPrescriptions(); }));
     } else if (action == kReprintAction) {
         recordwidgets::askReprint(this, dbPath(), p.id);
     } else if (action == kHistoryAction) {
@@ -271,8 +296,8 @@ void PrescriptionsListScreen::showAddToSpecialDialog(qint64 id, const QString &p
 {
     recordwidgets::openTitleDialog(
         this, i18n::tr("add_to_special_dialog_title"), i18n::tr("add_to_special_prompt"),
-        i18n::tr("add_to_special_placeholder"), i18n::tr("add_to_special_action_btn"),
-        proposedTitle, 440, [this, id](CardEditDialog *dialog, const QString &title) {
+        i18n::tr("add_to_special_placeholder"), i18n::tr("add_to_special_action_btn"), proposedTitle, 440,
+        [this, id](CardEditDialog *dialog, const QString &title) {
             dialog->setSaving(true);
             QPointer<CardEditDialog> open(dialog);
             runInBackground(
@@ -287,26 +312,26 @@ void PrescriptionsListScreen::showAddToSpecialDialog(qint64 id, const QString &p
                         open->accept();
                     logFailure(QStringLiteral("Error adding to special prescriptions: "), failure);
                     showMessage(i18n::tr("error_title"),
-                                i18n::tr("error_prefix") + QStringLiteral(": ")
-                                    + failure.messageWithDetails(),
-                                true);
+                                i18n::tr("error_prefix") + QStringLiteral(": ") + failure.messageWithDetails(), true);
                 });
         });
 }
 
 void PrescriptionsListScreen::showMessage(const QString &title, const QString &message, bool isError)
 {
-    MessageDialog::show(this, isError ? MessageDialog::Kind::Error : MessageDialog::Kind::Success,
-                        title, message);
+    MessageDialog::show(this, isError ? MessageDialog::Kind::Error : MessageDialog::Kind::Success, title, message);
 }
 
 namespace {
 
 csvexchange::Texts csvTexts()
 {
-    csvexchange::Texts texts{KV_TR_KEY("export_presc_dialog_title"), KV_TR_KEY("export_presc_success_msg"),
-                             KV_TR_KEY("export_presc_error_msg"),    KV_TR_KEY("import_presc_dialog_title"),
-                             KV_TR_KEY("import_presc_success_msg"),  KV_TR_KEY("import_presc_error_msg"),
+    csvexchange::Texts texts{KV_TR_KEY("export_presc_dialog_title"),
+                             KV_TR_KEY("export_presc_success_msg"),
+                             KV_TR_KEY("export_presc_error_msg"),
+                             KV_TR_KEY("import_presc_dialog_title"),
+                             KV_TR_KEY("import_presc_success_msg"),
+                             KV_TR_KEY("import_presc_error_msg"),
                              QStringLiteral("prescriptions_export.csv"),
                              QStringLiteral("Error exporting prescriptions: "),
                              QStringLiteral("Error importing prescriptions: ")};
@@ -317,8 +342,8 @@ csvexchange::Texts csvTexts()
 
 void PrescriptionsListScreen::exportToExcel()
 {
-    csvexchange::exportFile(this, [path = dbPath()] { return records::exportPrescriptionsCsv(path); },
-                            csvTexts());
+    csvexchange::exportFile(
+        this, [path = dbPath()] { return records::exportPrescriptionsCsv(path); }, csvTexts());
 }
 
 void PrescriptionsListScreen::importFromExcel()

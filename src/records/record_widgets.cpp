@@ -16,8 +16,7 @@
 namespace kavoru::ui::recordwidgets {
 
 CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QString &prompt,
-                                const QString &placeholder, const QString &saveText,
-                                const QString &text, int maxWidth,
+                                const QString &placeholder, const QString &saveText, const QString &text, int maxWidth,
                                 std::function<void(CardEditDialog *, const QString &)> save)
 {
     auto *dialog = new CardEditDialog(parent, title, saveText, maxWidth);
@@ -29,20 +28,18 @@ CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QSt
     box->setPlaceholderText(placeholder);
     setStyleTone(box, "amber");
     dialog->addField(prompt, box);
-    QObject::connect(dialog, &CardEditDialog::saveRequested, dialog,
-                     [dialog, box, save = std::move(save)] {
-                         const QString trimmed = box->text().trimmed();
-                         if (trimmed.isEmpty() || dialog->isSaving())
-                             return;
-                         save(dialog, trimmed);
-                     });
+    QObject::connect(dialog, &CardEditDialog::saveRequested, dialog, [dialog, box, save = std::move(save)] {
+        const QString trimmed = box->text().trimmed();
+        if (trimmed.isEmpty() || dialog->isSaving())
+            return;
+        save(dialog, trimmed);
+    });
     dialog->open();
     box->setFocus();
     return dialog;
 }
 
-QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
-                          std::function<void()> onClosed)
+QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context, std::function<void()> onClosed)
 {
     PrescriptionDesignScreen *page = DesignRegistry::createChosen(dbPath, id);
     if (page)
@@ -50,8 +47,7 @@ QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
     return page;
 }
 
-QWidget *createRenewalPage(const QString &dbPath, qint64 id, QObject *context,
-                           std::function<void()> onClosed)
+QWidget *createRenewalPage(const QString &dbPath, qint64 id, QObject *context, std::function<void()> onClosed)
 {
     PrescriptionDesignScreen *page = DesignRegistry::createRenewal(dbPath, id);
     QObject::connect(page, &PrescriptionDesignScreen::closed, context, std::move(onClosed));
@@ -81,10 +77,8 @@ QString patientFacts(const PrescriptionListRow &row)
 
 void askReprint(QWidget *parent, const QString &dbPath, qint64 id)
 {
-    MessageDialog *dialog = MessageDialog::show(parent, MessageDialog::Kind::Info,
-                                                i18n::tr("reprint_dialog_title"),
-                                                i18n::tr("reprint_dialog_msg"), {},
-                                                i18n::tr("cancel"));
+    MessageDialog *dialog = MessageDialog::show(parent, MessageDialog::Kind::Info, i18n::tr("reprint_dialog_title"),
+                                                i18n::tr("reprint_dialog_msg"), {}, i18n::tr("cancel"));
     dialog->setObjectName(QStringLiteral("reprintDialog"));
     dialog->button()->setAccessibleName(i18n::tr("cancel"));
     // Cancel is the plain way out; writing the PDF again is the filled, default choice.
@@ -104,14 +98,13 @@ void askReprint(QWidget *parent, const QString &dbPath, qint64 id)
             button->setDefault(true);
         }
         dialog->addButton(button);
-        QObject::connect(button, &QPushButton::clicked, dialog,
-                         [dialog, parent, dbPath, id, output] {
-                             dialog->accept();
-                             PrescriptionReprint::startWithMessages(parent, dbPath, id, output);
-                         });
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, parent, dbPath, id, output] {
+            dialog->accept();
+            PrescriptionReprint::startWithMessages(parent, dbPath, id, output);
+        });
     };
-    addChoice("reprint_pdf_btn", QStringLiteral("reprintPdfButton"),
-              QStringLiteral("picture_as_pdf"), PrescriptionReprint::Output::Pdf);
+    addChoice("reprint_pdf_btn", QStringLiteral("reprintPdfButton"), QStringLiteral("picture_as_pdf"),
+              PrescriptionReprint::Output::Pdf);
     addChoice("reprint_print_btn", QStringLiteral("reprintPrintButton"), QStringLiteral("print"),
               PrescriptionReprint::Output::Print);
 }

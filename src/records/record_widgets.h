@@ -19,19 +19,16 @@ namespace recordwidgets {
 // focus, "cancel" and a filled amber save button. `save` receives the trimmed text when it
 // is not empty; an empty text does nothing and the dialog stays open.
 CardEditDialog *openTitleDialog(QWidget *parent, const QString &title, const QString &prompt,
-                                const QString &placeholder, const QString &saveText,
-                                const QString &text, int maxWidth,
+                                const QString &placeholder, const QString &saveText, const QString &text, int maxWidth,
                                 std::function<void(CardEditDialog *, const QString &)> save);
 
 // The page of the stored prescription `id` in the chosen design, or nullptr; `onClosed` runs
 // (while `context` exists) when the page is closed.
-QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context,
-                          std::function<void()> onClosed);
+QWidget *createDesignPage(const QString &dbPath, qint64 id, QObject *context, std::function<void()> onClosed);
 
 // A new prescription in the chosen design renewing the stored prescription `id`, on a page of
 // its own; `onClosed` runs (while `context` exists) when the page is closed.
-QWidget *createRenewalPage(const QString &dbPath, qint64 id, QObject *context,
-                           std::function<void()> onClosed);
+QWidget *createRenewalPage(const QString &dbPath, qint64 id, QObject *context, std::function<void()> onClosed);
 
 // What tells a card's patient apart from a namesake, as one line: father's name, age (as
 // written on the prescription), sex and file number, each when known; empty when none is.

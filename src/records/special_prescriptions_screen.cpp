@@ -25,17 +25,36 @@ namespace {
 QList<CardButton> bookmarkButtons()
 {
     return {
-        {QString(CardListPage::kEditAction), QStringLiteral("edit"), colors::amber,
-         KV_TR_KEY("rename_tooltip"), nullptr, {Qt::Key_F2}},
-        {QString(SpecialPrescriptionsScreen::kRenewAction), QStringLiteral("refresh"),
-         colors::amber, KV_TR_KEY("renew_tooltip"), nullptr, {Qt::Key_R}},
-        {QString(SpecialPrescriptionsScreen::kReprintAction), QStringLiteral("print"),
-         colors::amber, KV_TR_KEY("reprint_tooltip"), nullptr, {Qt::Key_P}},
-        {QString(SpecialPrescriptionsScreen::kOpenAction), QStringLiteral("visibility"),
-         colors::amber, KV_TR_KEY("open_prescription_tooltip"), KV_TR_KEY("open_btn"),
+        {QString(CardListPage::kEditAction),
+         QStringLiteral("edit"),
+         colors::amber,
+         KV_TR_KEY("rename_tooltip"),
+         nullptr,
+         {Qt::Key_F2}},
+        {QString(SpecialPrescriptionsScreen::kRenewAction),
+         QStringLiteral("refresh"),
+         colors::amber,
+         KV_TR_KEY("renew_tooltip"),
+         nullptr,
+         {Qt::Key_R}},
+        {QString(SpecialPrescriptionsScreen::kReprintAction),
+         QStringLiteral("print"),
+         colors::amber,
+         KV_TR_KEY("reprint_tooltip"),
+         nullptr,
+         {Qt::Key_P}},
+        {QString(SpecialPrescriptionsScreen::kOpenAction),
+         QStringLiteral("visibility"),
+         colors::amber,
+         KV_TR_KEY("open_prescription_tooltip"),
+         KV_TR_KEY("open_btn"),
          {Qt::Key_Return, Qt::Key_Enter}},
-        {QString(SpecialPrescriptionsScreen::kRemoveAction), QStringLiteral("delete"),
-         colors::removeGreen, KV_TR_KEY("remove_from_special_tooltip"), nullptr, {Qt::Key_Delete}},
+        {QString(SpecialPrescriptionsScreen::kRemoveAction),
+         QStringLiteral("delete"),
+         colors::removeGreen,
+         KV_TR_KEY("remove_from_special_tooltip"),
+         nullptr,
+         {Qt::Key_Delete}},
     };
 }
 
@@ -47,8 +66,12 @@ CardStyle bookmarkStyle()
     style.checkable = false;
     style.titlePointSizeDelta = 3;
     // The second line starts with the patient's name: a link to their history.
-    style.nameLink = {QString(SpecialPrescriptionsScreen::kHistoryAction), QStringLiteral("person"),
-                      colors::amber, KV_TR_KEY("patient_history_tooltip"), nullptr, {Qt::Key_H}};
+    style.nameLink = {QString(SpecialPrescriptionsScreen::kHistoryAction),
+                      QStringLiteral("person"),
+                      colors::amber,
+                      KV_TR_KEY("patient_history_tooltip"),
+                      nullptr,
+                      {Qt::Key_H}};
     style.nameOnSubtitle = true;
     return style;
 }
@@ -78,8 +101,8 @@ SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QW
     setStyleTone(searchBox(), "amber");
     m_patientSearch = new QLineEdit(this);
     m_patientSearch->setObjectName(QStringLiteral("patientSearchBox"));
-    QAction *patientSymbol = m_patientSearch->addAction(
-        icon(QStringLiteral("person"), colors::grey, 20), QLineEdit::LeadingPosition);
+    QAction *patientSymbol =
+        m_patientSearch->addAction(icon(QStringLiteral("person"), colors::grey, 20), QLineEdit::LeadingPosition);
     setStyleTone(m_patientSearch, "amber");
     addSearchWidget(m_patientSearch, 1);
     connect(m_patientSearch, &QLineEdit::textChanged, this, [this] { applyFilters(); });
@@ -119,9 +142,8 @@ QString SpecialPrescriptionsScreen::cardSubtitle(int row) const
 {
     const SpecialEntry &e = m_rows.at(row);
     return i18n::tr("patient_name_label") + QStringLiteral(": ")
-           + (e.patientName.isNull() ? i18n::tr("original_deleted") : e.patientName)
-           + QStringLiteral(" | ") + i18n::tr("date_label") + QStringLiteral(": ")
-           + (e.visitDate.isNull() ? QStringLiteral("-") : e.visitDate);
+           + (e.patientName.isNull() ? i18n::tr("original_deleted") : e.patientName) + QStringLiteral(" | ")
+           + i18n::tr("date_label") + QStringLiteral(": ") + (e.visitDate.isNull() ? QStringLiteral("-") : e.visitDate);
 }
 
 std::function<bool(int)> SpecialPrescriptionsScreen::makeFilter() const
@@ -165,8 +187,8 @@ void SpecialPrescriptionsScreen::cardAction(const QString &action, int row)
         recordwidgets::askReprint(this, dbPath(), entry.originalPrescriptionId);
     } else if (action == kHistoryAction && !entry.patientName.isEmpty()) {
         // A bookmark whose prescription is gone has no patient.
-        auto *history = new PrescriptionsListScreen(dbPath(),
-                                                    PrescriptionsListScreen::History{entry.patientName, entry.patientId});
+        auto *history =
+            new PrescriptionsListScreen(dbPath(), PrescriptionsListScreen::History{entry.patientName, entry.patientId});
         connect(history, &PrescriptionsListScreen::closed, this, [this] { loadSpecialPrescriptions(); });
         emit pageOpened(history);
     }
@@ -204,13 +226,12 @@ void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
 void SpecialPrescriptionsScreen::renameSpecial(const SpecialEntry &loaded, const QString &currentTitle)
 {
     recordwidgets::openTitleDialog(
-        this, i18n::tr("rename_special_title"), i18n::tr("rename_special_prompt"),
-        i18n::tr("rename_placeholder"), i18n::tr("save_changes"), currentTitle, 368,
+        this, i18n::tr("rename_special_title"), i18n::tr("rename_special_prompt"), i18n::tr("rename_placeholder"),
+        i18n::tr("save_changes"), currentTitle, 368,
         [this, loaded](CardEditDialog *dialog, const QString &title) { saveRename(dialog, loaded, title); });
 }
 
-void SpecialPrescriptionsScreen::saveRename(CardEditDialog *dialog, const SpecialEntry &loaded,
-                                            const QString &title)
+void SpecialPrescriptionsScreen::saveRename(CardEditDialog *dialog, const SpecialEntry &loaded, const QString &title)
 {
     dialog->setSaving(true);
     QPointer<CardEditDialog> open(dialog);
@@ -261,8 +282,8 @@ void SpecialPrescriptionsScreen::saveRename(CardEditDialog *dialog, const Specia
                         saveRename(open, theirs, title);
                 };
             }
-            showConflict(open, deleted, conflict->changedAt,
-                         {{i18n::tr("conflict_title_field"), theirs.title, title}}, choices);
+            showConflict(open, deleted, conflict->changedAt, {{i18n::tr("conflict_title_field"), theirs.title, title}},
+                         choices);
         },
         failed);
 }
@@ -272,17 +293,16 @@ void SpecialPrescriptionsScreen::showError(const QString &text)
     // The failure's details come on a line of their own.
     m_errorBar->setText(QStringLiteral("<b>%1</b><br>%2")
                             .arg(i18n::tr("error_title").toHtmlEscaped(),
-                                 text.toHtmlEscaped().replace(QLatin1Char('\n'),
-                                                              QStringLiteral("<br>"))));
+                                 text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))));
     m_errorBar->setAccessibleName(i18n::tr("error_title") + QStringLiteral(": ") + text);
     m_errorBar->show();
 }
 
 void SpecialPrescriptionsScreen::confirmDelete(qint64 id)
 {
-    ConfirmDialog *dialog = ConfirmDialog::ask(
-        this, i18n::tr("remove_special_title"), i18n::tr("remove_special_msg"), i18n::tr("cancel"),
-        i18n::tr("delete_btn"), [this, id] { removeFromSpecial(id); });
+    ConfirmDialog *dialog =
+        ConfirmDialog::ask(this, i18n::tr("remove_special_title"), i18n::tr("remove_special_msg"), i18n::tr("cancel"),
+                           i18n::tr("delete_btn"), [this, id] { removeFromSpecial(id); });
     dialog->setTitleColor(colors::removeGreen);
 }
 
@@ -294,8 +314,8 @@ void SpecialPrescriptionsScreen::removeFromSpecial(qint64 id)
 
 void SpecialPrescriptionsScreen::openEntry(qint64 prescriptionId)
 {
-    if (QWidget *page = recordwidgets::createDesignPage(dbPath(), prescriptionId, this,
-                                                  [this] { loadSpecialPrescriptions(); }))
+    if (QWidget *page =
+            recordwidgets::createDesignPage(dbPath(), prescriptionId, this, [this] { loadSpecialPrescriptions(); }))
         emit pageOpened(page);
 }
 

@@ -43,7 +43,7 @@ private:
 
     std::function<bool(int)> makeFilter() const override;
     void reload() override { loadSpecialPrescriptions(); }
-    void deleteRows(const QList<qint64> &) override {}
+    void deleteRows(const QList<qint64> &) override { }
     void editRow(int row) override;
     void cardAction(const QString &action, int row) override;
     void clearFilters() override;

@@ -124,12 +124,13 @@ ClinicServerCard::ClinicServerCard(const QString &dbPath, QWidget *parent)
     action->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_action = action;
     layout->addWidget(action, 0, Qt::AlignLeading);
-    connect(action, &QPushButton::clicked, this, server ? &ClinicServerCard::saveAsFile : &ClinicServerCard::askForServer);
+    connect(action, &QPushButton::clicked, this,
+            server ? &ClinicServerCard::saveAsFile : &ClinicServerCard::askForServer);
 
     i18n::bind(this, [this, action, server] {
-        m_description->setText(server ? i18n::tr("clinic_server_card_server_desc")
-                                            .arg(i18n::isolateLeftToRight(withoutPassword(m_dbPath)))
-                                      : i18n::tr("clinic_server_card_file_desc"));
+        m_description->setText(
+            server ? i18n::tr("clinic_server_card_server_desc").arg(i18n::isolateLeftToRight(withoutPassword(m_dbPath)))
+                   : i18n::tr("clinic_server_card_file_desc"));
         action->setLabel(i18n::tr(server ? "export_clinic_file_btn" : "move_to_server_title"));
         action->setMinimumWidth(action->layout()->sizeHint().width());
     });
@@ -157,14 +158,13 @@ void ClinicServerCard::askForServer()
                 if (!asked)
                     return;
                 asked->setBusy(false);
-                asked->askToTrustCertificate(
-                    fingerprint,
-                    [this, asked, address, fingerprint] {
-                        db::trustServerCertificate(address.host, address.port, fingerprint);
-                        if (asked)
-                            moveTo(asked, address);
-                    },
-                    {});
+                asked->askToTrustCertificate(fingerprint,
+                                             [this, asked, address, fingerprint] {
+                                                 db::trustServerCertificate(address.host, address.port, fingerprint);
+                                                 if (asked)
+                                                     moveTo(asked, address);
+                                             },
+                                             {});
             },
             [asked](const Failure &failure) {
                 diagnostics::logError(QStringLiteral("Clinic server certificate not read: "), failure.details);
@@ -247,47 +247,47 @@ void ClinicServerCard::saveAsFile()
         return;
     const std::optional<ServerAddress> server = ServerAddress::fromUrl(m_dbPath);
     const QString suggested = (server ? server->database : QStringLiteral("clinic")) + QStringLiteral(".db");
-    filedialogs::saveFile(this, i18n::tr("export_clinic_file_btn"), suggested, {QStringLiteral("db")},
-                          [this](const QString &chosen) {
-        if (chosen.isEmpty() || m_working)
-            return;
-        m_working = true;
-        auto progress = std::make_shared<Progress>();
-        QPointer<QDialog> shown = progressDialog(this, "export_progress_title", progress);
-        const QString from = m_dbPath;
-        auto finish = [this, shown](bool succeeded) {
-            m_working = false;
-            if (shown)
-                shown->close();
-            emit transferFinished(succeeded);
-        };
-        runInBackground(
-            this,
-            [from, chosen, progress] {
-                return data::writeClinicFile(from, chosen, [progress](qint64 done, qint64 total) {
-                    progress->total = total;
-                    progress->done = done;
-                });
-            },
-            [this, finish, chosen](const data::TransferOutcome &outcome) {
-                const bool copied = outcome.kind == data::TransferOutcome::Kind::Copied;
-                finish(copied);
-                if (!copied) {
+    filedialogs::saveFile(
+        this, i18n::tr("export_clinic_file_btn"), suggested, {QStringLiteral("db")}, [this](const QString &chosen) {
+            if (chosen.isEmpty() || m_working)
+                return;
+            m_working = true;
+            auto progress = std::make_shared<Progress>();
+            QPointer<QDialog> shown = progressDialog(this, "export_progress_title", progress);
+            const QString from = m_dbPath;
+            auto finish = [this, shown](bool succeeded) {
+                m_working = false;
+                if (shown)
+                    shown->close();
+                emit transferFinished(succeeded);
+            };
+            runInBackground(
+                this,
+                [from, chosen, progress] {
+                    return data::writeClinicFile(from, chosen, [progress](qint64 done, qint64 total) {
+                        progress->total = total;
+                        progress->done = done;
+                    });
+                },
+                [this, finish, chosen](const data::TransferOutcome &outcome) {
+                    const bool copied = outcome.kind == data::TransferOutcome::Kind::Copied;
+                    finish(copied);
+                    if (!copied) {
+                        MessageDialog::show(this, MessageDialog::Kind::Error, i18n::tr("export_failed_title"),
+                                            refusal(outcome));
+                        return;
+                    }
+                    MessageDialog::show(this, MessageDialog::Kind::Success, i18n::tr("export_done_title"),
+                                        i18n::tr("export_done_msg").arg(QLocale().toString(rowsOf(outcome))) + u'\n'
+                                            + i18n::isolateLeftToRight(QFileInfo(chosen).absoluteFilePath()));
+                },
+                [this, finish](const Failure &failure) {
+                    diagnostics::logError(QStringLiteral("Clinic file not written: "), failure.details);
+                    finish(false);
                     MessageDialog::show(this, MessageDialog::Kind::Error, i18n::tr("export_failed_title"),
-                                        refusal(outcome));
-                    return;
-                }
-                MessageDialog::show(this, MessageDialog::Kind::Success, i18n::tr("export_done_title"),
-                                    i18n::tr("export_done_msg").arg(QLocale().toString(rowsOf(outcome))) + u'\n'
-                                        + i18n::isolateLeftToRight(QFileInfo(chosen).absoluteFilePath()));
-            },
-            [this, finish](const Failure &failure) {
-                diagnostics::logError(QStringLiteral("Clinic file not written: "), failure.details);
-                finish(false);
-                MessageDialog::show(this, MessageDialog::Kind::Error, i18n::tr("export_failed_title"),
-                                    failure.messageWithDetails());
-            });
-    });
+                                        failure.messageWithDetails());
+                });
+        });
 }
 
 } // namespace kavoru::ui

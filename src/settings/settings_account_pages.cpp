@@ -29,8 +29,7 @@ using namespace settingswidgets;
 
 namespace {
 
-QLineEdit *lineField(const QString &objectName, const QString &text,
-                     const QString &placeholder = {})
+QLineEdit *lineField(const QString &objectName, const QString &text, const QString &placeholder = {})
 {
     auto *field = new QLineEdit;
     field->setObjectName(objectName);
@@ -75,8 +74,14 @@ QString textOf(const std::optional<QString> &column)
 }
 
 // Texts written in Pashto or Dari keep their direction whatever the interface language.
-void rightToLeft(QWidget *field) { field->setLayoutDirection(Qt::RightToLeft); }
-void leftToRight(QWidget *field) { field->setLayoutDirection(Qt::LeftToRight); }
+void rightToLeft(QWidget *field)
+{
+    field->setLayoutDirection(Qt::RightToLeft);
+}
+void leftToRight(QWidget *field)
+{
+    field->setLayoutDirection(Qt::LeftToRight);
+}
 
 } // namespace
 
@@ -104,8 +109,7 @@ QWidget *SettingsScreen::buildDoctorProfileSettings(const std::optional<DoctorPr
     m_username->setReadOnly(true);
     setStyleClass(m_username, "locked");
     m_nameEn = lineField(QStringLiteral("nameEnField"), textOf(row.nameEn), QStringLiteral("DR. NAME"));
-    m_nameLocal = lineField(QStringLiteral("nameLocalField"), textOf(row.nameLocal),
-                            QStringLiteral("ډاکټر نوم"));
+    m_nameLocal = lineField(QStringLiteral("nameLocalField"), textOf(row.nameLocal), QStringLiteral("ډاکټر نوم"));
     auto *specialtyEn = new GrowingTextBox(3);
     specialtyEn->setObjectName(QStringLiteral("specialtyEnField"));
     specialtyEn->setPlaceholderText(QStringLiteral("INTERNAL MEDICINE SPECIALIST"));
@@ -117,13 +121,12 @@ QWidget *SettingsScreen::buildDoctorProfileSettings(const std::optional<DoctorPr
     specialtyLocal->setPlainText(textOf(row.specialtyLocal));
     m_specialtyLocal = specialtyLocal;
     m_phone = lineField(QStringLiteral("phoneField"), textOf(row.phone), QStringLiteral("0700000000"));
-    m_address = lineField(QStringLiteral("addressField"), textOf(row.addressLocal),
-                          QStringLiteral("کابل، افغانستان"));
+    m_address = lineField(QStringLiteral("addressField"), textOf(row.addressLocal), QStringLiteral("کابل، افغانستان"));
     for (QWidget *field : {static_cast<QWidget *>(m_nameEn), static_cast<QWidget *>(m_specialtyEn),
                            static_cast<QWidget *>(m_phone), static_cast<QWidget *>(m_username)})
         leftToRight(field);
-    for (QWidget *field : {static_cast<QWidget *>(m_nameLocal),
-                           static_cast<QWidget *>(m_specialtyLocal), static_cast<QWidget *>(m_address)})
+    for (QWidget *field : {static_cast<QWidget *>(m_nameLocal), static_cast<QWidget *>(m_specialtyLocal),
+                           static_cast<QWidget *>(m_address)})
         rightToLeft(field);
 
     grid->addWidget(labelledField("username_label", m_username, box), 0, 0, 1, 2);
@@ -153,9 +156,9 @@ void SettingsScreen::saveProfile()
 void SettingsScreen::saveProfileOver(const std::optional<DoctorProfile> &loaded)
 {
     // Stored exactly as typed, spaces and empty texts included.
-    const ProfileTexts texts{m_nameEn->text(),    m_nameLocal->text(),
-                             m_specialtyEn->toPlainText(), m_specialtyLocal->toPlainText(),
-                             m_phone->text(),     m_address->text()};
+    const ProfileTexts texts{
+        m_nameEn->text(), m_nameLocal->text(), m_specialtyEn->toPlainText(), m_specialtyLocal->toPlainText(),
+        m_phone->text(),  m_address->text()};
     struct Saved {
         db::EditResult conflict;
         std::optional<DoctorProfile> profile; // as stored now, when saved
@@ -426,13 +429,14 @@ void SettingsScreen::fetchLocalIpAddress()
             m_addressText->setText(i18n::isolateLeftToRight(serverAddressText()));
         emit addressLookupFinished();
     };
-    runInBackground(this, [] { return lookUpLocalAddress(); }, show,
-                    [show](const Failure &failure) {
-                        logFailure(QStringLiteral("Error listing the network addresses: "), failure);
-                        LocalAddressLookup none;
-                        none.failed = true;
-                        show(none);
-                    });
+    runInBackground(
+        this, [] { return lookUpLocalAddress(); }, show,
+        [show](const Failure &failure) {
+            logFailure(QStringLiteral("Error listing the network addresses: "), failure);
+            LocalAddressLookup none;
+            none.failed = true;
+            show(none);
+        });
 }
 
 void SettingsScreen::setNetworkSharing(bool enabled)

@@ -27,15 +27,14 @@ using namespace settingswidgets;
 
 namespace {
 
-const QStringList kImageExtensions = {QStringLiteral("png"), QStringLiteral("jpg"),
-                                      QStringLiteral("jpeg"), QStringLiteral("bmp"),
-                                      QStringLiteral("gif"), QStringLiteral("webp")};
+const QStringList kImageExtensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                      QStringLiteral("bmp"), QStringLiteral("gif"), QStringLiteral("webp")};
 
 constexpr QSize kLogoPreviewSize(120, 120);
 constexpr QSize kBackgroundPreviewSize(120, 165);
 
-IconTextButton *imageButton(const QString &objectName, const char *key, const QString &iconName,
-                            const QColor &ink, QWidget *parent)
+IconTextButton *imageButton(const QString &objectName, const char *key, const QString &iconName, const QColor &ink,
+                            QWidget *parent)
 {
     auto *button = new IconTextButton(iconName, ink, parent);
     button->setObjectName(objectName);
@@ -55,8 +54,8 @@ IconTextButton *imageButton(const QString &objectName, const char *key, const QS
 }
 
 // A section of the general page: heading, then preview and its two buttons side by side.
-QWidget *imageSection(const char *headingKey, ImagePreview *preview, QPushButton *choose,
-                      QPushButton *remove, QWidget *parent)
+QWidget *imageSection(const char *headingKey, ImagePreview *preview, QPushButton *choose, QPushButton *remove,
+                      QWidget *parent)
 {
     auto *section = new QWidget(parent);
     auto *column = new QVBoxLayout(section);
@@ -96,10 +95,10 @@ QWidget *SettingsScreen::buildGeneralSettings()
 
     m_logoPreview = new ImagePreview(kLogoPreviewSize, QStringLiteral("image"));
     m_logoPreview->setObjectName(QStringLiteral("logoPreview"));
-    auto *chooseLogo = imageButton(QStringLiteral("selectLogoButton"), "select_logo",
-                                   QStringLiteral("file_upload"), colors::navy, box);
-    m_removeLogo = imageButton(QStringLiteral("removeLogoButton"), "remove_logo",
-                               QStringLiteral("delete_outline"), colors::red, box);
+    auto *chooseLogo = imageButton(QStringLiteral("selectLogoButton"), "select_logo", QStringLiteral("file_upload"),
+                                   colors::navy, box);
+    m_removeLogo = imageButton(QStringLiteral("removeLogoButton"), "remove_logo", QStringLiteral("delete_outline"),
+                               colors::red, box);
     connect(chooseLogo, &QPushButton::clicked, this, &SettingsScreen::pickLogo);
     connect(m_removeLogo, &QPushButton::clicked, this, [this, chooseLogo] {
         setLogoPath(std::nullopt);
@@ -121,8 +120,8 @@ QWidget *SettingsScreen::buildGeneralSettings()
         prefs::removeSavedBackgroundImage();
         chooseBackground->setFocus();
     });
-    inside->addWidget(imageSection("prescription_bg_title", m_backgroundPreview, chooseBackground,
-                                   m_removeBackground, box));
+    inside->addWidget(
+        imageSection("prescription_bg_title", m_backgroundPreview, chooseBackground, m_removeBackground, box));
     inside->addWidget(separator(box));
 
     // Calendar: texts at the start, the current calendar's name and the switch at the end.
@@ -164,9 +163,8 @@ QWidget *SettingsScreen::buildGeneralSettings()
     save->setMinimumHeight(42);
     save->setMinimumWidth(180);
     // Every change is already stored; the button confirms it.
-    connect(save, &QPushButton::clicked, this, [this] {
-        showMessage(i18n::tr("success_title"), i18n::tr("general_settings_saved"));
-    });
+    connect(save, &QPushButton::clicked, this,
+            [this] { showMessage(i18n::tr("success_title"), i18n::tr("general_settings_saved")); });
     column->addWidget(save, 0, Qt::AlignLeading);
 
     i18n::bind(page, [this, save] {

@@ -28,10 +28,8 @@ struct TabEntry {
 };
 
 constexpr TabEntry kTabEntries[SettingsScreen::kTabCount] = {
-    {KV_TR_KEY("settings_general"), "tune"},
-    {KV_TR_KEY("settings_design"), "palette"},
-    {KV_TR_KEY("settings_profile"), "person"},
-    {KV_TR_KEY("settings_network"), "lan"},
+    {KV_TR_KEY("settings_general"), "tune"},      {KV_TR_KEY("settings_design"), "palette"},
+    {KV_TR_KEY("settings_profile"), "person"},    {KV_TR_KEY("settings_network"), "lan"},
     {KV_TR_KEY("settings_security"), "security"},
 };
 
@@ -250,14 +248,13 @@ void SettingsScreen::updateTabs()
 
 void SettingsScreen::showMessage(const QString &title, const QString &message, bool isError)
 {
-    MessageDialog::show(this, isError ? MessageDialog::Kind::Error : MessageDialog::Kind::Info,
-                        title, message);
+    MessageDialog::show(this, isError ? MessageDialog::Kind::Error : MessageDialog::Kind::Info, title, message);
 }
 
 void SettingsScreen::showFailure(const Failure &failure)
 {
-    showMessage(i18n::tr("error_title"),
-                i18n::tr("error_prefix") + QStringLiteral(": ") + failure.messageWithDetails(), true);
+    showMessage(i18n::tr("error_title"), i18n::tr("error_prefix") + QStringLiteral(": ") + failure.messageWithDetails(),
+                true);
 }
 
 } // namespace kavoru::ui

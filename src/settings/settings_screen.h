@@ -22,7 +22,7 @@ class QTabBar;
 namespace kavoru {
 struct DoctorProfile;
 struct Failure;
-}
+} // namespace kavoru
 
 namespace kavoru::ui {
 
@@ -43,7 +43,14 @@ public:
     explicit SettingsScreen(const QString &dbPath, QWidget *parent = nullptr);
     ~SettingsScreen() override;
 
-    enum Tab { GeneralTab, DesignTab, ProfileTab, NetworkTab, SecurityTab, kTabCount };
+    enum Tab {
+        GeneralTab,
+        DesignTab,
+        ProfileTab,
+        NetworkTab,
+        SecurityTab,
+        kTabCount
+    };
     static constexpr int kPortNumber = 8080;
     static constexpr int kPasswordBoxWidth = 480;
     // In pages narrower than this the network card puts its refresh button under the address.

@@ -23,7 +23,6 @@
 namespace kavoru::ui {
 namespace settingswidgets {
 
-
 QLabel *heading(const char *key, QWidget *parent, const char *styleClass)
 {
     QLabel *label = translatedLabel(key, styleClass, parent);
@@ -83,8 +82,8 @@ QImage coverImage(const QString &path, const QSize &size)
     if (read.image.isNull())
         return {};
     const QImage scaled = read.image.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2,
-                       size.width(), size.height());
+    return scaled.copy((scaled.width() - size.width()) / 2, (scaled.height() - size.height()) / 2, size.width(),
+                       size.height());
 }
 } // namespace
 

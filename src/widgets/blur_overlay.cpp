@@ -136,6 +136,9 @@ void BlurOverlay::resizeEvent(QResizeEvent *event)
     placeContent();
 }
 
-void BlurOverlay::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void BlurOverlay::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
 
 } // namespace kavoru::ui

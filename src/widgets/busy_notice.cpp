@@ -36,7 +36,10 @@ BusyNotice::BusyNotice(QWidget *parent)
     hide();
 }
 
-QString BusyNotice::text() const { return m_text->text(); }
+QString BusyNotice::text() const
+{
+    return m_text->text();
+}
 
 void BusyNotice::retranslate()
 {

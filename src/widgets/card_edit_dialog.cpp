@@ -10,8 +10,7 @@
 
 namespace kavoru::ui {
 
-CardEditDialog::CardEditDialog(QWidget *parent, const QString &title, const QString &saveText,
-                               int maxWidth)
+CardEditDialog::CardEditDialog(QWidget *parent, const QString &title, const QString &saveText, int maxWidth)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("cardEditDialog"));
@@ -74,7 +73,10 @@ void CardEditDialog::addField(const QString &label, QWidget *field)
     m_fields->addLayout(column);
 }
 
-QString CardEditDialog::titleText() const { return m_title->text(); }
+QString CardEditDialog::titleText() const
+{
+    return m_title->text();
+}
 
 void CardEditDialog::setSaving(bool saving)
 {

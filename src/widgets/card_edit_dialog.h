@@ -16,8 +16,7 @@ class CardEditDialog : public QDialog
 {
     Q_OBJECT
 public:
-    CardEditDialog(QWidget *parent, const QString &title, const QString &saveText,
-                   int maxWidth = 440);
+    CardEditDialog(QWidget *parent, const QString &title, const QString &saveText, int maxWidth = 440);
 
     // A label above `field`; the label names the field for screen readers too.
     void addField(const QString &label, QWidget *field);

@@ -20,7 +20,7 @@ namespace kavoru::ui {
 
 namespace {
 
-constexpr int kCardGap = 10;        // space below each card
+constexpr int kCardGap = 10; // space below each card
 constexpr int kCardRadius = 12;
 constexpr int kPaddingStart = 16;
 constexpr int kPaddingEnd = 10;
@@ -47,8 +47,7 @@ QColor tint(const QColor &color, qreal alpha)
 
 QColor blendOnWhite(const QColor &color, qreal amount)
 {
-    return QColor::fromRgbF(1.0 - amount * (1.0 - color.redF()),
-                            1.0 - amount * (1.0 - color.greenF()),
+    return QColor::fromRgbF(1.0 - amount * (1.0 - color.redF()), 1.0 - amount * (1.0 - color.greenF()),
                             1.0 - amount * (1.0 - color.blueF()));
 }
 
@@ -120,8 +119,7 @@ CardStyle CardStyle::catalogue(const QString &badgeIcon, bool twoLines)
 CardListModel::CardListModel(const CardSource *source, QObject *parent)
     : QAbstractListModel(parent)
     , m_source(source)
-{
-}
+{ }
 
 void CardListModel::setShownRows(QVector<int> sourceRows)
 {
@@ -240,8 +238,8 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
         return subtitle.isEmpty() ? title : title + QStringLiteral(", ") + subtitle;
     }
     case Qt::AccessibleDescriptionRole: {
-        const QString state = isSelected(m_source->cardId(row)) ? i18n::tr("card_state_selected")
-                                                                : i18n::tr("card_state_not_selected");
+        const QString state =
+            isSelected(m_source->cardId(row)) ? i18n::tr("card_state_selected") : i18n::tr("card_state_not_selected");
         return m_keyHint.isEmpty() ? state : state + QStringLiteral(". ") + m_keyHint;
     }
     default:
@@ -270,8 +268,7 @@ Qt::ItemFlags CardListModel::flags(const QModelIndex &index) const
 CardDelegate::CardDelegate(CardListView *view)
     : QStyledItemDelegate(view)
     , m_view(view)
-{
-}
+{ }
 
 int CardDelegate::buttonWidth(int button) const
 {
@@ -295,8 +292,7 @@ bool CardDelegate::stacksButtons(int itemWidth) const
     return itemWidth - used < kLeastTextWidth;
 }
 
-CardDelegate::Geometry CardDelegate::geometry(const QRect &itemRect,
-                                              Qt::LayoutDirection direction) const
+CardDelegate::Geometry CardDelegate::geometry(const QRect &itemRect, Qt::LayoutDirection direction) const
 {
     Geometry g;
     const CardStyle &style = m_view->cardStyle();
@@ -325,8 +321,9 @@ CardDelegate::Geometry CardDelegate::geometry(const QRect &itemRect,
         buttons[i] = QRect(end - w + 1, buttonsY - h / 2, w, h);
         end -= w + kButtonSpacing;
     }
-    const QRect text = stacked ? QRect(x, card.top(), qMax(0, card.right() - kPaddingEnd - x), card.height() - kButtonRowHeight)
-                               : QRect(x, card.top(), qMax(0, end - 8 - x), card.height());
+    const QRect text =
+        stacked ? QRect(x, card.top(), qMax(0, card.right() - kPaddingEnd - x), card.height() - kButtonRowHeight)
+                : QRect(x, card.top(), qMax(0, end - 8 - x), card.height());
 
     auto visual = [&](const QRect &r) { return QStyle::visualRect(direction, itemRect, r); };
     g.card = card;
@@ -338,8 +335,8 @@ CardDelegate::Geometry CardDelegate::geometry(const QRect &itemRect,
     return g;
 }
 
-CardDelegate::Hit CardDelegate::hitTest(const QRect &itemRect, Qt::LayoutDirection direction,
-                                        const QPoint &pos, const QModelIndex &index) const
+CardDelegate::Hit CardDelegate::hitTest(const QRect &itemRect, Qt::LayoutDirection direction, const QPoint &pos,
+                                        const QModelIndex &index) const
 {
     const Geometry g = geometry(itemRect, direction);
     if (!g.card.contains(pos))
@@ -355,8 +352,7 @@ CardDelegate::Hit CardDelegate::hitTest(const QRect &itemRect, Qt::LayoutDirecti
     return {Part::Card, -1};
 }
 
-QRect CardDelegate::nameRect(const QRect &itemRect, Qt::LayoutDirection direction,
-                             const QModelIndex &index) const
+QRect CardDelegate::nameRect(const QRect &itemRect, Qt::LayoutDirection direction, const QModelIndex &index) const
 {
     const CardStyle &style = m_view->cardStyle();
     if (style.nameLink.action.isEmpty() || (style.nameOnSubtitle && !style.twoLines))
@@ -367,18 +363,15 @@ QRect CardDelegate::nameRect(const QRect &itemRect, Qt::LayoutDirection directio
     QRect line = text;
     if (style.twoLines) {
         const int top = text.center().y() - (tfm.height() + kLineSpacing + sfm.height()) / 2 + 1;
-        line = style.nameOnSubtitle
-                   ? QRect(text.left(), top + tfm.height() + kLineSpacing, text.width(), sfm.height())
-                   : QRect(text.left(), top, text.width(), tfm.height());
+        line = style.nameOnSubtitle ? QRect(text.left(), top + tfm.height() + kLineSpacing, text.width(), sfm.height())
+                                    : QRect(text.left(), top, text.width(), tfm.height());
     } else {
         line = QRect(text.left(), text.center().y() - tfm.height() / 2, text.width(), tfm.height());
     }
     const QFontMetrics &fm = style.nameOnSubtitle ? sfm : tfm;
-    const QString shown = index.data(style.nameOnSubtitle ? CardListModel::SubtitleRole
-                                                          : CardListModel::TitleRole)
-                              .toString();
-    const int width = qMin(line.width(), fm.horizontalAdvance(fm.elidedText(shown, Qt::ElideRight,
-                                                                            line.width())));
+    const QString shown =
+        index.data(style.nameOnSubtitle ? CardListModel::SubtitleRole : CardListModel::TitleRole).toString();
+    const int width = qMin(line.width(), fm.horizontalAdvance(fm.elidedText(shown, Qt::ElideRight, line.width())));
     // The text starts at the start of the interface's direction (drawLine).
     return direction == Qt::RightToLeft ? QRect(line.right() - width + 1, line.top(), width, line.height())
                                         : QRect(line.left(), line.top(), width, line.height());
@@ -393,8 +386,7 @@ QSize CardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelInd
     return QSize(qMax(240, option.rect.width()), height);
 }
 
-void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                         const QModelIndex &index) const
+void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const CardStyle &style = m_view->cardStyle();
     const Qt::LayoutDirection direction = option.direction;
@@ -412,20 +404,15 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     // The card.
     const qreal penWidth = selected ? 2.0 : 1.0;
-    const QColor border = selected ? style.selectedBorder
-                          : hovered ? colors::fieldBorder
-                                    : colors::cardBorder;
-    const QRectF cardRect = QRectF(g.card).adjusted(penWidth / 2, penWidth / 2, -penWidth / 2,
-                                                    -penWidth / 2);
+    const QColor border = selected ? style.selectedBorder : hovered ? colors::fieldBorder : colors::cardBorder;
+    const QRectF cardRect = QRectF(g.card).adjusted(penWidth / 2, penWidth / 2, -penWidth / 2, -penWidth / 2);
     painter->setPen(QPen(border, penWidth));
     painter->setBrush(selected ? style.selectedFill : colors::white);
     painter->drawRoundedRect(cardRect, kCardRadius, kCardRadius);
-    if ((option.state & QStyle::State_HasFocus) && m_view->hasFocus()
-        && m_view->showsKeyboardFocus()) {
+    if ((option.state & QStyle::State_HasFocus) && m_view->hasFocus() && m_view->showsKeyboardFocus()) {
         painter->setPen(QPen(tint(colors::navy, 0.45), 1.0, Qt::DashLine));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(cardRect.adjusted(3, 3, -3, -3), kCardRadius - 3,
-                                 kCardRadius - 3);
+        painter->drawRoundedRect(cardRect.adjusted(3, 3, -3, -3), kCardRadius - 3, kCardRadius - 3);
     }
 
     // The checkbox.
@@ -451,8 +438,8 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->drawEllipse(g.badge);
     if (!style.badgeIcon.isEmpty()) {
         const int iconSize = 22;
-        const QRect iconRect(g.badge.center().x() - iconSize / 2 + 1,
-                             g.badge.center().y() - iconSize / 2 + 1, iconSize, iconSize);
+        const QRect iconRect(g.badge.center().x() - iconSize / 2 + 1, g.badge.center().y() - iconSize / 2 + 1, iconSize,
+                             iconSize);
         painter->drawPixmap(iconRect, iconPixmap(style.badgeIcon, style.badgeColor, iconSize, dpr));
     }
 
@@ -469,14 +456,12 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const int top = g.text.center().y() - total / 2 + 1;
         painter->setFont(nameHovered && !style.nameOnSubtitle ? underlined(tFont) : tFont);
         painter->setPen(style.titleColor);
-        drawLine(painter, QRect(g.text.left(), top, g.text.width(), tfm.height()), title, tfm,
-                 direction);
+        drawLine(painter, QRect(g.text.left(), top, g.text.width(), tfm.height()), title, tfm, direction);
         painter->setFont(nameHovered && style.nameOnSubtitle ? underlined(sFont) : sFont);
         painter->setPen(colors::grey);
         const QString subtitle = index.data(CardListModel::SubtitleRole).toString();
-        drawLine(painter,
-                 QRect(g.text.left(), top + tfm.height() + spacing, g.text.width(), sfm.height()),
-                 subtitle, sfm, direction);
+        drawLine(painter, QRect(g.text.left(), top + tfm.height() + spacing, g.text.width(), sfm.height()), subtitle,
+                 sfm, direction);
     } else {
         painter->setFont(nameHovered ? underlined(tFont) : tFont);
         painter->setPen(style.titleColor);
@@ -501,8 +486,7 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
             painter->drawRoundedRect(QRectF(r), 8, 8);
             const int iconSize = 18;
             QRect iconRect(r.left() + 14, r.center().y() - iconSize / 2 + 1, iconSize, iconSize);
-            QRect textRect(iconRect.right() + 7, r.top(), r.right() - 16 - iconRect.right() - 6,
-                           r.height());
+            QRect textRect(iconRect.right() + 7, r.top(), r.right() - 16 - iconRect.right() - 6, r.height());
             iconRect = QStyle::visualRect(direction, r, iconRect);
             textRect = QStyle::visualRect(direction, r, textRect);
             painter->drawPixmap(iconRect, iconPixmap(b.icon, colors::white, iconSize, dpr));
@@ -516,8 +500,8 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                 painter->drawRoundedRect(QRectF(r), 8, 8);
             }
             const int iconSize = 20;
-            const QRect iconRect(r.center().x() - iconSize / 2 + 1,
-                                 r.center().y() - iconSize / 2 + 1, iconSize, iconSize);
+            const QRect iconRect(r.center().x() - iconSize / 2 + 1, r.center().y() - iconSize / 2 + 1, iconSize,
+                                 iconSize);
             painter->drawPixmap(iconRect, iconPixmap(b.icon, b.color, iconSize, dpr));
         }
     }
@@ -650,8 +634,7 @@ void CardListView::setHover(int row, const CardDelegate::Hit &hit)
         viewport()->update(visualRect(m_model->index(old)));
     if (row >= 0)
         viewport()->update(visualRect(m_model->index(row)));
-    const bool clickable = hit.part == CardDelegate::Part::Button
-                           || hit.part == CardDelegate::Part::Checkbox
+    const bool clickable = hit.part == CardDelegate::Part::Button || hit.part == CardDelegate::Part::Checkbox
                            || hit.part == CardDelegate::Part::Name;
     if (clickable)
         viewport()->setCursor(Qt::PointingHandCursor);
@@ -661,8 +644,7 @@ void CardListView::setHover(int row, const CardDelegate::Hit &hit)
 
 void CardListView::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason
-                      || event->reason() == Qt::BacktabFocusReason
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
                       || event->reason() == Qt::ShortcutFocusReason;
     QListView::focusInEvent(event);
 }
@@ -787,19 +769,16 @@ void CardListView::showCardMenu(const QModelIndex &index, QPoint globalPos)
         QAction *toggleAction = menu->addAction(i18n::tr("card_toggle_selection"));
         toggleAction->setCheckable(true);
         toggleAction->setChecked(m_model->isSelected(id));
-        connect(toggleAction, &QAction::triggered, this,
-                [this, id](bool ticked) { emit toggleRequested(id, ticked); });
+        connect(toggleAction, &QAction::triggered, this, [this, id](bool ticked) { emit toggleRequested(id, ticked); });
     }
     for (const CardButton &b : linkAndButtons()) {
         if (b.action.isEmpty())
             continue;
-        QAction *action = menu->addAction(icon(b.icon, b.color, 18),
-                                          i18n::tr(b.tooltipKey ? b.tooltipKey : b.textKey));
+        QAction *action = menu->addAction(icon(b.icon, b.color, 18), i18n::tr(b.tooltipKey ? b.tooltipKey : b.textKey));
         if (!b.keys.isEmpty())
             action->setShortcut(QKeySequence(b.keys.first()));
         const QString name = b.action;
-        connect(action, &QAction::triggered, this,
-                [this, name, id] { emit actionTriggered(name, id); });
+        connect(action, &QAction::triggered, this, [this, name, id] { emit actionTriggered(name, id); });
     }
     if (globalPos.isNull())
         globalPos = viewport()->mapToGlobal(visualRect(index).center());
@@ -815,11 +794,9 @@ bool CardListView::viewportEvent(QEvent *event)
         if (hit.part == CardDelegate::Part::Button) {
             const CardButton &b = m_buttons.at(hit.button);
             const char *key = b.tooltipKey ? b.tooltipKey : b.textKey;
-            QToolTip::showText(help->globalPos(), i18n::tr(key), viewport(),
-                               buttonRect(row, b.action));
+            QToolTip::showText(help->globalPos(), i18n::tr(key), viewport(), buttonRect(row, b.action));
         } else if (hit.part == CardDelegate::Part::Name && m_style.nameLink.tooltipKey) {
-            QToolTip::showText(help->globalPos(), i18n::tr(m_style.nameLink.tooltipKey), viewport(),
-                               nameRect(row));
+            QToolTip::showText(help->globalPos(), i18n::tr(m_style.nameLink.tooltipKey), viewport(), nameRect(row));
         } else {
             QToolTip::hideText();
         }

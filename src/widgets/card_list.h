@@ -25,13 +25,13 @@ struct CardButton {
 // How the cards of one list look.
 struct CardStyle {
     QString badgeIcon;
-    QColor badgeColor;                              // icon colour; the circle is a pale tint
+    QColor badgeColor; // icon colour; the circle is a pale tint
     QColor titleColor;
-    QColor selectedFill;                            // background of a selected card
-    QColor selectedBorder;                          // 2 px border of a selected card
-    bool checkable = true;                          // selection checkbox at the start
-    bool twoLines = false;                          // a second, small grey line
-    int titlePointSizeDelta = 1;                    // relative to the list's font
+    QColor selectedFill;         // background of a selected card
+    QColor selectedBorder;       // 2 px border of a selected card
+    bool checkable = true;       // selection checkbox at the start
+    bool twoLines = false;       // a second, small grey line
+    int titlePointSizeDelta = 1; // relative to the list's font
     // A card's name as a link: pressing the text of its title (or of its second line, with
     // `nameOnSubtitle`), or one of its keys on the current card, triggers the action; under
     // the pointer it is underlined, its tooltip (the menu entry too) is `tooltipKey`. No
@@ -50,7 +50,11 @@ public:
     virtual int cardCount() const = 0;
     virtual qint64 cardId(int row) const = 0;
     virtual QString cardTitle(int row) const = 0;
-    virtual QString cardSubtitle(int row) const { Q_UNUSED(row); return {}; }
+    virtual QString cardSubtitle(int row) const
+    {
+        Q_UNUSED(row);
+        return {};
+    }
 };
 
 // The shown rows (indexes into the source, in order) and the selection: a set of ids that
@@ -121,7 +125,13 @@ class CardDelegate : public QStyledItemDelegate
 public:
     explicit CardDelegate(CardListView *view);
 
-    enum class Part { None, Card, Checkbox, Button, Name };
+    enum class Part {
+        None,
+        Card,
+        Checkbox,
+        Button,
+        Name
+    };
     struct Hit {
         Part part = Part::None;
         int button = -1;
@@ -141,14 +151,11 @@ public:
     Hit hitTest(const QRect &itemRect, Qt::LayoutDirection direction, const QPoint &pos,
                 const QModelIndex &index = {}) const;
     // Where the card's name link is painted (its text, as wide as it is drawn), or null.
-    QRect nameRect(const QRect &itemRect, Qt::LayoutDirection direction,
-                   const QModelIndex &index) const;
+    QRect nameRect(const QRect &itemRect, Qt::LayoutDirection direction, const QModelIndex &index) const;
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool editorEvent(QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &,
-                     const QModelIndex &) override
+    bool editorEvent(QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &, const QModelIndex &) override
     {
         return false;
     }

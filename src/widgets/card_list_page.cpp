@@ -24,15 +24,23 @@ namespace kavoru::ui {
 QList<CardButton> CardListPage::editAndDeleteButtons()
 {
     return {
-        {QString(kEditAction), QStringLiteral("edit"), colors::accent, KV_TR_KEY("edit_tooltip"),
-         nullptr, {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}},
-        {QString(kDeleteAction), QStringLiteral("delete"), colors::red,
-         KV_TR_KEY("delete_tooltip"), nullptr, {Qt::Key_Delete}},
+        {QString(kEditAction),
+         QStringLiteral("edit"),
+         colors::accent,
+         KV_TR_KEY("edit_tooltip"),
+         nullptr,
+         {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}},
+        {QString(kDeleteAction),
+         QStringLiteral("delete"),
+         colors::red,
+         KV_TR_KEY("delete_tooltip"),
+         nullptr,
+         {Qt::Key_Delete}},
     };
 }
 
-CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const CardStyle &style,
-                           QList<CardButton> buttons, QWidget *parent)
+CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const CardStyle &style, QList<CardButton> buttons,
+                           QWidget *parent)
     : QWidget(parent)
     , m_dbPath(dbPath)
     , m_texts(texts)
@@ -56,8 +64,8 @@ CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const Card
     m_search = new QLineEdit(bar);
     m_search->setObjectName(QStringLiteral("searchBox"));
     // The search symbol is drawn by a small tool button that screen readers see too.
-    QAction *searchSymbol = m_search->addAction(icon(QStringLiteral("search"), colors::grey, 20),
-                                                QLineEdit::LeadingPosition);
+    QAction *searchSymbol =
+        m_search->addAction(icon(QStringLiteral("search"), colors::grey, 20), QLineEdit::LeadingPosition);
     m_clear = new QPushButton(bar);
     m_clear->setObjectName(QStringLiteral("clearButton"));
     m_searchLayout = new QHBoxLayout(bar);
@@ -123,9 +131,8 @@ CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const Card
     updateListArea();
 }
 
-QPushButton *CardListPage::addHeaderButton(const char *textKey, const QString &iconName,
-                                           const QColor &iconColor, const char *styleClass,
-                                           const QString &objectName)
+QPushButton *CardListPage::addHeaderButton(const char *textKey, const QString &iconName, const QColor &iconColor,
+                                           const char *styleClass, const QString &objectName)
 {
     auto *button = new QPushButton(this);
     button->setObjectName(objectName);
@@ -152,7 +159,10 @@ void CardListPage::setSearchBoxStretch(int stretch)
     m_searchLayout->setStretchFactor(m_search, stretch);
 }
 
-QList<qint64> CardListPage::selectedIds() const { return m_model->selection(); }
+QList<qint64> CardListPage::selectedIds() const
+{
+    return m_model->selection();
+}
 
 QList<qint64> CardListPage::shownIds() const
 {
@@ -245,24 +255,23 @@ void CardListPage::confirmBulkDelete()
     if (count == 0 || !m_texts.confirmTitle)
         return;
     ConfirmDialog *dialog = ConfirmDialog::ask(
-        this, i18n::tr(m_texts.confirmTitle),
-        i18n::tr(m_texts.confirmMessage) + QStringLiteral(" (%1)").arg(count), i18n::tr("cancel"),
-        i18n::tr("delete_btn"), [this] { deleteRows(m_model->selection()); });
+        this, i18n::tr(m_texts.confirmTitle), i18n::tr(m_texts.confirmMessage) + QStringLiteral(" (%1)").arg(count),
+        i18n::tr("cancel"), i18n::tr("delete_btn"), [this] { deleteRows(m_model->selection()); });
     if (m_confirmTitleColor.isValid())
         dialog->setTitleColor(m_confirmTitleColor);
 }
 
-void CardListPage::cardAction(const QString &, int) {}
+void CardListPage::cardAction(const QString &, int)
+{ }
 
 void CardListPage::showFailure(QWidget *parent, const Failure &failure)
 {
     MessageDialog::show(parent, MessageDialog::Kind::Error, i18n::tr("error_title"),
-                        i18n::tr("error_prefix") + QStringLiteral(": ")
-                            + failure.messageWithDetails());
+                        i18n::tr("error_prefix") + QStringLiteral(": ") + failure.messageWithDetails());
 }
 
-void CardListPage::saveFromDialog(CardEditDialog *dialog, StoreWork save,
-                                  const QString &failurePrefix, std::function<void()> afterSaved)
+void CardListPage::saveFromDialog(CardEditDialog *dialog, StoreWork save, const QString &failurePrefix,
+                                  std::function<void()> afterSaved)
 {
     dialog->setSaving(true);
     runInBackground(
@@ -280,9 +289,8 @@ void CardListPage::saveFromDialog(CardEditDialog *dialog, StoreWork save,
         });
 }
 
-void CardListPage::saveCheckedFromDialog(CardEditDialog *dialog, CheckedStoreWork save,
-                                         const QString &failurePrefix, std::function<void()> onRefused,
-                                         std::function<void()> afterSaved)
+void CardListPage::saveCheckedFromDialog(CardEditDialog *dialog, CheckedStoreWork save, const QString &failurePrefix,
+                                         std::function<void()> onRefused, std::function<void()> afterSaved)
 {
     dialog->setSaving(true);
     runInBackground(
@@ -307,8 +315,7 @@ void CardListPage::saveCheckedFromDialog(CardEditDialog *dialog, CheckedStoreWor
         });
 }
 
-void CardListPage::deleteAndReload(StoreWork remove, const QString &failurePrefix,
-                                   std::function<void()> afterDeleted)
+void CardListPage::deleteAndReload(StoreWork remove, const QString &failurePrefix, std::function<void()> afterDeleted)
 {
     runInBackground(
         this, std::move(remove),

@@ -62,15 +62,14 @@ signals:
     void loadFinished();
 
 protected:
-    CardListPage(const QString &dbPath, const Texts &texts, const CardStyle &style,
-                 QList<CardButton> buttons, QWidget *parent);
+    CardListPage(const QString &dbPath, const Texts &texts, const CardStyle &style, QList<CardButton> buttons,
+                 QWidget *parent);
 
     // Building the screen's own parts.
     PageHeader *header() const { return m_header; }
     // A header button after those already there, its text bound to `textKey`.
-    QPushButton *addHeaderButton(const char *textKey, const QString &iconName,
-                                 const QColor &iconColor, const char *styleClass,
-                                 const QString &objectName);
+    QPushButton *addHeaderButton(const char *textKey, const QString &iconName, const QColor &iconColor,
+                                 const char *styleClass, const QString &objectName);
     QLineEdit *searchBox() const { return m_search; }
     // Puts `widget` into the search bar after the boxes already there (before "clear").
     void addSearchWidget(QWidget *widget, int stretch);
@@ -123,15 +122,13 @@ protected:
     // changed the entry; then the dialog stays open with what was typed and `onRefused` runs
     // (it offers the choices). Otherwise as saveFromDialog().
     using CheckedStoreWork = std::function<bool()>;
-    void saveCheckedFromDialog(CardEditDialog *dialog, CheckedStoreWork save,
-                               const QString &failurePrefix, std::function<void()> onRefused,
-                               std::function<void()> afterSaved = {});
+    void saveCheckedFromDialog(CardEditDialog *dialog, CheckedStoreWork save, const QString &failurePrefix,
+                               std::function<void()> onRefused, std::function<void()> afterSaved = {});
     // Runs `remove` (a delete of the selected ids, all in one transaction) on a worker thread,
     // then, if the screen is still shown, a fresh load and `afterDeleted`. A failure is logged
     // with `failurePrefix` and shown; nothing was deleted then, and the list is loaded again
     // all the same to show the file as it is now.
-    void deleteAndReload(StoreWork remove, const QString &failurePrefix,
-                         std::function<void()> afterDeleted = {});
+    void deleteAndReload(StoreWork remove, const QString &failurePrefix, std::function<void()> afterDeleted = {});
     // The error message of a failed save or delete.
     static void showFailure(QWidget *parent, const Failure &failure);
 

@@ -25,8 +25,8 @@ QString conflictMessage(bool deleted, const QDateTime &changedAtUtc, const QList
     if (deleted)
         text = i18n::tr("conflict_deleted_msg");
     else if (changedAtUtc.isValid())
-        text = i18n::tr("conflict_changed_at")
-                   .arg(QLocale().toString(changedAtUtc.toLocalTime(), QLocale::ShortFormat));
+        text =
+            i18n::tr("conflict_changed_at").arg(QLocale().toString(changedAtUtc.toLocalTime(), QLocale::ShortFormat));
     else
         text = i18n::tr("conflict_changed_unknown_time");
     // The fields stand apart from the sentence, one a line.
@@ -45,8 +45,7 @@ MessageDialog *showConflict(QWidget *parent, bool deleted, const QDateTime &chan
 {
     auto *dialog = new MessageDialog(parent, MessageDialog::Kind::Info,
                                      i18n::tr(deleted ? "conflict_deleted_title" : "conflict_changed_title"),
-                                     conflictMessage(deleted, changedAtUtc, fields),
-                                     i18n::tr("conflict_keep_editing"));
+                                     conflictMessage(deleted, changedAtUtc, fields), i18n::tr("conflict_keep_editing"));
     dialog->setObjectName(QStringLiteral("conflictDialog"));
     dialog->button()->setAccessibleName(i18n::tr("conflict_keep_editing"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

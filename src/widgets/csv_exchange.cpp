@@ -14,7 +14,10 @@ void showError(QWidget *owner, const char *textKey, const Failure &failure, cons
                         i18n::tr(textKey) + QStringLiteral(": ") + failure.messageWithDetails() + more);
 }
 
-QString number(int value) { return i18n::isolate(QString::number(value)); }
+QString number(int value)
+{
+    return i18n::isolate(QString::number(value));
+}
 
 QString skippedLineText(const SkippedLine &skipped)
 {
@@ -67,9 +70,7 @@ QString importOutcomeText(const ImportOutcome &outcome, const char *successKey)
     return {};
 }
 
-namespace {
-
-} // namespace
+namespace { } // namespace
 
 void exportFile(QWidget *owner, std::function<QByteArray()> read, const Texts &texts)
 {
@@ -80,25 +81,25 @@ void exportFile(QWidget *owner, std::function<QByteArray()> read, const Texts &t
     runInBackground(
         owner, std::move(read),
         [owner, texts, fail](const QByteArray &bytes) {
-            filedialogs::saveFile(
-                owner, i18n::tr(texts.exportDialogTitle), texts.fileName, {QStringLiteral("csv")},
-                [owner, texts, fail, bytes](const QString &target) {
-                    if (target.isEmpty())
-                        return;
-                    runInBackground(
-                        owner, [target, bytes] { writeExportFile(target, bytes); },
-                        [owner, texts, target] {
-                            MessageDialog::show(owner, texts.successKind, i18n::tr("success_title"),
-                                                i18n::tr(texts.exportSuccess) + QLatin1Char('\n') + target);
-                        },
-                        fail);
-                });
+            filedialogs::saveFile(owner, i18n::tr(texts.exportDialogTitle), texts.fileName, {QStringLiteral("csv")},
+                                  [owner, texts, fail, bytes](const QString &target) {
+                                      if (target.isEmpty())
+                                          return;
+                                      runInBackground(
+                                          owner, [target, bytes] { writeExportFile(target, bytes); },
+                                          [owner, texts, target] {
+                                              MessageDialog::show(owner, texts.successKind, i18n::tr("success_title"),
+                                                                  i18n::tr(texts.exportSuccess) + QLatin1Char('\n')
+                                                                      + target);
+                                          },
+                                          fail);
+                                  });
         },
         fail);
 }
 
-void importFile(QWidget *owner, std::function<ImportOutcome(const QString &source)> store,
-                const Texts &texts, std::function<void()> reload)
+void importFile(QWidget *owner, std::function<ImportOutcome(const QString &source)> store, const Texts &texts,
+                std::function<void()> reload)
 {
     filedialogs::openFile(
         owner, i18n::tr(texts.importDialogTitle), {QStringLiteral("csv")},
@@ -127,7 +128,7 @@ void importFile(QWidget *owner, std::function<ImportOutcome(const QString &sourc
                         QString more;
                         if (outcome.imported > 0)
                             more += QLatin1Char('\n') + i18n::tr(texts.importSuccess)
-                                + QStringLiteral(" (%1)").arg(outcome.imported);
+                                    + QStringLiteral(" (%1)").arg(outcome.imported);
                         if (!outcome.skipped.isEmpty())
                             more += QLatin1Char('\n') + skippedLinesText(outcome.skipped);
                         showError(owner, texts.importError, outcome.failure, more);
@@ -136,12 +137,10 @@ void importFile(QWidget *owner, std::function<ImportOutcome(const QString &sourc
                     case ImportOutcome::Kind::Imported:
                         reload();
                         // Some lines left out: not a plain success.
-                        MessageDialog::show(owner,
-                                            outcome.skipped.isEmpty() ? texts.successKind
-                                                                      : MessageDialog::Kind::Info,
-                                            i18n::tr(outcome.skipped.isEmpty() ? "success_title"
-                                                                               : "import_partial_title"),
-                                            importOutcomeText(outcome, texts.importSuccess));
+                        MessageDialog::show(
+                            owner, outcome.skipped.isEmpty() ? texts.successKind : MessageDialog::Kind::Info,
+                            i18n::tr(outcome.skipped.isEmpty() ? "success_title" : "import_partial_title"),
+                            importOutcomeText(outcome, texts.importSuccess));
                         break;
                     }
                 },

@@ -14,13 +14,13 @@ namespace kavoru::ui::csvexchange {
 
 // The texts and log prefixes of one list screen's CSV export and import.
 struct Texts {
-    const char *exportDialogTitle;  // translation keys
+    const char *exportDialogTitle; // translation keys
     const char *exportSuccess;
     const char *exportError;
     const char *importDialogTitle;
     const char *importSuccess;
     const char *importError;
-    QString fileName;               // suggested for the export
+    QString fileName; // suggested for the export
     QString exportLogPrefix;
     QString importLogPrefix;
     MessageDialog::Kind successKind = MessageDialog::Kind::Success;
@@ -37,7 +37,7 @@ void exportFile(QWidget *owner, std::function<QByteArray()> read, const Texts &t
 
 // Asks for a CSV file, stores it with `store` off the UI thread and says how it went; when
 // rows were stored (also before a failing record) `reload` shows them.
-void importFile(QWidget *owner, std::function<ImportOutcome(const QString &source)> store,
-                const Texts &texts, std::function<void()> reload);
+void importFile(QWidget *owner, std::function<ImportOutcome(const QString &source)> store, const Texts &texts,
+                std::function<void()> reload);
 
 } // namespace kavoru::ui::csvexchange

@@ -46,8 +46,8 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     painter.setLayoutDirection(layoutDirection());
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
-    style()->drawItemText(&painter, area, static_cast<int>(align | Qt::TextSingleLine), palette(),
-                          isEnabled(), shownText(), foregroundRole());
+    style()->drawItemText(&painter, area, static_cast<int>(align | Qt::TextSingleLine), palette(), isEnabled(),
+                          shownText(), foregroundRole());
 }
 
 } // namespace kavoru::ui

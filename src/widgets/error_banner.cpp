@@ -36,6 +36,9 @@ void ErrorBanner::setMessage(const QString &message)
     setVisible(!message.isEmpty());
 }
 
-QString ErrorBanner::message() const { return isVisibleTo(parentWidget()) ? m_text->text() : QString(); }
+QString ErrorBanner::message() const
+{
+    return isVisibleTo(parentWidget()) ? m_text->text() : QString();
+}
 
 } // namespace kavoru::ui

@@ -65,12 +65,30 @@ FadeStack::FadeStack(QWidget *parent, int duration)
     });
 }
 
-int FadeStack::addPage(QWidget *page) { return m_layout->addWidget(page); }
-int FadeStack::count() const { return m_layout->count(); }
-QWidget *FadeStack::page(int index) const { return m_layout->widget(index); }
-int FadeStack::currentIndex() const { return m_layout->currentIndex(); }
-QWidget *FadeStack::currentPage() const { return m_layout->currentWidget(); }
-bool FadeStack::isFading() const { return m_animation->state() == QAbstractAnimation::Running; }
+int FadeStack::addPage(QWidget *page)
+{
+    return m_layout->addWidget(page);
+}
+int FadeStack::count() const
+{
+    return m_layout->count();
+}
+QWidget *FadeStack::page(int index) const
+{
+    return m_layout->widget(index);
+}
+int FadeStack::currentIndex() const
+{
+    return m_layout->currentIndex();
+}
+QWidget *FadeStack::currentPage() const
+{
+    return m_layout->currentWidget();
+}
+bool FadeStack::isFading() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
+}
 
 void FadeStack::setCurrentIndex(int index)
 {

@@ -50,8 +50,7 @@ void run(QWidget *parent, QFileDialog *dialog, const Done &done)
     QPointer<QWidget> guard(parent);
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, guard, done](int result) {
         const QStringList files = dialog->selectedFiles();
-        const QString chosen = result == QDialog::Accepted && !files.isEmpty() ? files.first()
-                                                                               : QString();
+        const QString chosen = result == QDialog::Accepted && !files.isEmpty() ? files.first() : QString();
         if (guard)
             done(chosen);
     });
@@ -70,8 +69,8 @@ void openFile(QWidget *parent, const QString &title, const QStringList &extensio
     run(parent, dialog, done);
 }
 
-void saveFile(QWidget *parent, const QString &title, const QString &suggestedName,
-              const QStringList &extensions, Done done)
+void saveFile(QWidget *parent, const QString &title, const QString &suggestedName, const QStringList &extensions,
+              Done done)
 {
     if (answerFromQueue(parent, {Request::Kind::Save, title, suggestedName, extensions}, done))
         return;
@@ -94,9 +93,15 @@ void chooseFolder(QWidget *parent, const QString &title, Done done)
     run(parent, dialog, done);
 }
 
-void queueAnswer(const QString &answer) { answers().enqueue(answer); }
+void queueAnswer(const QString &answer)
+{
+    answers().enqueue(answer);
+}
 
-QList<Request> takeRequests() { return std::exchange(requests(), {}); }
+QList<Request> takeRequests()
+{
+    return std::exchange(requests(), {});
+}
 
 void clearTestState()
 {

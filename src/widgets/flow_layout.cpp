@@ -18,16 +18,34 @@ FlowLayout::~FlowLayout()
         delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem *item) { m_items.append(item); }
-int FlowLayout::count() const { return static_cast<int>(m_items.size()); }
-QLayoutItem *FlowLayout::itemAt(int index) const { return m_items.value(index); }
+void FlowLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
+int FlowLayout::count() const
+{
+    return static_cast<int>(m_items.size());
+}
+QLayoutItem *FlowLayout::itemAt(int index) const
+{
+    return m_items.value(index);
+}
 QLayoutItem *FlowLayout::takeAt(int index)
 {
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
-Qt::Orientations FlowLayout::expandingDirections() const { return {}; }
-bool FlowLayout::hasHeightForWidth() const { return true; }
-int FlowLayout::heightForWidth(int width) const { return doLayout(QRect(0, 0, width, 0), false); }
+Qt::Orientations FlowLayout::expandingDirections() const
+{
+    return {};
+}
+bool FlowLayout::hasHeightForWidth() const
+{
+    return true;
+}
+int FlowLayout::heightForWidth(int width) const
+{
+    return doLayout(QRect(0, 0, width, 0), false);
+}
 
 QSize FlowLayout::minimumSize() const
 {
@@ -101,8 +119,7 @@ int FlowLayout::doLayout(const QRect &rect, bool apply) const
             const int w = qMin(item->sizeHint().width(), area.width());
             if (apply) {
                 const int x = rtl ? area.right() + 1 - offset - w : area.x() + offset;
-                item->setGeometry(QRect(x, y + (height - item->sizeHint().height()) / 2, w,
-                                        item->sizeHint().height()));
+                item->setGeometry(QRect(x, y + (height - item->sizeHint().height()) / 2, w, item->sizeHint().height()));
             }
             offset += w + m_spacing;
         }

@@ -10,8 +10,7 @@ namespace kavoru::ui {
 class FlowLayout : public QLayout
 {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 10,
-                        Qt::Alignment rowAlignment = Qt::AlignLeading);
+    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 10, Qt::Alignment rowAlignment = Qt::AlignLeading);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;

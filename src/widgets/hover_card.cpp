@@ -15,10 +15,9 @@ namespace {
 
 QColor mix(const QColor &from, const QColor &to, qreal t)
 {
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                            from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t,
-                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+    return QColor::fromRgbF(
+        from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+        from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
 }
 
 // A clickable card speaks as a button and can be pressed by assistive technology.
@@ -27,12 +26,8 @@ class AccessibleCard : public QAccessibleWidget
 public:
     explicit AccessibleCard(QWidget *widget)
         : QAccessibleWidget(widget, QAccessible::Button)
-    {
-    }
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
+    { }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
     void doAction(const QString &name) override
     {
         if (name == pressAction())
@@ -170,8 +165,7 @@ void HoverCard::mouseReleaseEvent(QMouseEvent *event)
 void HoverCard::keyPressEvent(QKeyEvent *event)
 {
     if (m_clickable
-        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-            || event->key() == Qt::Key_Space)) {
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         event->accept();
         emit clicked();
         return;

@@ -32,6 +32,9 @@ void IconTextButton::setLabel(const QString &text)
     setAccessibleName(text);
 }
 
-QString IconTextButton::label() const { return m_text->text(); }
+QString IconTextButton::label() const
+{
+    return m_text->text();
+}
 
 } // namespace kavoru::ui

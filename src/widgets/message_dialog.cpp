@@ -61,8 +61,8 @@ void styleDialog(QDialog *dialog)
 
 } // namespace
 
-MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title,
-                             const QString &message, const QString &buttonText)
+MessageDialog::MessageDialog(QWidget *parent, Kind kind, const QString &title, const QString &message,
+                             const QString &buttonText)
     : QDialog(parent)
     , m_kind(kind)
 {
@@ -134,9 +134,8 @@ void MessageDialog::fitButtons()
     const int width = qBound(minimumWidth(), this->width(), maximumWidth());
     const int inner = width - margins.left() - margins.right();
     const int spacing = layout()->spacing();
-    const int needed = margins.top() + m_title->heightForWidth(inner) + spacing
-                       + m_message->heightForWidth(inner) + 3 * spacing + 4
-                       + m_buttons->heightForWidth(inner) + margins.bottom();
+    const int needed = margins.top() + m_title->heightForWidth(inner) + spacing + m_message->heightForWidth(inner)
+                       + 3 * spacing + 4 + m_buttons->heightForWidth(inner) + margins.bottom();
     setMinimumHeight(qMax(needed, layout()->totalHeightForWidth(width)));
 }
 
@@ -146,7 +145,8 @@ void MessageDialog::showEvent(QShowEvent *event)
     fitButtons();
     QDialog::showEvent(event);
     // Once the buttons show, the rows they wrap onto are known.
-    QMetaObject::invokeMethod(this, [this] { fitButtons(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { fitButtons(); }, Qt::QueuedConnection);
 }
 
 void MessageDialog::changeEvent(QEvent *event)
@@ -158,12 +158,17 @@ void MessageDialog::changeEvent(QEvent *event)
         fitButtons();
 }
 
-QString MessageDialog::titleText() const { return m_title->text(); }
-QString MessageDialog::messageText() const { return m_message->text(); }
+QString MessageDialog::titleText() const
+{
+    return m_title->text();
+}
+QString MessageDialog::messageText() const
+{
+    return m_message->text();
+}
 
-MessageDialog *MessageDialog::show(QWidget *parent, Kind kind, const QString &title,
-                                   const QString &message, std::function<void()> onClosed,
-                                   const QString &buttonText)
+MessageDialog *MessageDialog::show(QWidget *parent, Kind kind, const QString &title, const QString &message,
+                                   std::function<void()> onClosed, const QString &buttonText)
 {
     auto *dialog = new MessageDialog(parent, kind, title, message, buttonText);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -173,8 +178,8 @@ MessageDialog *MessageDialog::show(QWidget *parent, Kind kind, const QString &ti
     return dialog;
 }
 
-ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &message,
-                             const QString &noText, const QString &yesText, int maxWidth)
+ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QString &message, const QString &noText,
+                             const QString &yesText, int maxWidth)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("confirmDialog"));
@@ -204,16 +209,18 @@ ConfirmDialog::ConfirmDialog(QWidget *parent, const QString &title, const QStrin
     setMaximumWidth(maxWidth);
 }
 
-QString ConfirmDialog::titleText() const { return m_title->text(); }
+QString ConfirmDialog::titleText() const
+{
+    return m_title->text();
+}
 
 void ConfirmDialog::setTitleColor(const QColor &color)
 {
     setCustomColor(m_title, color);
 }
 
-ConfirmDialog *ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &message,
-                                  const QString &noText, const QString &yesText,
-                                  std::function<void()> onConfirmed, int maxWidth)
+ConfirmDialog *ConfirmDialog::ask(QWidget *parent, const QString &title, const QString &message, const QString &noText,
+                                  const QString &yesText, std::function<void()> onConfirmed, int maxWidth)
 {
     auto *dialog = new ConfirmDialog(parent, title, message, noText, yesText, maxWidth);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -20,7 +20,11 @@ class MessageDialog : public QDialog
 {
     Q_OBJECT
 public:
-    enum class Kind { Error, Success, Info };
+    enum class Kind {
+        Error,
+        Success,
+        Info
+    };
 
     MessageDialog(QWidget *parent, Kind kind, const QString &title, const QString &message,
                   const QString &buttonText = {});
@@ -38,9 +42,8 @@ public:
 
     // Creates, opens and returns a message that deletes itself when closed; `onClosed` runs
     // after it closed, however it was closed.
-    static MessageDialog *show(QWidget *parent, Kind kind, const QString &title,
-                               const QString &message, std::function<void()> onClosed = {},
-                               const QString &buttonText = {});
+    static MessageDialog *show(QWidget *parent, Kind kind, const QString &title, const QString &message,
+                               std::function<void()> onClosed = {}, const QString &buttonText = {});
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -63,8 +66,8 @@ class ConfirmDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ConfirmDialog(QWidget *parent, const QString &title, const QString &message,
-                  const QString &noText, const QString &yesText, int maxWidth = 368);
+    ConfirmDialog(QWidget *parent, const QString &title, const QString &message, const QString &noText,
+                  const QString &yesText, int maxWidth = 368);
 
     QPushButton *noButton() const { return m_no; }
     QPushButton *yesButton() const { return m_yes; }
@@ -72,9 +75,8 @@ public:
     // Another title colour than red (a removal that is not a loss speaks in green).
     void setTitleColor(const QColor &color);
 
-    static ConfirmDialog *ask(QWidget *parent, const QString &title, const QString &message,
-                              const QString &noText, const QString &yesText,
-                              std::function<void()> onConfirmed, int maxWidth = 368);
+    static ConfirmDialog *ask(QWidget *parent, const QString &title, const QString &message, const QString &noText,
+                              const QString &yesText, std::function<void()> onConfirmed, int maxWidth = 368);
 
 private:
     QLabel *m_title;

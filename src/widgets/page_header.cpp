@@ -41,8 +41,14 @@ PageHeader::PageHeader(QWidget *parent)
     m_layout->addWidget(m_actions, 1);
 }
 
-void PageHeader::setTitle(const QString &title) { m_title->setText(title); }
-QString PageHeader::title() const { return m_title->text(); }
+void PageHeader::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+QString PageHeader::title() const
+{
+    return m_title->text();
+}
 
 QToolButton *PageHeader::showBackButton(const QString &tooltip)
 {
@@ -65,9 +71,9 @@ void PageHeader::updateBackIcon()
 {
     // The arrow points to the start edge in both directions.
     if (m_back)
-        m_back->setIcon(icon(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
-                                                                   : QStringLiteral("arrow_back"),
-                             colors::navy));
+        m_back->setIcon(
+            icon(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward") : QStringLiteral("arrow_back"),
+                 colors::navy));
 }
 
 void PageHeader::changeEvent(QEvent *event)

@@ -16,8 +16,8 @@ QToolButton *addPasswordReveal(QLineEdit *field, const QString &buttonName)
     // A password is typed and masked left to right in every language: the dots line up with
     // the user name above them and the symbol stays at the right end.
     field->setLayoutDirection(Qt::LeftToRight);
-    QAction *reveal = field->addAction(icon(QStringLiteral("visibility"), colors::grey, 20),
-                                       QLineEdit::TrailingPosition);
+    QAction *reveal =
+        field->addAction(icon(QStringLiteral("visibility"), colors::grey, 20), QLineEdit::TrailingPosition);
     QToolButton *button = nullptr;
     const auto owners = reveal->associatedObjects();
     for (QObject *owner : owners) {
@@ -34,9 +34,9 @@ QToolButton *addPasswordReveal(QLineEdit *field, const QString &buttonName)
     });
     QObject::connect(button, &QToolButton::released, field, [field, reveal] {
         field->setEchoMode(QLineEdit::Password);
-    // A password is typed and masked left to right in every language: the dots line up with
-    // the user name above them and the symbol stays at the right end.
-    field->setLayoutDirection(Qt::LeftToRight);
+        // A password is typed and masked left to right in every language: the dots line up with
+        // the user name above them and the symbol stays at the right end.
+        field->setLayoutDirection(Qt::LeftToRight);
         reveal->setIcon(icon(QStringLiteral("visibility"), colors::grey, 20));
     });
     i18n::bind(button, [button, reveal] {

@@ -28,7 +28,10 @@ ProgressRing::ProgressRing(QWidget *parent, int diameter, QColor color, int stro
     });
 }
 
-QSize ProgressRing::sizeHint() const { return {m_diameter, m_diameter}; }
+QSize ProgressRing::sizeHint() const
+{
+    return {m_diameter, m_diameter};
+}
 
 void ProgressRing::setColor(const QColor &color)
 {

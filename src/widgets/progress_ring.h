@@ -14,8 +14,8 @@ class ProgressRing : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ProgressRing(QWidget *parent = nullptr, int diameter = 32,
-                          QColor color = colors::accent, int strokeWidth = 3);
+    explicit ProgressRing(QWidget *parent = nullptr, int diameter = 32, QColor color = colors::accent,
+                          int strokeWidth = 3);
     QSize sizeHint() const override;
     void setColor(const QColor &color);
 

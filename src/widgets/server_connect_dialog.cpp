@@ -211,10 +211,11 @@ void ServerConnectDialog::retranslate()
     setWindowTitle(title);
     m_title->setText(title);
     m_description->setText(i18n::tr(move ? "move_to_server_desc" : "server_connect_desc"));
-    const std::pair<QLabel *, const char *> labels[] = {
-        {m_hostLabel, "server_address_label"}, {m_portLabel, "server_port_label"},
-        {m_databaseLabel, "server_database_label"}, {m_userLabel, "server_user_label"},
-        {m_passwordLabel, "server_password_label"}};
+    const std::pair<QLabel *, const char *> labels[] = {{m_hostLabel, "server_address_label"},
+                                                        {m_portLabel, "server_port_label"},
+                                                        {m_databaseLabel, "server_database_label"},
+                                                        {m_userLabel, "server_user_label"},
+                                                        {m_passwordLabel, "server_password_label"}};
     for (const auto &[label, key] : labels) {
         label->setText(i18n::tr(key));
         label->buddy()->setAccessibleName(i18n::tr(key));
@@ -224,8 +225,7 @@ void ServerConnectDialog::retranslate()
     m_tls->setAccessibleName(m_tls->text());
     m_checkLabel->setText(i18n::tr("server_check_label"));
     m_check->setAccessibleName(m_checkLabel->text());
-    const char *checks[] = {"server_check_none", "server_check_first_use", "server_check_system",
-                            "server_check_file"};
+    const char *checks[] = {"server_check_none", "server_check_first_use", "server_check_system", "server_check_file"};
     const char *notes[] = {"server_check_none_note", "server_check_first_use_note", "server_check_system_note",
                            "server_check_file_note"};
     for (int i = 0; i < 4; ++i)
@@ -313,8 +313,8 @@ void ServerConnectDialog::updateCheckRows()
 {
     const bool tls = m_tls->isChecked();
     const bool file = tls && m_check->currentIndex() == CheckFile;
-    for (QWidget *w : {static_cast<QWidget *>(m_checkLabel), static_cast<QWidget *>(m_check),
-                       static_cast<QWidget *>(m_checkNote)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_checkLabel), static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_checkNote)})
         w->setVisible(tls);
     for (QWidget *w : {static_cast<QWidget *>(m_authorityLabel), static_cast<QWidget *>(m_authority),
                        static_cast<QWidget *>(m_chooseAuthority)})
@@ -328,9 +328,10 @@ void ServerConnectDialog::askToTrustCertificate(const QString &fingerprint, std:
     const QString server = i18n::isolateLeftToRight(a.host + QLatin1Char(':') + QString::number(a.port));
     // The fingerprint in two lines of 16 pairs, left to right in every language.
     const QString wrapped = fingerprint.left(47) + QLatin1Char('\n') + fingerprint.mid(48);
-    auto *ask = ConfirmDialog::ask(this, i18n::tr("server_certificate_title"),
-                                   i18n::tr("server_certificate_first_use").arg(server, i18n::isolateLeftToRight(wrapped)),
-                                   i18n::tr("cancel"), i18n::tr("server_certificate_trust"), std::move(trusted), 440);
+    auto *ask =
+        ConfirmDialog::ask(this, i18n::tr("server_certificate_title"),
+                           i18n::tr("server_certificate_first_use").arg(server, i18n::isolateLeftToRight(wrapped)),
+                           i18n::tr("cancel"), i18n::tr("server_certificate_trust"), std::move(trusted), 440);
     ask->setObjectName(QStringLiteral("trustCertificateDialog"));
     connect(ask, &QDialog::rejected, this, [refused = std::move(refused)] {
         if (refused)
@@ -349,11 +350,11 @@ void ServerConnectDialog::setBusy(bool busy)
     m_busy = busy;
     m_connect->setEnabled(!busy);
     m_ring->setVisible(busy);
-    for (QWidget *w : {static_cast<QWidget *>(m_host), static_cast<QWidget *>(m_port),
-                       static_cast<QWidget *>(m_database), static_cast<QWidget *>(m_user),
-                       static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_tls),
-                       static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_authority),
-                       static_cast<QWidget *>(m_chooseAuthority)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_host), static_cast<QWidget *>(m_port), static_cast<QWidget *>(m_database),
+          static_cast<QWidget *>(m_user), static_cast<QWidget *>(m_password), static_cast<QWidget *>(m_tls),
+          static_cast<QWidget *>(m_check), static_cast<QWidget *>(m_authority),
+          static_cast<QWidget *>(m_chooseAuthority)})
         w->setEnabled(!busy);
     retranslate();
 }
@@ -363,8 +364,8 @@ void ServerConnectDialog::showError(const QString &message)
     m_errorBanner->setMessage(message);
     // As high as the wrapped message needs at the dialog's width.
     layout()->activate();
-    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                     : layout()->totalSizeHint().height();
+    const int needed =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
     resize(width(), std::max(needed, layout()->totalMinimumSize().height()));
 }
 

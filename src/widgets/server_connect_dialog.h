@@ -80,7 +80,12 @@ private:
     QLabel *m_passwordNote = nullptr;
     QCheckBox *m_tls = nullptr;
     // How the server's certificate is checked, when the connection is encrypted.
-    enum CertificateCheck { CheckNone, CheckFirstUse, CheckSystem, CheckFile };
+    enum CertificateCheck {
+        CheckNone,
+        CheckFirstUse,
+        CheckSystem,
+        CheckFile
+    };
     QLabel *m_checkLabel = nullptr;
     QComboBox *m_check = nullptr;
     QLabel *m_authorityLabel = nullptr;

@@ -73,10 +73,19 @@ ShimmerBox::~ShimmerBox()
         ShimmerClock::instance().detach(this);
 }
 
-QSize ShimmerBox::sizeHint() const { return {200, m_height}; }
-QSize ShimmerBox::minimumSizeHint() const { return {m_radius * 2, m_height}; }
+QSize ShimmerBox::sizeHint() const
+{
+    return {200, m_height};
+}
+QSize ShimmerBox::minimumSizeHint() const
+{
+    return {m_radius * 2, m_height};
+}
 
-qreal ShimmerBox::phase() { return ShimmerClock::instance().phase(); }
+qreal ShimmerBox::phase()
+{
+    return ShimmerClock::instance().phase();
+}
 
 void ShimmerBox::paintEvent(QPaintEvent *)
 {

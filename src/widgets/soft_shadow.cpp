@@ -58,10 +58,8 @@ void SoftShadow::paint(QPainter &painter, const QRect &shape) const
     // and where they go.
     const int tileSize = m_tile.width();
     const int sourceX[] = {0, edge, edge + 1, tileSize};
-    const int targetX[] = {area.left(), area.left() + edge, area.right() + 1 - edge,
-                           area.right() + 1};
-    const int targetY[] = {area.top(), area.top() + edge, area.bottom() + 1 - edge,
-                           area.bottom() + 1};
+    const int targetX[] = {area.left(), area.left() + edge, area.right() + 1 - edge, area.right() + 1};
+    const int targetY[] = {area.top(), area.top() + edge, area.bottom() + 1 - edge, area.bottom() + 1};
     const QPainter::RenderHints hints = painter.renderHints();
     // Stretched lines stay exact only without smoothing.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -33,8 +33,7 @@ SuggestionBox::SuggestionBox(QWidget *parent)
     // A window of its own that never takes the keyboard or activation, so the box keeps the
     // focus while the list is open and a click elsewhere lands where it was aimed.
     m_popup->setObjectName(QStringLiteral("suggestionPopup"));
-    m_popup->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint
-                            | Qt::WindowDoesNotAcceptFocus);
+    m_popup->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     m_popup->setAttribute(Qt::WA_ShowWithoutActivating);
     m_popup->setFocusPolicy(Qt::NoFocus);
     m_popup->viewport()->setFocusPolicy(Qt::NoFocus);
@@ -67,7 +66,10 @@ SuggestionBox::SuggestionBox(QWidget *parent)
     });
 }
 
-SuggestionBox::~SuggestionBox() { qApp->removeEventFilter(this); }
+SuggestionBox::~SuggestionBox()
+{
+    qApp->removeEventFilter(this);
+}
 
 void SuggestionBox::setEntries(const QList<Entry> &entries)
 {
@@ -85,7 +87,10 @@ void SuggestionBox::setEntries(const QList<Entry> &entries)
         showSuggestions();
 }
 
-int SuggestionBox::entryCount() const { return m_model->rowCount(); }
+int SuggestionBox::entryCount() const
+{
+    return m_model->rowCount();
+}
 
 SuggestionBox::Entry SuggestionBox::entryAt(int row) const
 {
@@ -118,7 +123,10 @@ bool SuggestionBox::chooseLabel(const QString &label)
     return false;
 }
 
-QVariant SuggestionBox::chosenValue() const { return m_hasChoice ? m_chosenValue : QVariant(); }
+QVariant SuggestionBox::chosenValue() const
+{
+    return m_hasChoice ? m_chosenValue : QVariant();
+}
 
 void SuggestionBox::choose(const QModelIndex &sourceIndex)
 {
@@ -140,13 +148,15 @@ void SuggestionBox::filter(const QString &text)
         m_matches->setFilterFixedString(text);
 }
 
-bool SuggestionBox::suggestionsVisible() const { return m_popup->isVisible(); }
+bool SuggestionBox::suggestionsVisible() const
+{
+    return m_popup->isVisible();
+}
 
 void SuggestionBox::showSuggestions()
 {
     filter(text());
-    if (!isVisible() || !isEnabled() || m_matches->rowCount() == 0
-        || (!m_listsWhenEmpty && text().isEmpty())) {
+    if (!isVisible() || !isEnabled() || m_matches->rowCount() == 0 || (!m_listsWhenEmpty && text().isEmpty())) {
         hideSuggestions();
         return;
     }
@@ -265,7 +275,7 @@ void SuggestionBox::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
         if (m_popup->currentIndex().isValid()) {
             choose(m_matches->mapToSource(m_popup->currentIndex()));
-            return;  // taken: it must not also press the dialog's default button
+            return; // taken: it must not also press the dialog's default button
         }
         hideSuggestions();
         break;

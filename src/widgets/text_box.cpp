@@ -68,8 +68,7 @@ void TextBox::paintEvent(QPaintEvent *event)
     const int margin = int(document()->documentMargin());
     const QRect room = viewport()->rect().adjusted(margin, margin, -margin, 0);
     const Qt::Alignment edge = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    painter.drawText(room, int(Qt::AlignAbsolute | edge | Qt::AlignTop | Qt::TextWordWrap),
-                     placeholderText());
+    painter.drawText(room, int(Qt::AlignAbsolute | edge | Qt::AlignTop | Qt::TextWordWrap), placeholderText());
 }
 
 } // namespace kavoru::ui

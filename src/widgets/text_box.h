@@ -12,7 +12,10 @@ class TextBox : public QPlainTextEdit
 {
     Q_OBJECT
 public:
-    enum class Paragraphs { FollowBox, FollowScript };
+    enum class Paragraphs {
+        FollowBox,
+        FollowScript
+    };
 
     explicit TextBox(QWidget *parent = nullptr, Paragraphs paragraphs = Paragraphs::FollowBox);
 

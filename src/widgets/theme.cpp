@@ -18,7 +18,10 @@
 
 namespace kavoru::ui {
 
-QString hex(const QColor &color) { return color.name(QColor::HexRgb).toUpper(); }
+QString hex(const QColor &color)
+{
+    return color.name(QColor::HexRgb).toUpper();
+}
 
 QString rgba(const QColor &color)
 {
@@ -62,8 +65,8 @@ void registerFonts()
     }
     // The Latin face, the same file on every system.
     QString latinFamily;
-    for (const char *file : {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf",
-                             ":/fonts/DejaVuSans-Oblique.ttf", ":/fonts/DejaVuSans-BoldOblique.ttf"}) {
+    for (const char *file : {":/fonts/DejaVuSans.ttf", ":/fonts/DejaVuSans-Bold.ttf", ":/fonts/DejaVuSans-Oblique.ttf",
+                             ":/fonts/DejaVuSans-BoldOblique.ttf"}) {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
         if (id >= 0 && latinFamily.isEmpty()) {
             const QStringList families = QFontDatabase::applicationFontFamilies(id);
@@ -132,7 +135,10 @@ const std::pair<const char *, const QColor &> kNamedColors[] = {
 };
 
 // A filled button under the pointer: its colour a little darker.
-QColor hovered(const QColor &fill) { return fill.darker(115); }
+QColor hovered(const QColor &fill)
+{
+    return fill.darker(115);
+}
 
 } // namespace
 

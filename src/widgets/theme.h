@@ -12,42 +12,42 @@ namespace kavoru::ui {
 // The one palette of the program. Screens take their colours from here and never write a
 // colour of their own.
 namespace colors {
-inline const QColor accent{0x1F, 0xA4, 0x84};       // #1FA484 filled buttons, selection, focus
-inline const QColor accentHover{0x1A, 0x8F, 0x73};  // #1A8F73 a filled accent button under the pointer
-inline const QColor accentPale{0x8F, 0xD1, 0xC1};   // #8FD1C1 a disabled accent button
+inline const QColor accent{0x1F, 0xA4, 0x84};          // #1FA484 filled buttons, selection, focus
+inline const QColor accentHover{0x1A, 0x8F, 0x73};     // #1A8F73 a filled accent button under the pointer
+inline const QColor accentPale{0x8F, 0xD1, 0xC1};      // #8FD1C1 a disabled accent button
 inline const QColor accentTint{0x1F, 0xA4, 0x84, 26};  // the accent at 10 %: tinted boxes, chosen rows
 inline const QColor accentEdge{0x1F, 0xA4, 0x84, 60};  // the edge of a tinted box
-inline const QColor navy{0x11, 0x22, 0x40};         // #112240 headings, main text
-inline const QColor grey{0x64, 0x74, 0x8B};         // #64748B secondary text
-inline const QColor slate{0x47, 0x55, 0x69};        // #475569 the doctor's name in the sidebar
-inline const QColor faint{0x94, 0xA3, 0xB8};        // #94A3B8 placeholders, disabled text, empty boxes
-inline const QColor fieldBorder{0xCB, 0xD5, 0xE1};  // #CBD5E1
-inline const QColor cardBorder{0xE2, 0xE8, 0xF0};   // #E2E8F0
-inline const QColor subtle{0xF1, 0xF5, 0xF9};       // #F1F5F9 hovered icons, switches, disabled fields
-inline const QColor page{0xF8, 0xFA, 0xFC};         // #F8FAFC
-inline const QColor red{0xE1, 0x1D, 0x48};          // #E11D48 destructive, error titles
-inline const QColor redHover{0xBE, 0x12, 0x3C};     // #BE123C a filled red button under the pointer
-inline const QColor dangerBack{0xFE, 0xE2, 0xE2};   // #FEE2E2 error banners, destructive menu rows
-inline const QColor dangerEdge{0xEF, 0x44, 0x44};   // #EF4444 the edge of an error banner
-inline const QColor dangerText{0xDC, 0x26, 0x26};   // #DC2626 the message in an error banner
-inline const QColor green{0x10, 0xB9, 0x81};        // #10B981
-inline const QColor orange{0xF9, 0x73, 0x16};       // #F97316
-inline const QColor amber{0xD9, 0x77, 0x06};        // #D97706 special prescriptions
-inline const QColor removeGreen{0x10, 0x7C, 0x10};  // #107C10 titles of removal confirmations
-inline const QColor exportBlue{0x02, 0x84, 0xC7};   // #0284C7 CSV export buttons
-inline const QColor hover{0xF3, 0xF4, 0xF6};        // #F3F4F6 a hovered sidebar entry, the canvas toolbox
-inline const QColor shimmerBase{0xE5, 0xE7, 0xEB};  // #E5E7EB a loading placeholder
-inline const QColor shimmerGlow{0xF9, 0xFA, 0xFB};  // #F9FAFB the light passing over it
-inline const QColor disabledCaption{0x9E, 0x9E, 0x9E};  // #9E9E9E a toolbox field already on the sheet
-inline const QColor darkRed{0xB7, 0x1C, 0x1C};      // #B71C1C removing the sheet's background picture
-inline const QColor roseHover{0xFD, 0xE2, 0xE4};    // #FDE2E4 a dark-red text button under the pointer
-inline const QColor teal{0x00, 0x83, 0x9C};         // #00839C the notice of a medicine not in the catalogue
-inline const QColor skyTint{0xF0, 0xF9, 0xFF};      // #F0F9FF the panel of that notice
-inline const QColor disabledInk{0xA0, 0xAE, 0xC0};  // #A0AEC0 the unavailable "new medicine" check box
-inline const QColor black{0x00, 0x00, 0x00};        // a design's name while it is not the chosen one
+inline const QColor navy{0x11, 0x22, 0x40};            // #112240 headings, main text
+inline const QColor grey{0x64, 0x74, 0x8B};            // #64748B secondary text
+inline const QColor slate{0x47, 0x55, 0x69};           // #475569 the doctor's name in the sidebar
+inline const QColor faint{0x94, 0xA3, 0xB8};           // #94A3B8 placeholders, disabled text, empty boxes
+inline const QColor fieldBorder{0xCB, 0xD5, 0xE1};     // #CBD5E1
+inline const QColor cardBorder{0xE2, 0xE8, 0xF0};      // #E2E8F0
+inline const QColor subtle{0xF1, 0xF5, 0xF9};          // #F1F5F9 hovered icons, switches, disabled fields
+inline const QColor page{0xF8, 0xFA, 0xFC};            // #F8FAFC
+inline const QColor red{0xE1, 0x1D, 0x48};             // #E11D48 destructive, error titles
+inline const QColor redHover{0xBE, 0x12, 0x3C};        // #BE123C a filled red button under the pointer
+inline const QColor dangerBack{0xFE, 0xE2, 0xE2};      // #FEE2E2 error banners, destructive menu rows
+inline const QColor dangerEdge{0xEF, 0x44, 0x44};      // #EF4444 the edge of an error banner
+inline const QColor dangerText{0xDC, 0x26, 0x26};      // #DC2626 the message in an error banner
+inline const QColor green{0x10, 0xB9, 0x81};           // #10B981
+inline const QColor orange{0xF9, 0x73, 0x16};          // #F97316
+inline const QColor amber{0xD9, 0x77, 0x06};           // #D97706 special prescriptions
+inline const QColor removeGreen{0x10, 0x7C, 0x10};     // #107C10 titles of removal confirmations
+inline const QColor exportBlue{0x02, 0x84, 0xC7};      // #0284C7 CSV export buttons
+inline const QColor hover{0xF3, 0xF4, 0xF6};           // #F3F4F6 a hovered sidebar entry, the canvas toolbox
+inline const QColor shimmerBase{0xE5, 0xE7, 0xEB};     // #E5E7EB a loading placeholder
+inline const QColor shimmerGlow{0xF9, 0xFA, 0xFB};     // #F9FAFB the light passing over it
+inline const QColor disabledCaption{0x9E, 0x9E, 0x9E}; // #9E9E9E a toolbox field already on the sheet
+inline const QColor darkRed{0xB7, 0x1C, 0x1C};         // #B71C1C removing the sheet's background picture
+inline const QColor roseHover{0xFD, 0xE2, 0xE4};       // #FDE2E4 a dark-red text button under the pointer
+inline const QColor teal{0x00, 0x83, 0x9C};            // #00839C the notice of a medicine not in the catalogue
+inline const QColor skyTint{0xF0, 0xF9, 0xFF};         // #F0F9FF the panel of that notice
+inline const QColor disabledInk{0xA0, 0xAE, 0xC0};     // #A0AEC0 the unavailable "new medicine" check box
+inline const QColor black{0x00, 0x00, 0x00};           // a design's name while it is not the chosen one
 inline const QColor white{0xFF, 0xFF, 0xFF};
-inline const QColor shadow{0x0F, 0x17, 0x2A, 28};   // soft shadows of cards, the sidebar, switches
-inline const QColor dim{0x00, 0x00, 0x00, 77};      // the veil over a screen behind a dialog
+inline const QColor shadow{0x0F, 0x17, 0x2A, 28}; // soft shadows of cards, the sidebar, switches
+inline const QColor dim{0x00, 0x00, 0x00, 77};    // the veil over a screen behind a dialog
 } // namespace colors
 
 // Font families. "Bahij" is the local-script family of the sheets and the sidebar; where it

@@ -38,16 +38,21 @@ ToggleSwitch::ToggleSwitch(QWidget *parent)
     });
 }
 
-QSize ToggleSwitch::sizeHint() const { return {kWidth, kHeight}; }
+QSize ToggleSwitch::sizeHint() const
+{
+    return {kWidth, kHeight};
+}
 
-bool ToggleSwitch::hitButton(const QPoint &pos) const { return rect().contains(pos); }
+bool ToggleSwitch::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
 
 void ToggleSwitch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(0, 0, kWidth, kHeight).translated(
-        (width() - kWidth) / 2.0, (height() - kHeight) / 2.0);
+    const QRectF track = QRectF(0, 0, kWidth, kHeight).translated((width() - kWidth) / 2.0, (height() - kHeight) / 2.0);
     const qreal radius = kHeight / 2.0;
 
     QColor fill = colors::fieldBorder;
@@ -68,8 +73,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     const qreal knob = kHeight - 2 * kKnobMargin;
     const qreal travel = kWidth - 2 * kKnobMargin - knob;
     // The knob starts at the start edge of the reading direction.
-    const qreal along = layoutDirection() == Qt::RightToLeft ? travel * (1 - m_position)
-                                                             : travel * m_position;
+    const qreal along = layoutDirection() == Qt::RightToLeft ? travel * (1 - m_position) : travel * m_position;
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(track.left() + kKnobMargin + along, track.top() + kKnobMargin, knob, knob));

@@ -41,12 +41,12 @@ QList<ProfileRow> profileRows(const QString &path)
 {
     QList<ProfileRow> rows;
     db::Connection c = DatabaseHelper::openDatabase(path);
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT id, username, password, name_en, name_local, specialty_en, specialty_local, phone, "
-        "address_local FROM doctor_profile ORDER BY id"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT id, username, password, name_en, name_local, specialty_en, specialty_local, phone, "
+                       "address_local FROM doctor_profile ORDER BY id"));
     while (s.step())
-        rows.append({s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6),
-                     s.text(7), s.text(8)});
+        rows.append(
+            {s.integer(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6), s.text(7), s.text(8)});
     return rows;
 }
 
@@ -74,8 +74,7 @@ class TestDoctorProfileScreen : public QObject
         return wizard;
     }
 
-    template <typename T = QLineEdit>
-    static T *field(QWidget *wizard, const char *name)
+    template <typename T = QLineEdit> static T *field(QWidget *wizard, const char *name)
     {
         T *f = wizard->findChild<T *>(QString::fromLatin1(name));
         if (!f)
@@ -83,10 +82,7 @@ class TestDoctorProfileScreen : public QObject
         return f;
     }
 
-    static QPushButton *button(QWidget *wizard, const char *name)
-    {
-        return field<QPushButton>(wizard, name);
-    }
+    static QPushButton *button(QWidget *wizard, const char *name) { return field<QPushButton>(wizard, name); }
 
     // Waits for the message dialog, checks its text, closes it.
     static bool expectMessage(const QString &message)
@@ -95,12 +91,14 @@ class TestDoctorProfileScreen : public QObject
             return false;
         auto *dialog = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
         const bool ok = dialog->kind() == ui::MessageDialog::Kind::Error
-                        && dialog->titleText() == QStringLiteral("Error")
-                        && dialog->messageText() == message && dialog->maximumWidth() <= 368;
+                        && dialog->titleText() == QStringLiteral("Error") && dialog->messageText() == message
+                        && dialog->maximumWidth() <= 368;
         if (!ok)
             qWarning() << "message:" << dialog->titleText() << dialog->messageText();
         dialog->button()->click();
-        return ok && QTest::qWaitFor([] { return !test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")); });
+        return ok && QTest::qWaitFor([] {
+                   return !test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
+               });
     }
 
     // Fills the profile, moves to the database step, picks `folder` and goes to security.
@@ -123,8 +121,8 @@ class TestDoctorProfileScreen : public QObject
         return QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("velmora_clinic_management.db")));
     }
 
-    bool finish(const QString &nameLocal, const QString &folder, const QString &username,
-                const QString &password, const QString &confirmation)
+    bool finish(const QString &nameLocal, const QString &folder, const QString &username, const QString &password,
+                const QString &confirmation)
     {
         ui::DoctorProfileScreen *wizard = openWizard();
         goToSecurity(wizard, nameLocal, folder);
@@ -134,13 +132,10 @@ class TestDoctorProfileScreen : public QObject
         field(wizard, "passwordField")->setText(password);
         field(wizard, "confirmPasswordField")->setText(confirmation);
         button(wizard, "mainButton")->click();
-        if (!QTest::qWaitFor([&] {
-                return qobject_cast<ui::AdminDashboardScreen *>(m_frame->currentScreen());
-            }, 15000))
+        if (!QTest::qWaitFor([&] { return qobject_cast<ui::AdminDashboardScreen *>(m_frame->currentScreen()); }, 15000))
             return false;
         auto *dashboard = qobject_cast<ui::AdminDashboardScreen *>(m_frame->currentScreen());
-        return m_frame->depth() == 1
-               && dashboard->dbPath() == clinicFileIn(folder);
+        return m_frame->depth() == 1 && dashboard->dbPath() == clinicFileIn(folder);
     }
 
 private slots:
@@ -166,8 +161,9 @@ private slots:
         ui::DoctorProfileScreen *wizard = openWizard();
         QCOMPARE(wizard->currentStep(), 0);
         QVERIFY(!wizard->isSaving());
-        QTRY_COMPARE(wizard->dbFolder(),
-                     QDir::toNativeSeparators(QDir(m_env.documentsDir()).filePath(QStringLiteral("Velmora_Clinic_Data"))));
+        QTRY_COMPARE(
+            wizard->dbFolder(),
+            QDir::toNativeSeparators(QDir(m_env.documentsDir()).filePath(QStringLiteral("Velmora_Clinic_Data"))));
         QCOMPARE(field(wizard, "dbFolderField")->text(), QDir::toNativeSeparators(wizard->dbFolder()));
         QVERIFY(field(wizard, "dbFolderField")->isReadOnly());
         QCOMPARE(field(wizard, "usernameField")->text(), QStringLiteral("admin"));
@@ -271,9 +267,8 @@ private slots:
         QTest::addColumn<QString>("confirmation");
         QTest::newRow("user name given") << QStringLiteral("  doctor ") << QStringLiteral("doctor")
                                          << QStringLiteral("secret") << QStringLiteral("secret");
-        QTest::newRow("empty user name: the local name")
-            << QStringLiteral("   ") << QStringLiteral("ډاکټر احمد") << QStringLiteral("secret")
-            << QStringLiteral("secret");
+        QTest::newRow("empty user name: the local name") << QStringLiteral("   ") << QStringLiteral("ډاکټر احمد")
+                                                         << QStringLiteral("secret") << QStringLiteral("secret");
         QTest::newRow("spaces around the password") << QStringLiteral("admin") << QStringLiteral("admin")
                                                     << QStringLiteral("  secret ") << QStringLiteral("secret  ");
     }
@@ -364,8 +359,8 @@ private slots:
         db::Connection c = DatabaseHelper::openDatabase(path);
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines")), 1);
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions")), 1);
-        QCOMPARE(prefs::recentDatabases(), (QStringList{QStringLiteral("ډاکټر نوی|") + path,
-                                                        QStringLiteral("other|C:/other.db")}));
+        QCOMPARE(prefs::recentDatabases(),
+                 (QStringList{QStringLiteral("ډاکټر نوی|") + path, QStringLiteral("other|C:/other.db")}));
     }
 
     // A folder whose clinic file is empty or another program's: the wizard writes nothing into
@@ -381,7 +376,8 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, cause);
-        const QString folder = m_env.path(QStringLiteral("noclinic-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+        const QString folder =
+            m_env.path(QStringLiteral("noclinic-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
         const QString path = clinicFileIn(folder);
         test::writeFile(path, bytes);
         ui::DoctorProfileScreen *wizard = openWizard();
@@ -391,7 +387,8 @@ private slots:
         field(wizard, "confirmPasswordField")->setText(QStringLiteral("pw"));
         button(wizard, "mainButton")->click();
         ui::MessageDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))),
+                                 10000);
         QCOMPARE(m_frame->currentScreen(), wizard);
         QVERIFY2(dialog->messageText().contains(cause), qPrintable(dialog->messageText()));
         dialog->button()->click();
@@ -404,13 +401,13 @@ private slots:
     {
         const QString folder = m_env.path(QStringLiteral("twice"));
         const QString path = clinicFileIn(folder);
-        QVERIFY(finish(QStringLiteral("first"), folder, QStringLiteral("a"), QStringLiteral("p1"),
-                       QStringLiteral("p1")));
+        QVERIFY(
+            finish(QStringLiteral("first"), folder, QStringLiteral("a"), QStringLiteral("p1"), QStringLiteral("p1")));
         const QString other = m_env.path(QStringLiteral("elsewhere"));
-        QVERIFY(finish(QStringLiteral("other"), other, QStringLiteral("b"), QStringLiteral("p2"),
-                       QStringLiteral("p2")));
-        QVERIFY(finish(QStringLiteral("second"), folder, QStringLiteral("c"), QStringLiteral("p3"),
-                       QStringLiteral("p3")));
+        QVERIFY(
+            finish(QStringLiteral("other"), other, QStringLiteral("b"), QStringLiteral("p2"), QStringLiteral("p2")));
+        QVERIFY(
+            finish(QStringLiteral("second"), folder, QStringLiteral("c"), QStringLiteral("p3"), QStringLiteral("p3")));
         const QStringList recent = prefs::recentDatabases();
         QCOMPARE(recent.size(), 2);
         QCOMPARE(recent.first(), QStringLiteral("second|") + path);

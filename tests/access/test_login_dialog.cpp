@@ -31,7 +31,7 @@ QByteArray bytesOf(const QString &path)
 
 const QString kShare = QStringLiteral("Velmora_Clinic_Data");
 const QString kHost = QStringLiteral("192.168.1.20");
-}
+} // namespace
 
 class TestLoginDialog : public QObject
 {
@@ -119,7 +119,8 @@ private slots:
         m_dialog->setSelectedTab(1);
         QVERIFY(test::controlsWithoutAccessibleName(m_dialog).isEmpty());
         m_dialog->setSelectedTab(0);
-        QCOMPARE(m_dialog->findChild<QLabel *>(QStringLiteral("loginDatabaseName"))->text(), QStringLiteral("clinic.db"));
+        QCOMPARE(m_dialog->findChild<QLabel *>(QStringLiteral("loginDatabaseName"))->text(),
+                 QStringLiteral("clinic.db"));
         fill(QStringLiteral("  doc "), QStringLiteral(" secret "));
         QCOMPARE(login(), QString());
         QCOMPARE(dashboardPath(), file);
@@ -148,7 +149,8 @@ private slots:
         for (const QLabel *label : m_dialog->findChildren<QLabel *>()) {
             if (label->toolTip().contains(folder.toHtmlEscaped()) || label->toolTip().contains(folder)) {
                 ++tips;
-                QVERIFY2(test::shownText(label->toolTip(), Qt::AutoText).contains(folder), qPrintable(label->toolTip()));
+                QVERIFY2(test::shownText(label->toolTip(), Qt::AutoText).contains(folder),
+                         qPrintable(label->toolTip()));
             }
         }
         QCOMPARE(tips, 1); // the path line's
@@ -162,7 +164,8 @@ private slots:
         QTest::newRow("empty user name") << QStringLiteral("empty user") << i18n::tr("empty_credentials_error");
         QTest::newRow("blank password") << QStringLiteral("blank password") << i18n::tr("empty_credentials_error");
         QTest::newRow("network, empty server") << QStringLiteral("empty server") << i18n::tr("empty_ip_port_error");
-        QTest::newRow("network file not found") << QStringLiteral("no share") << ui::LoginDialog::networkNotFoundMessage();
+        QTest::newRow("network file not found")
+            << QStringLiteral("no share") << ui::LoginDialog::networkNotFoundMessage();
         QTest::newRow("wrong password") << QStringLiteral("wrong") << i18n::tr("invalid_credentials_error");
         QTest::newRow("user name case") << QStringLiteral("case") << i18n::tr("invalid_credentials_error");
         QTest::newRow("deleted file") << QStringLiteral("deleted") << i18n::tr("error_cause_cannot_open");
@@ -350,7 +353,8 @@ private slots:
         QCOMPARE(*prefs::lastServerIp(), kHost);
         QCOMPARE(*prefs::lastShareFolder(), kShare);
         QVERIFY(!prefs::lastNetworkFilePath());
-        QCOMPARE(prefs::recentDatabases(), (QStringList{QStringLiteral("Kabul (Network)|") + unc, QStringLiteral("Old|/x/old.db")}));
+        QCOMPARE(prefs::recentDatabases(),
+                 (QStringList{QStringLiteral("Kabul (Network)|") + unc, QStringLiteral("Old|/x/old.db")}));
 
         field("passwordField")->setText(QStringLiteral("secret"));
         QCOMPARE(login(), QString());
@@ -402,7 +406,8 @@ private slots:
         ui::filedialogs::queueAnswer(picked);
         m_dialog->findChild<QPushButton *>(QStringLiteral("browseButton"))->click();
         QTRY_COMPARE(m_dialog->pickedNetworkFile().value_or(QString()), picked);
-        QCOMPARE(ui::filedialogs::takeRequests().first().title, QStringLiteral("له شبکې څخه د کلینیک ډیټابیس فایل وټاکئ"));
+        QCOMPARE(ui::filedialogs::takeRequests().first().title,
+                 QStringLiteral("له شبکې څخه د کلینیک ډیټابیس فایل وټاکئ"));
         QCOMPARE(m_dialog->pathLineText(), QStringLiteral("ټاکل شوی فایل: ") + picked);
         fill(QStringLiteral("doc"), QStringLiteral("pw"));
         QCOMPARE(login(), QString());
@@ -502,7 +507,8 @@ private slots:
             setServer(QStringLiteral("10.9.9.9"), kShare);
             fill(QStringLiteral("doc"), QStringLiteral("pw"));
             login();
-            test::saveScreenshot(m_dialog, QStringLiteral("%1/login_network_%2.png").arg(dir, QString::fromLatin1(lang)));
+            test::saveScreenshot(m_dialog,
+                                 QStringLiteral("%1/login_network_%2.png").arg(dir, QString::fromLatin1(lang)));
         }
         ui::MyApp::setLanguage(QStringLiteral("en"));
     }

@@ -101,10 +101,10 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("kind");
-        QTest::addColumn<QString>("file");        // the outcome's file: "local", a share path or ""
-        QTest::addColumn<int>("cause");           // of a failed check
+        QTest::addColumn<QString>("file");       // the outcome's file: "local", a share path or ""
+        QTest::addColumn<int>("cause");          // of a failed check
         QTest::addColumn<QString>("messageKey"); // the banner's translation key, if it has one
-        QTest::addColumn<bool>("remembered");     // server, folder and recent entry written
+        QTest::addColumn<bool>("remembered");    // server, folder and recent entry written
 
         const QString none;
         const int noCause = -1;
@@ -246,7 +246,8 @@ private slots:
             QCOMPARE(prefs::lastServerIp(), std::optional(server.isEmpty() ? QString() : kHost));
             QCOMPARE(prefs::lastShareFolder().value_or(QStringLiteral("<none>")), folder.trimmed());
             QCOMPARE(prefs::lastNetworkFilePath(), pickLocal ? std::optional(localFile()) : std::nullopt);
-            QCOMPARE(prefs::recentDatabases(), (QStringList{QStringLiteral("Kabul (Network)|") + expectedFile, kOldEntry}));
+            QCOMPARE(prefs::recentDatabases(),
+                     (QStringList{QStringLiteral("Kabul (Network)|") + expectedFile, kOldEntry}));
         } else {
             QVERIFY(!prefs::lastServerIp());
             QVERIFY(!prefs::lastShareFolder());
@@ -284,9 +285,11 @@ private slots:
         QTest::addColumn<test::Engine>("engine");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("kind");
-        for (const auto &[engine, name] : {std::pair(test::Engine::File, "file"), std::pair(test::Engine::Server, "server")}) {
+        for (const auto &[engine, name] :
+             {std::pair(test::Engine::File, "file"), std::pair(test::Engine::Server, "server")}) {
             QTest::addRow("%s: right password", name) << engine << QStringLiteral("secret") << int(Kind::LoggedIn);
-            QTest::addRow("%s: wrong password", name) << engine << QStringLiteral("secrets") << int(Kind::InvalidCredentials);
+            QTest::addRow("%s: wrong password", name)
+                << engine << QStringLiteral("secrets") << int(Kind::InvalidCredentials);
         }
     }
     void clinicOfEitherEngine()
@@ -295,9 +298,9 @@ private slots:
         QFETCH(QString, password);
         QFETCH(int, kind);
         KAVORU_SKIP_ROW_WITHOUT_SERVER(engine);
-        const QString path = test::createClinic(
-            test::newClinicPath(engine, *m_env, QStringLiteral("either%1.db").arg(++m_clinics)), QStringLiteral("doc"),
-            QStringLiteral("secret"));
+        const QString path =
+            test::createClinic(test::newClinicPath(engine, *m_env, QStringLiteral("either%1.db").arg(++m_clinics)),
+                               QStringLiteral("doc"), QStringLiteral("secret"));
         LoginRequest request;
         request.name = QStringLiteral("Kabul");
         request.path = path;
@@ -341,10 +344,15 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("picked");
-        QTest::newRow("all three") << "10.1.2.3" << "Clinic" << "/x/picked.db";
+        QTest::newRow("all three") << "10.1.2.3"
+                                   << "Clinic"
+                                   << "/x/picked.db";
         QTest::newRow("nothing") << QString() << QString() << QString();
-        QTest::newRow("empty texts") << "" << "" << "";
-        QTest::newRow("server and folder, no pick") << "10.1.2.3" << "Clinic" << QString();
+        QTest::newRow("empty texts") << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("server and folder, no pick") << "10.1.2.3"
+                                                    << "Clinic" << QString();
     }
     void rememberedNetwork()
     {

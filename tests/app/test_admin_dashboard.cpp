@@ -59,16 +59,15 @@ class TestAdminDashboard : public QObject
 
     // A clinic file with the given profile row (or none) and some rows in the counted tables.
     QString makeClinic(bool withProfile, const QVariant &nameLocal = {}, const QVariant &nameEn = {},
-                       const QVariant &specialtyLocal = {}, const QVariant &specialtyEn = {},
-                       int prescriptions = 0, int medicines = 0, int categories = 0,
-                       int instructions = 0)
+                       const QVariant &specialtyLocal = {}, const QVariant &specialtyEn = {}, int prescriptions = 0,
+                       int medicines = 0, int categories = 0, int instructions = 0)
     {
         const QString path = m_env.path(QStringLiteral("clinic%1/clinic.db").arg(++m_clinicNumber));
         db::Connection c = DatabaseHelper::openClinicDatabase(path);
         if (withProfile) {
-            db::Statement insert = c.prepare(QStringLiteral(
-                "INSERT INTO doctor_profile (username, password, name_local, name_en, "
-                "specialty_local, specialty_en) VALUES ('admin', 'x', ?, ?, ?, ?)"));
+            db::Statement insert =
+                c.prepare(QStringLiteral("INSERT INTO doctor_profile (username, password, name_local, name_en, "
+                                         "specialty_local, specialty_en) VALUES ('admin', 'x', ?, ?, ?, ?)"));
             bindNullable(insert, 1, nameLocal);
             bindNullable(insert, 2, nameEn);
             bindNullable(insert, 3, specialtyLocal);
@@ -139,25 +138,21 @@ private slots:
 
         const QVariant null;
         const QString user = QStringLiteral("User");
-        QTest::newRow("no profile row") << false << null << null << null << null << QString()
-                                        << QString() << user;
+        QTest::newRow("no profile row") << false << null << null << null << null << QString() << QString() << user;
         QTest::newRow("local texts") << true << QVariant(QStringLiteral("ډاکټر احمد"))
-                                     << QVariant(QStringLiteral("Dr. Ahmad"))
-                                     << QVariant(QStringLiteral("جراح")) << QVariant(QStringLiteral("Surgeon"))
-                                     << QStringLiteral("ډاکټر احمد") << QStringLiteral("جراح")
-                                     << QStringLiteral("ډاکټر احمد");
+                                     << QVariant(QStringLiteral("Dr. Ahmad")) << QVariant(QStringLiteral("جراح"))
+                                     << QVariant(QStringLiteral("Surgeon")) << QStringLiteral("ډاکټر احمد")
+                                     << QStringLiteral("جراح") << QStringLiteral("ډاکټر احمد");
         QTest::newRow("local NULL, English used")
-            << true << null << QVariant(QStringLiteral("Dr. Ahmad")) << null
-            << QVariant(QStringLiteral("Surgeon")) << QStringLiteral("Dr. Ahmad")
-            << QStringLiteral("Surgeon") << QStringLiteral("Dr. Ahmad");
-        QTest::newRow("both names NULL") << true << null << null << null << null
-                                         << QStringLiteral("ډاکټر") << QString()
+            << true << null << QVariant(QStringLiteral("Dr. Ahmad")) << null << QVariant(QStringLiteral("Surgeon"))
+            << QStringLiteral("Dr. Ahmad") << QStringLiteral("Surgeon") << QStringLiteral("Dr. Ahmad");
+        QTest::newRow("both names NULL") << true << null << null << null << null << QStringLiteral("ډاکټر") << QString()
                                          << QStringLiteral("ډاکټر");
         // An empty text is not NULL: no fallback to the English texts.
         QTest::newRow("empty local name")
             << true << QVariant(QString(QLatin1String(""))) << QVariant(QStringLiteral("Dr. Ahmad"))
-            << QVariant(QString(QLatin1String(""))) << QVariant(QStringLiteral("Surgeon")) << QString()
-            << QString() << user;
+            << QVariant(QString(QLatin1String(""))) << QVariant(QStringLiteral("Surgeon")) << QString() << QString()
+            << user;
     }
     void overviewData()
     {
@@ -170,8 +165,7 @@ private slots:
         QFETCH(QString, specialty);
         QFETCH(QString, profileLabel);
 
-        const QString path = makeClinic(withProfile, nameLocal, nameEn, specialtyLocal, specialtyEn,
-                                        3, 5, 2, 4);
+        const QString path = makeClinic(withProfile, nameLocal, nameEn, specialtyLocal, specialtyEn, 3, 5, 2, 4);
         Opened o = open(path);
         ui::AdminDashboardScreen *d = o.dashboard;
         // The placeholder shows while the data are read, then gives way to the overview.
@@ -183,8 +177,7 @@ private slots:
         QCOMPARE(d->doctorName(), doctorName);
         QCOMPARE(d->doctorSpecialty(), specialty);
         QCOMPARE(d->profileButton()->label(), profileLabel);
-        const QString shownSpecialty = specialty.isEmpty() ? QStringLiteral("General practitioner")
-                                                           : specialty;
+        const QString shownSpecialty = specialty.isEmpty() ? QStringLiteral("General practitioner") : specialty;
         // Names are set in as units of their own direction.
         QCOMPARE(overview->doctorLine(), QStringLiteral("Responsible doctor: %1 (%2)")
                                              .arg(i18n::isolate(doctorName), i18n::isolate(shownSpecialty)));
@@ -492,8 +485,8 @@ private slots:
         ui::DashboardOverview *overview = d->overview();
         auto counters = [&] {
             QList<ui::HoverCard *> cards;
-            for (const char *name : {"counterPrescriptions", "counterMedicines", "counterCategories",
-                                     "counterInstructions"})
+            for (const char *name :
+                 {"counterPrescriptions", "counterMedicines", "counterCategories", "counterInstructions"})
                 cards << overview->findChild<ui::HoverCard *>(QString::fromLatin1(name));
             return cards;
         };
@@ -517,8 +510,7 @@ private slots:
     {
         Opened o = open(makeClinic(true, QStringLiteral("x")));
         QVERIFY(waitLoaded(o.dashboard));
-        auto *card = o.dashboard->overview()->findChild<ui::HoverCard *>(
-            QStringLiteral("counterMedicines"));
+        auto *card = o.dashboard->overview()->findChild<ui::HoverCard *>(QStringLiteral("counterMedicines"));
         QCOMPARE(card->borderWidth(), 1.0);
         QCOMPARE(card->borderColor(), ui::colors::cardBorder);
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), card->mapToGlobal(QPointF(5, 5)));
@@ -554,8 +546,7 @@ private slots:
         QPointer<ui::AdminDashboardScreen> d = o.dashboard;
         QVERIFY(waitLoaded(d));
         d->sidebarItem(1)->click();
-        QPointer<ui::PrescriptionDesignScreen> form =
-            qobject_cast<ui::PrescriptionDesignScreen *>(d->contentScreen());
+        QPointer<ui::PrescriptionDesignScreen> form = qobject_cast<ui::PrescriptionDesignScreen *>(d->contentScreen());
         QVERIFY(form);
         QTRY_VERIFY(!form->session()->isLoading());
         form->draft()->setField(Field::PatientName, QStringLiteral("Karim"));

@@ -31,7 +31,8 @@ class TestApplicationFrame : public QObject
         if (kind == QLatin1String("dashboard"))
             return new ui::AdminDashboardScreen(m_db);
         if (kind == QLatin1String("patient history"))
-            return new ui::PrescriptionsListScreen(m_db, ui::PrescriptionsListScreen::History{QStringLiteral("Zarmina")});
+            return new ui::PrescriptionsListScreen(m_db,
+                                                   ui::PrescriptionsListScreen::History{QStringLiteral("Zarmina")});
         if (kind == QLatin1String("special prescriptions"))
             return new ui::SpecialPrescriptionsScreen(m_db);
         if (kind == QLatin1String("opened prescription"))
@@ -45,14 +46,16 @@ class TestApplicationFrame : public QObject
     static bool goBack(QWidget *screen)
     {
         QAbstractButton *back = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            for (const char *name : {"backButton", "headerBackButton"}) {
-                back = screen->findChild<QAbstractButton *>(QString::fromLatin1(name));
-                if (back && back->isVisibleTo(screen))
-                    return true;
-            }
-            return false;
-        }, 5000);
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                for (const char *name : {"backButton", "headerBackButton"}) {
+                    back = screen->findChild<QAbstractButton *>(QString::fromLatin1(name));
+                    if (back && back->isVisibleTo(screen))
+                        return true;
+                }
+                return false;
+            },
+            5000);
         if (shown)
             back->click();
         return shown;

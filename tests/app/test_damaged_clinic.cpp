@@ -35,14 +35,12 @@ private slots:
         test::TestEnvironment env;
         const QString path = test::createClinic(env.path("clinic.db"), "doctor", "secret");
         {
-            db::Connection connection =
-                db::Connection::open(path, db::Connection::Mode::OpenExisting);
-            connection.exec(QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 903) "
-                "INSERT INTO medicines (name_1, name_2) SELECT 'Medicine ' || i, 'Other ' || i FROM n"));
+            db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
+            connection.exec(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 903) "
+                               "INSERT INTO medicines (name_1, name_2) SELECT 'Medicine ' || i, 'Other ' || i FROM n"));
         }
-        const QString earlier =
-            data::backupIfDue(path, data::backupsFolder(), QDate(2026, 12, 14)).path;
+        const QString earlier = data::backupIfDue(path, data::backupsFolder(), QDate(2026, 12, 14)).path;
         QVERIFY(QFileInfo::exists(earlier));
         {
             QFile file(path);
@@ -75,8 +73,7 @@ private slots:
         QCOMPARE(refused->cause, FailureCause::KeptReadOnly);
         QCOMPARE(refused->message(), i18n::tr("error_cause_kept_read_only"));
 
-        const QStringList damaged =
-            diagnostics::recentLines().filter(QStringLiteral("Clinic file damaged: "));
+        const QStringList damaged = diagnostics::recentLines().filter(QStringLiteral("Clinic file damaged: "));
         QCOMPARE(damaged.size(), 1);
         QVERIFY(damaged.first().contains(QStringLiteral("out of order"))
                 || damaged.first().contains(QStringLiteral("malformed")));
@@ -151,10 +148,12 @@ private slots:
             ui::MessageDialog *message = nullptr;
             QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>("messageDialog")));
             QTest::qWait(100);
-            test::saveScreenshot(message, QStringLiteral("%1/damaged_message_%2.png").arg(dir, QString::fromLatin1(lang)));
+            test::saveScreenshot(message,
+                                 QStringLiteral("%1/damaged_message_%2.png").arg(dir, QString::fromLatin1(lang)));
             message->button()->click();
             QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>("messageDialog"));
-            test::saveScreenshot(owner.get(), QStringLiteral("%1/read_only_bar_%2.png").arg(dir, QString::fromLatin1(lang)));
+            test::saveScreenshot(owner.get(),
+                                 QStringLiteral("%1/read_only_bar_%2.png").arg(dir, QString::fromLatin1(lang)));
             db::keepReadOnly(path, false);
         }
         ui::MyApp::setLanguage(QStringLiteral("en"));
@@ -183,7 +182,8 @@ private slots:
             QCOMPARE(error.cause(), FailureCause::NewerSchema);
             QCOMPARE((Failure{error.cause(), error.message()}.message()), i18n::tr("error_cause_newer_schema"));
         }
-        QCOMPARE(db::Connection::open(path, db::Connection::Mode::OpenExisting).scalar(QStringLiteral("PRAGMA user_version")),
+        QCOMPARE(db::Connection::open(path, db::Connection::Mode::OpenExisting)
+                     .scalar(QStringLiteral("PRAGMA user_version")),
                  qint64(schema::kSchemaVersion + 1));
     }
 

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QtTest>
 
-
 using namespace kavoru;
 
 namespace {
@@ -63,12 +62,10 @@ private slots:
         QTest::newRow("just after midnight")
             << QDateTime(QDate(2025, 1, 5), QTime(0, 0, 5)) << QStringLiteral("12:00:05 AM")
             << QStringLiteral("1403 مرغومی 16") << QStringLiteral("2025 / 01 / 05");
-        QTest::newRow("afternoon") << QDateTime(QDate(2024, 12, 21), QTime(13, 7, 9))
-                                   << QStringLiteral("01:07:09 PM") << QStringLiteral("1403 مرغومی 1")
-                                   << QStringLiteral("2024 / 12 / 21");
-        QTest::newRow("new year") << QDateTime(QDate(2025, 3, 21), QTime(12, 0, 0))
-                                  << QStringLiteral("12:00:00 PM") << QStringLiteral("1404 وري 1")
-                                  << QStringLiteral("2025 / 03 / 21");
+        QTest::newRow("afternoon") << QDateTime(QDate(2024, 12, 21), QTime(13, 7, 9)) << QStringLiteral("01:07:09 PM")
+                                   << QStringLiteral("1403 مرغومی 1") << QStringLiteral("2024 / 12 / 21");
+        QTest::newRow("new year") << QDateTime(QDate(2025, 3, 21), QTime(12, 0, 0)) << QStringLiteral("12:00:00 PM")
+                                  << QStringLiteral("1404 وري 1") << QStringLiteral("2025 / 03 / 21");
         QTest::newRow("last day of the year")
             << QDateTime(QDate(2025, 3, 20), QTime(23, 59, 59)) << QStringLiteral("11:59:59 PM")
             << QStringLiteral("1403 کب 30") << QStringLiteral("2025 / 03 / 20");

@@ -97,10 +97,7 @@ class TestServerConnect : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        test::initUiTests();
-    }
+    void initTestCase() { test::initUiTests(); }
     void init()
     {
         if (!test::serverConfigured())
@@ -123,8 +120,8 @@ private slots:
     // the same prescription saves.
     void aLostServerKeepsWhatWasTyped()
     {
-        const QString url = test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"),
-                                               QStringLiteral("pw"));
+        const QString url =
+            test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"), QStringLiteral("pw"));
         qputenv("USERPROFILE", QFile::encodeName(m_env->path(QStringLiteral("home"))));
         db::BusyPolicy policy;
         policy.lostServerBudgetMs = 1500;
@@ -149,7 +146,8 @@ private slots:
             relay.resume();
             QVERIFY(!test::saveAndConfirm(screen).isEmpty());
         }
-        QCOMPARE(test::storedText(url, QStringLiteral("SELECT patient_name FROM prescriptions")), QStringLiteral("زرمینه"));
+        QCOMPARE(test::storedText(url, QStringLiteral("SELECT patient_name FROM prescriptions")),
+                 QStringLiteral("زرمینه"));
         QCOMPARE(test::scalar(url, QStringLiteral("SELECT COUNT(*) FROM prescription_items")), 1);
         db::setBusyPolicy({});
         qunsetenv("USERPROFILE");
@@ -200,8 +198,8 @@ private slots:
     // session opens it from the recent list with the stored password, straight to the login.
     void clinicOnServerThenRecentEntry()
     {
-        const QString url = test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"),
-                                               QStringLiteral("pass word"));
+        const QString url =
+            test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"), QStringLiteral("pass word"));
         db::forgetServerPassword(url);
         ui::WelcomeScreen *welcome = openWelcome();
         welcome->findChild<QPushButton *>(QStringLiteral("connectServerButton"))->click();
@@ -217,7 +215,8 @@ private slots:
         QCOMPARE(qobject_cast<ui::AdminDashboardScreen *>(m_frame->currentScreen())->dbPath(), url);
         // The day's backup of a server clinic: a clinic file of its rows, in the Backups folder.
         QTRY_COMPARE_WITH_TIMEOUT(data::backupsOf(url, data::backupsFolder()).size(), 1, 15000);
-        QCOMPARE(data::clinicChecksums(data::backupsOf(url, data::backupsFolder()).first()), data::clinicChecksums(url));
+        QCOMPARE(data::clinicChecksums(data::backupsOf(url, data::backupsFolder()).first()),
+                 data::clinicChecksums(url));
 
         // A new session: nothing in memory, the password comes from the credential store.
         db::forgetServerPassword(url);
@@ -279,8 +278,8 @@ private slots:
     // language, and goes on once the server is back.
     void theWaitingNoticeNamesTheServer()
     {
-        const QString url = test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"),
-                                               QStringLiteral("pw"));
+        const QString url =
+            test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"), QStringLiteral("pw"));
         ui::MyApp::setLanguage(QStringLiteral("ps"));
         openWelcome();
         test::TcpRelay relay(url);
@@ -318,8 +317,8 @@ private slots:
         QFETCH(bool, trust);
         if (test::serverCertificateFile().isEmpty())
             QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
-        const QString url = test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"),
-                                               QStringLiteral("pw"));
+        const QString url =
+            test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"), QStringLiteral("pw"));
         const ServerAddress plain = *ServerAddress::fromUrl(url);
         db::forgetServerPassword(url);
         ui::WelcomeScreen *welcome = openWelcome();
@@ -334,7 +333,8 @@ private slots:
         QVERIFY(!check->accessibleName().isEmpty());
         QVERIFY(dialog->address().pinsCertificate); // the choice offered first
         dialog->findChild<QPushButton *>(QStringLiteral("serverConnectButton"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")),
+                                 10000);
         auto *ask = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog"));
         const QString fingerprint = test::fingerprintOfPem(test::serverCertificateFile());
         QVERIFY(!fingerprint.isEmpty());
@@ -350,7 +350,8 @@ private slots:
             const QStringList recent = prefs::recentDatabases();
             QCOMPARE(recent.size(), 1);
             QVERIFY2(recent.first().contains(QStringLiteral("certificate=pinned")), qPrintable(recent.first()));
-            ui::ServerClinicOpener::forgetServer(ServerAddress::fromUrl(recent.first().section(QLatin1Char('|'), 1))->url());
+            ui::ServerClinicOpener::forgetServer(
+                ServerAddress::fromUrl(recent.first().section(QLatin1Char('|'), 1))->url());
             QVERIFY(!db::trustedServerCertificate(plain.host, plain.port));
         } else {
             ask->noButton()->click();
@@ -390,7 +391,8 @@ private slots:
         };
 
         moveInto(url);
-        QTRY_VERIFY_WITH_TIMEOUT(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")),
+                                 10000);
         QCOMPARE(finished.count(), 0); // nothing is copied before the server is trusted
         test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog"))->yesButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
@@ -406,8 +408,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 15000);
         QVERIFY(!test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("trustCertificateDialog")));
         QCOMPARE(finished.last().first().toBool(), false);
-        QVERIFY2(connectDialog()->errorText().startsWith(i18n::tr("move_target_foreign").section(QLatin1Char('('), 0, 0)),
-                 qPrintable(connectDialog()->errorText()));
+        QVERIFY2(
+            connectDialog()->errorText().startsWith(i18n::tr("move_target_foreign").section(QLatin1Char('('), 0, 0)),
+            qPrintable(connectDialog()->errorText()));
         QVERIFY(connectDialog()->errorText().contains(QStringLiteral("invoices")));
         connectDialog()->reject();
         db::forgetServerCertificate(plain.host, plain.port);
@@ -445,7 +448,8 @@ private slots:
         connectDialog()->findChild<QPushButton *>(QStringLiteral("serverConnectButton"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 15000);
         QCOMPARE(finished.last().first().toBool(), false);
-        QVERIFY(connectDialog()->errorText().startsWith(i18n::tr("move_target_not_empty").section(QLatin1Char('('), 0, 0)));
+        QVERIFY(
+            connectDialog()->errorText().startsWith(i18n::tr("move_target_not_empty").section(QLatin1Char('('), 0, 0)));
         connectDialog()->reject();
 
         ui::ClinicServerCard serverCard(url);

@@ -111,7 +111,8 @@ private slots:
         const auto requests = ui::filedialogs::takeRequests();
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].title, i18n::tr("pick_db_dialog_title"));
-        QCOMPARE(requests[0].extensions, (QStringList{QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")}));
+        QCOMPARE(requests[0].extensions,
+                 (QStringList{QStringLiteral("db"), QStringLiteral("sqlite"), QStringLiteral("sqlite3")}));
         // Remembered as the system writes the path; on Windows the entry stored with forward
         // slashes is the same file and goes.
         QTRY_COMPARE(prefs::recentDatabases(),
@@ -128,10 +129,10 @@ private slots:
 
     void deleteRemovesFileAndEveryEntry()
     {
-        const QString file = test::createClinic(m_env->path(QStringLiteral("del/clinic.db")),
-                                                QStringLiteral("doc"), QStringLiteral("pw"));
-        prefs::setRecentDatabases({QStringLiteral("A|") + file, QStringLiteral("Keep|/x/keep.db"),
-                                   QStringLiteral("B (Network)|") + file});
+        const QString file = test::createClinic(m_env->path(QStringLiteral("del/clinic.db")), QStringLiteral("doc"),
+                                                QStringLiteral("pw"));
+        prefs::setRecentDatabases(
+            {QStringLiteral("A|") + file, QStringLiteral("Keep|/x/keep.db"), QStringLiteral("B (Network)|") + file});
         ui::WelcomeScreen *w = open();
         QToolButton *more = tiles(w)[0]->findChild<QToolButton *>(QStringLiteral("recentMoreButton"));
         QAction *remove = more->menu()->findChild<QAction *>(QStringLiteral("recentDeleteAction"));
@@ -150,15 +151,19 @@ private slots:
         remove->trigger();
         confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"));
         QCOMPARE(confirm->yesButton()->text(), i18n::tr("yes_delete"));
-        QVERIFY(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text().endsWith(QStringLiteral("\n(A)")));
+        QVERIFY(
+            confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text().endsWith(QStringLiteral("\n(A)")));
         confirm->yesButton()->click();
         QTRY_COMPARE(prefs::recentDatabases(), QStringList{QStringLiteral("Keep|/x/keep.db")});
         QVERIFY(!QFile::exists(file));
         QTRY_COMPARE(tiles(w).size(), 1);
 
         // An entry whose file is already gone is removed without an error.
-        tiles(w)[0]->findChild<QToolButton *>(QStringLiteral("recentMoreButton"))
-            ->menu()->findChild<QAction *>(QStringLiteral("recentDeleteAction"))->trigger();
+        tiles(w)[0]
+            ->findChild<QToolButton *>(QStringLiteral("recentMoreButton"))
+            ->menu()
+            ->findChild<QAction *>(QStringLiteral("recentDeleteAction"))
+            ->trigger();
         test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))->yesButton()->click();
         QTRY_VERIFY(prefs::recentDatabases().isEmpty());
         QTRY_VERIFY(w->findChild<QLabel *>(QStringLiteral("noHistoryLabel"))->isVisible());
@@ -184,7 +189,8 @@ private slots:
         QCOMPARE(box->size(), QSize(110, 30));
         QCOMPARE(box->currentText(), QStringLiteral("English"));
         auto *title = w->findChild<QPushButton *>(QStringLiteral("createNewClinicButton"));
-        for (const auto &[index, code, rtl] : {std::tuple{1, "ps", true}, std::tuple{2, "fa", true}, std::tuple{0, "en", false}}) {
+        for (const auto &[index, code, rtl] :
+             {std::tuple{1, "ps", true}, std::tuple{2, "fa", true}, std::tuple{0, "en", false}}) {
             box->setCurrentIndex(index);
             emit box->activated(index);
             QCOMPARE(i18n::currentLanguage(), QString::fromLatin1(code));
@@ -215,14 +221,17 @@ private slots:
         });
         w = open();
         QTRY_COMPARE(w->localIpAddress(), QStringLiteral("192.168.1.34"));
-        QVERIFY(w->findChild<QLabel *>(QStringLiteral("welcomeSubtitle"))->text().contains(QStringLiteral("192.168.1.34:8080")));
+        QVERIFY(w->findChild<QLabel *>(QStringLiteral("welcomeSubtitle"))
+                    ->text()
+                    .contains(QStringLiteral("192.168.1.34:8080")));
 
         // The network dialog shows the address; refresh reopens it.
         w->findChild<QPushButton *>(QStringLiteral("connectNetworkButton"))->click();
         QDialog *dialog = test::findTopLevel<QDialog>(QStringLiteral("networkInfoDialog"));
         QVERIFY(dialog);
         QVERIFY(dialog->maximumWidth() <= 440);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("serverAddress"))->text(), QStringLiteral("http://192.168.1.34:8080"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("serverAddress"))->text(),
+                 QStringLiteral("http://192.168.1.34:8080"));
         QVERIFY(test::controlsWithoutAccessibleName(dialog).isEmpty());
         QPointer<QDialog> first = dialog;
         dialog->findChild<QPushButton *>(QStringLiteral("refreshIpButton"))->click();
@@ -245,8 +254,7 @@ private slots:
         QDialog *about = test::findTopLevel<QDialog>(QStringLiteral("aboutUsDialog"));
         QVERIFY(about);
         QVERIFY(about->maximumWidth() <= 460);
-        QVERIFY(about->findChild<QLabel *>(QStringLiteral("aboutVersion"))->text()
-                    .contains(applicationVersion()));
+        QVERIFY(about->findChild<QLabel *>(QStringLiteral("aboutVersion"))->text().contains(applicationVersion()));
         about->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
         QTRY_VERIFY(!test::findTopLevel<QDialog>(QStringLiteral("aboutUsDialog")));
 
@@ -290,14 +298,18 @@ private slots:
         if (qEnvironmentVariableIsEmpty("KAVORU_SHOTS"))
             QSKIP("set KAVORU_SHOTS to a folder to write screenshots");
         const QString dir = qEnvironmentVariable("KAVORU_SHOTS");
-        prefs::setRecentDatabases({QStringLiteral("demo.db|/tmp/kv/demo.db"),
-                                   QStringLiteral("ډاکټر احمد|C:\\Users\\doc\\Documents\\Velmora_Clinic_Data\\velmora_clinic_management.db")});
+        prefs::setRecentDatabases(
+            {QStringLiteral("demo.db|/tmp/kv/demo.db"),
+             QStringLiteral(
+                 "ډاکټر احمد|C:\\Users\\doc\\Documents\\Velmora_Clinic_Data\\velmora_clinic_management.db")});
         for (const char *lang : {"en", "ps"}) {
             ui::MyApp::setLanguage(QString::fromLatin1(lang));
             for (int width : {1280, 700}) {
                 open(width);
                 QTest::qWait(100);
-                test::saveScreenshot(m_frame.get(), QStringLiteral("%1/welcome_%2_%3.png").arg(dir, QString::fromLatin1(lang)).arg(width));
+                test::saveScreenshot(
+                    m_frame.get(),
+                    QStringLiteral("%1/welcome_%2_%3.png").arg(dir, QString::fromLatin1(lang)).arg(width));
             }
         }
     }

@@ -20,7 +20,11 @@ using namespace kavoru;
 
 namespace {
 
-enum class Kind { Categories, Medicines, Instructions };
+enum class Kind {
+    Categories,
+    Medicines,
+    Instructions
+};
 
 struct Table {
     const char *name;
@@ -114,8 +118,14 @@ class TestCatalogueScreens : public QObject
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
     }
 
-    static ui::CardEditDialog *openDialog() { return test::findTopLevel<ui::CardEditDialog>(QStringLiteral("cardEditDialog")); }
-    static ui::MessageDialog *openMessage() { return test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")); }
+    static ui::CardEditDialog *openDialog()
+    {
+        return test::findTopLevel<ui::CardEditDialog>(QStringLiteral("cardEditDialog"));
+    }
+    static ui::MessageDialog *openMessage()
+    {
+        return test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
+    }
 
     static void addKinds()
     {
@@ -136,19 +146,22 @@ private slots:
     void texts_data()
     {
         QTest::addColumn<Kind>("kind");
-        QTest::addColumn<QStringList>("keys"); // title, search, select all, empty, add, delete selected, confirm title, confirm message
+        QTest::addColumn<QStringList>(
+            "keys"); // title, search, select all, empty, add, delete selected, confirm title, confirm message
         QTest::newRow("categories") << Kind::Categories
-                                    << QStringList{"categories_title", "search_category_placeholder", "select_all_categories",
-                                                   "no_history", "cat_add_new", "delete_selected", "cat_delete_title",
-                                                   "cat_delete_msg"};
+                                    << QStringList{"categories_title",      "search_category_placeholder",
+                                                   "select_all_categories", "no_history",
+                                                   "cat_add_new",           "delete_selected",
+                                                   "cat_delete_title",      "cat_delete_msg"};
         QTest::newRow("medicines") << Kind::Medicines
-                                   << QStringList{"medicines_title", "search_medicine_placeholder", "select_all_medicines",
-                                                  "no_medicines_found", "add_new_medicine_btn", "delete_selected",
-                                                  "bulk_delete_title", "bulk_delete_msg"};
+                                   << QStringList{"medicines_title",      "search_medicine_placeholder",
+                                                  "select_all_medicines", "no_medicines_found",
+                                                  "add_new_medicine_btn", "delete_selected",
+                                                  "bulk_delete_title",    "bulk_delete_msg"};
         QTest::newRow("instructions") << Kind::Instructions
-                                      << QStringList{"usage_instructions_title", "search_instruction_placeholder",
-                                                     "select_all_instructions", "no_instructions_found",
-                                                     "add_new_instruction_btn", "delete_selected_instructions",
+                                      << QStringList{"usage_instructions_title",      "search_instruction_placeholder",
+                                                     "select_all_instructions",       "no_instructions_found",
+                                                     "add_new_instruction_btn",       "delete_selected_instructions",
                                                      "bulk_delete_instruction_title", "bulk_delete_instruction_msg"};
     }
     void texts()
@@ -173,7 +186,8 @@ private slots:
         auto *confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"));
         QVERIFY(confirm);
         QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), tr(keys[6]));
-        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(), tr(keys[7]) + QStringLiteral(" (1)"));
+        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                 tr(keys[7]) + QStringLiteral(" (1)"));
         QCOMPARE(confirm->noButton()->text(), tr("cancel"));
         QCOMPARE(confirm->yesButton()->text(), tr("delete_btn"));
         confirm->noButton()->click();
@@ -202,7 +216,8 @@ private slots:
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QStringList>("keys"); // add title, edit title, save button, field label
-        QTest::newRow("categories") << Kind::Categories << QStringList{"cat_add_new", "cat_edit", "save", "category_name"};
+        QTest::newRow("categories") << Kind::Categories
+                                    << QStringList{"cat_add_new", "cat_edit", "save", "category_name"};
         QTest::newRow("medicines") << Kind::Medicines
                                    << QStringList{"add_new_medicine", "edit_medicine", "save_btn", "med_name1_label"};
         QTest::newRow("instructions") << Kind::Instructions
@@ -288,20 +303,44 @@ private slots:
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<bool>("deleted");
-        QTest::addColumn<QString>("choice"); // the button clicked in the conflict message
+        QTest::addColumn<QString>("choice");  // the button clicked in the conflict message
         QTest::addColumn<QString>("confirm"); // the answer to "replace?", if asked
         QTest::addColumn<QString>("expectedRow2");
-        QTest::addColumn<QString>("expectedNewRow");  // row 4, empty when none
-        QTest::addColumn<QString>("dialogShows");     // the edit dialog's text afterwards, empty when closed
+        QTest::addColumn<QString>("expectedNewRow"); // row 4, empty when none
+        QTest::addColumn<QString>("dialogShows");    // the edit dialog's text afterwards, empty when closed
         const std::pair<const char *, Kind> kinds[] = {
             {"categories", Kind::Categories}, {"medicines", Kind::Medicines}, {"instructions", Kind::Instructions}};
         for (const auto &[name, kind] : kinds) {
-            QTest::addRow("%s, keep editing", name) << kind << false << "messageButton" << "" << "theirs" << "" << "mine";
-            QTest::addRow("%s, open theirs", name) << kind << false << "conflictOpenTheirs" << "" << "theirs" << "" << "theirs";
-            QTest::addRow("%s, save mine as new", name) << kind << false << "conflictSaveAsNew" << "" << "theirs" << "mine" << "";
-            QTest::addRow("%s, replace theirs", name) << kind << false << "conflictReplace" << "confirmYes" << "mine" << "" << "";
-            QTest::addRow("%s, replace not confirmed", name) << kind << false << "conflictReplace" << "confirmNo" << "theirs" << "" << "mine";
-            QTest::addRow("%s, deleted, save mine as new", name) << kind << true << "conflictSaveAsNew" << "" << "" << "mine" << "";
+            QTest::addRow("%s, keep editing", name) << kind << false << "messageButton"
+                                                    << ""
+                                                    << "theirs"
+                                                    << ""
+                                                    << "mine";
+            QTest::addRow("%s, open theirs", name) << kind << false << "conflictOpenTheirs"
+                                                   << ""
+                                                   << "theirs"
+                                                   << ""
+                                                   << "theirs";
+            QTest::addRow("%s, save mine as new", name) << kind << false << "conflictSaveAsNew"
+                                                        << ""
+                                                        << "theirs"
+                                                        << "mine"
+                                                        << "";
+            QTest::addRow("%s, replace theirs", name) << kind << false << "conflictReplace"
+                                                      << "confirmYes"
+                                                      << "mine"
+                                                      << ""
+                                                      << "";
+            QTest::addRow("%s, replace not confirmed", name) << kind << false << "conflictReplace"
+                                                             << "confirmNo"
+                                                             << "theirs"
+                                                             << ""
+                                                             << "mine";
+            QTest::addRow("%s, deleted, save mine as new", name) << kind << true << "conflictSaveAsNew"
+                                                                 << ""
+                                                                 << ""
+                                                                 << "mine"
+                                                                 << "";
         }
     }
     void anEditOverAnotherComputersChange()
@@ -329,8 +368,9 @@ private slots:
             if (deleted)
                 c.exec(QStringLiteral("DELETE FROM %1 WHERE id = 2").arg(t.name));
             else
-                c.exec(QStringLiteral("UPDATE %1 SET %2 = 'theirs', changed_at = '2026-03-04T10:20:30.400Z' WHERE id = 2")
-                           .arg(t.name, t.column));
+                c.exec(
+                    QStringLiteral("UPDATE %1 SET %2 = 'theirs', changed_at = '2026-03-04T10:20:30.400Z' WHERE id = 2")
+                        .arg(t.name, t.column));
         }
         dialog->saveButton()->click();
         ui::MessageDialog *conflict = nullptr;
@@ -381,15 +421,16 @@ private slots:
     void failedLoads()
     {
         QFETCH(Kind, kind);
-        const QString prefix = QStringList{"Error loading categories: ", "Error loading medicines: ",
-                                           "Error loading usage instructions: "}
-                                   .at(int(kind));
+        const QString prefix =
+            QStringList{"Error loading categories: ", "Error loading medicines: ", "Error loading usage instructions: "}
+                .at(int(kind));
         diagnostics::clearRecentLines();
         {
             auto screen = show(kind, m_env.path(QStringLiteral("missing.db")));
             QTRY_VERIFY(!screen->isLoading());
             QVERIFY(!diagnostics::recentLines().isEmpty());
-            QVERIFY2(diagnostics::recentLines().last().startsWith(prefix), qPrintable(diagnostics::recentLines().last()));
+            QVERIFY2(diagnostics::recentLines().last().startsWith(prefix),
+                     qPrintable(diagnostics::recentLines().last()));
             auto *area = screen->findChild<QStackedWidget *>(QStringLiteral("listArea"));
             QCOMPARE(area->currentWidget()->objectName(), QStringLiteral("emptyLabel"));
             screen->findChild<QLineEdit *>(QStringLiteral("searchBox"))->setText(QStringLiteral("x"));

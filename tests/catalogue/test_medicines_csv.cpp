@@ -93,7 +93,8 @@ class TestMedicinesCsv : public QObject
     {
         s->findChild<QPushButton *>(QString::fromLatin1(button))->click();
         ui::MessageDialog *message = nullptr;
-        if (!QTest::qWaitFor([&] { return (message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))); }))
+        if (!QTest::qWaitFor(
+                [&] { return (message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))); }))
             return {};
         const Message result{true, message->kind(), message->titleText(), message->messageText()};
         message->button()->click();
@@ -122,13 +123,14 @@ private slots:
         const QStringList untouched{"Antibiotics"};
         const QStringList none;
         const QByteArray header = "name_1,name_2,category_name\r\n";
-        QTest::newRow("empty file") << QByteArray() << Outcome::Kind::EmptyFile << 0 << QStringList() << untouched << none;
+        QTest::newRow("empty file") << QByteArray() << Outcome::Kind::EmptyFile << 0 << QStringList() << untouched
+                                    << none;
         QTest::newRow("header only") << QByteArray("name_1,name_2,category_name") << Outcome::Kind::EmptyFile << 0
                                      << QStringList() << untouched << none;
-        QTest::newRow("blank lines only") << QByteArray("\r\n\n\r\r\n") << Outcome::Kind::EmptyFile << 0
-                                          << QStringList() << untouched << none;
-        QTest::newRow("header and empty rows") << header + "\r\n,,\r\n\"\",\"\"" << Outcome::Kind::EmptyFile << 0
-                                               << QStringList() << untouched << none;
+        QTest::newRow("blank lines only")
+            << QByteArray("\r\n\n\r\r\n") << Outcome::Kind::EmptyFile << 0 << QStringList() << untouched << none;
+        QTest::newRow("header and empty rows")
+            << header + "\r\n,,\r\n\"\",\"\"" << Outcome::Kind::EmptyFile << 0 << QStringList() << untouched << none;
         QTest::newRow("invalid UTF-8") << header + "Amox\xff,x,y" << Outcome::Kind::Failed << 0 << QStringList()
                                        << untouched << none;
         QTest::newRow("Latin-1 text") << header + "Caf\xe9,x,y" << Outcome::Kind::Failed << 0 << QStringList()
@@ -137,7 +139,8 @@ private slots:
             << header + "A,B\r\nC,D,E,F\r\nG" << Outcome::Kind::Imported << 1 << QStringList{"C|D|E"}
             << QStringList{"Antibiotics", "E"} << QStringList{"2 fields 2/3", "4 fields 1/3"};
         QTest::newRow("commas, quotes, line breaks, Pashto")
-            << header + "\"Amox, 500\",\"Tab \"\"Forte\"\"\",\"Anti\nbiotics\"\r\n" + QStringLiteral("پاراسیټامول,د سر درد,Antibiotics").toUtf8()
+            << header + "\"Amox, 500\",\"Tab \"\"Forte\"\"\",\"Anti\nbiotics\"\r\n"
+                   + QStringLiteral("پاراسیټامول,د سر درد,Antibiotics").toUtf8()
             << Outcome::Kind::Imported << 2
             << QStringList{"Amox, 500|Tab \"Forte\"|Anti\nbiotics", QStringLiteral("پاراسیټامول|د سر درد|Antibiotics")}
             << QStringList{"Antibiotics", "Anti\nbiotics"} << none;
@@ -152,8 +155,8 @@ private slots:
             << header + "  Zinc  ,   ,  Antibiotics  \r\nIron, Fe ,\"  \"" << Outcome::Kind::Imported << 2
             << QStringList{"Zinc||Antibiotics", "Iron|Fe|∅"} << untouched << none;
         QTest::newRow("semicolons and BOM")
-            << QByteArray("\xEF\xBB\xBFname_1;name_2;category_name\r\nA,1;B;Antibiotics") << Outcome::Kind::Imported << 1
-            << QStringList{"A,1|B|Antibiotics"} << untouched << none;
+            << QByteArray("\xEF\xBB\xBFname_1;name_2;category_name\r\nA,1;B;Antibiotics") << Outcome::Kind::Imported
+            << 1 << QStringList{"A,1|B|Antibiotics"} << untouched << none;
         // As spreadsheets in semicolon locales write it: commas in the texts, unquoted, in every
         // row -- enough for the comma to win a count of delimiters.
         QTest::newRow("semicolons, texts with commas")
@@ -179,13 +182,13 @@ private slots:
             << QStringList{"A|a|X", "Ibu|Flu, mild|X", "D|d|X"} << QStringList{"Antibiotics", "X"}
             << QStringList{"3 quote"};
         QTest::newRow("unclosed quote before a line that starts quoted")
-            << header + "\"B,b,X\r\n\"Ibu\",x,X" << Outcome::Kind::Imported << 1
-            << QStringList{"Ibu|x|X"} << QStringList{"Antibiotics", "X"} << QStringList{"2 quote"};
+            << header + "\"B,b,X\r\n\"Ibu\",x,X" << Outcome::Kind::Imported << 1 << QStringList{"Ibu|x|X"}
+            << QStringList{"Antibiotics", "X"} << QStringList{"2 quote"};
         // Closed on the next line, but the record it makes is short of a field: the quote's line
         // is the broken one, the next line a record of its own.
         QTest::newRow("quote closed a line later, record too short")
-            << header + "\"B,b\r\nC,c\",X\r\nD,d,X" << Outcome::Kind::Imported << 2
-            << QStringList{"C|c\"|X", "D|d|X"} << QStringList{"Antibiotics", "X"} << QStringList{"2 quote"};
+            << header + "\"B,b\r\nC,c\",X\r\nD,d,X" << Outcome::Kind::Imported << 2 << QStringList{"C|c\"|X", "D|d|X"}
+            << QStringList{"Antibiotics", "X"} << QStringList{"2 quote"};
         QTest::newRow("line breaks inside quoted fields with all fields")
             << header + "\"B\r\nb\",\"say \"\"hi\"\"\r\nthen\",X\r\nD,d,X" << Outcome::Kind::Imported << 2
             << QStringList{"B\r\nb|say \"hi\"\r\nthen|X", "D|d|X"} << QStringList{"Antibiotics", "X"} << none;
@@ -197,8 +200,9 @@ private slots:
         QTest::newRow("no usable row is not a success")
             << header + "A\r\n,,\r\n\"B,x,y\r\n ,x,Antibiotics" << Outcome::Kind::NoUsableRow << 0 << QStringList()
             << untouched << QStringList{"2 fields 1/3", "4 quote", "5 name"};
-        QTest::newRow("sep= line") << QByteArray("sep=;\nname_1;name_2;category_name\nA|1;B;C") << Outcome::Kind::Imported
-                                   << 1 << QStringList{"A|1|B|C"} << QStringList{"Antibiotics", "C"} << none;
+        QTest::newRow("sep= line") << QByteArray("sep=;\nname_1;name_2;category_name\nA|1;B;C")
+                                   << Outcome::Kind::Imported << 1 << QStringList{"A|1|B|C"}
+                                   << QStringList{"Antibiotics", "C"} << none;
         QTest::newRow("header that fits nothing is refused")
             << QByteArray("Amox,Amoxil,Antibiotics\r\nIbu,,") << Outcome::Kind::WrongHeader << 0 << QStringList()
             << untouched << none;
@@ -206,8 +210,8 @@ private slots:
             << QByteArray("sep=;\nname_1,name_2,category_name\nA,B,C") << Outcome::Kind::WrongHeader << 0
             << QStringList() << untouched << none;
         QTest::newRow("lone CR breaks") << QByteArray("name_1,name_2,category_name\rA,B,C\rD,E,C\r")
-                                        << Outcome::Kind::Imported << 2
-                                        << QStringList{"A|B|C", "D|E|C"} << QStringList{"Antibiotics", "C"} << none;
+                                        << Outcome::Kind::Imported << 2 << QStringList{"A|B|C", "D|E|C"}
+                                        << QStringList{"Antibiotics", "C"} << none;
     }
     void import()
     {
@@ -278,8 +282,7 @@ private slots:
         QCOMPARE(message.title, i18n::tr("error_title"));
         // The rows stored before the failing one are kept, and the message says how many.
         QCOMPARE(message.text, i18n::tr("import_error_msg") + QStringLiteral(": ")
-                                   + test::failureText(FailureCause::Unexpected,
-                                                       QStringLiteral("boom refused"))
+                                   + test::failureText(FailureCause::Unexpected, QStringLiteral("boom refused"))
                                    + QStringLiteral("\n") + i18n::tr("import_success_msg") + QStringLiteral(" (2)"));
         QCOMPARE(medicines().size(), 4);
     }
@@ -377,7 +380,7 @@ private slots:
         QTRY_COMPARE(s->shownIds().size(), 8);
 
         QStringList again = before;
-        again.replace(2, QStringLiteral("Line\nbreak||∅"));  // its category was gone
+        again.replace(2, QStringLiteral("Line\nbreak||∅")); // its category was gone
         again[1] = QStringLiteral("پاراسیټامول||ضد درد");
         again[3] = QStringLiteral("Ibuprofen|Brufen|∅");
         QCOMPARE(medicines(), before + again);
@@ -395,11 +398,13 @@ private slots:
                     "('Zinc', 'a=b', NULL);");
         const QStringList before = medicines();
         const QByteArray bytes = catalogue::exportMedicinesCsv(m_db);
-        QCOMPARE(bytes, QByteArray("name_1,name_2,category_name\r\n"
-                                   "\"'=cmd|' /C calc'!A0\",\"'=HYPERLINK(\"\"http://evil\"\",\"\"Click\"\")\",'@SUM(A1:A9)\r\n"
-                                   "'+93 700 000 000,'-5 mg,'-\r\n"
-                                   "''=already guarded,'s Gravenhage,\r\n"
-                                   "Zinc,a=b,"));
+        QCOMPARE(
+            bytes,
+            QByteArray("name_1,name_2,category_name\r\n"
+                       "\"'=cmd|' /C calc'!A0\",\"'=HYPERLINK(\"\"http://evil\"\",\"\"Click\"\")\",'@SUM(A1:A9)\r\n"
+                       "'+93 700 000 000,'-5 mg,'-\r\n"
+                       "''=already guarded,'s Gravenhage,\r\n"
+                       "Zinc,a=b,"));
         const Outcome outcome = catalogue::importMedicinesCsv(m_db, file(bytes));
         QCOMPARE(outcome.kind, Outcome::Kind::Imported);
         QCOMPARE(outcome.imported, 4);
@@ -461,7 +466,8 @@ private slots:
         ui::filedialogs::queueAnswer(file("Amox,Amoxil,Antibiotics\r\nIbu,Brufen,Pain"));
         message = messageAfter(s.get(), "importButton");
         QCOMPARE(message.kind, ui::MessageDialog::Kind::Error);
-        QVERIFY2(plain(message.text).contains(QStringLiteral("name_1, name_2, category_name")), qPrintable(message.text));
+        QVERIFY2(plain(message.text).contains(QStringLiteral("name_1, name_2, category_name")),
+                 qPrintable(message.text));
         QCOMPARE(medicines(), (QStringList{"A|a|X", "D|d|X"}));
 
         // In Pashto, the same lines in Pashto.
@@ -470,7 +476,8 @@ private slots:
         message = messageAfter(s.get(), "importButton");
         i18n::setLanguage(QStringLiteral("en"), false);
         QCOMPARE(message.title, QStringLiteral("وارد شو، ځینې کرښې پرېښودل شوې"));
-        QCOMPARE(plain(message.text), QStringLiteral("درمل وارد شول (1)\nپرېښودل شوې کرښې: 1\nکرښه 3: 1 برخې لري، 3 پکار دي."));
+        QCOMPARE(plain(message.text),
+                 QStringLiteral("درمل وارد شول (1)\nپرېښودل شوې کرښې: 1\nکرښه 3: 1 برخې لري، 3 پکار دي."));
         QCOMPARE(medicines().last(), QStringLiteral("E, 1|e|X"));
 
         ui::filedialogs::takeRequests();

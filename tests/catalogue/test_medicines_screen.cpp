@@ -33,11 +33,10 @@ class TestMedicinesScreen : public QObject
         if (!QFile::copy(m_template, m_db))
             qFatal("cannot copy the clinic template");
         db::Connection c = db::Connection::open(m_db, db::Connection::Mode::OpenExisting);
-        c.exec(QStringLiteral(
-            "INSERT INTO categories (name) VALUES ('Antibiotics'), ('Painkillers'), ('antibiotics');"
-            "INSERT INTO medicines (name_1, name_2, category_id) VALUES "
-            "('Amoxicillin', 'Amoxil', 1), ('Paracetamol', '', 2), ('Ibuprofen', NULL, NULL), "
-            "('Cetirizine', 'Zyrtec', 99);"));
+        c.exec(QStringLiteral("INSERT INTO categories (name) VALUES ('Antibiotics'), ('Painkillers'), ('antibiotics');"
+                              "INSERT INTO medicines (name_1, name_2, category_id) VALUES "
+                              "('Amoxicillin', 'Amoxil', 1), ('Paracetamol', '', 2), ('Ibuprofen', NULL, NULL), "
+                              "('Cetirizine', 'Zyrtec', 99);"));
         c.prepare(QStringLiteral("INSERT INTO medicines (name_1, category_id) VALUES (?, 2)"))
             .bind(1, QStringLiteral("پاراسیټامول"))
             .run();
@@ -45,15 +44,15 @@ class TestMedicinesScreen : public QObject
 
     struct Stored {
         QString name1;
-        QVariant name2;       // null QVariant for NULL
-        QVariant categoryId;  // null QVariant for NULL
+        QVariant name2;      // null QVariant for NULL
+        QVariant categoryId; // null QVariant for NULL
         QString name2Type;
     };
     Stored stored(qint64 id)
     {
         db::Connection c = db::Connection::open(m_db, db::Connection::Mode::OpenExisting);
-        db::Statement q = c.prepare(QStringLiteral(
-            "SELECT name_1, name_2, category_id, typeof(name_2) FROM medicines WHERE id = ?"));
+        db::Statement q =
+            c.prepare(QStringLiteral("SELECT name_1, name_2, category_id, typeof(name_2) FROM medicines WHERE id = ?"));
         q.bind(1, id);
         if (!q.step())
             return {};
@@ -61,7 +60,10 @@ class TestMedicinesScreen : public QObject
                 q.isNull(2) ? QVariant() : QVariant(q.integer(2)), q.text(3)};
     }
 
-    ui::SuggestionBox *filterBox() const { return m_screen->findChild<ui::SuggestionBox *>(QStringLiteral("categoryFilterBox")); }
+    ui::SuggestionBox *filterBox() const
+    {
+        return m_screen->findChild<ui::SuggestionBox *>(QStringLiteral("categoryFilterBox"));
+    }
     QLineEdit *searchBox() const { return m_screen->findChild<QLineEdit *>(QStringLiteral("searchBox")); }
 
     void click(qint64 id, const QString &action)
@@ -120,17 +122,22 @@ private slots:
         QTest::addColumn<qint64>("id");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("category"); // empty: not specified
-        QTest::newRow("both names") << qint64(1) << "Amoxicillin (Amoxil)" << "Antibiotics";
-        QTest::newRow("empty second name") << qint64(2) << "Paracetamol" << "Painkillers";
-        QTest::newRow("no second name, no category") << qint64(3) << "Ibuprofen" << "";
-        QTest::newRow("category gone") << qint64(4) << "Cetirizine (Zyrtec)" << "";
+        QTest::newRow("both names") << qint64(1) << "Amoxicillin (Amoxil)"
+                                    << "Antibiotics";
+        QTest::newRow("empty second name") << qint64(2) << "Paracetamol"
+                                           << "Painkillers";
+        QTest::newRow("no second name, no category") << qint64(3) << "Ibuprofen"
+                                                     << "";
+        QTest::newRow("category gone") << qint64(4) << "Cetirizine (Zyrtec)"
+                                       << "";
     }
     void cardTexts()
     {
         QFETCH(qint64, id);
         QFETCH(QString, title);
         QFETCH(QString, category);
-        const QModelIndex index = m_screen->listView()->model()->index(m_screen->listView()->cardModel()->shownRowOf(id), 0);
+        const QModelIndex index =
+            m_screen->listView()->model()->index(m_screen->listView()->cardModel()->shownRowOf(id), 0);
         QCOMPARE(index.data(ui::CardListModel::TitleRole).toString(), title);
         QCOMPARE(index.data(ui::CardListModel::SubtitleRole).toString(),
                  i18n::tr("category_label_prefix") + QStringLiteral(": ")
@@ -187,7 +194,8 @@ private slots:
         m_screen->findChild<QPushButton *>(QStringLiteral("addButton"))->click();
         auto *dialog = test::findTopLevel<ui::CardEditDialog>(QStringLiteral("cardEditDialog"));
         dialog->findChild<QLineEdit *>(QStringLiteral("name1Box"))->setText(QStringLiteral("Naproxen"));
-        QVERIFY(dialog->findChild<ui::SuggestionBox *>(QStringLiteral("categoryBox"))->chooseLabel(QStringLiteral("Painkillers")));
+        QVERIFY(dialog->findChild<ui::SuggestionBox *>(QStringLiteral("categoryBox"))
+                    ->chooseLabel(QStringLiteral("Painkillers")));
         saveAndConfirm(dialog);
         QCOMPARE(m_screen->shownIds(), (QList<qint64>{6, 5, 2}));
         QCOMPARE(box->text(), QStringLiteral("Painkillers"));

@@ -114,8 +114,7 @@ private slots:
         bool thenCalled = false;
         bool handled = false;
         runInBackground(
-            &owner,
-            [cause, details]() -> int { throw DbError(details, FailureCause(cause)); },
+            &owner, [cause, details]() -> int { throw DbError(details, FailureCause(cause)); },
             [&](int) { thenCalled = true; },
             [&](const Failure &failure) {
                 logFailure(QStringLiteral("Error loading notes: "), failure);

@@ -87,12 +87,9 @@ private slots:
         while (day < calendar::kLastShamsiDate) {
             day = day.addDays(1);
             const calendar::ShamsiDate s = calendar::toShamsi(day);
-            const bool sameMonth = s.year == previous.year && s.month == previous.month
-                                   && s.day == previous.day + 1;
-            const bool nextMonth = s.year == previous.year && s.month == previous.month + 1
-                                   && s.day == 1;
-            const bool nextYear = s.year == previous.year + 1 && s.month == 1 && s.day == 1
-                                  && previous.month == 12;
+            const bool sameMonth = s.year == previous.year && s.month == previous.month && s.day == previous.day + 1;
+            const bool nextMonth = s.year == previous.year && s.month == previous.month + 1 && s.day == 1;
+            const bool nextYear = s.year == previous.year + 1 && s.month == 1 && s.day == 1 && previous.month == 12;
             QVERIFY2(sameMonth || nextMonth || nextYear, qPrintable(day.toString(Qt::ISODate)));
             QVERIFY(s.day <= (s.month <= 6 ? 31 : 30));
             previous = s;

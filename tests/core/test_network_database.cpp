@@ -18,7 +18,8 @@ private slots:
     {
         QCOMPARE(network::hostOf(QStringLiteral(" 192.168.1.5:8080 ")), QStringLiteral("192.168.1.5"));
         QCOMPARE(network::hostOf(QStringLiteral("server")), QStringLiteral("server"));
-        QCOMPARE(network::candidateFileName(QStringLiteral(R"(C:\Users\doc\my clinic.db)")), QStringLiteral("my clinic.db"));
+        QCOMPARE(network::candidateFileName(QStringLiteral(R"(C:\Users\doc\my clinic.db)")),
+                 QStringLiteral("my clinic.db"));
         QCOMPARE(network::candidateFileName(QStringLiteral("/home/doc/clinic.db")), QStringLiteral("clinic.db"));
         QCOMPARE(network::candidateFileName(QStringLiteral(R"(C:\data\clinic.sqlite)")),
                  QStringLiteral("velmora_clinic_management.db"));
@@ -34,11 +35,12 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("localPath");
-        QTest::addColumn<QString>("expected");       // "" for none
+        QTest::addColumn<QString>("expected"); // "" for none
         const QString defaultFile = QStringLiteral("10.0.0.2/Velmora_Clinic_Data/velmora_clinic_management.db");
         QTest::newRow("port stripped, default name")
             << QStringList{defaultFile} << QString() << QStringLiteral("10.0.0.2:8080") << kShare
-            << QStringLiteral("/x/clinic.sqlite") << QStringLiteral(R"(\\10.0.0.2\Velmora_Clinic_Data\velmora_clinic_management.db)");
+            << QStringLiteral("/x/clinic.sqlite")
+            << QStringLiteral(R"(\\10.0.0.2\Velmora_Clinic_Data\velmora_clinic_management.db)");
         QTest::newRow(".db name reused on the share")
             << QStringList{defaultFile, QStringLiteral("10.0.0.2/Velmora_Clinic_Data/kabul.db")} << QString()
             << QStringLiteral("10.0.0.2") << kShare << QStringLiteral(R"(C:\Users\doc\kabul.db)")
@@ -52,8 +54,8 @@ private slots:
             << QStringList{} << QStringLiteral("picked/clinic.db") << QString() << QString() << QString()
             << QStringLiteral("picked/clinic.db");
         QTest::newRow("vanished pick falls back")
-            << QStringList{defaultFile} << QStringLiteral("gone/clinic.db") << QStringLiteral("10.0.0.2")
-            << kShare << QString() << QStringLiteral(R"(\\10.0.0.2\Velmora_Clinic_Data\velmora_clinic_management.db)");
+            << QStringList{defaultFile} << QStringLiteral("gone/clinic.db") << QStringLiteral("10.0.0.2") << kShare
+            << QString() << QStringLiteral(R"(\\10.0.0.2\Velmora_Clinic_Data\velmora_clinic_management.db)");
         QTest::newRow("nothing there") << QStringList{QStringLiteral("10.0.0.2/Velmora_Clinic_Data/readme.txt")}
                                        << QString() << QStringLiteral("10.0.0.2") << kShare << QString() << QString();
         QTest::newRow("no such server") << QStringList{} << QString() << QStringLiteral("10.0.0.3") << kShare

@@ -33,8 +33,7 @@ class FillingDevice : public QBuffer
 public:
     explicit FillingDevice(qint64 capacity)
         : m_capacity(capacity)
-    {
-    }
+    { }
 
 protected:
     qint64 writeData(const char *data, qint64 length) override
@@ -154,8 +153,7 @@ private slots:
         const QString path = env.path("pages.pdf");
         QImage opaque(600, 800, QImage::Format_RGB32);
         opaque.fill(Qt::white);
-        const QList<QImage> pages = {capturedRegion(2382, 3519, 30), opaque,
-                                     capturedRegion(300, 200, 10)};
+        const QList<QImage> pages = {capturedRegion(2382, 3519, 30), opaque, capturedRegion(300, 200, 10)};
         pdf::writeImagePages(pages, path);
 
         const test::PdfFacts facts = test::readPdfFacts(path);
@@ -181,8 +179,7 @@ private slots:
             pdf::writeImagePage(pages.at(i), single);
             const test::PdfFacts alone = test::readPdfFacts(single.data());
             const int contents = test::intEntry(page, "Contents").value_or(0);
-            const int singleContents = test::intEntry(
-                alone.objects.value(3).dictionary, "Contents").value_or(0);
+            const int singleContents = test::intEntry(alone.objects.value(3).dictionary, "Contents").value_or(0);
             QCOMPARE(test::decodedStream(facts.objects.value(contents)),
                      test::decodedStream(alone.objects.value(singleContents)));
             const QByteArray xobject = page.mid(page.indexOf("/Im0"));
@@ -191,8 +188,7 @@ private slots:
                      std::optional<int>(pages.at(i).width()));
         }
         QVERIFY_THROWS_EXCEPTION(pdf::PdfError, pdf::writeImagePages({}, env.path("none.pdf")));
-        QVERIFY_THROWS_EXCEPTION(pdf::PdfError,
-                                 pdf::writeImagePages({opaque, QImage()}, env.path("none.pdf")));
+        QVERIFY_THROWS_EXCEPTION(pdf::PdfError, pdf::writeImagePages({opaque, QImage()}, env.path("none.pdf")));
         QVERIFY(!QFileInfo::exists(env.path("none.pdf")));
     }
 

@@ -95,26 +95,26 @@ private slots:
         QTest::newRow("PNG") << png << QByteArray("png") << Problem::None << QSize(120, 80);
         QTest::newRow("JPEG") << jpeg << QByteArray("jpg") << Problem::None << QSize(120, 80);
         QTest::newRow("progressive JPEG") << progressive << QByteArray("jpg") << Problem::None << QSize(120, 80);
-        QTest::newRow("JPEG with bytes after its end") << jpeg + "trailing" << QByteArray("jpg") << Problem::None
-                                                       << QSize(120, 80);
+        QTest::newRow("JPEG with bytes after its end")
+            << jpeg + "trailing" << QByteArray("jpg") << Problem::None << QSize(120, 80);
         QTest::newRow("BMP") << bmp << QByteArray("bmp") << Problem::None << QSize(120, 80);
         QTest::newRow("PNG named .jpg") << png << QByteArray("jpg") << Problem::None << QSize(120, 80);
         QTest::newRow("PNG cut to half") << png.left(png.size() / 2) << QByteArray("png") << Problem::Damaged
                                          << QSize(120, 80);
-        QTest::newRow("PNG without its last byte") << png.chopped(1) << QByteArray("png") << Problem::Damaged
-                                                   << QSize(120, 80);
-        QTest::newRow("JPEG cut to a third") << jpeg.left(jpeg.size() / 3) << QByteArray("jpg") << Problem::Damaged
-                                             << QSize(120, 80);
-        QTest::newRow("JPEG without its end marker") << jpeg.chopped(2) << QByteArray("jpg") << Problem::Damaged
-                                                     << QSize(120, 80);
-        QTest::newRow("progressive JPEG cut short") << progressive.left(progressive.size() * 2 / 3)
-                                                    << QByteArray("jpg") << Problem::Damaged << QSize(120, 80);
+        QTest::newRow("PNG without its last byte")
+            << png.chopped(1) << QByteArray("png") << Problem::Damaged << QSize(120, 80);
+        QTest::newRow("JPEG cut to a third")
+            << jpeg.left(jpeg.size() / 3) << QByteArray("jpg") << Problem::Damaged << QSize(120, 80);
+        QTest::newRow("JPEG without its end marker")
+            << jpeg.chopped(2) << QByteArray("jpg") << Problem::Damaged << QSize(120, 80);
+        QTest::newRow("progressive JPEG cut short")
+            << progressive.left(progressive.size() * 2 / 3) << QByteArray("jpg") << Problem::Damaged << QSize(120, 80);
         QTest::newRow("BMP cut short") << bmp.left(bmp.size() / 2) << QByteArray("bmp") << Problem::Damaged
                                        << QSize(120, 80);
-        QTest::newRow("BMP without its last row byte") << bmp.chopped(1) << QByteArray("bmp") << Problem::Damaged
-                                                       << QSize(120, 80);
-        QTest::newRow("one pixel over the limit") << pngClaiming(10000, 5001) << QByteArray("png")
-                                                  << Problem::TooLarge << QSize(10000, 5001);
+        QTest::newRow("BMP without its last row byte")
+            << bmp.chopped(1) << QByteArray("bmp") << Problem::Damaged << QSize(120, 80);
+        QTest::newRow("one pixel over the limit")
+            << pngClaiming(10000, 5001) << QByteArray("png") << Problem::TooLarge << QSize(10000, 5001);
         QTest::newRow("30000 x 30000") << pngClaiming(30000, 30000) << QByteArray("png") << Problem::TooLarge
                                        << QSize(30000, 30000);
         QTest::newRow("text named .png") << QByteArray("not a picture at all") << QByteArray("png")
@@ -128,8 +128,8 @@ private slots:
         QFETCH(Problem, problem);
         QFETCH(QSize, fullSize);
         const int decodedBefore = picture::decodeCount();
-        const picture::Read read = picture::readScaled(file(bytes, extension.constData()), QSize(60, 60),
-                                                       Qt::KeepAspectRatio);
+        const picture::Read read =
+            picture::readScaled(file(bytes, extension.constData()), QSize(60, 60), Qt::KeepAspectRatio);
         QCOMPARE(read.problem, problem);
         QCOMPARE(read.image.isNull(), problem != Problem::None);
         if (fullSize.isValid())
@@ -144,7 +144,8 @@ private slots:
 
     void missingFile()
     {
-        const picture::Read read = picture::readScaled(m_env.path(QStringLiteral("gone.png")), QSize(), Qt::KeepAspectRatio);
+        const picture::Read read =
+            picture::readScaled(m_env.path(QStringLiteral("gone.png")), QSize(), Qt::KeepAspectRatio);
         QCOMPARE(read.problem, Problem::Missing);
     }
 
@@ -187,7 +188,8 @@ private slots:
         QCOMPARE(again.image, first.image);
         QCOMPARE(again.fullSize, QSize(300, 200));
 
-        QCOMPARE(picture::readScaled(path, QSize(150, 150), Qt::KeepAspectRatioByExpanding).image.size(), QSize(225, 150));
+        QCOMPARE(picture::readScaled(path, QSize(150, 150), Qt::KeepAspectRatioByExpanding).image.size(),
+                 QSize(225, 150));
         QCOMPARE(picture::decodeCount(), before + 2);
 
         // Another picture saved under the same name is read anew.

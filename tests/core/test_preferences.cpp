@@ -96,8 +96,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             pool.start([i] { prefs::setValue(QStringLiteral("design1_w%1").arg(i), i); });
         pool.waitForDone();
-        QTRY_VERIFY_WITH_TIMEOUT(fileText(env.preferencesFile()).contains(QStringLiteral("design1_w7=7")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(fileText(env.preferencesFile()).contains(QStringLiteral("design1_w7=7")), 5000);
         for (int i = 0; i < 7; ++i)
             QVERIFY(fileText(env.preferencesFile()).contains(QStringLiteral("design1_w%1=%1").arg(i)));
         prefs::useFile(env.preferencesFile()); // reopen from disk
@@ -124,10 +123,9 @@ private slots:
                                     << QStringLiteral("ROOT/192.168.1.5/Velmora_Clinic_Data/a.db");
         QTest::newRow("forward slashes") << QStringLiteral("//host/share/x.db")
                                          << QStringLiteral("ROOT/host/share/x.db");
-        QTest::newRow("local path unchanged") << QStringLiteral("/home/u/a.db")
-                                              << QStringLiteral("/home/u/a.db");
-        QTest::newRow("drive path unchanged") << QStringLiteral(R"(C:\Users\a.db)")
-                                              << QStringLiteral(R"(C:\Users\a.db)");
+        QTest::newRow("local path unchanged") << QStringLiteral("/home/u/a.db") << QStringLiteral("/home/u/a.db");
+        QTest::newRow("drive path unchanged")
+            << QStringLiteral(R"(C:\Users\a.db)") << QStringLiteral(R"(C:\Users\a.db)");
     }
     void uncPaths()
     {

@@ -75,25 +75,31 @@ private slots:
     {
         QTest::addColumn<QString>("patient");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Ahmad Wali" << "Ahmad Wali_1711300000123.pdf";
-        QTest::newRow("empty") << "" << "New_Patient_1711300000123.pdf";
-        QTest::newRow("slash colon question") << "a/b:c?d" << "a_b_c_d_1711300000123.pdf";
-        QTest::newRow("all nine") << "\\/:*?\"<>|" << "__________1711300000123.pdf";
-        QTest::newRow("blanks only") << "   " << "   _1711300000123.pdf";
-        QTest::newRow("pashto kept") << "احمد ولي" << "احمد ولي_1711300000123.pdf";
-        QTest::newRow("other punctuation kept") << "..#%&" << "..#%&_1711300000123.pdf";
+        QTest::newRow("plain") << "Ahmad Wali"
+                               << "Ahmad Wali_1711300000123.pdf";
+        QTest::newRow("empty") << ""
+                               << "New_Patient_1711300000123.pdf";
+        QTest::newRow("slash colon question") << "a/b:c?d"
+                                              << "a_b_c_d_1711300000123.pdf";
+        QTest::newRow("all nine") << "\\/:*?\"<>|"
+                                  << "__________1711300000123.pdf";
+        QTest::newRow("blanks only") << "   "
+                                     << "   _1711300000123.pdf";
+        QTest::newRow("pashto kept") << "احمد ولي"
+                                     << "احمد ولي_1711300000123.pdf";
+        QTest::newRow("other punctuation kept") << "..#%&"
+                                                << "..#%&_1711300000123.pdf";
         // Invisible format characters are left out: an override would turn the shown name
         // around ("fdp.exe_..."), marks and joiners hide in it.
-        QTest::newRow("right-to-left override")
-            << QStringLiteral("Ali\u202Eexe.pdf") << "Aliexe.pdf_1711300000123.pdf";
+        QTest::newRow("right-to-left override") << QStringLiteral("Ali\u202Eexe.pdf") << "Aliexe.pdf_1711300000123.pdf";
         QTest::newRow("marks, embeddings, isolates")
             << QStringLiteral("\u200EA\u200F\u202AB\u202BC\u202CD\u202DE\u2066F\u2067G\u2068H\u2069")
             << "ABCDEFGH_1711300000123.pdf";
         QTest::newRow("zero-width, byte-order and Arabic letter marks")
             << QStringLiteral("\uFEFF\u0627\u200B\u062D\u200C\u0645\u200D\u062F\u061C\u2060")
             << QStringLiteral("\u0627\u062D\u0645\u062F_1711300000123.pdf");
-        QTest::newRow("nothing but format characters") << QStringLiteral("\u202E\u200F\u2066")
-                                                     << "New_Patient_1711300000123.pdf";
+        QTest::newRow("nothing but format characters")
+            << QStringLiteral("\u202E\u200F\u2066") << "New_Patient_1711300000123.pdf";
         QTest::newRow("control characters and line separators")
             << QStringLiteral("a\tb\nc\rd\u0001e\u2028f\u2029g") << "a_b_c_d_e_f_g_1711300000123.pdf";
         QTest::newRow("letter outside the first plane kept")

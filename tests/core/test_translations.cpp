@@ -11,7 +11,10 @@ using namespace kavoru;
 
 namespace {
 
-QString sourceDir() { return qEnvironmentVariable("KAVORU_SOURCE_DIR"); }
+QString sourceDir()
+{
+    return qEnvironmentVariable("KAVORU_SOURCE_DIR");
+}
 
 // Keys the code looks up: tr("key") and KV_TR_KEY("key") for keys kept in tables.
 QSet<QString> keysUsedInCode()
@@ -19,8 +22,8 @@ QSet<QString> keysUsedInCode()
     QSet<QString> keys;
     static const QRegularExpression pattern(
         QStringLiteral(R"re((?:\btr|KV_TR_KEY)\(\s*(?:QStringLiteral\(\s*)?"([a-z0-9_]+)")re"));
-    QDirIterator it(sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(sourceDir() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (!file.open(QIODevice::ReadOnly))
@@ -134,12 +137,27 @@ private slots:
     {
         const QString engineText = QStringLiteral("database is locked (C:\\Clinic\\clinic.db)");
         const FailureCause causes[] = {
-            FailureCause::Unexpected, FailureCause::Busy, FailureCause::ReadOnly, FailureCause::DiskFull,
-            FailureCause::Damaged, FailureCause::NotAClinic, FailureCause::MissingColumn, FailureCause::CannotOpen,
-            FailureCause::ServerUnreachable, FailureCause::AccessDenied, FailureCause::NotFound,
-            FailureCause::FileAccess, FailureCause::FileFormat, FailureCause::EmptyFile, FailureCause::KeptReadOnly,
-            FailureCause::DatabaseMissing, FailureCause::WrongEncoding, FailureCause::TlsUnavailable,
-            FailureCause::CertificateUntrusted, FailureCause::CertificateChanged, FailureCause::ServerShuttingDown,
+            FailureCause::Unexpected,
+            FailureCause::Busy,
+            FailureCause::ReadOnly,
+            FailureCause::DiskFull,
+            FailureCause::Damaged,
+            FailureCause::NotAClinic,
+            FailureCause::MissingColumn,
+            FailureCause::CannotOpen,
+            FailureCause::ServerUnreachable,
+            FailureCause::AccessDenied,
+            FailureCause::NotFound,
+            FailureCause::FileAccess,
+            FailureCause::FileFormat,
+            FailureCause::EmptyFile,
+            FailureCause::KeptReadOnly,
+            FailureCause::DatabaseMissing,
+            FailureCause::WrongEncoding,
+            FailureCause::TlsUnavailable,
+            FailureCause::CertificateUntrusted,
+            FailureCause::CertificateChanged,
+            FailureCause::ServerShuttingDown,
         };
         // Latin words a translated text may hold: the names of file kinds.
         static const QRegularExpression latinWord(QStringLiteral("[A-Za-z][A-Za-z0-9-]*"));

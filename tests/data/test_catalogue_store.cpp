@@ -17,7 +17,11 @@ using namespace kavoru;
 
 namespace {
 
-enum class Kind { Categories, Medicines, Instructions };
+enum class Kind {
+    Categories,
+    Medicines,
+    Instructions
+};
 
 // The store's operations on one catalogue table, reduced to (id, text) rows.
 struct Ops {
@@ -295,16 +299,20 @@ private slots:
         QTest::addColumn<QString>("specialty");
         QTest::newRow("local names") << "INSERT INTO doctor_profile (name_local, name_en, specialty_local, "
                                         "specialty_en) VALUES ('ډاکټر احمد', 'Ahmad', 'ماشومان', 'Children')"
-                                     << true << "ډاکټر احمد" << "ماشومان";
+                                     << true << "ډاکټر احمد"
+                                     << "ماشومان";
         QTest::newRow("english names") << "INSERT INTO doctor_profile (name_en, specialty_en) VALUES "
                                           "('Ahmad', 'Children')"
-                                       << true << "Ahmad" << "Children";
-        QTest::newRow("no names") << "INSERT INTO doctor_profile (username) VALUES ('doc')" << true
-                                  << "ډاکټر" << "";
+                                       << true << "Ahmad"
+                                       << "Children";
+        QTest::newRow("no names") << "INSERT INTO doctor_profile (username) VALUES ('doc')" << true << "ډاکټر"
+                                  << "";
         QTest::newRow("first profile") << "INSERT INTO doctor_profile (id, name_en) VALUES (7, 'Later'), "
                                           "(3, 'First')"
-                                       << true << "First" << "";
-        QTest::newRow("no profile") << "" << false << "" << "";
+                                       << true << "First"
+                                       << "";
+        QTest::newRow("no profile") << "" << false << ""
+                                    << "";
     }
     void overview()
     {

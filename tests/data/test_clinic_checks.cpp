@@ -21,8 +21,7 @@ QString clinicWithMedicines(const QString &path, int medicines)
     test::createClinic(path, QStringLiteral("doctor"), QStringLiteral("secret"));
     db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
     db::Transaction transaction(connection);
-    db::Statement insert = connection.prepare(
-        QStringLiteral("INSERT INTO medicines (name_1, name_2) VALUES (?, ?)"));
+    db::Statement insert = connection.prepare(QStringLiteral("INSERT INTO medicines (name_1, name_2) VALUES (?, ?)"));
     for (int i = 1; i <= medicines; ++i) {
         insert.bind(1, QStringLiteral("Medicine %1").arg(i))
             .bind(2, QStringLiteral("Second name of medicine %1").arg(i))
@@ -117,8 +116,7 @@ private slots:
         // A second login the same day makes no second copy, even after a change.
         const QByteArray copied = fileHash(last.path);
         {
-            db::Connection connection =
-                db::Connection::open(clinic, db::Connection::Mode::OpenExisting);
+            db::Connection connection = db::Connection::open(clinic, db::Connection::Mode::OpenExisting);
             connection.exec(QStringLiteral("INSERT INTO medicines (name_1) VALUES ('new')"));
         }
         const data::BackupResult again = data::backupIfDue(clinic, folder, first.addDays(14));

@@ -23,24 +23,28 @@ namespace {
 QString clinicInUse(const QString &path)
 {
     test::createClinic(path, QStringLiteral("doctor"), QStringLiteral("pass word"));
-    const QString items = QStringLiteral(
-        "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, noon, "
-        "afternoon, night, frequency, timing, usage_instruction) VALUES ");
-    test::runSql(path, QStringLiteral(
-        "INSERT INTO categories (name) VALUES ('Antibiotics'), ('د درد ضد'), ('gone');"
-        "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1), "
-        "  ('پاراسیټامول', NULL, 2), ('ORS', '', NULL), ('Old', 'x', 3);"
-        "INSERT INTO usage_instructions (instruction_text) VALUES ('بعد از غذا'), (NULL), ('');"
-        "INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, complaint, parhez) VALUES "
-        "  ('زرمینه', '34', '', '1403/01/02', 'Flu', NULL, 'کم مالګه'), ('Ahmad', ' 07 ', NULL, NULL, NULL, NULL, NULL),"
-        "  ('deleted', NULL, NULL, NULL, NULL, NULL, NULL), ('last, deleted', NULL, NULL, NULL, NULL, NULL, NULL);"
-        "%1 (1, 'Amoxicillin', '500mg', '3', '1', '0', '0', '1', '1-0-0-1', 'After meal', 'له اوبو سره'),"
-        "  (1, 'ORS', NULL, '', NULL, NULL, NULL, NULL, NULL, NULL, NULL), (3, 'Stray', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
-        "  (2, 'Zinc', '20mg', '10', '1', '1', '1', '1', '1-1-1-1', NULL, NULL);"
-        "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Flu plan', 1), ('Gone', 3);"
-        "DELETE FROM prescriptions WHERE id IN (3, 4); DELETE FROM categories WHERE id = 3;"
-        "DELETE FROM usage_instructions WHERE id = 3")
-                           .arg(items));
+    const QString items =
+        QStringLiteral("INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, noon, "
+                       "afternoon, night, frequency, timing, usage_instruction) VALUES ");
+    test::runSql(
+        path,
+        QStringLiteral(
+            "INSERT INTO categories (name) VALUES ('Antibiotics'), ('د درد ضد'), ('gone');"
+            "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1), "
+            "  ('پاراسیټامول', NULL, 2), ('ORS', '', NULL), ('Old', 'x', 3);"
+            "INSERT INTO usage_instructions (instruction_text) VALUES ('بعد از غذا'), (NULL), ('');"
+            "INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, complaint, parhez) VALUES "
+            "  ('زرمینه', '34', '', '1403/01/02', 'Flu', NULL, 'کم مالګه'), ('Ahmad', ' 07 ', NULL, NULL, NULL, NULL, "
+            "NULL),"
+            "  ('deleted', NULL, NULL, NULL, NULL, NULL, NULL), ('last, deleted', NULL, NULL, NULL, NULL, NULL, NULL);"
+            "%1 (1, 'Amoxicillin', '500mg', '3', '1', '0', '0', '1', '1-0-0-1', 'After meal', 'له اوبو سره'),"
+            "  (1, 'ORS', NULL, '', NULL, NULL, NULL, NULL, NULL, NULL, NULL), (3, 'Stray', NULL, NULL, NULL, NULL, "
+            "NULL, NULL, NULL, NULL, NULL),"
+            "  (2, 'Zinc', '20mg', '10', '1', '1', '1', '1', '1-1-1-1', NULL, NULL);"
+            "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Flu plan', 1), ('Gone', 3);"
+            "DELETE FROM prescriptions WHERE id IN (3, 4); DELETE FROM categories WHERE id = 3;"
+            "DELETE FROM usage_instructions WHERE id = 3")
+            .arg(items));
     return path;
 }
 
@@ -49,14 +53,16 @@ QString clinicInUse(const QString &path)
 QString clinicWithNewestRows(const QString &path)
 {
     test::createClinic(path, QStringLiteral("doctor"), QStringLiteral("pass word"));
-    test::runSql(path, QStringLiteral(
-        "INSERT INTO categories (name) VALUES ('Antibiotics'), ('د درد ضد');"
-        "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1), ('ORS', NULL, 2);"
-        "INSERT INTO usage_instructions (instruction_text) VALUES ('بعد از غذا'), ('Before sleep');"
-        "INSERT INTO prescriptions (patient_name, diagnosis) VALUES ('زرمینه', 'Flu'), ('Ahmad', NULL);"
-        "INSERT INTO prescription_items (prescription_id, medicine_name, qty) VALUES (1, 'Amoxicillin', '3'), "
-        "  (1, 'ORS', '1'), (2, 'Zinc', '10');"
-        "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Flu plan', 1)"));
+    test::runSql(
+        path,
+        QStringLiteral(
+            "INSERT INTO categories (name) VALUES ('Antibiotics'), ('د درد ضد');"
+            "INSERT INTO medicines (name_1, name_2, category_id) VALUES ('Amoxicillin', 'Amoxil', 1), ('ORS', NULL, 2);"
+            "INSERT INTO usage_instructions (instruction_text) VALUES ('بعد از غذا'), ('Before sleep');"
+            "INSERT INTO prescriptions (patient_name, diagnosis) VALUES ('زرمینه', 'Flu'), ('Ahmad', NULL);"
+            "INSERT INTO prescription_items (prescription_id, medicine_name, qty) VALUES (1, 'Amoxicillin', '3'), "
+            "  (1, 'ORS', '1'), (2, 'Zinc', '10');"
+            "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Flu plan', 1)"));
     return path;
 }
 
@@ -99,7 +105,7 @@ private slots:
         QCOMPARE(moved.source, original);
         QCOMPARE(moved.target, original);
         QCOMPARE(data::clinicChecksums(server), original);
-        QCOMPARE(data::clinicChecksums(file), original); // the file was only read
+        QCOMPARE(data::clinicChecksums(file), original);              // the file was only read
         QCOMPARE(progress.last(), qint64(1 + 2 + 4 + 2 + 2 + 2 + 4)); // every row counted
         QCOMPARE(progress.at(progress.size() - 2), progress.last());
 
@@ -136,8 +142,8 @@ private slots:
     void moveThenWriteEveryTable()
     {
         QFETCH(bool, toServer);
-        const QString source = clinicWithNewestRows(toServer ? m_env->path(QStringLiteral("clinic.db"))
-                                                             : test::newServerDatabase(*m_env));
+        const QString source =
+            clinicWithNewestRows(toServer ? m_env->path(QStringLiteral("clinic.db")) : test::newServerDatabase(*m_env));
         const QString target = toServer ? test::newServerDatabase(*m_env) : m_env->path(QStringLiteral("back.db"));
         const data::TransferOutcome moved =
             toServer ? data::copyClinic(source, target) : data::writeClinicFile(source, target);
@@ -146,8 +152,8 @@ private slots:
         const StorageRules &rules = test::designRules(2).storage;
         const QList<MedicineLine> lines{line(QStringLiteral("Paracetamol"), QStringLiteral("2")),
                                         line(QStringLiteral("پاراسیټامول"), QStringLiteral("1"))};
-        const qint64 id = PrescriptionStore::save(target, rules, std::nullopt,
-                                                  test::patientFields(QStringLiteral("new")), lines);
+        const qint64 id =
+            PrescriptionStore::save(target, rules, std::nullopt, test::patientFields(QStringLiteral("new")), lines);
         QCOMPARE(id, 3);
         const QList<MedicineLine> stored = PrescriptionStore::load(target, rules, 3).prescription->lines;
         QCOMPARE(stored.size(), 2);
@@ -173,13 +179,13 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("named");
-        QTest::newRow("a table with rows") << QStringLiteral(
-            "CREATE TABLE invoices (id BIGINT PRIMARY KEY, total TEXT); "
-            "INSERT INTO invoices VALUES (1, '10'), (2, '20')") << QStringLiteral("invoices");
+        QTest::newRow("a table with rows")
+            << QStringLiteral("CREATE TABLE invoices (id BIGINT PRIMARY KEY, total TEXT); "
+                              "INSERT INTO invoices VALUES (1, '10'), (2, '20')")
+            << QStringLiteral("invoices");
         QTest::newRow("an empty table") << QStringLiteral("CREATE TABLE invoices (id BIGINT)")
                                         << QStringLiteral("invoices");
-        QTest::newRow("a view") << QStringLiteral("CREATE VIEW totals AS SELECT 1 AS one")
-                                << QStringLiteral("totals");
+        QTest::newRow("a view") << QStringLiteral("CREATE VIEW totals AS SELECT 1 AS one") << QStringLiteral("totals");
         QTest::newRow("a clinic's table name in another schema")
             << QStringLiteral("CREATE SCHEMA billing; CREATE TABLE billing.medicines (id BIGINT)")
             << QStringLiteral("billing.medicines");

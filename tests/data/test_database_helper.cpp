@@ -35,10 +35,13 @@ QStringList tables(db::Connection &c)
 }
 
 const QStringList kAllTables = {
-    QStringLiteral("categories"),         QStringLiteral("doctor_profile"),
-    QStringLiteral("medicines"),          QStringLiteral("patients"),
+    QStringLiteral("categories"),
+    QStringLiteral("doctor_profile"),
+    QStringLiteral("medicines"),
+    QStringLiteral("patients"),
     QStringLiteral("prescription_items"),
-    QStringLiteral("prescriptions"),      QStringLiteral("special_prescriptions"),
+    QStringLiteral("prescriptions"),
+    QStringLiteral("special_prescriptions"),
     QStringLiteral("usage_instructions"),
 };
 
@@ -93,10 +96,10 @@ private slots:
     {
         test::TestEnvironment env;
         const QString path = env.path(QStringLiteral("old.db"));
-        makeRawDatabase(path, QStringLiteral(
-            "CREATE TABLE prescriptions (id INTEGER PRIMARY KEY AUTOINCREMENT, patient_name TEXT);"
-            "INSERT INTO prescriptions (patient_name) VALUES ('Gul');"
-            "PRAGMA user_version = 1;"));
+        makeRawDatabase(
+            path, QStringLiteral("CREATE TABLE prescriptions (id INTEGER PRIMARY KEY AUTOINCREMENT, patient_name TEXT);"
+                                 "INSERT INTO prescriptions (patient_name) VALUES ('Gul');"
+                                 "PRAGMA user_version = 1;"));
         db::Connection c = DatabaseHelper::openClinicDatabase(path);
         QCOMPARE(tables(c), (QStringList{QStringLiteral("patients"), QStringLiteral("prescription_items"),
                                          QStringLiteral("prescriptions")}));
@@ -112,9 +115,9 @@ private slots:
     {
         test::TestEnvironment env;
         const QString path = env.path(QStringLiteral("partial.db"));
-        makeRawDatabase(path, QStringLiteral(
-            "CREATE TABLE medicines (id INTEGER PRIMARY KEY, name_1 TEXT, odd_column TEXT);"
-            "INSERT INTO medicines (name_1, odd_column) VALUES ('Amoxicillin', 'x');"));
+        makeRawDatabase(path,
+                        QStringLiteral("CREATE TABLE medicines (id INTEGER PRIMARY KEY, name_1 TEXT, odd_column TEXT);"
+                                       "INSERT INTO medicines (name_1, odd_column) VALUES ('Amoxicillin', 'x');"));
         db::Connection c = DatabaseHelper::openClinicDatabase(path);
         QCOMPARE(tables(c), kAllTables);
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines WHERE odd_column = 'x'")), 1);
@@ -214,11 +217,14 @@ private slots:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("ok");
-        for (const auto &[engine, name] : {std::pair(test::Engine::File, "file"), std::pair(test::Engine::Server, "server")}) {
-            QTest::addRow("%s: right", name) << engine << QStringLiteral("Admin") << QStringLiteral("s3cret پاس") << true;
+        for (const auto &[engine, name] :
+             {std::pair(test::Engine::File, "file"), std::pair(test::Engine::Server, "server")}) {
+            QTest::addRow("%s: right", name)
+                << engine << QStringLiteral("Admin") << QStringLiteral("s3cret پاس") << true;
             QTest::addRow("%s: user name case differs", name)
                 << engine << QStringLiteral("admin") << QStringLiteral("s3cret پاس") << false;
-            QTest::addRow("%s: wrong password", name) << engine << QStringLiteral("Admin") << QStringLiteral("s3cret") << false;
+            QTest::addRow("%s: wrong password", name)
+                << engine << QStringLiteral("Admin") << QStringLiteral("s3cret") << false;
             QTest::addRow("%s: empty", name) << engine << QString() << QString() << false;
             QTest::addRow("%s: injection text", name)
                 << engine << QStringLiteral("' OR '1'='1") << QStringLiteral("' OR '1'='1") << false;
@@ -266,7 +272,8 @@ private slots:
         const QString hostile = QStringLiteral("pbkdf2-sha256$2000000000$c2FsdA==$a2V5");
         {
             db::Connection c = DatabaseHelper::openClinicDatabase(path);
-            db::Statement s = c.prepare(QStringLiteral("INSERT INTO doctor_profile (username, password) VALUES (?, ?)"));
+            db::Statement s =
+                c.prepare(QStringLiteral("INSERT INTO doctor_profile (username, password) VALUES (?, ?)"));
             s.bind(1, QStringLiteral("doc")).bind(2, hostile).run();
         }
         QVERIFY(!DatabaseHelper::verifyLogin(path, QStringLiteral("doc"), QStringLiteral("anything")));
@@ -326,8 +333,8 @@ private slots:
     void busyWaitIsAnnouncedAndStopped()
     {
         test::TestEnvironment env;
-        const QString path = test::createClinic(env.path(QStringLiteral("busy.db")), QStringLiteral("doc"),
-                                                QStringLiteral("pw"));
+        const QString path =
+            test::createClinic(env.path(QStringLiteral("busy.db")), QStringLiteral("doc"), QStringLiteral("pw"));
         db::BusyPolicy policy;
         policy.busyTimeoutMs = 300;
         policy.retryBudgetMs = 60000;
@@ -381,8 +388,8 @@ private slots:
     void keptReadOnlyRefusesWrites()
     {
         test::TestEnvironment env;
-        const QString path = test::createClinic(env.path(QStringLiteral("kept.db")), QStringLiteral("doc"),
-                                                QStringLiteral("pw"));
+        const QString path =
+            test::createClinic(env.path(QStringLiteral("kept.db")), QStringLiteral("doc"), QStringLiteral("pw"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
@@ -393,9 +400,8 @@ private slots:
             db::Connection c = DatabaseHelper::openClinicDatabase(path);
             QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM doctor_profile")), 1);
             try {
-                db::writeTransaction(c, [](db::Connection &w) {
-                    w.exec(QStringLiteral("INSERT INTO categories (name) VALUES ('x')"));
-                });
+                db::writeTransaction(
+                    c, [](db::Connection &w) { w.exec(QStringLiteral("INSERT INTO categories (name) VALUES ('x')")); });
                 QFAIL("a write went into a clinic kept read-only");
             } catch (const DbError &e) {
                 QCOMPARE(e.cause(), FailureCause::KeptReadOnly);
@@ -416,9 +422,8 @@ private slots:
         test::TestEnvironment env;
         test::createClinic(env.path(QStringLiteral("network/192.168.1.20/Velmora_Clinic_Data/clinic.db")),
                            QStringLiteral("doc"), QStringLiteral("pw"));
-        QVERIFY(DatabaseHelper::verifyLogin(
-            QStringLiteral(R"(\\192.168.1.20\Velmora_Clinic_Data\clinic.db)"), QStringLiteral("doc"),
-            QStringLiteral("pw")));
+        QVERIFY(DatabaseHelper::verifyLogin(QStringLiteral(R"(\\192.168.1.20\Velmora_Clinic_Data\clinic.db)"),
+                                            QStringLiteral("doc"), QStringLiteral("pw")));
     }
 
     // A second connection waits for another one's write instead of failing at once.
@@ -457,7 +462,10 @@ private slots:
             c.exec(QStringLiteral("UPDATE clinic_schema SET version = 1; DROP TABLE prescription_items"));
         }
         db::Connection c = DatabaseHelper::openClinicDatabase(url);
-        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM clinic_schema WHERE version = %1").arg(schema::kSchemaVersion)), 1);
+        QCOMPARE(
+            c.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM clinic_schema WHERE version = %1").arg(schema::kSchemaVersion)),
+            1);
         QCOMPARE(tables(c), kAllTables);
         // Ids start at 1 and are handed out once, deleted or not.
         db::Statement insert = c.prepareInsert(QStringLiteral("INSERT INTO categories (name) VALUES (?)"));

@@ -19,13 +19,20 @@ using namespace kavoru;
 
 namespace {
 
-enum class Subject { Category, Medicine, Instruction, Special, Profile, Prescription };
+enum class Subject {
+    Category,
+    Medicine,
+    Instruction,
+    Special,
+    Profile,
+    Prescription
+};
 
 // What the other computer does between this computer's load and its save.
 enum class OtherWrite {
     Nothing,
-    SavedByThisProgram,  // its own checked save, stamped
-    SavedSameText,       // its save stored the text that was loaded
+    SavedByThisProgram,    // its own checked save, stamped
+    SavedSameText,         // its save stored the text that was loaded
     ChangedByOlderProgram, // a plain UPDATE that leaves the stamp as it was
     Deleted,
 };
@@ -35,7 +42,7 @@ using PreparedSave = std::function<db::EditResult(const QString &text)>;
 
 struct Ops {
     QString table;
-    QString column; // the edited text column
+    QString column;                                 // the edited text column
     std::function<qint64(const QString &path)> add; // a row whose edited text is "first"
     std::function<PreparedSave(const QString &path, qint64 id)> load;
     // The save over the row a conflict found.
@@ -58,18 +65,20 @@ Ops opsFor(Subject subject)
                 [](const QString &path, qint64 id) -> PreparedSave {
                     for (const Category &c : CatalogueStore::loadCategories(path))
                         if (c.id == id)
-                            return [path, c](const QString &text) { return CatalogueStore::updateCategory(path, c, text); };
+                            return [path, c](const QString &text) {
+                                return CatalogueStore::updateCategory(path, c, text);
+                            };
                     return {};
                 },
                 [](const QString &path, const db::RowConflict &conflict, const QString &text) {
-                    return CatalogueStore::updateCategory(path, CatalogueStore::categoryOf(conflict.id, conflict.theirs),
-                                                          text);
+                    return CatalogueStore::updateCategory(
+                        path, CatalogueStore::categoryOf(conflict.id, conflict.theirs), text);
                 }};
     case Subject::Medicine:
         return {QStringLiteral("medicines"), QStringLiteral("name_1"),
                 [](const QString &path) {
-                    return CatalogueStore::addMedicine(path, Medicine{0, QStringLiteral("first"), QStringLiteral("second"),
-                                                                      std::nullopt})
+                    return CatalogueStore::addMedicine(
+                               path, Medicine{0, QStringLiteral("first"), QStringLiteral("second"), std::nullopt})
                         .id;
                 },
                 [](const QString &path, qint64 id) -> PreparedSave {
@@ -111,14 +120,16 @@ Ops opsFor(Subject subject)
                 [](const QString &path, qint64 id) -> PreparedSave {
                     for (const SpecialEntry &e : PrescriptionsStore::loadSpecialEntries(path))
                         if (e.specialId == id)
-                            return [path, e](const QString &text) { return PrescriptionsStore::renameSpecial(path, e, text); };
+                            return [path, e](const QString &text) {
+                                return PrescriptionsStore::renameSpecial(path, e, text);
+                            };
                     return {};
                 },
                 [](const QString &path, const db::RowConflict &conflict, const QString &text) {
                     SpecialEntry loaded;
                     loaded.specialId = conflict.id;
-                    return PrescriptionsStore::renameSpecial(path, PrescriptionsStore::specialOf(loaded, conflict.theirs),
-                                                             text);
+                    return PrescriptionsStore::renameSpecial(
+                        path, PrescriptionsStore::specialOf(loaded, conflict.theirs), text);
                 }};
     case Subject::Prescription: {
         // An opened prescription of Design Two: its diagnosis is the edited text, its line
@@ -135,7 +146,8 @@ Ops opsFor(Subject subject)
         const QList<MedicineLine> lines{line};
         Ops ops{QStringLiteral("prescriptions"), QStringLiteral("diagnosis"),
                 [=, &rules](const QString &path) {
-                    return PrescriptionStore::save(path, rules, std::nullopt, fieldsWith(QStringLiteral("first")), lines);
+                    return PrescriptionStore::save(path, rules, std::nullopt, fieldsWith(QStringLiteral("first")),
+                                                   lines);
                 },
                 [=, &rules](const QString &path, qint64 id) -> PreparedSave {
                     const PrescriptionData data = PrescriptionStore::load(path, rules, id);
@@ -159,10 +171,10 @@ Ops opsFor(Subject subject)
     }
     return {QStringLiteral("doctor_profile"), QStringLiteral("name_en"),
             [](const QString &path) {
-                const db::EditResult result = ProfileStore::saveProfile(
-                    path, std::nullopt,
-                    ProfileTexts{QStringLiteral("first"), QStringLiteral("ډاکټر"), QString(), QString(),
-                                 QStringLiteral("0700"), QString()});
+                const db::EditResult result =
+                    ProfileStore::saveProfile(path, std::nullopt,
+                                              ProfileTexts{QStringLiteral("first"), QStringLiteral("ډاکټر"), QString(),
+                                                           QString(), QStringLiteral("0700"), QString()});
                 return result ? qint64(-1) : ProfileStore::loadFirst(path)->id;
             },
             [](const QString &path, qint64) -> PreparedSave {
@@ -197,10 +209,7 @@ class TestEditConflicts : public QObject
     std::unique_ptr<test::TestEnvironment> m_env;
     int m_files = 0;
 
-    QString freshClinic()
-    {
-        return test::freshClinic(*m_env, QStringLiteral("clinic%1.db").arg(++m_files));
-    }
+    QString freshClinic() { return test::freshClinic(*m_env, QStringLiteral("clinic%1.db").arg(++m_files)); }
 
 private slots:
     void initTestCase_data() { test::addEngineRows(); }
@@ -224,9 +233,8 @@ private slots:
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<bool>("whenKnown");
         const std::pair<const char *, Subject> subjects[] = {
-            {"category", Subject::Category},   {"medicine", Subject::Medicine},
-            {"instruction", Subject::Instruction}, {"special", Subject::Special},
-            {"profile", Subject::Profile},     {"prescription", Subject::Prescription},
+            {"category", Subject::Category}, {"medicine", Subject::Medicine}, {"instruction", Subject::Instruction},
+            {"special", Subject::Special},   {"profile", Subject::Profile},   {"prescription", Subject::Prescription},
         };
         for (const auto &entry : subjects) {
             const char *name = entry.first;
@@ -267,7 +275,8 @@ private slots:
             QVERIFY(!ops.load(path, id)(QStringLiteral("first")));
             break;
         case OtherWrite::ChangedByOlderProgram:
-            test::runSql(path, QStringLiteral("UPDATE %1 SET %2 = 'theirs' WHERE id = %3").arg(ops.table, ops.column).arg(id));
+            test::runSql(
+                path, QStringLiteral("UPDATE %1 SET %2 = 'theirs' WHERE id = %3").arg(ops.table, ops.column).arg(id));
             break;
         case OtherWrite::Deleted:
             test::runSql(path, QStringLiteral("DELETE FROM %1 WHERE id = %2").arg(ops.table).arg(id));
@@ -359,11 +368,13 @@ private slots:
         QTest::addColumn<bool>("linesChanged");
         QTest::addColumn<bool>("deleted");
         QTest::newRow("untouched") << QString() << false << false << false;
-        QTest::newRow("a line's dose") << QStringLiteral("UPDATE prescription_items SET qty = '3' WHERE medicine_name = 'B'")
+        QTest::newRow("a line's dose") << QStringLiteral(
+            "UPDATE prescription_items SET qty = '3' WHERE medicine_name = 'B'")
                                        << false << true << false;
-        QTest::newRow("a line added") << QStringLiteral("INSERT INTO prescription_items (prescription_id, medicine_name, qty) "
-                                                        "VALUES (1, 'C', '1')")
-                                      << false << true << false;
+        QTest::newRow("a line added") << QStringLiteral(
+            "INSERT INTO prescription_items (prescription_id, medicine_name, qty) "
+            "VALUES (1, 'C', '1')") << false
+                                      << true << false;
         QTest::newRow("the lines written again in another order")
             << QStringLiteral("DELETE FROM prescription_items WHERE prescription_id = 1;"
                               "INSERT INTO prescription_items (prescription_id, medicine_name, qty) VALUES "
@@ -374,9 +385,10 @@ private slots:
                               "INSERT INTO prescription_items (prescription_id, medicine_name, qty) VALUES "
                               "(1, 'A', '1'), (1, 'B', '2')")
             << false << false << false;
-        QTest::newRow("another prescription's line") << QStringLiteral("INSERT INTO prescription_items (prescription_id, "
-                                                                       "medicine_name) VALUES (2, 'Z')")
-                                                     << false << false << false;
+        QTest::newRow("another prescription's line")
+            << QStringLiteral("INSERT INTO prescription_items (prescription_id, "
+                              "medicine_name) VALUES (2, 'Z')")
+            << false << false << false;
         QTest::newRow("the diagnosis") << QStringLiteral("UPDATE prescriptions SET diagnosis = 'flu' WHERE id = 1")
                                        << true << false << false;
         QTest::newRow("both") << QStringLiteral("UPDATE prescriptions SET diagnosis = 'flu' WHERE id = 1;"
@@ -400,9 +412,8 @@ private slots:
                                    {QLatin1StringView("medicine_name"), QLatin1StringView("qty")});
         const auto check = [&](const db::RowVersion &loaded, const db::LoadedLines &loadedLines) {
             db::Connection c = DatabaseHelper::openDatabase(path);
-            return db::writeTransaction(c, [&](db::Connection &tx) {
-                return db::verifyWithLines(tx, row, 1, loaded, lines, loadedLines);
-            });
+            return db::writeTransaction(
+                c, [&](db::Connection &tx) { return db::verifyWithLines(tx, row, 1, loaded, lines, loadedLines); });
         };
         db::RowVersion loaded;
         db::LoadedLines loadedLines;
@@ -513,7 +524,8 @@ private slots:
     {
         const QString path = freshClinic();
         QVERIFY(!ProfileStore::loadFirst(path));
-        QVERIFY(!ProfileStore::saveProfile(path, std::nullopt, ProfileTexts{QStringLiteral("Dr. A"), {}, {}, {}, {}, {}}));
+        QVERIFY(
+            !ProfileStore::saveProfile(path, std::nullopt, ProfileTexts{QStringLiteral("Dr. A"), {}, {}, {}, {}, {}}));
         const db::EditResult result =
             ProfileStore::saveProfile(path, std::nullopt, ProfileTexts{QStringLiteral("Dr. B"), {}, {}, {}, {}, {}});
         QVERIFY(result);

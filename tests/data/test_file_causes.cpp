@@ -68,12 +68,12 @@ private slots:
         QSKIP("the file size limit that plays a full disk is Linux's");
 #else
         test::TestEnvironment env;
-        const QString db = test::createClinic(env.path(QStringLiteral("clinic.db")), QStringLiteral("doctor"),
-                                              QStringLiteral("pw"));
+        const QString db =
+            test::createClinic(env.path(QStringLiteral("clinic.db")), QStringLiteral("doctor"), QStringLiteral("pw"));
         QByteArray csv = "name_1,name_2,category_name\n";
         for (int i = 0; i < 100000; ++i)
             csv += "Medicine " + QByteArray::number(i) + ",Brand " + QByteArray::number(i) + ",Category "
-                + QByteArray::number(i % 50) + "\n";
+                   + QByteArray::number(i % 50) + "\n";
         const QString file = env.path(QStringLiteral("medicines.csv"));
         test::writeFile(file, csv);
         i18n::setLanguage(QStringLiteral("fa"), false);
@@ -107,8 +107,8 @@ private slots:
             QSKIP("root writes into read-only folders");
         test::TestEnvironment env;
         const QString folder = env.path(QStringLiteral("share"));
-        const QString db = test::createClinic(folder + QStringLiteral("/clinic.db"), QStringLiteral("doctor"),
-                                              QStringLiteral("pw"));
+        const QString db =
+            test::createClinic(folder + QStringLiteral("/clinic.db"), QStringLiteral("doctor"), QStringLiteral("pw"));
         CatalogueStore::addCategory(db, QStringLiteral("before"));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         const std::optional<Failure> failure =

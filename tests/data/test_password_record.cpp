@@ -19,10 +19,12 @@ private slots:
         QTest::newRow("1 iteration") << QByteArray("password") << QByteArray("salt") << 1
                                      << QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
         QTest::newRow("4096 iterations") << QByteArray("password") << QByteArray("salt") << 4096
-                                         << QByteArray("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+                                         << QByteArray(
+                                                "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
         QTest::newRow("rfc7914 passwd") << QByteArray("passwd") << QByteArray("salt") << 1
-                                        << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
-                                                      "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+                                        << QByteArray(
+                                               "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                                               "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
     }
     void pbkdf2Vectors()
     {
@@ -30,8 +32,8 @@ private slots:
         QFETCH(QByteArray, salt);
         QFETCH(int, iterations);
         QFETCH(QByteArray, expectedHex);
-        const QByteArray key = password::pbkdf2Sha256(password, salt, iterations,
-                                                      static_cast<int>(expectedHex.size() / 2));
+        const QByteArray key =
+            password::pbkdf2Sha256(password, salt, iterations, static_cast<int>(expectedHex.size() / 2));
         QCOMPARE(key.toHex(), expectedHex);
     }
 
@@ -63,13 +65,12 @@ private slots:
         QTest::addColumn<bool>("matches");
         QTest::addColumn<bool>("plain");
         const QString salt = QString::fromLatin1(QByteArray("0123456789abcdef").toBase64());
-        const QString key = QString::fromLatin1(
-            password::pbkdf2Sha256("secret", "0123456789abcdef", 1000, 32).toBase64());
-        QTest::newRow("low-count record") << QStringLiteral("pbkdf2-sha256$1000$%1$%2").arg(salt, key)
-                                          << QStringLiteral("secret") << true << false;
+        const QString key =
+            QString::fromLatin1(password::pbkdf2Sha256("secret", "0123456789abcdef", 1000, 32).toBase64());
+        QTest::newRow("low-count record")
+            << QStringLiteral("pbkdf2-sha256$1000$%1$%2").arg(salt, key) << QStringLiteral("secret") << true << false;
         QTest::newRow("low-count record, wrong password")
-            << QStringLiteral("pbkdf2-sha256$1000$%1$%2").arg(salt, key) << QStringLiteral("Secret")
-            << false << false;
+            << QStringLiteral("pbkdf2-sha256$1000$%1$%2").arg(salt, key) << QStringLiteral("Secret") << false << false;
         QTest::newRow("plain text") << QStringLiteral("1234") << QStringLiteral("1234") << true << true;
         QTest::newRow("plain text, case differs") << QStringLiteral("abc") << QStringLiteral("ABC") << false << true;
         QTest::newRow("empty stored") << QString() << QString() << false << false;
@@ -80,14 +81,14 @@ private slots:
                                     << QStringLiteral("secret") << false << true;
         QTest::newRow("negative count") << QStringLiteral("pbkdf2-sha256$-5$%1$%2").arg(salt, key)
                                         << QStringLiteral("secret") << false << true;
-        QTest::newRow("bad base64") << QStringLiteral("pbkdf2-sha256$1000$@@@$%1").arg(key)
-                                    << QStringLiteral("secret") << false << true;
-        QTest::newRow("empty key") << QStringLiteral("pbkdf2-sha256$1000$%1$").arg(salt)
-                                   << QStringLiteral("secret") << false << true;
-        QTest::newRow("three fields") << QStringLiteral("pbkdf2-sha256$1000$%1").arg(salt)
-                                      << QStringLiteral("secret") << false << true;
-        QTest::newRow("other scheme") << QStringLiteral("bcrypt$1000$%1$%2").arg(salt, key)
-                                      << QStringLiteral("secret") << false << true;
+        QTest::newRow("bad base64") << QStringLiteral("pbkdf2-sha256$1000$@@@$%1").arg(key) << QStringLiteral("secret")
+                                    << false << true;
+        QTest::newRow("empty key") << QStringLiteral("pbkdf2-sha256$1000$%1$").arg(salt) << QStringLiteral("secret")
+                                   << false << true;
+        QTest::newRow("three fields") << QStringLiteral("pbkdf2-sha256$1000$%1").arg(salt) << QStringLiteral("secret")
+                                      << false << true;
+        QTest::newRow("other scheme") << QStringLiteral("bcrypt$1000$%1$%2").arg(salt, key) << QStringLiteral("secret")
+                                      << false << true;
     }
     void storedValues()
     {

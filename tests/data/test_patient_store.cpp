@@ -14,7 +14,10 @@ using namespace kavoru;
 
 namespace {
 
-db::Connection openDb(const QString &path) { return db::Connection::open(path, db::Connection::Mode::OpenExisting); }
+db::Connection openDb(const QString &path)
+{
+    return db::Connection::open(path, db::Connection::Mode::OpenExisting);
+}
 
 qint64 storedVersion(const QString &path)
 {
@@ -26,9 +29,10 @@ qint64 storedVersion(const QString &path)
 // What the previous program does when it opens the clinic: its version replaces the newer one.
 void setVersion(const QString &path, int version)
 {
-    test::runSql(path, db::isServerPath(path)
-                           ? QStringLiteral("DELETE FROM clinic_schema; INSERT INTO clinic_schema VALUES (%1)").arg(version)
-                           : QStringLiteral("PRAGMA user_version = %1").arg(version));
+    test::runSql(path,
+                 db::isServerPath(path)
+                     ? QStringLiteral("DELETE FROM clinic_schema; INSERT INTO clinic_schema VALUES (%1)").arg(version)
+                     : QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
 // A clinic as the previous program made it: the seven tables of version 1, no patients.
@@ -68,7 +72,10 @@ QStringList links(const QString &path)
     return out;
 }
 
-qint64 count(const QString &path, const QString &sql) { return openDb(path).scalar(sql); }
+qint64 count(const QString &path, const QString &sql)
+{
+    return openDb(path).scalar(sql);
+}
 
 QList<qint64> idsOf(const QList<PrescriptionListRow> &rows)
 {
@@ -98,23 +105,25 @@ private slots:
     void previousClinicGetsOnePatientPerName()
     {
         const QString path = previousClinic(m_env, nextName());
-        test::runSql(path, QStringLiteral(
-            "INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis) VALUES "
-            "('Mohammad Nabi', '7', '22', '2026-01-10', 'Otitis media'), "
-            "('Mohammad Nabi', '64', '81', '2026-02-01', 'Hypertension'), "
-            "('mohammad nabi', '7', '22', '2026-03-05', 'Otitis media'), "
-            "('زرمینه', '30', '', '2026-03-06', 'تبه'), (NULL, NULL, NULL, NULL, NULL), ('  ', '', '', '', '')"));
+        test::runSql(
+            path,
+            QStringLiteral(
+                "INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis) VALUES "
+                "('Mohammad Nabi', '7', '22', '2026-01-10', 'Otitis media'), "
+                "('Mohammad Nabi', '64', '81', '2026-02-01', 'Hypertension'), "
+                "('mohammad nabi', '7', '22', '2026-03-05', 'Otitis media'), "
+                "('زرمینه', '30', '', '2026-03-06', 'تبه'), (NULL, NULL, NULL, NULL, NULL), ('  ', '', '', '', '')"));
         const QStringList before = QDir(data::backupsFolder()).entryList(QDir::Files);
 
         DatabaseHelper::openClinicDatabase(path);
 
         QCOMPARE(storedVersion(path), qint64(schema::kSchemaVersion));
         const QStringList linked = links(path);
-        QCOMPARE(linked, (QStringList{QStringLiteral("Mohammad Nabi -> Mohammad Nabi#1"),
-                                      QStringLiteral("Mohammad Nabi -> Mohammad Nabi#1"),
-                                      QStringLiteral("mohammad nabi -> mohammad nabi#2"),
-                                      QStringLiteral("زرمینه -> زرمینه#3"), QStringLiteral("<null> -> -"),
-                                      QStringLiteral("   -> -")}));
+        QCOMPARE(linked,
+                 (QStringList{QStringLiteral("Mohammad Nabi -> Mohammad Nabi#1"),
+                              QStringLiteral("Mohammad Nabi -> Mohammad Nabi#1"),
+                              QStringLiteral("mohammad nabi -> mohammad nabi#2"), QStringLiteral("زرمینه -> زرمینه#3"),
+                              QStringLiteral("<null> -> -"), QStringLiteral("   -> -")}));
         QCOMPARE(PatientStore::load(path, 2)->fileNumber, QStringLiteral("2"));
         QCOMPARE(QDir(data::backupsFolder()).entryList(QDir::Files).size(), before.size() + 1);
 
@@ -145,11 +154,13 @@ private slots:
         const qint64 her = PatientStore::create(path, zarmina);
 
         // The previous program's own statements, which name only the columns it knows.
-        test::runSql(path, QStringLiteral(
-            "INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, bp, temperature, br, "
-            "rr, spo2, complaint, parhez) VALUES "
-            "('زرمینه', '30', '', '2026-04-01', 'x', '', '', '', '', '', '', ''), "
-            "('Mohammad Nabi', '7', '23', '2026-04-02', 'y', '', '', '', '', '', '', '')"));
+        test::runSql(
+            path,
+            QStringLiteral(
+                "INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, bp, temperature, br, "
+                "rr, spo2, complaint, parhez) VALUES "
+                "('زرمینه', '30', '', '2026-04-01', 'x', '', '', '', '', '', '', ''), "
+                "('Mohammad Nabi', '7', '23', '2026-04-02', 'y', '', '', '', '', '', '', '')"));
         setVersion(path, 1);
         {
             db::Connection c = openDb(path);
@@ -213,12 +224,13 @@ private slots:
         nabi.birthYear = 1962;
         nabi.fileNumber = QStringLiteral("A-17");
         const qint64 man = PatientStore::create(path, nabi);
-        test::runSql(path, QStringLiteral("INSERT INTO prescriptions (patient_name, age, weight, diagnosis, patient_id) "
-                                          "VALUES ('Mohammad Nabi', '7', '22', 'Otitis media', %1), "
-                                          "('Mohammad Nabi', '64', '81', 'Hypertension', %2), "
-                                          "('Mohammad Nabi', '7', '', 'Follow-up', %1)")
-                               .arg(boy)
-                               .arg(man));
+        test::runSql(path,
+                     QStringLiteral("INSERT INTO prescriptions (patient_name, age, weight, diagnosis, patient_id) "
+                                    "VALUES ('Mohammad Nabi', '7', '22', 'Otitis media', %1), "
+                                    "('Mohammad Nabi', '64', '81', 'Hypertension', %2), "
+                                    "('Mohammad Nabi', '7', '', 'Follow-up', %1)")
+                         .arg(boy)
+                         .arg(man));
 
         QCOMPARE(idsOf(PatientStore::history(path, boy)), (QList<qint64>{3, 1}));
         QCOMPARE(idsOf(PatientStore::history(path, man)), (QList<qint64>{2}));
@@ -243,8 +255,8 @@ private slots:
         QTest::newRow("father's name") << QStringLiteral("gul") << QStringList{QStringLiteral("Mohammad Nabi")};
         QTest::newRow("Pashto") << QStringLiteral("زرم") << QStringList{QStringLiteral("زرمینه")};
         // Typed with an Arabic keyboard's yeh: "زرمين".
-        QTest::newRow("Arabic yeh for the Dari one") << QStringLiteral("\u0632\u0631\u0645\u064A\u0646")
-                                                     << QStringList{QStringLiteral("زرمینه")};
+        QTest::newRow("Arabic yeh for the Dari one")
+            << QStringLiteral("\u0632\u0631\u0645\u064A\u0646") << QStringList{QStringLiteral("زرمینه")};
         QTest::newRow("not inside a word") << QStringLiteral("ammad") << QStringList{};
         QTest::newRow("a pattern is a letter") << QStringLiteral("%") << QStringList{QStringLiteral("%Ali")};
         QTest::newRow("an underscore is a letter") << QStringLiteral("_") << QStringList{};

@@ -75,9 +75,8 @@ private slots:
     {
         {
             db::Connection c = openDb(m_db);
-            c.exec(QStringLiteral(
-                "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
-                "('Ahmad KHAN', 'Flu', '1403/01/02'), (NULL, NULL, NULL), ('زرمینه', 'Ağrı', '')"));
+            c.exec(QStringLiteral("INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
+                                  "('Ahmad KHAN', 'Flu', '1403/01/02'), (NULL, NULL, NULL), ('زرمینه', 'Ağrı', '')"));
         }
         const QList<PrescriptionListRow> rows = PrescriptionsStore::loadList(m_db);
         QCOMPARE(rows.size(), 3);
@@ -94,11 +93,12 @@ private slots:
     // first; the clinic has the index that serves it.
     void historyIsOneNameExactlyNewestFirst()
     {
-        test::runSql(m_db, QStringLiteral(
-            "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
-            "('Ahmad Khan', 'Flu', '1403/01/02'), ('ahmad khan', 'Cold', '1403/01/03'), "
-            "('زرمینه', 'تبه', '1403/02/01'), ('Ahmad Khan ', 'x', ''), (NULL, NULL, NULL), "
-            "('Ahmad Khan', NULL, '1403/01/09'), ('زرمینې', 'y', ''), ('زرمینه', 'ټوخی', '1403/02/07')"));
+        test::runSql(m_db,
+                     QStringLiteral(
+                         "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
+                         "('Ahmad Khan', 'Flu', '1403/01/02'), ('ahmad khan', 'Cold', '1403/01/03'), "
+                         "('زرمینه', 'تبه', '1403/02/01'), ('Ahmad Khan ', 'x', ''), (NULL, NULL, NULL), "
+                         "('Ahmad Khan', NULL, '1403/01/09'), ('زرمینې', 'y', ''), ('زرمینه', 'ټوخی', '1403/02/07')"));
         auto ids = [this](const QString &name) {
             QList<qint64> found;
             for (const PrescriptionListRow &row : PrescriptionsStore::loadHistory(m_db, name))
@@ -117,9 +117,9 @@ private slots:
         if (c.engine() == db::Engine::PostgreSQL) {
             QVERIFY(c.hasTable(QStringLiteral("prescriptions_patient_name"))); // to_regclass
         } else {
-            db::Statement plan = c.prepare(QStringLiteral(
-                "EXPLAIN QUERY PLAN SELECT id, patient_name, diagnosis, visit_date FROM prescriptions "
-                "WHERE patient_name = ? ORDER BY patient_name DESC, id DESC"));
+            db::Statement plan = c.prepare(
+                QStringLiteral("EXPLAIN QUERY PLAN SELECT id, patient_name, diagnosis, visit_date FROM prescriptions "
+                               "WHERE patient_name = ? ORDER BY patient_name DESC, id DESC"));
             plan.bind(1, QStringLiteral("Ahmad Khan"));
             QStringList steps;
             while (plan.step())
@@ -179,24 +179,30 @@ private slots:
         QCOMPARE(records::exportPrescriptionsCsv(m_db),
                  QByteArray("patient_name,age,weight,visit_date,diagnosis,bp,temperature,br,rr,"
                             "spo2,complaint,parhez"));
-        const records::ImportOutcome outcome = records::importPrescriptionsCsv(
-            m_db, file(records::exportPrescriptionsCsv(m_db)));
+        const records::ImportOutcome outcome =
+            records::importPrescriptionsCsv(m_db, file(records::exportPrescriptionsCsv(m_db)));
         QCOMPARE(outcome.kind, Kind::EmptyFile);
     }
 
     void roundTripKeepsEveryText()
     {
-        const QStringList tricky{QStringLiteral("Ali, son of \"Omar\""), QStringLiteral("07"),
-                                 QStringLiteral(" 12 "), QStringLiteral("1403/01/02"),
-                                 QStringLiteral("line one\r\nline two"), QString(""),
-                                 QStringLiteral("37.5"), QStringLiteral("80"),
-                                 QStringLiteral("18"), QStringLiteral("98%"),
-                                 QStringLiteral("ټوخی; تبه|درد"), QStringLiteral("\"salt\"")};
+        const QStringList tricky{QStringLiteral("Ali, son of \"Omar\""),
+                                 QStringLiteral("07"),
+                                 QStringLiteral(" 12 "),
+                                 QStringLiteral("1403/01/02"),
+                                 QStringLiteral("line one\r\nline two"),
+                                 QString(""),
+                                 QStringLiteral("37.5"),
+                                 QStringLiteral("80"),
+                                 QStringLiteral("18"),
+                                 QStringLiteral("98%"),
+                                 QStringLiteral("ټوخی; تبه|درد"),
+                                 QStringLiteral("\"salt\"")};
         {
             db::Connection c = openDb(m_db);
-            db::Statement s = c.prepare(
-                QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
-                    .arg(records::prescriptionCsvColumns().join(QStringLiteral(", "))));
+            db::Statement s =
+                c.prepare(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
+                              .arg(records::prescriptionCsvColumns().join(QStringLiteral(", "))));
             for (int i = 0; i < 12; ++i)
                 s.bind(i + 1, tricky.at(i));
             s.run();
@@ -238,17 +244,23 @@ private slots:
     // Cells a spreadsheet would run leave with an apostrophe before them and come back exact.
     void roundTripKeepsFormulaCells()
     {
-        const QStringList formulas{QStringLiteral("=HYPERLINK(\"http://evil\",\"Click\")"), QStringLiteral("+93"),
-                                   QStringLiteral("-"), QStringLiteral("1403/01/02"),
-                                   QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("@SUM(A1)"),
-                                   QStringLiteral("'=already"), QStringLiteral("'37"),
-                                   QStringLiteral("\tindented"), QStringLiteral("\r=x"),
-                                   QStringLiteral("a=b"), QStringLiteral("-5")};
+        const QStringList formulas{QStringLiteral("=HYPERLINK(\"http://evil\",\"Click\")"),
+                                   QStringLiteral("+93"),
+                                   QStringLiteral("-"),
+                                   QStringLiteral("1403/01/02"),
+                                   QStringLiteral("=cmd|' /C calc'!A0"),
+                                   QStringLiteral("@SUM(A1)"),
+                                   QStringLiteral("'=already"),
+                                   QStringLiteral("'37"),
+                                   QStringLiteral("\tindented"),
+                                   QStringLiteral("\r=x"),
+                                   QStringLiteral("a=b"),
+                                   QStringLiteral("-5")};
         {
             db::Connection c = openDb(m_db);
-            db::Statement s = c.prepare(
-                QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
-                    .arg(records::prescriptionCsvColumns().join(QStringLiteral(", "))));
+            db::Statement s =
+                c.prepare(QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
+                              .arg(records::prescriptionCsvColumns().join(QStringLiteral(", "))));
             for (int i = 0; i < 12; ++i)
                 s.bind(i + 1, formulas.at(i));
             s.run();
@@ -298,7 +310,9 @@ private slots:
         QTest::newRow("unclosed quote costs its line only")
             << header + "\r\n" + rec(twelve(QStringLiteral("A"))) + "\r\n\"" + rec(twelve(QStringLiteral("Open")))
                    + "\r\n" + rec(twelve(QStringLiteral("B"))) + "\r\n" + rec(twelve(QStringLiteral("C")))
-            << 3 << QList<QStringList>{twelve(QStringLiteral("A")), twelve(QStringLiteral("B")), twelve(QStringLiteral("C"))};
+            << 3
+            << QList<QStringList>{twelve(QStringLiteral("A")), twelve(QStringLiteral("B")),
+                                  twelve(QStringLiteral("C"))};
         QStringList flu = twelve(QStringLiteral("Flu"));
         flu[4] = QStringLiteral("Flu, mild");
         QTest::newRow("unclosed quote before a quoted field")
@@ -332,10 +346,9 @@ private slots:
         QTest::newRow("no usable record")
             << csv::encodeUtf8({records::prescriptionCsvColumns(), {"a", "b"}}) + "\r\n\"open,1,2,3,4,5,6,7,8,9,10,11"
             << int(Kind::NoUsableRow);
-        QTest::newRow("header alone")
-            << csv::encodeUtf8({records::prescriptionCsvColumns()}) << int(Kind::EmptyFile);
-        QTest::newRow("not UTF-8")
-            << QByteArray("patient_name\r\nAhmad \xFF\xFE,1,2,3,4,5,6,7,8,9,10,11") << int(Kind::Failed);
+        QTest::newRow("header alone") << csv::encodeUtf8({records::prescriptionCsvColumns()}) << int(Kind::EmptyFile);
+        QTest::newRow("not UTF-8") << QByteArray("patient_name\r\nAhmad \xFF\xFE,1,2,3,4,5,6,7,8,9,10,11")
+                                   << int(Kind::Failed);
     }
     void importFailures()
     {
@@ -351,10 +364,8 @@ private slots:
     {
         test::refuseWrites(m_db, QStringLiteral("refuse"), QStringLiteral("prescriptions"), QStringLiteral("INSERT"),
                            QStringLiteral("NEW.patient_name = 'Boom'"), QStringLiteral("refused by the clinic"));
-        const QByteArray bytes = csv::encodeUtf8({records::prescriptionCsvColumns(),
-                                                  twelve(QStringLiteral("One")),
-                                                  twelve(QStringLiteral("Two")),
-                                                  twelve(QStringLiteral("Boom")),
+        const QByteArray bytes = csv::encodeUtf8({records::prescriptionCsvColumns(), twelve(QStringLiteral("One")),
+                                                  twelve(QStringLiteral("Two")), twelve(QStringLiteral("Boom")),
                                                   twelve(QStringLiteral("After"))});
         const records::ImportOutcome outcome = records::importPrescriptionsCsv(m_db, file(bytes));
         QCOMPARE(outcome.kind, Kind::Failed);

@@ -19,9 +19,9 @@ namespace {
 QStringList storedRows(const QString &dbPath)
 {
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT id, username, password, name_en, name_local, specialty_en, specialty_local, phone, "
-        "address_local FROM doctor_profile ORDER BY id"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT id, username, password, name_en, name_local, specialty_en, specialty_local, phone, "
+                       "address_local FROM doctor_profile ORDER BY id"));
     QStringList rows;
     while (s.step()) {
         QStringList cells;
@@ -81,9 +81,9 @@ private slots:
 
     void savesTheSixTextsAsGiven()
     {
-        const ProfileTexts texts{QStringLiteral("  Dr. Z "), QStringLiteral("ډاکټر ز"),
-                                 QStringLiteral("Line one\nline two"), QString(),
-                                 QStringLiteral(" 0700 "), QStringLiteral("کابل ")};
+        const ProfileTexts texts{
+            QStringLiteral("  Dr. Z "), QStringLiteral("ډاکټر ز"), QStringLiteral("Line one\nline two"), QString(),
+            QStringLiteral(" 0700 "),   QStringLiteral("کابل ")};
         const QString written = QStringLiteral("  Dr. Z |ډاکټر ز|Line one\nline two|| 0700 |کابل ");
 
         // Without a row: one row holding only the six texts, no login.
@@ -114,8 +114,10 @@ private slots:
         const std::optional<QString> record = QStringLiteral("record");
         QTest::newRow("right current") << true << record << "old" << C::Changed;
         QTest::newRow("wrong current") << true << record << "Old" << C::WrongPassword;
-        QTest::newRow("older plain text, right") << true << std::optional<QString>(QStringLiteral("old")) << "old" << C::Changed;
-        QTest::newRow("older plain text, wrong") << true << std::optional<QString>(QStringLiteral("old")) << "new" << C::WrongPassword;
+        QTest::newRow("older plain text, right")
+            << true << std::optional<QString>(QStringLiteral("old")) << "old" << C::Changed;
+        QTest::newRow("older plain text, wrong")
+            << true << std::optional<QString>(QStringLiteral("old")) << "new" << C::WrongPassword;
         QTest::newRow("no stored password") << true << std::optional<QString>() << "anything" << C::Changed;
         QTest::newRow("empty stored password") << true << std::optional<QString>(QString()) << "anything" << C::Changed;
         QTest::newRow("no row") << false << record << "old" << C::NoProfile;
@@ -132,7 +134,8 @@ private slots:
         ProfileStore::loadFirst(path);
         if (hasRow) {
             db::Connection c = DatabaseHelper::openClinicDatabase(path);
-            db::Statement insert = c.prepare(QStringLiteral("INSERT INTO doctor_profile (username, password) VALUES ('doctor', ?)"));
+            db::Statement insert =
+                c.prepare(QStringLiteral("INSERT INTO doctor_profile (username, password) VALUES ('doctor', ?)"));
             insert.bind(1, stored == std::optional<QString>(QStringLiteral("record"))
                                ? std::optional<QString>(DatabaseHelper::hashPassword(QStringLiteral("old")))
                                : stored);
@@ -164,7 +167,8 @@ private slots:
         }
         QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::loadFirst(folder));
         QVERIFY_THROWS_EXCEPTION(DbError, (void)ProfileStore::saveProfile(folder, std::nullopt, ProfileTexts{}));
-        QVERIFY_THROWS_EXCEPTION(DbError, ProfileStore::changePassword(folder, QStringLiteral("a"), QStringLiteral("b")));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 ProfileStore::changePassword(folder, QStringLiteral("a"), QStringLiteral("b")));
     }
 };
 

@@ -31,10 +31,9 @@ MedicineLine line(const QString &name)
 
 qint64 saveOne(const QString &db, const QString &patient)
 {
-    return PrescriptionStore::save(db, test::designRules(2).storage, std::nullopt,
-                                   test::patientFields(patient),
-                                   {line(QStringLiteral("Amoxicillin")), line(QStringLiteral("ORS")),
-                                    line(QStringLiteral("Zinc"))});
+    return PrescriptionStore::save(
+        db, test::designRules(2).storage, std::nullopt, test::patientFields(patient),
+        {line(QStringLiteral("Amoxicillin")), line(QStringLiteral("ORS")), line(QStringLiteral("Zinc"))});
 }
 
 qint64 count(const QString &db, const QString &sql)
@@ -107,8 +106,9 @@ private slots:
         holder.exec(QStringLiteral("ROLLBACK"));
         writer.join();
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(count(m_db, QStringLiteral("SELECT COUNT(*) FROM usage_instructions WHERE instruction_text = 'after'")),
-                 qint64(1));
+        QCOMPARE(
+            count(m_db, QStringLiteral("SELECT COUNT(*) FROM usage_instructions WHERE instruction_text = 'after'")),
+            qint64(1));
 
         // Held beyond the retry budget: reported as busy, nothing written.
         db::BusyPolicy policy = db::busyPolicy();
@@ -122,8 +122,9 @@ private slots:
             QCOMPARE(e.cause(), FailureCause::Busy);
         }
         holder.exec(QStringLiteral("ROLLBACK"));
-        QCOMPARE(count(m_db, QStringLiteral("SELECT COUNT(*) FROM usage_instructions WHERE instruction_text = 'never'")),
-                 qint64(0));
+        QCOMPARE(
+            count(m_db, QStringLiteral("SELECT COUNT(*) FROM usage_instructions WHERE instruction_text = 'never'")),
+            qint64(0));
     }
 
     // The connection goes in the middle of a save (or at its commit) and the server is back a
@@ -163,8 +164,9 @@ private slots:
         QVERIFY(relay.wasCut());
         QCOMPARE(count(m_db, QStringLiteral("SELECT COUNT(*) FROM prescriptions WHERE patient_name = 'Zarmina'")),
                  qint64(1));
-        QCOMPARE(count(m_db, QStringLiteral("SELECT COUNT(*) FROM prescription_items WHERE prescription_id = %1").arg(id)),
-                 qint64(3));
+        QCOMPARE(
+            count(m_db, QStringLiteral("SELECT COUNT(*) FROM prescription_items WHERE prescription_id = %1").arg(id)),
+            qint64(3));
         QCOMPARE(count(m_db, QStringLiteral("SELECT COUNT(*) FROM prescription_items")), qint64(6));
     }
 
@@ -181,7 +183,8 @@ private slots:
         QVERIFY(relay.wasCut());
         QVERIFY(failure);
         QCOMPARE(failure->cause, FailureCause::ServerUnreachable);
-        const QString pashto = i18n::loadTexts(QStringLiteral("ps")).value(QStringLiteral("error_cause_server_unreachable"));
+        const QString pashto =
+            i18n::loadTexts(QStringLiteral("ps")).value(QStringLiteral("error_cause_server_unreachable"));
         QVERIFY(!pashto.isEmpty());
         QCOMPARE(failure->message(), pashto);
         QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));

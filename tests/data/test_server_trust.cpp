@@ -244,14 +244,16 @@ private slots:
     {
         QTest::addColumn<QString>("check");
         QTest::addColumn<std::optional<FailureCause>>("cause");
-        QTest::newRow("the authority file that issued it") << QStringLiteral("own file") << std::optional<FailureCause>();
-        QTest::newRow("another authority file") << QStringLiteral("other file")
-                                                << std::optional(FailureCause::CertificateUntrusted);
-        QTest::newRow("an authority file that is not there") << QStringLiteral("missing file")
-                                                             << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("the authority file that issued it")
+            << QStringLiteral("own file") << std::optional<FailureCause>();
+        QTest::newRow("another authority file")
+            << QStringLiteral("other file") << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("an authority file that is not there")
+            << QStringLiteral("missing file") << std::optional(FailureCause::CertificateUntrusted);
         QTest::newRow("the system's authorities, which never issued it")
             << QStringLiteral("system") << std::optional(FailureCause::CertificateUntrusted);
-        QTest::newRow("trusted on first use, the same") << QStringLiteral("pinned same") << std::optional<FailureCause>();
+        QTest::newRow("trusted on first use, the same")
+            << QStringLiteral("pinned same") << std::optional<FailureCause>();
         QTest::newRow("trusted on first use, since changed")
             << QStringLiteral("pinned other") << std::optional(FailureCause::CertificateChanged);
         QTest::newRow("trusted on first use, never looked at")
@@ -279,9 +281,11 @@ private slots:
         else
             address.pinsCertificate = true;
         if (check == QLatin1String("pinned same"))
-            db::trustServerCertificate(address.host, address.port, test::fingerprintOfPem(test::serverCertificateFile()));
+            db::trustServerCertificate(address.host, address.port,
+                                       test::fingerprintOfPem(test::serverCertificateFile()));
         else if (check == QLatin1String("pinned other"))
-            db::trustServerCertificate(address.host, address.port, test::fingerprintOfPem(test::otherCertificateFile()));
+            db::trustServerCertificate(address.host, address.port,
+                                       test::fingerprintOfPem(test::otherCertificateFile()));
         // The URL the program keeps carries the check.
         const std::optional<ServerAddress> kept = ServerAddress::fromUrl(address.url());
         QVERIFY(kept);
@@ -298,17 +302,18 @@ private slots:
         QTest::addColumn<QString>("check");
         QTest::addColumn<bool>("sent");
         QTest::addColumn<std::optional<FailureCause>>("cause");
-        QTest::newRow("encrypted without a check") << QStringLiteral("require") << true << std::optional<FailureCause>();
-        QTest::newRow("the clinic's authority file") << QStringLiteral("file") << false
-                                                    << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("encrypted without a check")
+            << QStringLiteral("require") << true << std::optional<FailureCause>();
+        QTest::newRow("the clinic's authority file")
+            << QStringLiteral("file") << false << std::optional(FailureCause::CertificateUntrusted);
         QTest::newRow("the poser's own authority, made out to another name")
             << QStringLiteral("poser file") << false << std::optional(FailureCause::CertificateUntrusted);
-        QTest::newRow("the system's authorities") << QStringLiteral("system") << false
-                                                  << std::optional(FailureCause::CertificateUntrusted);
-        QTest::newRow("the clinic's certificate trusted before") << QStringLiteral("pinned") << false
-                                                                 << std::optional(FailureCause::CertificateChanged);
-        QTest::newRow("the poser's own certificate trusted") << QStringLiteral("pinned poser") << true
-                                                             << std::optional<FailureCause>();
+        QTest::newRow("the system's authorities")
+            << QStringLiteral("system") << false << std::optional(FailureCause::CertificateUntrusted);
+        QTest::newRow("the clinic's certificate trusted before")
+            << QStringLiteral("pinned") << false << std::optional(FailureCause::CertificateChanged);
+        QTest::newRow("the poser's own certificate trusted")
+            << QStringLiteral("pinned poser") << true << std::optional<FailureCause>();
     }
     void thePasswordOnlyGoesToATrustedServer()
     {
@@ -335,9 +340,11 @@ private slots:
         else
             address.pinsCertificate = true;
         if (check == QLatin1String("pinned"))
-            db::trustServerCertificate(address.host, address.port, test::fingerprintOfPem(test::serverCertificateFile()));
+            db::trustServerCertificate(address.host, address.port,
+                                       test::fingerprintOfPem(test::serverCertificateFile()));
         else if (check == QLatin1String("pinned poser"))
-            db::trustServerCertificate(address.host, address.port, test::fingerprintOfPem(test::otherCertificateFile()));
+            db::trustServerCertificate(address.host, address.port,
+                                       test::fingerprintOfPem(test::otherCertificateFile()));
         const std::optional<FailureCause> failed = openWith(address);
         const QByteArray password = ServerAddress::fromUrl(test::serverUrl())->password.toUtf8();
         QCOMPARE(poser.password().isEmpty(), !sent);
@@ -372,7 +379,8 @@ private slots:
         QVERIFY(!db::trustedServerCertificate(address.host, address.port + 1));
         QCOMPARE(openWith(address), std::optional<FailureCause>());
         // Kept in the preferences, which outlive the session.
-        QVERIFY(prefs::value(QStringLiteral("trusted_server_certificates")).toStringList().join(QString()).contains(seen));
+        QVERIFY(
+            prefs::value(QStringLiteral("trusted_server_certificates")).toStringList().join(QString()).contains(seen));
 
         db::forgetServerCertificate(address.host, address.port);
         QVERIFY(!db::trustedServerCertificate(address.host, address.port));

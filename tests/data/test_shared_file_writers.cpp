@@ -29,8 +29,7 @@ using namespace kavoru;
 // ThreadSanitizer's runtime stops on an internal check in its fork handling when Qt starts a
 // child process (Qt's clone() call), so the tests of several processes run in the other builds.
 #ifdef KAVORU_THREAD_SANITIZER
-#define KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN() \
-    QSKIP("ThreadSanitizer cannot follow Qt's start of a child process")
+#define KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN() QSKIP("ThreadSanitizer cannot follow Qt's start of a child process")
 #else
 #define KAVORU_SKIP_CHILD_PROCESSES_UNDER_TSAN()
 #endif
@@ -49,8 +48,7 @@ MedicineLine line(const QString &name, const QString &dose)
 
 qint64 saveOne(const QString &db, const QString &patient)
 {
-    return PrescriptionStore::save(db, designTwoRules().storage, std::nullopt,
-                                   test::patientFields(patient),
+    return PrescriptionStore::save(db, designTwoRules().storage, std::nullopt, test::patientFields(patient),
                                    {line(QStringLiteral("Amoxicillin"), QStringLiteral("1-0-0-1")),
                                     line(QStringLiteral("ORS"), QStringLiteral("0-1-0-1")),
                                     line(QStringLiteral("Zinc"), QStringLiteral("1-1-1-1"))});
@@ -173,8 +171,7 @@ class TestSharedFileWriters : public QObject
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM prescriptions")), qint64(writers * saves));
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(DISTINCT patient_name) FROM prescriptions")),
                  qint64(writers * saves));
-        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM prescription_items")),
-                 qint64(3 * writers * saves));
+        QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM prescription_items")), qint64(3 * writers * saves));
         QCOMPARE(count(db, QStringLiteral("SELECT COUNT(*) FROM prescriptions p WHERE "
                                           "(SELECT COUNT(*) FROM prescription_items i "
                                           "WHERE i.prescription_id = p.id) <> 3")),
@@ -199,12 +196,13 @@ class TestSharedFileWriters : public QObject
     {
         return {
             {QStringLiteral("save"),
-             [](const QString &db, const QString &) { return failureOf([&] { saveOne(db, QStringLiteral("held")); }); }},
+             [](const QString &db, const QString &) {
+                 return failureOf([&] { saveOne(db, QStringLiteral("held")); });
+             }},
             {QStringLiteral("add medicine"),
              [](const QString &db, const QString &) {
-                 return failureOf([&] {
-                     PrescriptionStore::addMedicine(db, QStringLiteral("Held"), std::nullopt, std::nullopt);
-                 });
+                 return failureOf(
+                     [&] { PrescriptionStore::addMedicine(db, QStringLiteral("Held"), std::nullopt, std::nullopt); });
              }},
             {QStringLiteral("add category"),
              [](const QString &db, const QString &) {
@@ -242,7 +240,8 @@ class TestSharedFileWriters : public QObject
         if (name == QStringLiteral("add category"))
             return count(db, QStringLiteral("SELECT COUNT(*) FROM categories WHERE name = 'Held'")) == 1;
         if (name == QStringLiteral("update instruction"))
-            return count(db, QStringLiteral("SELECT COUNT(*) FROM usage_instructions WHERE instruction_text = 'Held'")) == 1;
+            return count(db, QStringLiteral("SELECT COUNT(*) FROM usage_instructions WHERE instruction_text = 'Held'"))
+                   == 1;
         if (name == QStringLiteral("delete"))
             return count(db, QStringLiteral("SELECT COUNT(*) FROM medicines")) == 0;
         return count(db, QStringLiteral("SELECT COUNT(*) FROM medicines")) == 2 + 40;

@@ -36,10 +36,10 @@ struct PdfImage {
 struct PdfFacts {
     bool valid = false;
     int pageCount = 0;
-    QByteArray mediaBox;              // as written, e.g. "0 0 595.2756 841.8898"
-    QList<QByteArray> mediaBoxes;     // of every page, in object order
-    QList<PdfImage> images;           // every image XObject (soft masks included)
-    QList<QRectF> drawnImages;        // page area of each "Do" of the first page, in points
+    QByteArray mediaBox;          // as written, e.g. "0 0 595.2756 841.8898"
+    QList<QByteArray> mediaBoxes; // of every page, in object order
+    QList<PdfImage> images;       // every image XObject (soft masks included)
+    QList<QRectF> drawnImages;    // page area of each "Do" of the first page, in points
     bool hasJpeg = false;
     QHash<int, PdfObject> objects;
 };
@@ -231,8 +231,8 @@ inline QList<QImage> pagePictures(const QString &path)
         const QByteArray rgb = decodedStream(facts.objects.value(image.number), bytes);
         if (rgb.size() != bytes)
             return {};
-        pictures << QImage(reinterpret_cast<const uchar *>(rgb.constData()), image.width, image.height,
-                           image.width * 3, QImage::Format_RGB888)
+        pictures << QImage(reinterpret_cast<const uchar *>(rgb.constData()), image.width, image.height, image.width * 3,
+                           QImage::Format_RGB888)
                         .copy();
     }
     return pictures;

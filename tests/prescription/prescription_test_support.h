@@ -51,9 +51,10 @@ inline void createCatalogueClinic(const QString &dbPath)
 inline void addLongList(ui::PrescriptionDraft *workflow, int count = 20)
 {
     for (int i = 0; i < count; ++i) {
-        MedicineLine line = medicine(i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
-                                                : QStringLiteral("Medicine %1").arg(i),
-                                     QStringLiteral("1-0-%1-1").arg(i % 3));
+        MedicineLine line =
+            medicine(i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
+                                : QStringLiteral("Medicine %1").arg(i),
+                     QStringLiteral("1-0-%1-1").arg(i % 3));
         line.qty = QString::number(i + 5);
         line.instruction = QStringLiteral("له اوبو سره وخورئ");
         workflow->addLine(line);

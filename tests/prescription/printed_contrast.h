@@ -29,9 +29,9 @@ inline double contrastRatio(const QColor &a, const QColor &b)
 }
 
 struct PrintedContrast {
-    double textShare = 0;     // of the text's box drawn in the text colour
-    double least = 21;        // the least contrast against a colour behind the text
-    QColor worst;             // that colour
+    double textShare = 0; // of the text's box drawn in the text colour
+    double least = 21;    // the least contrast against a colour behind the text
+    QColor worst;         // that colour
 };
 
 // Renders `sheet` as captured (three device pixels a pixel) and reads the box where `label`

@@ -33,12 +33,11 @@ namespace {
 QStringList medicinesInFile(const QString &dbPath)
 {
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT name_1, name_2, category_id FROM medicines ORDER BY id"));
+    db::Statement s = c.prepare(QStringLiteral("SELECT name_1, name_2, category_id FROM medicines ORDER BY id"));
     QStringList rows;
     while (s.step())
-        rows << QStringList{s.text(0), s.isNull(1) ? "<null>" : s.text(1),
-                            s.isNull(2) ? "<null>" : s.text(2)}.join('|');
+        rows << QStringList{s.text(0), s.isNull(1) ? "<null>" : s.text(1), s.isNull(2) ? "<null>" : s.text(2)}.join(
+            '|');
     return rows;
 }
 
@@ -178,10 +177,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("asked"); // the allergy named, empty when nothing is asked
         QTest::addColumn<bool>("confirm");
-        QTest::newRow("category, added anyway") << "antibiotic" << "Amoxicillin" << "antibiotic" << true;
-        QTest::newRow("second name, declined") << "Sulfa, amoxil" << "Amoxicillin" << "amoxil" << false;
-        QTest::newRow("Pashto category") << "مسکن" << "Paracetamol" << "مسکن" << false;
-        QTest::newRow("no match: not asked") << "penicillin" << "Paracetamol" << "" << true;
+        QTest::newRow("category, added anyway") << "antibiotic"
+                                                << "Amoxicillin"
+                                                << "antibiotic" << true;
+        QTest::newRow("second name, declined") << "Sulfa, amoxil"
+                                               << "Amoxicillin"
+                                               << "amoxil" << false;
+        QTest::newRow("Pashto category") << "مسکن"
+                                         << "Paracetamol"
+                                         << "مسکن" << false;
+        QTest::newRow("no match: not asked") << "penicillin"
+                                             << "Paracetamol"
+                                             << "" << true;
     }
     void allergyAsksFirst()
     {
@@ -296,10 +303,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("category");
         QTest::addColumn<QStringList>("catalogueEnd");
-        QTest::newRow("new name") << 0 << " Forte" << "Paracetamol Forte" << ""
-                                  << QStringList{"Amoxicillin|Moxatag|2", "Paracetamol Forte||<null>"};
-        QTest::newRow("same name again") << 1 << "l" << "Paracetamol" << "مسکن"
-                                         << QStringList{"ORS||7", "Amoxicillin|Moxatag|2"};
+        QTest::newRow("new name") << 0 << " Forte"
+                                  << "Paracetamol Forte"
+                                  << "" << QStringList{"Amoxicillin|Moxatag|2", "Paracetamol Forte||<null>"};
+        QTest::newRow("same name again") << 1 << "l"
+                                         << "Paracetamol"
+                                         << "مسکن" << QStringList{"ORS||7", "Amoxicillin|Moxatag|2"};
     }
     void editAfterChoosing()
     {
@@ -337,8 +346,10 @@ private slots:
         QTest::addColumn<bool>("withPanel");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("category");
-        QTest::newRow("checkbox off") << false << "Cetirizine||<null>" << "";
-        QTest::newRow("checkbox on") << true << "Cetirizine|Zyrtec|2" << "مسکن";
+        QTest::newRow("checkbox off") << false << "Cetirizine||<null>"
+                                      << "";
+        QTest::newRow("checkbox on") << true << "Cetirizine|Zyrtec|2"
+                                     << "مسکن";
     }
     void newMedicine()
     {
@@ -401,24 +412,36 @@ private slots:
     void detectsNewName_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("chosen");     // a suggestion chosen after typing
+        QTest::addColumn<QString>("chosen"); // a suggestion chosen after typing
         QTest::addColumn<bool>("isNew");
         QTest::addColumn<QString>("secondName"); // typed into the new-medicine panel
         QTest::addColumn<int>("category");       // chosen in the panel, -1 none
         QTest::addColumn<QString>("name2");
-        QTest::addColumn<QString>("stored");     // the catalogue's new last row, empty: none
-        QTest::newRow("other letter case") << "amoxiCILLIN" << "" << false << "" << -1 << "" << "";
-        QTest::newRow("same spelling") << "Amoxicillin" << "" << false << "" << -1 << "Amoxil" << "";
-        QTest::newRow("null second name") << "Paracetamol" << "" << false << "" << -1 << "" << "";
-        QTest::newRow("trailing blank") << "Amoxicillin " << "" << true << "" << -1 << ""
+        QTest::addColumn<QString>("stored"); // the catalogue's new last row, empty: none
+        QTest::newRow("other letter case") << "amoxiCILLIN"
+                                           << "" << false << "" << -1 << ""
+                                           << "";
+        QTest::newRow("same spelling") << "Amoxicillin"
+                                       << "" << false << "" << -1 << "Amoxil"
+                                       << "";
+        QTest::newRow("null second name") << "Paracetamol"
+                                          << "" << false << "" << -1 << ""
+                                          << "";
+        QTest::newRow("trailing blank") << "Amoxicillin "
+                                        << "" << true << "" << -1 << ""
                                         << "Amoxicillin ||<null>";
-        QTest::newRow("leading blank") << " ors" << "" << true << " Rehydrate " << -1 << "Rehydrate"
+        QTest::newRow("leading blank") << " ors"
+                                       << "" << true << " Rehydrate " << -1 << "Rehydrate"
                                        << " ors|Rehydrate|<null>";
-        QTest::newRow("part of a name") << "Amox" << "" << true << "" << -1 << "" << "Amox||<null>";
-        QTest::newRow("new with category") << "Cetirizine" << "" << true << "Zyrtec" << 1 << "Zyrtec"
+        QTest::newRow("part of a name") << "Amox"
+                                        << "" << true << "" << -1 << ""
+                                        << "Amox||<null>";
+        QTest::newRow("new with category") << "Cetirizine"
+                                           << "" << true << "Zyrtec" << 1 << "Zyrtec"
                                            << "Cetirizine|Zyrtec|2";
-        QTest::newRow("chosen namesake") << "moxat" << "Amoxicillin (Moxatag)" << false << "" << -1
-                                         << "Moxatag" << "";
+        QTest::newRow("chosen namesake") << "moxat"
+                                         << "Amoxicillin (Moxatag)" << false << "" << -1 << "Moxatag"
+                                         << "";
     }
     void detectsNewName()
     {
@@ -429,7 +452,8 @@ private slots:
         QFETCH(int, category);
         QFETCH(QString, name2);
         QFETCH(QString, stored);
-        AddMedicineDialog dialog(m_screen.get(), ui::DesignRegistry::entry(4).traits, m_db, m_screen->draft()->catalogue());
+        AddMedicineDialog dialog(m_screen.get(), ui::DesignRegistry::entry(4).traits, m_db,
+                                 m_screen->draft()->catalogue());
         auto *c = qobject_cast<ui::SuggestionDetectingNewChoice *>(dialog.choice());
         QVERIFY(c);
         QList<MedicineLine> accepted;
@@ -575,7 +599,8 @@ private slots:
         QCOMPARE(labels, (QStringList{"[Antibiotics] Amoxicillin (Amoxil)", "[مسکن] Paracetamol", "ORS",
                                       "[مسکن] Amoxicillin (Moxatag)"}));
         box->setText("MOX");
-        QCOMPARE(box->matchingLabels(), (QStringList{"[Antibiotics] Amoxicillin (Amoxil)", "[مسکن] Amoxicillin (Moxatag)"}));
+        QCOMPARE(box->matchingLabels(),
+                 (QStringList{"[Antibiotics] Amoxicillin (Amoxil)", "[مسکن] Amoxicillin (Moxatag)"}));
         box->setText("amoxil");
         QCOMPARE(box->matchingLabels(), QStringList{"[Antibiotics] Amoxicillin (Amoxil)"});
         box->setText("antibiotics");
@@ -623,11 +648,14 @@ private slots:
         QTest::addColumn<bool>("withPanel");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("added");
-        QTest::newRow("catalogue name") << " amoxiCILLIN " << false << "Amoxicillin|Amoxil|Antibiotics" << QStringList();
-        QTest::newRow("new, checkbox off") << " Cetirizine " << false << "Cetirizine||" << QStringList{"Cetirizine||<null>"};
-        QTest::newRow("new, checkbox on") << "Cetirizine" << true << "Cetirizine|Zyrtec|مسکن"
-                                          << QStringList{"Cetirizine|Zyrtec|2"};
-        QTest::newRow("stored since the screen opened") << "Zinc" << false << "Zinc||" << QStringList{"Zinc|<null>|<null>"};
+        QTest::newRow("catalogue name") << " amoxiCILLIN " << false << "Amoxicillin|Amoxil|Antibiotics"
+                                        << QStringList();
+        QTest::newRow("new, checkbox off")
+            << " Cetirizine " << false << "Cetirizine||" << QStringList{"Cetirizine||<null>"};
+        QTest::newRow("new, checkbox on")
+            << "Cetirizine" << true << "Cetirizine|Zyrtec|مسکن" << QStringList{"Cetirizine|Zyrtec|2"};
+        QTest::newRow("stored since the screen opened")
+            << "Zinc" << false << "Zinc||" << QStringList{"Zinc|<null>|<null>"};
     }
     void designOneAddStep()
     {
@@ -660,8 +688,9 @@ private slots:
         const QList<MedicineLine> &lines = one.draft()->lines();
         QTRY_COMPARE(lines.size(), 1);
         QCOMPARE(QStringList({lines[0].name, lines[0].name2, lines[0].category}).join('|'), line);
-        QCOMPARE(QStringList({lines[0].morning, lines[0].noon, lines[0].afternoon, lines[0].night, lines[0].dose}).join(' '),
-                 QStringLiteral("2 0 1 1 2-0-1-1"));
+        QCOMPARE(
+            QStringList({lines[0].morning, lines[0].noon, lines[0].afternoon, lines[0].night, lines[0].dose}).join(' '),
+            QStringLiteral("2 0 1 1 2-0-1-1"));
         QTRY_VERIFY(!test::findTopLevel<AddMedicineDialog>(QStringLiteral("addMedicineDialog")));
         QCOMPARE(medicinesInFile(m_db).mid(before.size()), added);
     }

@@ -45,8 +45,8 @@ private slots:
         }
         QCOMPARE(DesignRegistry::designs(), numbers);
         // The program's own six come first; a number past the table has no design.
-        QCOMPARE(names.mid(0, 6), (QStringList{"Design One", "Design Two", "Design Three", "Design Four",
-                                               "Design Five", "Design Six"}));
+        QCOMPARE(names.mid(0, 6),
+                 (QStringList{"Design One", "Design Two", "Design Three", "Design Four", "Design Five", "Design Six"}));
         QCOMPARE(numbers.mid(0, 6), (QList<int>{1, 2, 3, 4, 5, 6}));
         QVERIFY(!DesignRegistry::find(numbers.last() + 1));
     }
@@ -79,12 +79,18 @@ private slots:
         QTest::addColumn<int>("design");
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("sheet");
-        QTest::newRow("one") << 1 << "kavoru::ui::PrescriptionFormScreen" << "kavoru::ui::PrescriptionSheetOne";
-        QTest::newRow("two") << 2 << "kavoru::ui::SheetFormScreen" << "kavoru::ui::PrescriptionSheetTwo";
-        QTest::newRow("three") << 3 << "kavoru::ui::SheetFormScreen" << "kavoru::ui::PrescriptionSheetThree";
-        QTest::newRow("four") << 4 << "kavoru::ui::SheetFormScreen" << "kavoru::ui::PrescriptionSheetFour";
-        QTest::newRow("five") << 5 << "kavoru::ui::PrescriptionFormScreenFive" << "kavoru::ui::PrescriptionSheetFive";
-        QTest::newRow("six") << 6 << "kavoru::ui::SheetFormScreen" << "kavoru::ui::PrescriptionSheetSix";
+        QTest::newRow("one") << 1 << "kavoru::ui::PrescriptionFormScreen"
+                             << "kavoru::ui::PrescriptionSheetOne";
+        QTest::newRow("two") << 2 << "kavoru::ui::SheetFormScreen"
+                             << "kavoru::ui::PrescriptionSheetTwo";
+        QTest::newRow("three") << 3 << "kavoru::ui::SheetFormScreen"
+                               << "kavoru::ui::PrescriptionSheetThree";
+        QTest::newRow("four") << 4 << "kavoru::ui::SheetFormScreen"
+                              << "kavoru::ui::PrescriptionSheetFour";
+        QTest::newRow("five") << 5 << "kavoru::ui::PrescriptionFormScreenFive"
+                              << "kavoru::ui::PrescriptionSheetFive";
+        QTest::newRow("six") << 6 << "kavoru::ui::SheetFormScreen"
+                             << "kavoru::ui::PrescriptionSheetSix";
     }
     void everyDesignMakesItsPage()
     {
@@ -148,7 +154,8 @@ private slots:
             prefs::setSelectedDesign(number);
             std::unique_ptr<ui::PrescriptionDesignScreen> page(DesignRegistry::createChosen(db, std::nullopt));
             QCOMPARE(page->design(), number);
-            QCOMPARE(QString::fromLatin1(page->metaObject()->className()), QStringLiteral("kavoru::ui::SheetFormScreen"));
+            QCOMPARE(QString::fromLatin1(page->metaObject()->className()),
+                     QStringLiteral("kavoru::ui::SheetFormScreen"));
             QVERIFY(qobject_cast<ui::PrescriptionSheetThree *>(page->sheetHost()->sheet(0)));
             QCOMPARE(page->sheetHost()->capturedRegion(0)->size(), QSize(794, 6 + 1123 + 12));
             QCOMPARE(page->session()->traits().newTitle, QStringLiteral("Seventh"));

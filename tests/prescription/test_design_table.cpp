@@ -44,8 +44,7 @@ const QStringList kZeroCounts = {"2|0|1|1", "0|0|0|0", "0|0|0|0", "0|0|0|0", "1|
 const QStringList kUsualCounts = {"2|0|1|1", "1|0|0|1", "1|0|0|1", "1|0|0|1", "1|2|3|4", "1||0|1"};
 
 // The header labels a letterhead may have.
-const QStringList kHeaderLabels = {"nameEn", "specialtyEn", "nameLocal", "specialtyLocal", "phone",
-                                   "addressLocal"};
+const QStringList kHeaderLabels = {"nameEn", "specialtyEn", "nameLocal", "specialtyLocal", "phone", "addressLocal"};
 
 // What one design shows and stores, for the behaviours below. A behaviour a design lays out
 // otherwise (the free layout's canvas, Design Five's card list) is tested in its own file.
@@ -69,32 +68,32 @@ struct Facts {
     bool sharesEditing = false;
     QString patientBox;
     QString ageBox;
-    QString weightBox;              // empty: the weight has no box
-    bool showsComplaint = true;     // in "record_complaint"
-    QStringList loadedDoses;        // of the two stored lines
-    QString loadedCategory;         // of the first
-    bool printsDoseLabel = true;    // "lineDose" on the sheet
-    QString storedAfterEdit;        // name=frequency:counts:usage of each line
+    QString weightBox;           // empty: the weight has no box
+    bool showsComplaint = true;  // in "record_complaint"
+    QStringList loadedDoses;     // of the two stored lines
+    QString loadedCategory;      // of the first
+    bool printsDoseLabel = true; // "lineDose" on the sheet
+    QString storedAfterEdit;     // name=frequency:counts:usage of each line
 
     // A new prescription with the lines of kDoses.
     bool sharesStoredDoses = false;
     QStringList storedCounts;
-    QString storedColumns;          // weight|parhez|spo2|complaint
+    QString storedColumns; // weight|parhez|spo2|complaint
 
     // The patient line that gives its boxes room by need.
-    QStringList patientLineBoxes;   // empty: no such line
+    QStringList patientLineBoxes; // empty: no such line
     int patientLinePixelSize = 0;
     // A long local name with the other values fits the line whole at full size.
     bool roomForLongLocalName = true;
 
     // Long lists continuing on further sheets.
-    int sheetsFor25Lines = 0;       // 0: the design continues its own way
-    bool numberLabel = false;       // "lineNumber" of its own, else in "lineNames"
-    QString doseCaption;            // of the Rx table; empty: time boxes instead
+    int sheetsFor25Lines = 0; // 0: the design continues its own way
+    bool numberLabel = false; // "lineNumber" of its own, else in "lineNames"
+    QString doseCaption;      // of the Rx table; empty: time boxes instead
     QList<std::pair<QString, QString>> repeatedLabels;
-    QSize pageImage;                // each page's picture, in device pixels
-    QSizeF drawnImage;              // the picture on the page, in points
-    int namesOnlyPadding = 0;       // a line's height is its names' and this (0: not checked)
+    QSize pageImage;          // each page's picture, in device pixels
+    QSizeF drawnImage;        // the picture on the page, in points
+    int namesOnlyPadding = 0; // a line's height is its names' and this (0: not checked)
 };
 
 QHash<int, Facts> designFacts()
@@ -113,9 +112,11 @@ QHash<int, Facts> designFacts()
 
     Facts two;
     two.headerLabels = kHeaderLabels;
-    two.sampleHeader = QStringList{"DR. WAHID NAWAR", "INTERNAL MEDICINE SPECIALIST", "رنځوریار دوکتور وحید نوار",
-                                   "متخصص امراض داخله", "0700000000", "شفاخانه نمونه، کابل"};
-    two.profileHeader = QStringList{"DR. AHMAD", "GENERAL PHYSICIAN", "ډاکټر احمد", "عمومي ډاکټر", "0700 000 000", "کابل"};
+    two.sampleHeader =
+        QStringList{"DR. WAHID NAWAR", "INTERNAL MEDICINE SPECIALIST", "رنځوریار دوکتور وحید نوار", "متخصص امراض داخله",
+                    "0700000000",      "شفاخانه نمونه، کابل"};
+    two.profileHeader =
+        QStringList{"DR. AHMAD", "GENERAL PHYSICIAN", "ډاکټر احمد", "عمومي ډاکټر", "0700 000 000", "کابل"};
     two.dateBox = "strip_visit_date";
     two.shamsiDate = "1403/1/5 (2024-3-24)";
     two.gregorianDate = "2024-3-24 (1403/1/5)";
@@ -148,11 +149,11 @@ QHash<int, Facts> designFacts()
 
     Facts three;
     three.headerLabels = kHeaderLabels;
-    three.sampleHeader = QStringList{"DR. NADIR KOHSAR", "Bariatric & Metabolic Surgeon", "ډاکټر نادر کوهسار",
-                                     "فوق تخصص جراحی عمومی و لایپراسکوپی پیشرفته", "Phone: 0700000000",
-                                     "Address: \u2067هرات، افغانستان\u2069"};
-    three.profileHeader = QStringList{"DR. AHMAD", "General Physician", "ډاکټر احمد", "عمومي ډاکټر",
-                                      "Phone: 0700 000 000", "Address: \u2067کابل\u2069"};
+    three.sampleHeader = QStringList{"DR. NADIR KOHSAR",  "Bariatric & Metabolic Surgeon",
+                                     "ډاکټر نادر کوهسار", "فوق تخصص جراحی عمومی و لایپراسکوپی پیشرفته",
+                                     "Phone: 0700000000", "Address: \u2067هرات، افغانستان\u2069"};
+    three.profileHeader = QStringList{"DR. AHMAD",   "General Physician",   "ډاکټر احمد",
+                                      "عمومي ډاکټر", "Phone: 0700 000 000", "Address: \u2067کابل\u2069"};
     three.dateBox = "paper_visit_date";
     three.shamsiDate = "1403/1/5 (2024-3-24)";
     three.gregorianDate = "2024-3-24 (1403/1/5)";
@@ -178,12 +179,13 @@ QHash<int, Facts> designFacts()
     all.insert(3, three);
 
     Facts four = three;
-    four.headerLabels = QStringList{"emblemNameLocal", "nameEn", "nameLocal", "specialtyLocal", "phone", "addressLocal"};
-    four.sampleHeader = QStringList{"داکتر صمیم روشان", "DR. SAMIM ROSHAN", "« داکتر صمیم روشان »",
-                                    "متخصص امراض داخله عمومی - اطفال", "Phone: 0700000000",
-                                    "Address: \u2067شفاخانه ستوری\u2069"};
-    four.profileHeader = QStringList{"ډاکټر احمد", "DR. AHMAD", "« ډاکټر احمد »", "عمومي ډاکټر",
-                                     "Phone: 0700 000 000", "Address: \u2067کابل\u2069"};
+    four.headerLabels =
+        QStringList{"emblemNameLocal", "nameEn", "nameLocal", "specialtyLocal", "phone", "addressLocal"};
+    four.sampleHeader = QStringList{"داکتر صمیم روشان",     "DR. SAMIM ROSHAN",
+                                    "« داکتر صمیم روشان »", "متخصص امراض داخله عمومی - اطفال",
+                                    "Phone: 0700000000",    "Address: \u2067شفاخانه ستوری\u2069"};
+    four.profileHeader = QStringList{"ډاکټر احمد",  "DR. AHMAD",           "« ډاکټر احمد »",
+                                     "عمومي ډاکټر", "Phone: 0700 000 000", "Address: \u2067کابل\u2069"};
     four.dateBox = "patient_visit_date";
     four.shamsiDate = four.gregorianDate = "1403-1-5";
     four.noBoxFor = QStringList{"parhez", "spo2"};
@@ -202,11 +204,11 @@ QHash<int, Facts> designFacts()
 
     Facts five;
     five.headerLabels = kHeaderLabels;
-    five.sampleHeader = QStringList{"DR. SAMIM ROSHAN", "Internal Medicine & Pediatric Specialist", "داکتر صمیم روشان",
-                                    "متخصص امراض داخله عمومی - اطفال", "0700 123 456",
-                                    "\u2067شفاخانه حوزوی ستوری، مزارشریف\u2069"};
-    five.profileHeader = QStringList{"DR. AHMAD", "General Physician", "ډاکټر احمد", "عمومي ډاکټر", "0700 000 000",
-                                     "\u2067کابل\u2069"};
+    five.sampleHeader = QStringList{"DR. SAMIM ROSHAN", "Internal Medicine & Pediatric Specialist",
+                                    "داکتر صمیم روشان", "متخصص امراض داخله عمومی - اطفال",
+                                    "0700 123 456",     "\u2067شفاخانه حوزوی ستوری، مزارشریف\u2069"};
+    five.profileHeader =
+        QStringList{"DR. AHMAD", "General Physician", "ډاکټر احمد", "عمومي ډاکټر", "0700 000 000", "\u2067کابل\u2069"};
     five.dateBox = "card_visit_date";
     five.shamsiDate = five.gregorianDate = "1403/1/5";
     five.newTitle = five.editTitle = QStringLiteral("د نسخې عصري ټمپلیټ");
@@ -245,8 +247,7 @@ const Facts &factsOf(int design)
 }
 
 // One row per design in the table that has the behaviour.
-template <typename Has>
-void designRows(Has has)
+template <typename Has> void designRows(Has has)
 {
     QTest::addColumn<int>("design");
     for (const ui::DesignEntry *entry : DesignRegistry::entries())
@@ -287,14 +288,17 @@ QMap<Field, QString> longValues(bool pashto)
     v[Field::Diagnosis] = diagnosis.join(QLatin1Char('\n'));
     v[Field::Parhez] = advice.join(QLatin1Char('\n'));
     if (pashto) {
-        v[Field::PatientName] = QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور خان د کندهار ولایت د ارغنداب ولسوالۍ اوسېدونکی");
+        v[Field::PatientName] =
+            QStringLiteral("عبدالرحمن محمدزی ولد حاجی عبدالغفور خان د کندهار ولایت د ارغنداب ولسوالۍ اوسېدونکی");
         v[Field::Age] = QStringLiteral("څلوېښت کاله نارینه د شکرې ناروغ له ډېرو کلونو راهیسې");
         v[Field::Complaint] = QStringLiteral("درې ورځې ټوخی تبه د سینې درد سر درد او د شپې لخوا د ساه لنډی او ستړیا");
         v[Field::Bp] = QStringLiteral("لوړ ۱۴۰/۹۰ ناست او ۱۳۵/۸۵ ولاړ");
     } else {
-        v[Field::PatientName] = QStringLiteral("Abdul Rahman Mohammadzai son of Haji Abdul Ghafoor Khan from Arghandab district of Kandahar");
+        v[Field::PatientName] = QStringLiteral(
+            "Abdul Rahman Mohammadzai son of Haji Abdul Ghafoor Khan from Arghandab district of Kandahar");
         v[Field::Age] = QStringLiteral("Forty-five years male known diabetic since 2010 and hypertensive");
-        v[Field::Complaint] = QStringLiteral("Cough for three days fever chest pain headache and shortness of breath at night with tiredness");
+        v[Field::Complaint] = QStringLiteral(
+            "Cough for three days fever chest pain headache and shortness of breath at night with tiredness");
         v[Field::Bp] = QStringLiteral("140/90 sitting and 135/85 standing after rest");
     }
     v[Field::Weight] = QStringLiteral("72.5");
@@ -475,12 +479,13 @@ private slots:
         const Facts &facts = factsOf(design);
         {
             db::Connection c = DatabaseHelper::openDatabase(m_db);
-            c.exec("INSERT INTO prescriptions (patient_name, age, weight, visit_date, complaint, parhez, spo2) "
-                   "VALUES ('Zarmina', '6', '21', '1403/2/1', 'fever', 'No salt', '97');"
-                   "INSERT INTO prescription_items (prescription_id, medicine_name, morning, noon, afternoon, night, "
-                   " frequency, timing, usage_instruction) "
-                   "VALUES (1, 'Amoxicillin', '1', NULL, '1', '2', '2-0-2', 'بعد از غذا', 'له اوبو سره');"
-                   "INSERT INTO prescription_items (prescription_id, medicine_name, frequency) VALUES (1, 'Gone', NULL);");
+            c.exec(
+                "INSERT INTO prescriptions (patient_name, age, weight, visit_date, complaint, parhez, spo2) "
+                "VALUES ('Zarmina', '6', '21', '1403/2/1', 'fever', 'No salt', '97');"
+                "INSERT INTO prescription_items (prescription_id, medicine_name, morning, noon, afternoon, night, "
+                " frequency, timing, usage_instruction) "
+                "VALUES (1, 'Amoxicillin', '1', NULL, '1', '2', '2-0-2', 'بعد از غذا', 'له اوبو سره');"
+                "INSERT INTO prescription_items (prescription_id, medicine_name, frequency) VALUES (1, 'Gone', NULL);");
         }
         auto screen = open(design, 1);
         QVERIFY(screen);
@@ -571,13 +576,19 @@ private slots:
                 continue;
             const QByteArray nameBytes = entry->name.toUtf8();
             const char *design = nameBytes.constData();
-            QTest::addRow("%s, date of both calendars", design)
-                << entry->number << "Wali Khan Ahmadzai" << "34" << "1403/12/29 (2025-3-19)";
-            QTest::addRow("%s, date alone", design) << entry->number << "" << "" << "1403/12/29 (2025-3-19)";
-            QTest::addRow("%s, long name", design) << entry->number << "Abdul Rahman Wardak" << "34/M" << "1403/12/29";
+            QTest::addRow("%s, date of both calendars", design) << entry->number << "Wali Khan Ahmadzai"
+                                                                << "34"
+                                                                << "1403/12/29 (2025-3-19)";
+            QTest::addRow("%s, date alone", design) << entry->number << ""
+                                                    << ""
+                                                    << "1403/12/29 (2025-3-19)";
+            QTest::addRow("%s, long name", design) << entry->number << "Abdul Rahman Wardak"
+                                                   << "34/M"
+                                                   << "1403/12/29";
             if (factsOf(entry->number).roomForLongLocalName)
-                QTest::addRow("%s, long local name", design)
-                    << entry->number << "عبدالرحمن محمدزی ولد حاجی عبدالغفور" << "34/M" << "1403-1-5";
+                QTest::addRow("%s, long local name", design) << entry->number << "عبدالرحمن محمدزی ولد حاجی عبدالغفور"
+                                                             << "34/M"
+                                                             << "1403-1-5";
         }
     }
     void patientLineRoomByNeed()
@@ -620,9 +631,10 @@ private slots:
         QVERIFY(screen);
         screen->findChild<QLineEdit *>(facts.patientBox)->setText("Wali Khan");
         for (int i = 0; i < 25; ++i) {
-            MedicineLine line = medicine(i % 5 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
-                                                    : QStringLiteral("Medicine %1").arg(i),
-                                         QStringLiteral("%1-0-1-1").arg(i % 12), QStringLiteral("Antibiotics"));
+            MedicineLine line =
+                medicine(i % 5 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
+                                    : QStringLiteral("Medicine %1").arg(i),
+                         QStringLiteral("%1-0-1-1").arg(i % 12), QStringLiteral("Antibiotics"));
             line.qty = QString::number(i + 5);
             line.instruction = QStringLiteral("له اوبو سره وخورئ");
             screen->draft()->addLine(line);
@@ -669,11 +681,14 @@ private slots:
                     const auto boxes = line->findChildren<QWidget *>("timeBox");
                     QCOMPARE(boxes.size(), 4);
                     for (QWidget *box : boxes)
-                        QVERIFY(names->mapTo(line, QPoint(names->width(), 0)).x() <= box->mapTo(line, QPoint(0, 0)).x());
+                        QVERIFY(names->mapTo(line, QPoint(names->width(), 0)).x()
+                                <= box->mapTo(line, QPoint(0, 0)).x());
                 } else {
                     // Quantity and dose stand under their heads.
-                    QVERIFY(qAbs(centreIn(line->findChild<QLabel *>("lineQty"), sheet) - centreIn(heads.at(2), sheet)) <= 1);
-                    QVERIFY(qAbs(centreIn(line->findChild<QLabel *>("lineDose"), sheet) - centreIn(heads.at(3), sheet)) <= 1);
+                    QVERIFY(qAbs(centreIn(line->findChild<QLabel *>("lineQty"), sheet) - centreIn(heads.at(2), sheet))
+                            <= 1);
+                    QVERIFY(qAbs(centreIn(line->findChild<QLabel *>("lineDose"), sheet) - centreIn(heads.at(3), sheet))
+                            <= 1);
                 }
             }
             QCOMPARE(rx->addControl()->isVisibleTo(sheet), page == host->sheetCount() - 1);
@@ -690,9 +705,9 @@ private slots:
                 if (!label->isVisibleTo(sheet) || label->text().isEmpty())
                     continue;
                 const QRect r(label->mapTo(sheet, QPoint(0, 0)), label->size());
-                QVERIFY2(!markRect.intersects(r),
-                         qPrintable(QStringLiteral("page %1: the mark covers %2 \"%3\"")
-                                        .arg(page).arg(label->objectName(), label->text())));
+                QVERIFY2(!markRect.intersects(r), qPrintable(QStringLiteral("page %1: the mark covers %2 \"%3\"")
+                                                                 .arg(page)
+                                                                 .arg(label->objectName(), label->text())));
             }
         }
         QCOMPARE(numbered, 25);
@@ -717,9 +732,11 @@ private slots:
         }
         QCOMPARE(pageImages, sheets);
         QCOMPARE(pdf.drawnImages.size(), 1);
-        QVERIFY2(qAbs(pdf.drawnImages.first().width() - facts.drawnImage.width()) < 0.05
-                     && qAbs(pdf.drawnImages.first().height() - facts.drawnImage.height()) < 0.05,
-                 qPrintable(QStringLiteral("%1 x %2").arg(pdf.drawnImages.first().width()).arg(pdf.drawnImages.first().height())));
+        QVERIFY2(
+            qAbs(pdf.drawnImages.first().width() - facts.drawnImage.width()) < 0.05
+                && qAbs(pdf.drawnImages.first().height() - facts.drawnImage.height()) < 0.05,
+            qPrintable(
+                QStringLiteral("%1 x %2").arg(pdf.drawnImages.first().width()).arg(pdf.drawnImages.first().height())));
         QTRY_COMPARE(host->sheetCount(), 1);
     }
 
@@ -785,7 +802,8 @@ private slots:
             for (QPlainTextEdit *note : std::as_const(notes)) {
                 auto *part = note->findChild<ui::sheet::PaperText *>();
                 QVERIFY2(part, qPrintable(note->objectName()));
-                QVERIFY2(!part->lines().isEmpty() && !part->lines().first().text.isEmpty(), qPrintable(note->objectName()));
+                QVERIFY2(!part->lines().isEmpty() && !part->lines().first().text.isEmpty(),
+                         qPrintable(note->objectName()));
                 QVERIFY2(note->toPlainText().startsWith(part->lines().first().text), qPrintable(part->text()));
             }
             QStringList printedWords;
@@ -796,8 +814,8 @@ private slots:
                 printedWords += wordsOf(text);
                 // What a box could not hold continues at a size that reads on paper, not at the
                 // floor a one-line box shrinks its value to.
-                for (ui::sheet::PaperText *continued : host->sheet(page)->findChildren<ui::sheet::PaperText *>(
-                         QStringLiteral("continuedText")))
+                for (ui::sheet::PaperText *continued :
+                     host->sheet(page)->findChildren<ui::sheet::PaperText *>(QStringLiteral("continuedText")))
                     QVERIFY2(QFontInfo(continued->font()).pixelSize() >= 11,
                              qPrintable(QStringLiteral("page %1: %2 px \"%3\"")
                                             .arg(page + 1)
@@ -813,7 +831,8 @@ private slots:
             const QSet<QString> printedSet(printedWords.cbegin(), printedWords.cend());
             for (const QString &value : std::as_const(shown))
                 for (const QString &word : wordsOf(value))
-                    QVERIFY2(printedSet.contains(word), qPrintable(QStringLiteral("\"%1\" of \"%2\"").arg(word, value.left(60))));
+                    QVERIFY2(printedSet.contains(word),
+                             qPrintable(QStringLiteral("\"%1\" of \"%2\"").arg(word, value.left(60))));
             for (const QString &name : std::as_const(medicines))
                 QVERIFY2(allText.contains(name), qPrintable(name));
         }

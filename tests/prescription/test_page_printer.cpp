@@ -73,15 +73,14 @@ private slots:
         QTest::addColumn<QSize>("firstPrinted");
         QTest::addColumn<int>("printedPages");
         const QSize sheet(2382, 3369), tall(2382, 3519);
-        QTest::newRow("two sheets on A4") << int(QPageSize::A4) << false << QList<QSize>{sheet, tall}
-                                          << 0 << 0 << sheet << 2;
-        QTest::newRow("two sheets on Letter") << int(QPageSize::Letter) << false
-                                              << QList<QSize>{tall, sheet} << 0 << 0 << tall << 2;
-        QTest::newRow("one sheet on landscape A5") << int(QPageSize::A5) << true << QList<QSize>{sheet}
-                                                   << 0 << 0 << sheet << 1;
-        QTest::newRow("range of the second page only") << int(QPageSize::A4) << false
-                                                       << QList<QSize>{sheet, tall, sheet} << 2 << 2
-                                                       << tall << 1;
+        QTest::newRow("two sheets on A4")
+            << int(QPageSize::A4) << false << QList<QSize>{sheet, tall} << 0 << 0 << sheet << 2;
+        QTest::newRow("two sheets on Letter")
+            << int(QPageSize::Letter) << false << QList<QSize>{tall, sheet} << 0 << 0 << tall << 2;
+        QTest::newRow("one sheet on landscape A5")
+            << int(QPageSize::A5) << true << QList<QSize>{sheet} << 0 << 0 << sheet << 1;
+        QTest::newRow("range of the second page only")
+            << int(QPageSize::A4) << false << QList<QSize>{sheet, tall, sheet} << 2 << 2 << tall << 1;
     }
 
     void printsEachPageOnItsOwnSheet()
@@ -131,9 +130,11 @@ private slots:
         QVERIFY(qAbs(drawn.width() - area.width()) < 0.5 || qAbs(drawn.height() - area.height()) < 0.5);
         QVERIFY(drawn.width() <= area.width() + 0.5 && drawn.height() <= area.height() + 0.5);
         const QPointF centre(area.center().x(), paper.height() - area.center().y()); // PDF y goes up
-        QVERIFY2(QLineF(drawn.center(), centre).length() < 0.5,
-                 qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(drawn.center().x()).arg(drawn.center().y())
-                                .arg(centre.x()).arg(centre.y())));
+        QVERIFY2(QLineF(drawn.center(), centre).length() < 0.5, qPrintable(QStringLiteral("%1,%2 vs %3,%4")
+                                                                               .arg(drawn.center().x())
+                                                                               .arg(drawn.center().y())
+                                                                               .arg(centre.x())
+                                                                               .arg(centre.y())));
     }
 
     void failuresAreReported()
@@ -170,9 +171,9 @@ private slots:
         });
 
         const QList<QImage> pages{page(2382, 3369, Qt::blue), page(2382, 3369, Qt::red)};
-        ui::MessageDialog *message = ui::showDesignMessage(
-            &parent, ui::DesignRegistry::entry(2).traits, QStringLiteral("Saved"), pdf, true, {},
-            ui::savedPdfActions(pdf, pages));
+        ui::MessageDialog *message =
+            ui::showDesignMessage(&parent, ui::DesignRegistry::entry(2).traits, QStringLiteral("Saved"), pdf, true, {},
+                                  ui::savedPdfActions(pdf, pages));
         auto *print = message->findChild<QPushButton *>(QStringLiteral("printButton"));
         auto *openPdf = message->findChild<QPushButton *>(QStringLiteral("openPdfButton"));
         auto *showFolder = message->findChild<QPushButton *>(QStringLiteral("showInFolderButton"));
@@ -246,9 +247,9 @@ private slots:
         const QList<QImage> pages{page(30, 40, Qt::blue)};
         for (int design : ui::DesignRegistry::designs()) {
             const ui::DesignTraits &traits = ui::DesignRegistry::entry(design).traits;
-            ui::MessageDialog *message = ui::showDesignMessage(&parent, traits, traits.successTitle,
-                                                               traits.successText + pdf, true, {},
-                                                               ui::savedPdfActions(pdf, pages));
+            ui::MessageDialog *message =
+                ui::showDesignMessage(&parent, traits, traits.successTitle, traits.successText + pdf, true, {},
+                                      ui::savedPdfActions(pdf, pages));
             QVERIFY(QTest::qWaitForWindowExposed(message));
             QTest::qWait(20);
             const QList<QPushButton *> buttons = message->findChildren<QPushButton *>();
@@ -256,10 +257,19 @@ private slots:
             QList<QRect> placed;
             for (QPushButton *button : buttons) {
                 const QRect r(button->mapTo(message, QPoint(0, 0)), button->size());
-                const QString which = QStringLiteral("design %1 \"%2\" %3 of %4 at %5").arg(design)
-                                          .arg(button->text()).arg(button->width())
-                                          .arg(button->sizeHint().width()).arg(message->width())
-                                          + QStringLiteral(" (%1,%2 %3x%4 in %5x%6)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(message->width()).arg(message->height());
+                const QString which = QStringLiteral("design %1 \"%2\" %3 of %4 at %5")
+                                          .arg(design)
+                                          .arg(button->text())
+                                          .arg(button->width())
+                                          .arg(button->sizeHint().width())
+                                          .arg(message->width())
+                                      + QStringLiteral(" (%1,%2 %3x%4 in %5x%6)")
+                                            .arg(r.x())
+                                            .arg(r.y())
+                                            .arg(r.width())
+                                            .arg(r.height())
+                                            .arg(message->width())
+                                            .arg(message->height());
                 QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(which));
                 QVERIFY2(message->rect().contains(r), qPrintable(which));
                 for (const QRect &other : std::as_const(placed))

@@ -16,9 +16,9 @@
 #include <memory>
 
 using namespace kavoru;
+using test::medicine;
 using ui::DesignRegistry;
 using ui::PrescriptionDesignScreen;
-using test::medicine;
 
 class TestPaperCorpus : public QObject
 {
@@ -61,7 +61,8 @@ private slots:
         QTest::addColumn<QString>("language");
         for (const ui::DesignEntry *entry : DesignRegistry::entries())
             for (const char *language : {"en", "ps", "fa"})
-                QTest::addRow("%s/%s", qPrintable(entry->name), language) << entry->number << QString::fromLatin1(language);
+                QTest::addRow("%s/%s", qPrintable(entry->name), language)
+                    << entry->number << QString::fromLatin1(language);
     }
     void ordinaryPrescriptionsPrintWhole()
     {
@@ -96,13 +97,15 @@ private slots:
         draft->setField(Field::Parhez, note(QStringLiteral("advice %1: drink plenty of water and rest"),
                                             QStringLiteral("لارښوونه %1: ډېرې اوبه وڅښئ او آرام وکړئ")));
         for (int i = 1; i <= 30; ++i) {
-            MedicineLine line = medicine(QStringLiteral("Medicine%1 Amoxicillin clavulanate").arg(i), QStringLiteral("1-0-1"),
-                                         QStringLiteral("Antibiotics"));
-            line.instruction = (local ? QStringLiteral("له ډوډۍ وروسته د یو ګیلاس اوبو سره وخورئ، که زړه بدی وشي ډاکټر ته ووایاست %1 ")
-                                      : QStringLiteral("Take after food with a full glass of water; tell the doctor about any rash %1 "))
-                                   .arg(i)
-                                   .repeated(3)
-                                   .left(200);
+            MedicineLine line = medicine(QStringLiteral("Medicine%1 Amoxicillin clavulanate").arg(i),
+                                         QStringLiteral("1-0-1"), QStringLiteral("Antibiotics"));
+            line.instruction =
+                (local
+                     ? QStringLiteral("له ډوډۍ وروسته د یو ګیلاس اوبو سره وخورئ، که زړه بدی وشي ډاکټر ته ووایاست %1 ")
+                     : QStringLiteral("Take after food with a full glass of water; tell the doctor about any rash %1 "))
+                    .arg(i)
+                    .repeated(3)
+                    .left(200);
             draft->addLine(line);
         }
         QSignalSpy succeeded(screen->session(), &ui::PrescriptionSession::saveSucceeded);
@@ -116,7 +119,6 @@ private slots:
         QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescription_items"), 30);
         test::closeOpenDialogs();
     }
-
 };
 
 QTEST_MAIN(TestPaperCorpus)

@@ -87,7 +87,8 @@ private slots:
         // The boy was seen last: first.
         QVERIFY2(first.contains(QStringLiteral("Gul Agha")) && first.contains(i18n::tr("patient_age_years").arg(7)),
                  qPrintable(first));
-        QVERIFY2(second.contains(QStringLiteral("Abdul Wahid")) && second.contains(i18n::tr("patient_age_years").arg(64)),
+        QVERIFY2(second.contains(QStringLiteral("Abdul Wahid"))
+                     && second.contains(i18n::tr("patient_age_years").arg(64)),
                  qPrintable(second));
 
         strip->suggestionList()->setCurrentRow(0);
@@ -140,9 +141,11 @@ private slots:
             QTRY_VERIFY(!screen.session()->isLoading());
             QTest::keyClicks(nameBox(&screen), QStringLiteral("Moh"));
             QTRY_COMPARE(screen.patientStrip()->suggestionList()->count(), 2);
-            QVERIFY(test::saveScreenshot(&screen, QStringLiteral("%1/strip_typed_%2.png").arg(qEnvironmentVariable("KAVORU_SHOTS"), code)));
+            QVERIFY(test::saveScreenshot(
+                &screen, QStringLiteral("%1/strip_typed_%2.png").arg(qEnvironmentVariable("KAVORU_SHOTS"), code)));
             screen.patientStrip()->choose(0);
-            QVERIFY(test::saveScreenshot(&screen, QStringLiteral("%1/strip_chosen_%2.png").arg(qEnvironmentVariable("KAVORU_SHOTS"), code)));
+            QVERIFY(test::saveScreenshot(
+                &screen, QStringLiteral("%1/strip_chosen_%2.png").arg(qEnvironmentVariable("KAVORU_SHOTS"), code)));
         }
         i18n::setLanguage(QStringLiteral("en"), false);
         QApplication::setLayoutDirection(Qt::LeftToRight);

@@ -71,7 +71,11 @@ private slots:
     }
     void cleanupTestCase() { qunsetenv("USERPROFILE"); }
 
-    void init() { m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic)); DatabaseHelper::openClinicDatabase(m_db).close(); }
+    void init()
+    {
+        m_db = m_env.path(QStringLiteral("clinic%1.db").arg(++m_clinic));
+        DatabaseHelper::openClinicDatabase(m_db).close();
+    }
     void cleanup()
     {
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -165,7 +169,10 @@ private slots:
             const test::PrintedContrast contrast = test::printedContrast(screen.sheet(), label);
             QVERIFY2(contrast.textShare > 0.02 && contrast.least >= 4.5,
                      qPrintable(QStringLiteral("%1: %2 : 1 against %3, text %4")
-                                    .arg(name).arg(contrast.least).arg(contrast.worst.name()).arg(contrast.textShare)));
+                                    .arg(name)
+                                    .arg(contrast.least)
+                                    .arg(contrast.worst.name())
+                                    .arg(contrast.textShare)));
         }
     }
 
@@ -217,8 +224,10 @@ private slots:
             QWidget *shown = printedRx->findChild<QScrollArea *>("medicineList")->viewport();
             for (QWidget *card : printedRx->lines()) {
                 const QRect r(card->mapTo(shown, QPoint(0, 0)), card->size());
-                QVERIFY2(shown->rect().contains(r), qPrintable(QStringLiteral("page %1 card %2").arg(page).arg(numbered + 1)));
-                QVERIFY(card->findChild<QLabel *>("lineNames")->text().contains(QStringLiteral(">%1. <").arg(++numbered)));
+                QVERIFY2(shown->rect().contains(r),
+                         qPrintable(QStringLiteral("page %1 card %2").arg(page).arg(numbered + 1)));
+                QVERIFY(
+                    card->findChild<QLabel *>("lineNames")->text().contains(QStringLiteral(">%1. <").arg(++numbered)));
                 // No editing aid on paper: no delete button, no add control.
                 QCOMPARE(deleteButtons(card).size(), 1);
                 QVERIFY(!deleteButtons(card).first()->isVisibleTo(sheet));

@@ -90,7 +90,10 @@ private slots:
             const test::PrintedContrast contrast = test::printedContrast(sheet, name);
             QVERIFY2(contrast.textShare > 0.02 && contrast.least >= 4.5,
                      qPrintable(QStringLiteral("%1: %2 : 1 against %3, text %4")
-                                    .arg(shown).arg(contrast.least).arg(contrast.worst.name()).arg(contrast.textShare)));
+                                    .arg(shown)
+                                    .arg(contrast.least)
+                                    .arg(contrast.worst.name())
+                                    .arg(contrast.textShare)));
         }
     }
 
@@ -117,8 +120,9 @@ private slots:
         QVERIFY(!choice->newMedicinePanel()->isVisible());
         choice->nameBox()->insert("Zincovit");
         QVERIFY(choice->newMedicinePanel()->isVisible());
-        QVERIFY(labelTexts(choice->newMedicinePanel()).contains(
-            QStringLiteral("⚠️ دا نوې دوا ده! معلومات یې بشپړ کړئ ترڅو ډیټابیس کې ثبت شي:")));
+        QVERIFY(labelTexts(choice->newMedicinePanel())
+                    .contains(QStringLiteral("⚠️ دا نوې دوا ده! معلومات یې بشپړ کړئ ترڅو ډیټابیس کې ثبت "
+                                             "شي:")));
         QVERIFY2(test::controlsWithoutAccessibleName(dialog).isEmpty(),
                  qPrintable(test::controlsWithoutAccessibleName(dialog).join(", ")));
         dialog->cancelButton()->click();

@@ -59,8 +59,8 @@ void drag(QWidget *bar, const QList<QPoint> &path, bool release = true)
     }
     if (!release)
         return;
-    QMouseEvent up(QEvent::MouseButtonRelease, local + path.last(), global + path.last(), Qt::LeftButton,
-                   Qt::NoButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, local + path.last(), global + path.last(), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(bar, &up);
 }
 
@@ -103,12 +103,12 @@ QImage pageImage(const QString &pdfPath)
     for (const test::PdfImage &image : facts.images) {
         if (image.width != 794 * 3 || image.colorSpace != "DeviceRGB")
             continue;
-        const QByteArray rgb = test::decodedStream(facts.objects.value(image.number),
-                                                   qsizetype(image.width) * image.height * 3);
+        const QByteArray rgb =
+            test::decodedStream(facts.objects.value(image.number), qsizetype(image.width) * image.height * 3);
         if (rgb.size() != qsizetype(image.width) * image.height * 3)
             return {};
-        return QImage(reinterpret_cast<const uchar *>(rgb.constData()), image.width, image.height,
-                      image.width * 3, QImage::Format_RGB888)
+        return QImage(reinterpret_cast<const uchar *>(rgb.constData()), image.width, image.height, image.width * 3,
+                      QImage::Format_RGB888)
             .copy();
     }
     return {};
@@ -126,7 +126,10 @@ int darkPixels(const QImage &page, const QRect &sheetRect)
     return count;
 }
 
-QRgb sheetPixel(const QImage &page, int x, int y) { return page.pixel(x * 3 + 1, y * 3 + 1); }
+QRgb sheetPixel(const QImage &page, int x, int y)
+{
+    return page.pixel(x * 3 + 1, y * 3 + 1);
+}
 
 } // namespace
 
@@ -158,8 +161,7 @@ class TestPrescriptionFormOne : public QObject
         auto *options = test::findTopLevel<QDialog>(QStringLiteral("exportOptionsDialog"));
         if (!options)
             return {};
-        options->findChild<QPushButton *>(withBackground ? "exportWithBackground" : "exportWithoutBackground")
-            ->click();
+        options->findChild<QPushButton *>(withBackground ? "exportWithBackground" : "exportWithoutBackground")->click();
         if (screenKept)
             *screenKept = screen.session()->isSaving() && screen.toolbox()->isVisible()
                           && screen.sheet()->rxArea()->addControl()->isVisible();
@@ -235,10 +237,14 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("parhez") << "parhez" << "parhez input 'Parhez:' 40,490 200x60 2 [parhez]";
-        QTest::newRow("temperature") << "temp" << "temp input 'Temp:' 40,490 200x40 1 [temperature]";
-        QTest::newRow("pulse") << "br" << "br input 'Pulse/BR:' 40,490 200x40 1 [br]";
-        QTest::newRow("rx block") << "rx_block" << "rx_block rx 'Rx:' 300,250 480x450 1 []";
+        QTest::newRow("parhez") << "parhez"
+                                << "parhez input 'Parhez:' 40,490 200x60 2 [parhez]";
+        QTest::newRow("temperature") << "temp"
+                                     << "temp input 'Temp:' 40,490 200x40 1 [temperature]";
+        QTest::newRow("pulse") << "br"
+                               << "br input 'Pulse/BR:' 40,490 200x40 1 [br]";
+        QTest::newRow("rx block") << "rx_block"
+                                  << "rx_block rx 'Rx:' 300,250 480x450 1 []";
     }
     void toolbox()
     {
@@ -372,27 +378,28 @@ private slots:
     void keptOnTheSheet_data()
     {
         QTest::addColumn<QString>("id");
-        QTest::addColumn<QPoint>("dragged");    // none: the place and size are stored
+        QTest::addColumn<QPoint>("dragged"); // none: the place and size are stored
         QTest::addColumn<QRectF>("stored");
-        QTest::addColumn<QRectF>("expected");   // place and size, without the editing bars
+        QTest::addColumn<QRectF>("expected"); // place and size, without the editing bars
         const QRectF none;
         QTest::newRow("drag left") << "patient_name" << QPoint(-500, 10) << none << QRectF(0, 160, 250, 40);
         QTest::newRow("drag right") << "patient_name" << QPoint(2000, 0) << none << QRectF(794 - 250, 150, 250, 40);
         QTest::newRow("drag up") << "patient_name" << QPoint(0, -2000) << none << QRectF(40, 0, 250, 40);
         QTest::newRow("drag down") << "patient_name" << QPoint(0, 2000) << none << QRectF(40, 1123 - 44 - 40, 250, 40);
-        QTest::newRow("rx block down") << "rx_block" << QPoint(0, 570) << none << QRectF(300, 1123 - 44 - 400, 450, 400);
+        QTest::newRow("rx block down") << "rx_block" << QPoint(0, 570) << none
+                                       << QRectF(300, 1123 - 44 - 400, 450, 400);
         QTest::newRow("rx block right") << "rx_block" << QPoint(900, 0) << none << QRectF(794 - 450, 250, 450, 400);
-        QTest::newRow("stored above and left") << "rx_block" << QPoint() << QRectF(-300, -40, 450, 400)
-                                               << QRectF(0, 0, 450, 400);
+        QTest::newRow("stored above and left")
+            << "rx_block" << QPoint() << QRectF(-300, -40, 450, 400) << QRectF(0, 0, 450, 400);
         QTest::newRow("stored low") << "rx_block" << QPoint() << QRectF(300, 820, 450, 400)
                                     << QRectF(300, 1123 - 44 - 400, 450, 400);
         QTest::newRow("stored far away") << "age" << QPoint() << QRectF(5000, 9000, 150, 40)
                                          << QRectF(794 - 150, 1123 - 44 - 40, 150, 40);
-        QTest::newRow("stored too large") << "rx_block" << QPoint() << QRectF(100, 100, 9000, 9000)
-                                          << QRectF(794 - 750, 100, 750, 800);
+        QTest::newRow("stored too large")
+            << "rx_block" << QPoint() << QRectF(100, 100, 9000, 9000) << QRectF(794 - 750, 100, 750, 800);
         // Read as absent keys: x 50, y 50, 40 high.
-        QTest::newRow("stored not a number") << "age" << QPoint() << QRectF(qQNaN(), qInf(), 150, qQNaN())
-                                             << QRectF(50, 50, 150, 40);
+        QTest::newRow("stored not a number")
+            << "age" << QPoint() << QRectF(qQNaN(), qInf(), 150, qQNaN()) << QRectF(50, 50, 150, 40);
     }
     void keptOnTheSheet()
     {
@@ -471,7 +478,8 @@ private slots:
             return lines;
         };
         QCOMPARE(everyLineOnASheet(), 20);
-        QVERIFY(ui::sheetcheck::unprinted(*host, *screen->draft(), screen->session()->traits().storage.heldFields).isEmpty());
+        QVERIFY(ui::sheetcheck::unprinted(*host, *screen->draft(), screen->session()->traits().storage.heldFields)
+                    .isEmpty());
 
         QSignalSpy succeeded(screen->session(), &ui::PrescriptionSession::saveSucceeded);
         screen->savePrescriptionDataAndExport(false);
@@ -555,15 +563,16 @@ private slots:
         ui::CanvasItemWidget *rx = element(*screen, "rx_block");
         QWidget *deleteLine = sheet->rxArea()->lines().first()->findChild<QWidget *>("deleteLineButton");
         const QList<QPoint> aids = {
-            spot(rx->dragBar(), QPoint(300, 11)),                         // drag bar, empty in print
-            spot(rx->removeButton(), QPoint(11, 11)),                     // remove button
+            spot(rx->dragBar(), QPoint(300, 11)),                                // drag bar, empty in print
+            spot(rx->removeButton(), QPoint(11, 11)),                            // remove button
             spot(element(*screen, "patient_name")->resizeBar(), QPoint(160, 6)), // resize bar
-            spot(sheet->rxArea()->addControl(), QPoint(12, 12)),          // add control
-            spot(deleteLine, QPoint(9, 9)),                               // a line's delete button
+            spot(sheet->rxArea()->addControl(), QPoint(12, 12)),                 // add control
+            spot(deleteLine, QPoint(9, 9)),                                      // a line's delete button
         };
         const QImage onScreen = host->capture(1.0).first();
         for (const QPoint &p : aids)
-            QVERIFY2(onScreen.pixel(p) != qRgb(255, 255, 255), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+            QVERIFY2(onScreen.pixel(p) != qRgb(255, 255, 255),
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
 
         // The pages are laid out for paper apart from the screen, which keeps its aids.
         bool screenKept = false;

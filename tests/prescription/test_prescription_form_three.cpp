@@ -115,7 +115,6 @@ private slots:
         dialog->cancelButton()->click();
         QCOMPARE(lines.size(), 2);
     }
-
 };
 
 QTEST_MAIN(TestPrescriptionFormThree)

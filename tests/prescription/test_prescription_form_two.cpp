@@ -36,13 +36,16 @@ using test::text;
 
 namespace {
 
-const ui::DesignEntry &two() { return ui::DesignRegistry::entry(2); }
+const ui::DesignEntry &two()
+{
+    return ui::DesignRegistry::entry(2);
+}
 
 const QString kSaveError = QStringLiteral("ستونزه په ثبت کې: ");
 
 // Waits for the message dialog and names it `var`.
-#define WAIT_FOR_MESSAGE(var)                                                                      \
-    QTRY_VERIFY(currentMessage());                                                                 \
+#define WAIT_FOR_MESSAGE(var)                                                                                          \
+    QTRY_VERIFY(currentMessage());                                                                                     \
     var = currentMessage()
 
 } // namespace
@@ -63,7 +66,8 @@ class TestPrescriptionFormTwo : public QObject
         db::Connection c = DatabaseHelper::openDatabase(m_db);
         c.exec("INSERT INTO prescriptions (patient_name, age, weight, visit_date, complaint, spo2) "
                "VALUES ('Zarmina', '7', '21', '1403/2/1 (2024-4-20)', 'fever', '97');"
-               "INSERT INTO prescription_items (prescription_id, medicine_name, qty, morning, noon, afternoon, night, frequency) "
+               "INSERT INTO prescription_items (prescription_id, medicine_name, qty, morning, noon, afternoon, night, "
+               "frequency) "
                "VALUES (last_insert_rowid(), 'Amoxicillin', NULL, '1', NULL, '1', '0', '1-0-1-0');");
         return scalar(m_db, "SELECT MAX(id) FROM prescriptions");
     }
@@ -155,8 +159,7 @@ private slots:
         QCOMPARE(workflow->lines().size(), 2);
         QCOMPARE(workflow->lines()[0].name, QStringLiteral("ORS"));
         QTRY_COMPARE(screen.sheet()->rxArea()->lines().size(), 2);
-        QCOMPARE(screen.sheet()->rxArea()->lines()[0]->findChildren<QLabel *>().first()->text(),
-                 QStringLiteral("1. "));
+        QCOMPARE(screen.sheet()->rxArea()->lines()[0]->findChildren<QLabel *>().first()->text(), QStringLiteral("1. "));
     }
 
     // Saving a new prescription: saving state, stored, exported, reported, cleared (date kept).
@@ -268,7 +271,8 @@ private slots:
         WAIT_FOR_MESSAGE(message);
         QCOMPARE(failed.count(), 1);
         // The row is stored; the message says so and that only its PDF is missing.
-        QVERIFY2(message->messageText().startsWith(i18n::tr("prescription_pdf_failed")), qPrintable(message->messageText()));
+        QVERIFY2(message->messageText().startsWith(i18n::tr("prescription_pdf_failed")),
+                 qPrintable(message->messageText()));
         QVERIFY(message->messageText().size() > i18n::tr("prescription_pdf_failed").size());
         QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("Karim"));
         // The form keeps its content and is usable again.
@@ -383,7 +387,8 @@ private slots:
         diagnosis->setText(QStringLiteral("Upper respiratory tract infection with fever"));
         QTRY_VERIFY(diagnosis->width() > 100);
         QWidget *row = diagnosis->parentWidget();
-        QVERIFY(row->mapTo(&screen, QPoint(row->width(), 0)).x() <= row->parentWidget()->mapTo(&screen, QPoint(250, 0)).x());
+        QVERIFY(row->mapTo(&screen, QPoint(row->width(), 0)).x()
+                <= row->parentWidget()->mapTo(&screen, QPoint(250, 0)).x());
         bp->clear();
         QTRY_COMPARE(bp->width(), 40);
     }
@@ -394,13 +399,19 @@ private slots:
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("value");
-        QTest::newRow("name") << "strip_patient_name" << "Wali Khan / test: ok?";
-        QTest::newRow("age") << "strip_age" << "۴۵ کاله نر";
-        QTest::newRow("pashto name") << "strip_patient_name" << "ښاغلی محمد ولي خان";
-        QTest::newRow("long name") << "strip_patient_name" << "Mohammad Wali Khan Ahmadzai";
-        QTest::newRow("diagnosis") << "record_diagnosis" << "Acute bronchitis";
+        QTest::newRow("name") << "strip_patient_name"
+                              << "Wali Khan / test: ok?";
+        QTest::newRow("age") << "strip_age"
+                             << "۴۵ کاله نر";
+        QTest::newRow("pashto name") << "strip_patient_name"
+                                     << "ښاغلی محمد ولي خان";
+        QTest::newRow("long name") << "strip_patient_name"
+                                   << "Mohammad Wali Khan Ahmadzai";
+        QTest::newRow("diagnosis") << "record_diagnosis"
+                                   << "Acute bronchitis";
         // Too long for the box beside its caption: it takes a line of its own.
-        QTest::newRow("long diagnosis") << "record_diagnosis" << "Acute bronchitis with wheeze";
+        QTest::newRow("long diagnosis") << "record_diagnosis"
+                                        << "Acute bronchitis with wheeze";
     }
     void longValuesPrintFromTheirStart()
     {
@@ -467,8 +478,8 @@ private slots:
         QCOMPARE(image.size(), QSize(2382, 3519));
         QCOMPARE(image.pixelColor(1200, 40 + 3 * 300), QColor(Qt::white)); // the sheet
         QCOMPARE(image.pixelColor(5, 100), QColor(0x0C, 0x5C, 0x3D));      // the letterhead
-        QCOMPARE(qAlpha(image.pixel(1200, 3519 - 3)), 0);       // bottom strip's end
-        QVERIFY(qAlpha(image.pixel(1200, 3 * 1133 + 20)) > 0);  // the shadow under the sheet
+        QCOMPARE(qAlpha(image.pixel(1200, 3519 - 3)), 0);                  // bottom strip's end
+        QVERIFY(qAlpha(image.pixel(1200, 3 * 1133 + 20)) > 0);             // the shadow under the sheet
     }
 
     // The next capture draws into the last one's memory only when nothing holds that picture:
@@ -482,8 +493,8 @@ private slots:
         screen.draft()->setField(Field::PatientName, QStringLiteral("Zarghona Ahmadzai"));
         QApplication::processEvents();
         QImage next = screen.sheetHost()->capture(1.0).first();
-        QVERIFY(next != before);  // the name is drawn on the new one
-        QVERIFY(held == before);  // and not over the one still held
+        QVERIFY(next != before); // the name is drawn on the new one
+        QVERIFY(held == before); // and not over the one still held
         QVERIFY(next.constBits() != held.constBits());
 
         // Let go, the picture's memory serves the next capture, drawn whole again.

@@ -58,8 +58,7 @@ class TestPrescriptionSession : public QObject
     // A session of `design` on the test clinic, loaded, every page captured as onePage().
     std::unique_ptr<PrescriptionSession> open(int design, std::optional<qint64> id = std::nullopt)
     {
-        auto session = std::make_unique<PrescriptionSession>(
-            m_db, id, ui::DesignRegistry::entry(design).traits);
+        auto session = std::make_unique<PrescriptionSession>(m_db, id, ui::DesignRegistry::entry(design).traits);
         session->setCapture([] { return onePage(); });
         session->start();
         if (!QTest::qWaitFor([&] { return !session->isLoading(); }, 10000))
@@ -295,13 +294,41 @@ private slots:
         QTest::addColumn<QString>("name2");
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("matched");
-        QTest::newRow("category") << "penicillin" << "Amoxicillin" << "Amoxil" << "Penicillins" << "penicillin";
-        QTest::newRow("second name, case") << "Sulfa; AMOXIL" << "Amoxicillin" << "amoxil" << "" << "AMOXIL";
-        QTest::newRow("name within the allergy") << "aspirin tablets" << "Aspirin" << "" << "" << "aspirin tablets";
-        QTest::newRow("Dari comma and Pashto name") << "سلفا، پنسلین" << "پنسلین جی" << "" << "" << "پنسلین";
-        QTest::newRow("no match") << "penicillin" << "Paracetamol" << "" << "Analgesics" << "";
-        QTest::newRow("too short to tell") << "b, c" << "Vitamin B complex" << "" << "" << "";
-        QTest::newRow("no allergies") << "" << "Amoxicillin" << "" << "Penicillins" << "";
+        QTest::newRow("category") << "penicillin"
+                                  << "Amoxicillin"
+                                  << "Amoxil"
+                                  << "Penicillins"
+                                  << "penicillin";
+        QTest::newRow("second name, case") << "Sulfa; AMOXIL"
+                                           << "Amoxicillin"
+                                           << "amoxil"
+                                           << ""
+                                           << "AMOXIL";
+        QTest::newRow("name within the allergy") << "aspirin tablets"
+                                                 << "Aspirin"
+                                                 << ""
+                                                 << ""
+                                                 << "aspirin tablets";
+        QTest::newRow("Dari comma and Pashto name") << "سلفا، پنسلین"
+                                                    << "پنسلین جی"
+                                                    << ""
+                                                    << ""
+                                                    << "پنسلین";
+        QTest::newRow("no match") << "penicillin"
+                                  << "Paracetamol"
+                                  << ""
+                                  << "Analgesics"
+                                  << "";
+        QTest::newRow("too short to tell") << "b, c"
+                                           << "Vitamin B complex"
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("no allergies") << ""
+                                      << "Amoxicillin"
+                                      << ""
+                                      << "Penicillins"
+                                      << "";
     }
     void allergyMatching()
     {
@@ -390,8 +417,10 @@ private slots:
         QCOMPARE(again->fields().weight, QStringLiteral("22"));
         QVERIFY(again->isCarried(Field::Weight));
         QCOMPARE(again->carriedFrom(), QStringLiteral("2025-11-02"));
-        QCOMPARE(renewed->allergyWarnings(),
-                 QStringList{i18n::tr("allergy_line_warning").arg(QStringLiteral("penicillin"), QStringLiteral("Amoxicillin"))});
+        QCOMPARE(
+            renewed->allergyWarnings(),
+            QStringList{
+                i18n::tr("allergy_line_warning").arg(QStringLiteral("penicillin"), QStringLiteral("Amoxicillin"))});
         QTRY_VERIFY(!renewMessages.isEmpty());
         QCOMPARE(renewMessages.takeFirst().at(0).value<SessionMessage>().title, i18n::tr("allergy_title"));
         renewed->savePrescriptionDataAndExport();
@@ -406,14 +435,15 @@ private slots:
     void editChangedElsewhere_data()
     {
         QTest::addColumn<QString>("choice");
-        QTest::addColumn<QString>("stored");   // the diagnosis of the opened row in the end
+        QTest::addColumn<QString>("stored"); // the diagnosis of the opened row in the end
         QTest::addColumn<int>("rows");
-        QTest::addColumn<QString>("shown");    // the diagnosis on the form in the end
-        QTest::newRow("open theirs") << "open theirs" << "Theirs: otitis externa" << 1 << "Theirs: otitis externa";
-        QTest::newRow("replace theirs") << "replace theirs" << "Mine: otitis media, both ears" << 1
-                                        << "Mine: otitis media, both ears";
-        QTest::newRow("save mine as new") << "save mine as new" << "Theirs: otitis externa" << 2
-                                          << "Mine: otitis media, both ears";
+        QTest::addColumn<QString>("shown"); // the diagnosis on the form in the end
+        QTest::newRow("open theirs") << "open theirs"
+                                     << "Theirs: otitis externa" << 1 << "Theirs: otitis externa";
+        QTest::newRow("replace theirs") << "replace theirs"
+                                        << "Mine: otitis media, both ears" << 1 << "Mine: otitis media, both ears";
+        QTest::newRow("save mine as new") << "save mine as new"
+                                          << "Theirs: otitis externa" << 2 << "Mine: otitis media, both ears";
     }
     void editChangedElsewhere()
     {
@@ -432,7 +462,8 @@ private slots:
         PrescriptionFields fields = theirs.prescription->fields;
         fields.diagnosis = QStringLiteral("Theirs: otitis externa");
         QVERIFY(!PrescriptionStore::saveEdit(m_db, rules, id, theirs.prescription->version, fields,
-                                             theirs.prescription->lines).conflict);
+                                             theirs.prescription->lines)
+                     .conflict);
 
         QSignalSpy conflicts(session.get(), &PrescriptionSession::conflictFound);
         QSignalSpy messages(session.get(), &PrescriptionSession::messageRequested);
@@ -447,7 +478,8 @@ private slots:
         QCOMPARE(found.fields.at(0).label, ui::sheetcheck::caption(QStringLiteral("diagnosis")));
         QCOMPARE(found.fields.at(0).theirs, QStringLiteral("Theirs: otitis externa"));
         QCOMPARE(found.fields.at(0).mine, QStringLiteral("Mine: otitis media, both ears"));
-        QCOMPARE(test::storedText(m_db, QStringLiteral("SELECT diagnosis FROM prescriptions")), QStringLiteral("Theirs: otitis externa"));
+        QCOMPARE(test::storedText(m_db, QStringLiteral("SELECT diagnosis FROM prescriptions")),
+                 QStringLiteral("Theirs: otitis externa"));
 
         if (choice == QLatin1String("open theirs")) {
             session->openTheirs();

@@ -58,8 +58,7 @@ class TestRecordsScreens : public QObject
             "INSERT INTO prescription_items (prescription_id, medicine_name) VALUES (1, 'Amoxicillin')"));
     }
 
-    template <typename Screen>
-    std::unique_ptr<Screen> show()
+    template <typename Screen> std::unique_ptr<Screen> show()
     {
         m_loads = 0;
         auto screen = std::make_unique<Screen>(m_db);
@@ -92,9 +91,8 @@ class TestRecordsScreens : public QObject
     static ui::MessageDialog *takeMessage()
     {
         ui::MessageDialog *message = nullptr;
-        if (!QTest::qWaitFor([&] {
-                return (message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
-            }))
+        if (!QTest::qWaitFor(
+                [&] { return (message = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"))); }))
             return nullptr;
         return message;
     }
@@ -110,8 +108,8 @@ class TestRecordsScreens : public QObject
     {
         db::Connection c = db::Connection::open(db, db::Connection::Mode::OpenExisting);
         QStringList rows;
-        for (const char *sql : {"SELECT * FROM prescriptions ORDER BY id",
-                                "SELECT * FROM prescription_items ORDER BY rowid"}) {
+        for (const char *sql :
+             {"SELECT * FROM prescriptions ORDER BY id", "SELECT * FROM prescription_items ORDER BY rowid"}) {
             db::Statement s = c.prepare(QString::fromLatin1(sql));
             while (s.step()) {
                 QStringList row;
@@ -131,10 +129,10 @@ class TestRecordsScreens : public QObject
             "UPDATE prescriptions SET age = '34 M', weight = '71', bp = '120/80', temperature = '38.2', "
             "br = '18', rr = '20', spo2 = '97', complaint = 'Cough', parhez = 'No cold water' WHERE id = 1;"
             "DELETE FROM prescription_items"));
-        db::Statement item = c.prepare(QStringLiteral(
-            "INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
-            "noon, afternoon, night, frequency, timing, usage_instruction) "
-            "VALUES (1, ?, '250mg', ?, '1', '0', '1', '1', '1-0-1-1', 'After meal', 'له اوبو سره')"));
+        db::Statement item = c.prepare(
+            QStringLiteral("INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
+                           "noon, afternoon, night, frequency, timing, usage_instruction) "
+                           "VALUES (1, ?, '250mg', ?, '1', '0', '1', '1', '1-0-1-1', 'After meal', 'له اوبو سره')"));
         for (int i = 0; i < lines; ++i) {
             item.reset();
             item.bind(1, i % 4 == 0 ? QStringLiteral("Amoxicillin and clavulanic acid extended release %1").arg(i)
@@ -190,8 +188,8 @@ private slots:
     void initTestCase()
     {
         test::initUiTests();
-        m_template = test::createClinic(m_env.path(QStringLiteral("template.db")),
-                                        QStringLiteral("doctor"), QStringLiteral("pw"));
+        m_template = test::createClinic(m_env.path(QStringLiteral("template.db")), QStringLiteral("doctor"),
+                                        QStringLiteral("pw"));
     }
     void init() { seed(); }
     void cleanup()
@@ -208,13 +206,20 @@ private slots:
         QTest::addColumn<QString>("patient");
         QTest::addColumn<QString>("diagnosis");
         QTest::addColumn<QList<qint64>>("shown");
-        QTest::newRow("none") << "" << "" << QList<qint64>{4, 3, 2, 1};
-        QTest::newRow("case, middle of the name") << "AHM" << "" << QList<qint64>{3, 1};
-        QTest::newRow("trailing space is kept") << "mahmood " << "" << QList<qint64>{3};
-        QTest::newRow("trailing space finds no one without it") << "khan " << "" << QList<qint64>{};
-        QTest::newRow("absent name fails any patient text") << "a" << "cough" << QList<qint64>{};
-        QTest::newRow("absent diagnosis passes an empty box") << "zar" << "" << QList<qint64>{4};
-        QTest::newRow("both boxes") << "ahmad" << "FLU" << QList<qint64>{1};
+        QTest::newRow("none") << ""
+                              << "" << QList<qint64>{4, 3, 2, 1};
+        QTest::newRow("case, middle of the name") << "AHM"
+                                                  << "" << QList<qint64>{3, 1};
+        QTest::newRow("trailing space is kept") << "mahmood "
+                                                << "" << QList<qint64>{3};
+        QTest::newRow("trailing space finds no one without it") << "khan "
+                                                                << "" << QList<qint64>{};
+        QTest::newRow("absent name fails any patient text") << "a"
+                                                            << "cough" << QList<qint64>{};
+        QTest::newRow("absent diagnosis passes an empty box") << "zar"
+                                                              << "" << QList<qint64>{4};
+        QTest::newRow("both boxes") << "ahmad"
+                                    << "FLU" << QList<qint64>{1};
     }
     void search()
     {
@@ -250,7 +255,7 @@ private slots:
         QCOMPARE(screen->shownIds(), QList<qint64>{4});
         auto *selectAll = screen->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox"));
         QVERIFY(selectAll->isChecked()); // one selected, one shown: the counts are compared
-        selectAll->click(); // unticking empties the selection, the hidden row included
+        selectAll->click();              // unticking empties the selection, the hidden row included
         QVERIFY(screen->selectedIds().isEmpty());
         selectAll->click(); // ticking selects the shown rows only
         QCOMPARE(screen->selectedIds(), QList<qint64>{4});
@@ -287,9 +292,8 @@ private slots:
         auto special = show<ui::SpecialPrescriptionsScreen>();
         QVERIFY(special);
         QCOMPARE(special->shownIds(), QList<qint64>{1});
-        QCOMPARE(subtitle(special.get(), 1),
-                 i18n::tr("patient_name_label") + ": " + i18n::tr("original_deleted") + " | "
-                     + i18n::tr("date_label") + ": -");
+        QCOMPARE(subtitle(special.get(), 1), i18n::tr("patient_name_label") + ": " + i18n::tr("original_deleted")
+                                                 + " | " + i18n::tr("date_label") + ": -");
         // It matches a title search, and a patient search only while that box is empty.
         special->findChild<QLineEdit *>(QStringLiteral("titleSearchBox"))->setText(QStringLiteral("FLU"));
         QCOMPARE(special->shownIds(), QList<qint64>{1});
@@ -539,8 +543,8 @@ private slots:
         QCOMPARE(flow->field(Field::Weight), QStringLiteral("71"));
         const QString today = todayVisitDate(ui::DesignRegistry::entry(design).traits.dateStyle);
         QCOMPARE(flow->field(Field::VisitDate), today);
-        for (Field field : {Field::Bp, Field::Temperature, Field::Br, Field::Rr, Field::Spo2,
-                            Field::Diagnosis, Field::Complaint, Field::Parhez})
+        for (Field field : {Field::Bp, Field::Temperature, Field::Br, Field::Rr, Field::Spo2, Field::Diagnosis,
+                            Field::Complaint, Field::Parhez})
             QVERIFY2(flow->field(field).isEmpty(), qPrintable(fieldName(field)));
         QStringList lines;
         for (const MedicineLine &line : flow->lines())
@@ -554,15 +558,17 @@ private slots:
         const QStringList after = dump(m_db);
         for (const QString &row : before)
             QVERIFY2(after.contains(row), qPrintable(row)); // the old prescription is unchanged
-        QCOMPARE(after.size(), before.size() + 4);           // one more with its three lines
-        QCOMPARE(test::storedText(m_db, QStringLiteral(
-                     "SELECT patient_name || '|' || age || '|' || weight || '|' || visit_date || '|' "
-                     "|| COALESCE(bp, '') || COALESCE(diagnosis, '') FROM prescriptions WHERE id = 5")),
-                 QStringLiteral("Ahmad Khan|34 M|71|") + today + QLatin1Char('|'));
-        QCOMPARE(test::storedText(m_db, QStringLiteral(
-                     "SELECT group_concat(medicine_name || '/' || qty, ',') FROM "
-                     "(SELECT * FROM prescription_items WHERE prescription_id = 5 ORDER BY rowid)")),
-                 lines.join(QLatin1Char(',')));
+        QCOMPARE(after.size(), before.size() + 4);          // one more with its three lines
+        QCOMPARE(
+            test::storedText(
+                m_db, QStringLiteral("SELECT patient_name || '|' || age || '|' || weight || '|' || visit_date || '|' "
+                                     "|| COALESCE(bp, '') || COALESCE(diagnosis, '') FROM prescriptions WHERE id = 5")),
+            QStringLiteral("Ahmad Khan|34 M|71|") + today + QLatin1Char('|'));
+        QCOMPARE(
+            test::storedText(
+                m_db, QStringLiteral("SELECT group_concat(medicine_name || '/' || qty, ',') FROM "
+                                     "(SELECT * FROM prescription_items WHERE prescription_id = 5 ORDER BY rowid)")),
+            lines.join(QLatin1Char(',')));
         prefs::setSelectedDesign(2);
     }
 
@@ -586,8 +592,8 @@ private slots:
         ui::MessageDialog *done = reprint(list.get(), 1, QStringLiteral("reprintPdfButton"));
         QVERIFY(done);
         QCOMPARE(done->titleText(), i18n::tr("reprint_pdf_done_title"));
-        const QString reprinted = QDir::fromNativeSeparators(
-            done->messageText().mid(i18n::tr("reprint_pdf_done_msg").size()));
+        const QString reprinted =
+            QDir::fromNativeSeparators(done->messageText().mid(i18n::tr("reprint_pdf_done_msg").size()));
         QCOMPARE(QFileInfo(reprinted).absolutePath(), QDir(prescriptionsFolder()).absolutePath());
         done->button()->click();
         QTRY_VERIFY(!test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")));
@@ -662,17 +668,19 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QList<qint64>, ids);
         QFETCH(bool, fromBookmark);
-        db::Connection::open(m_db, db::Connection::Mode::OpenExisting).exec(QStringLiteral(
-            "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
-            "('Ahmad Khan', 'a', '1'), ('ahmad khan', 'b', '2'), ('زرمینه', 'c', '3'), "
-            "('Ahmad Khan ', 'd', '4'), ('Ahmad Khan', 'e', '5'), ('زرمینه ', 'f', '6'), ('زرمینه', 'g', '7');"
-            "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Plan', 7)"));
+        db::Connection::open(m_db, db::Connection::Mode::OpenExisting)
+            .exec(QStringLiteral(
+                "INSERT INTO prescriptions (patient_name, diagnosis, visit_date) VALUES "
+                "('Ahmad Khan', 'a', '1'), ('ahmad khan', 'b', '2'), ('زرمینه', 'c', '3'), "
+                "('Ahmad Khan ', 'd', '4'), ('Ahmad Khan', 'e', '5'), ('زرمینه ', 'f', '6'), ('زرمینه', 'g', '7');"
+                "INSERT INTO special_prescriptions (title, original_prescription_id) VALUES ('Plan', 7)"));
         ui::ApplicationFrame frame;
         frame.resize(1100, 760);
         frame.show();
         m_loads = 0;
-        ui::CardListPage *screen = fromBookmark ? static_cast<ui::CardListPage *>(new ui::SpecialPrescriptionsScreen(m_db))
-                                                : new ui::PrescriptionsListScreen(m_db);
+        ui::CardListPage *screen = fromBookmark
+                                       ? static_cast<ui::CardListPage *>(new ui::SpecialPrescriptionsScreen(m_db))
+                                       : new ui::PrescriptionsListScreen(m_db);
         connect(screen, &ui::CardListPage::loadFinished, this, [this] { ++m_loads; });
         frame.push(screen);
         QTRY_COMPARE(m_loads, 1);
@@ -697,8 +705,7 @@ private slots:
         const QString countText = i18n::tr("patient_history_count").arg(ids.size());
         QCOMPARE(history->historyCountText(), countText);
         QCOMPARE(history->findChild<QLabel *>(QStringLiteral("historyCount"))->text(), countText);
-        QCOMPARE(history->findChild<ui::PageHeader *>()->title(),
-                 i18n::tr("patient_history_title").arg(name));
+        QCOMPARE(history->findChild<ui::PageHeader *>()->title(), i18n::tr("patient_history_title").arg(name));
         QVERIFY(!history->findChild<QPushButton *>(QStringLiteral("importButton"))->isVisible());
 
         // The patient's name in the history is that same history.
@@ -746,16 +753,18 @@ private slots:
         QTRY_COMPARE(m_loads, 1);
         const QString boyCard = subtitle(screen, 5);
         const QString manCard = subtitle(screen, 6);
-        for (const QString &part : {i18n::tr("patient_father_of").arg(i18n::isolate(QStringLiteral("Gul Agha"))),
-                                    i18n::tr("patient_age_years").arg(7), i18n::tr("patient_sex_male"),
-                                    i18n::tr("patient_file_number").arg(i18n::isolateLeftToRight(QString::number(boy)))})
+        for (const QString &part :
+             {i18n::tr("patient_father_of").arg(i18n::isolate(QStringLiteral("Gul Agha"))),
+              i18n::tr("patient_age_years").arg(7), i18n::tr("patient_sex_male"),
+              i18n::tr("patient_file_number").arg(i18n::isolateLeftToRight(QString::number(boy)))})
             QVERIFY2(boyCard.contains(part), qPrintable(boyCard + QStringLiteral(" lacks ") + part));
         QVERIFY2(manCard.contains(QStringLiteral("Abdul Wahid")) && manCard.contains(QStringLiteral("A-17"))
                      && manCard.contains(i18n::tr("patient_age_years").arg(64)),
                  qPrintable(manCard));
 
         ui::CardListView *view = screen->listView();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->nameRect(view->cardModel()->shownRowOf(6)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->nameRect(view->cardModel()->shownRowOf(6)).center());
         QTRY_COMPARE(frame.depth(), 2);
         auto *history = qobject_cast<ui::PrescriptionsListScreen *>(frame.currentScreen());
         QVERIFY(history);
@@ -769,7 +778,8 @@ private slots:
 
         // The boy's two visits, typed two ways, are one history.
         QTRY_COMPARE(m_loads, 2);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->nameRect(view->cardModel()->shownRowOf(7)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->nameRect(view->cardModel()->shownRowOf(7)).center());
         QTRY_COMPARE(frame.depth(), 2);
         history = qobject_cast<ui::PrescriptionsListScreen *>(frame.currentScreen());
         QTRY_VERIFY(!history->isLoading());
@@ -780,7 +790,8 @@ private slots:
     // keeps the width to show the patient's name whole, as a wide list shows it beside them.
     void narrowCardsPutButtonsBelow()
     {
-        test::runSql(m_db, QStringLiteral("UPDATE prescriptions SET patient_name = 'Mohammad Nabi Ahmadzai' WHERE id = 1"));
+        test::runSql(m_db,
+                     QStringLiteral("UPDATE prescriptions SET patient_name = 'Mohammad Nabi Ahmadzai' WHERE id = 1"));
         auto screen = show<ui::PrescriptionsListScreen>();
         QVERIFY(screen);
         ui::CardListView *view = screen->listView();
@@ -799,7 +810,8 @@ private slots:
         layOut(440); // a 700-pixel window with the sidebar open
         const QRect name = view->nameRect(row);
         const QRect button = view->buttonRect(row, renew);
-        QVERIFY2(button.top() > name.bottom(), qPrintable(QStringLiteral("%1 / %2").arg(button.top()).arg(name.bottom())));
+        QVERIFY2(button.top() > name.bottom(),
+                 qPrintable(QStringLiteral("%1 / %2").arg(button.top()).arg(name.bottom())));
         QCOMPARE(name.width(), wideName.width());
         const QRect card = view->visualRect(view->model()->index(row, 0));
         QVERIFY(card.height() > wideHeight);
@@ -895,7 +907,8 @@ private slots:
         m_page = nullptr;
         auto connection = connect(screen.get(), SIGNAL(pageOpened(QWidget *)), this, SLOT(takePage(QWidget *)));
         ui::CardListView *view = screen->listView();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->nameRect(view->cardModel()->shownRowOf(ahmad)).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->nameRect(view->cardModel()->shownRowOf(ahmad)).center());
         disconnect(connection);
         QVERIFY(m_page);
         std::unique_ptr<QWidget> history(m_page.data());
@@ -966,7 +979,9 @@ private slots:
             for (int i = 0; i < 26; ++i) {
                 add.bind(1, names.at(i % names.size())).bind(2, QString::number(20 + i));
                 add.bind(3, diagnoses.at(i % diagnoses.size()));
-                add.bind(4, QStringLiteral("1403/%1/%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i, 2, 10, QLatin1Char('0')));
+                add.bind(4, QStringLiteral("1403/%1/%2")
+                                .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                .arg(1 + i, 2, 10, QLatin1Char('0')));
                 add.run();
                 add.reset();
             }

@@ -48,9 +48,9 @@ QString firstRow(const QString &dbPath, int *count = nullptr)
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
     if (count)
         *count = int(c.scalar(QStringLiteral("SELECT COUNT(*) FROM doctor_profile")));
-    db::Statement s = c.prepare(QStringLiteral(
-        "SELECT username, password, name_en, name_local, specialty_en, specialty_local, phone, "
-        "address_local FROM doctor_profile ORDER BY id LIMIT 1"));
+    db::Statement s = c.prepare(
+        QStringLiteral("SELECT username, password, name_en, name_local, specialty_en, specialty_local, phone, "
+                       "address_local FROM doctor_profile ORDER BY id LIMIT 1"));
     if (!s.step())
         return {};
     QStringList cells;
@@ -97,8 +97,7 @@ class TestSettingsScreen : public QObject
         return m_screen.get();
     }
 
-    template <typename T>
-    T *child(const char *name) const
+    template <typename T> T *child(const char *name) const
     {
         T *found = m_screen->findChild<T *>(QString::fromLatin1(name));
         if (!found)
@@ -111,7 +110,8 @@ class TestSettingsScreen : public QObject
     // Waits for the message, returns "title / message" and closes it.
     static QString takeMessage(ui::MessageDialog::Kind *kind = nullptr)
     {
-        if (!QTest::qWaitFor([] { return test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")); }, 20000))
+        if (!QTest::qWaitFor([] { return test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog")); },
+                             20000))
             return QStringLiteral("<no message>");
         auto *dialog = test::findTopLevel<ui::MessageDialog>(QStringLiteral("messageDialog"));
         const QString text = dialog->titleText() + QStringLiteral(" / ") + dialog->messageText();
@@ -180,8 +180,8 @@ private slots:
         QCOMPARE(child<QPlainTextEdit>("specialtyLocalField")->toPlainText(), QStringLiteral("عمومي ډاکټر"));
 
         // The tabs, in their order, switch the pages.
-        const char *const keys[] = {"settings_general", "settings_design", "settings_profile",
-                                    "settings_network", "settings_security"};
+        const char *const keys[] = {"settings_general", "settings_design", "settings_profile", "settings_network",
+                                    "settings_security"};
         auto *tabs = child<QTabBar>("settingsTabs");
         QCOMPARE(tabs->count(), int(SettingsScreen::kTabCount));
         auto *pages = child<QStackedWidget>("settingsPages");
@@ -207,14 +207,18 @@ private slots:
         QCOMPARE(s->selectedDesign(), 4);
         QCOMPARE(child<QLineEdit>("usernameField")->text(), QString());
         QCOMPARE(child<QLineEdit>("nameLocalField")->text(), QString());
-        QVERIFY(diagnostics::recentLines().join(QLatin1Char('\n')).contains(QStringLiteral("Error loading settings: ")));
+        QVERIFY(
+            diagnostics::recentLines().join(QLatin1Char('\n')).contains(QStringLiteral("Error loading settings: ")));
 
         // Saving there reports the failure with its own text.
         child<QPushButton>("saveProfileButton")->click();
         const QString message = takeMessage();
-        QVERIFY2(message.startsWith(i18n::tr("error_title") + QStringLiteral(" / ") + i18n::tr("error_prefix") + QStringLiteral(":")),
+        QVERIFY2(message.startsWith(i18n::tr("error_title") + QStringLiteral(" / ") + i18n::tr("error_prefix")
+                                    + QStringLiteral(":")),
                  qPrintable(message));
-        QVERIFY(message.size() > (i18n::tr("error_title") + QStringLiteral(" / ") + i18n::tr("error_prefix") + QStringLiteral(":")).size());
+        QVERIFY(message.size()
+                > (i18n::tr("error_title") + QStringLiteral(" / ") + i18n::tr("error_prefix") + QStringLiteral(":"))
+                      .size());
         QVERIFY(!s->isSaving());
         QVERIFY(child<QPushButton>("saveProfileButton")->isEnabled());
     }
@@ -261,8 +265,11 @@ private slots:
         QTest::addColumn<QString>("remove");
         QTest::addColumn<QString>("preview");
         QTest::addColumn<QString>("key");
-        QTest::newRow("logo") << "selectLogoButton" << "removeLogoButton" << "logoPreview" << prefs::kClinicLogo;
-        QTest::newRow("background") << "selectBackgroundButton" << "removeBackgroundButton"
+        QTest::newRow("logo") << "selectLogoButton"
+                              << "removeLogoButton"
+                              << "logoPreview" << prefs::kClinicLogo;
+        QTest::newRow("background") << "selectBackgroundButton"
+                                    << "removeBackgroundButton"
                                     << "backgroundPreview" << prefs::kSavedBackgroundImage;
     }
 
@@ -340,14 +347,14 @@ private slots:
             QVERIFY(photo.save(&buffer, "JPEG"));
         }
         i18n::setLanguage(QStringLiteral("en"), false);
-        const QString tooLarge = i18n::tr("picture_refused_title") + QStringLiteral(" / ")
-                                 + i18n::tr("picture_too_large")
-                                       .arg(i18n::isolateLeftToRight(QStringLiteral("10000 × 5001")),
-                                            i18n::isolate(QStringLiteral("50")));
+        const QString tooLarge =
+            i18n::tr("picture_refused_title") + QStringLiteral(" / ")
+            + i18n::tr("picture_too_large")
+                  .arg(i18n::isolateLeftToRight(QStringLiteral("10000 × 5001")), i18n::isolate(QStringLiteral("50")));
         QTest::newRow("logo too large") << "selectLogoButton" << prefs::kClinicLogo << png << tooLarge;
-        QTest::newRow("background cut short") << "selectBackgroundButton" << prefs::kSavedBackgroundImage
-                                              << jpeg.left(jpeg.size() / 3)
-                                              << says("picture_refused_title", "picture_damaged");
+        QTest::newRow("background cut short")
+            << "selectBackgroundButton" << prefs::kSavedBackgroundImage << jpeg.left(jpeg.size() / 3)
+            << says("picture_refused_title", "picture_damaged");
     }
     void refusedPicturesAreNotStored()
     {
@@ -423,12 +430,20 @@ private slots:
     {
         QTest::addColumn<bool>("deleted");
         QTest::addColumn<QString>("choice");
-        QTest::addColumn<QString>("storedName");  // name_en afterwards
-        QTest::addColumn<QString>("fieldShows");  // the name box afterwards
-        QTest::newRow("keep editing") << false << "messageButton" << "Dr. Theirs" << "Dr. Mine";
-        QTest::newRow("open theirs") << false << "conflictOpenTheirs" << "Dr. Theirs" << "Dr. Theirs";
-        QTest::newRow("replace theirs") << false << "conflictReplace" << "Dr. Mine" << "Dr. Mine";
-        QTest::newRow("deleted, save mine as new") << true << "conflictSaveAsNew" << "Dr. Mine" << "Dr. Mine";
+        QTest::addColumn<QString>("storedName"); // name_en afterwards
+        QTest::addColumn<QString>("fieldShows"); // the name box afterwards
+        QTest::newRow("keep editing") << false << "messageButton"
+                                      << "Dr. Theirs"
+                                      << "Dr. Mine";
+        QTest::newRow("open theirs") << false << "conflictOpenTheirs"
+                                     << "Dr. Theirs"
+                                     << "Dr. Theirs";
+        QTest::newRow("replace theirs") << false << "conflictReplace"
+                                        << "Dr. Mine"
+                                        << "Dr. Mine";
+        QTest::newRow("deleted, save mine as new") << true << "conflictSaveAsNew"
+                                                   << "Dr. Mine"
+                                                   << "Dr. Mine";
     }
     void profileSaveOverAnotherComputersChange()
     {
@@ -486,29 +501,74 @@ private slots:
 
     void passwordChange_data()
     {
-        QTest::addColumn<QString>("setup");  // "record", "null", "empty" (stored password), "none" (no row)
+        QTest::addColumn<QString>("setup"); // "record", "null", "empty" (stored password), "none" (no row)
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("messageKey");
         QTest::addColumn<QString>("nowAccepted"); // the password the stored record takes, when changed
 
-        QTest::newRow("current box empty") << "record" << "" << "new" << "new" << "fill_all_fields_error" << "";
-        QTest::newRow("confirmation empty") << "record" << "old" << "new" << "" << "fill_all_fields_error" << "";
-        QTest::newRow("new ends in a space, confirmed without") << "record" << "old" << "new " << "new"
-                                                                << "passwords_dont_match_error" << "";
-        QTest::newRow("new ends in a space, in both") << "record" << "old" << "new " << "new "
-                                                      << "password_changed_success" << "new";
-        QTest::newRow("current trimmed") << "record" << "  old " << "new" << "new"
-                                         << "password_changed_success" << "new";
-        QTest::newRow("wrong current") << "record" << "olD" << "new" << "new" << "wrong_current_password_error" << "";
-        QTest::newRow("no profile row") << "none" << "old" << "new" << "new" << "no_doctor_profile_error" << "";
-        QTest::newRow("no stored password") << "null" << "anything" << "new" << "new"
-                                            << "password_changed_success" << "new";
-        QTest::newRow("empty stored password") << "empty" << "x" << "new" << "new"
-                                               << "password_changed_success" << "new";
+        QTest::newRow("current box empty") << "record"
+                                           << ""
+                                           << "new"
+                                           << "new"
+                                           << "fill_all_fields_error"
+                                           << "";
+        QTest::newRow("confirmation empty") << "record"
+                                            << "old"
+                                            << "new"
+                                            << ""
+                                            << "fill_all_fields_error"
+                                            << "";
+        QTest::newRow("new ends in a space, confirmed without") << "record"
+                                                                << "old"
+                                                                << "new "
+                                                                << "new"
+                                                                << "passwords_dont_match_error"
+                                                                << "";
+        QTest::newRow("new ends in a space, in both") << "record"
+                                                      << "old"
+                                                      << "new "
+                                                      << "new "
+                                                      << "password_changed_success"
+                                                      << "new";
+        QTest::newRow("current trimmed") << "record"
+                                         << "  old "
+                                         << "new"
+                                         << "new"
+                                         << "password_changed_success"
+                                         << "new";
+        QTest::newRow("wrong current") << "record"
+                                       << "olD"
+                                       << "new"
+                                       << "new"
+                                       << "wrong_current_password_error"
+                                       << "";
+        QTest::newRow("no profile row") << "none"
+                                        << "old"
+                                        << "new"
+                                        << "new"
+                                        << "no_doctor_profile_error"
+                                        << "";
+        QTest::newRow("no stored password") << "null"
+                                            << "anything"
+                                            << "new"
+                                            << "new"
+                                            << "password_changed_success"
+                                            << "new";
+        QTest::newRow("empty stored password") << "empty"
+                                               << "x"
+                                               << "new"
+                                               << "new"
+                                               << "password_changed_success"
+                                               << "new";
         // An empty password could never log in again.
-        QTest::newRow("new password only spaces") << "record" << "old" << "   " << "   " << "fill_all_fields_error" << "";
+        QTest::newRow("new password only spaces") << "record"
+                                                  << "old"
+                                                  << "   "
+                                                  << "   "
+                                                  << "fill_all_fields_error"
+                                                  << "";
     }
 
     void passwordChange()
@@ -587,8 +647,10 @@ private slots:
 
         QTest::newRow("only loopback") << Addresses{address("127.0.0.1")} << false << "...";
         QTest::newRow("nothing listed") << Addresses{} << false << "...";
-        QTest::newRow("IPv6 before IPv4") << Addresses{address("fd00::5"), address("192.168.1.20")} << false << "192.168.1.20";
-        QTest::newRow("first IPv4 wins") << Addresses{address("127.0.0.1"), address("10.0.0.7"), address("192.168.1.20")}
+        QTest::newRow("IPv6 before IPv4")
+            << Addresses{address("fd00::5"), address("192.168.1.20")} << false << "192.168.1.20";
+        QTest::newRow("first IPv4 wins") << Addresses{address("127.0.0.1"), address("10.0.0.7"),
+                                                      address("192.168.1.20")}
                                          << false << "10.0.0.7";
         QTest::newRow("listing fails") << Addresses{} << true << "ip_not_found";
     }

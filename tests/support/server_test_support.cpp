@@ -35,12 +35,24 @@ Engine currentEngine()
     return engine;
 }
 
-QString serverUrl() { return qEnvironmentVariable("KAVORU_TEST_PG_URL"); }
+QString serverUrl()
+{
+    return qEnvironmentVariable("KAVORU_TEST_PG_URL");
+}
 
-bool serverConfigured() { return !serverUrl().isEmpty(); }
+bool serverConfigured()
+{
+    return !serverUrl().isEmpty();
+}
 
-QString serverCertificateFile() { return qEnvironmentVariable("KAVORU_TEST_PG_CERT"); }
-QString otherCertificateFile() { return qEnvironmentVariable("KAVORU_TEST_PG_OTHER_CERT"); }
+QString serverCertificateFile()
+{
+    return qEnvironmentVariable("KAVORU_TEST_PG_CERT");
+}
+QString otherCertificateFile()
+{
+    return qEnvironmentVariable("KAVORU_TEST_PG_OTHER_CERT");
+}
 
 QString otherCertificateKeyFile()
 {
@@ -146,11 +158,11 @@ void refuseWrites(const QString &dbPath, const QString &name, const QString &tab
         return;
     }
     const QString row = event == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW");
-    runSql(dbPath, QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                  "IF %2 THEN RAISE EXCEPTION '%3'; END IF; RETURN %4; END $$;"
-                                  "CREATE TRIGGER %1 BEFORE %5 ON %6 FOR EACH ROW EXECUTE FUNCTION %1_refuse()")
-                       .arg(name, condition.isEmpty() ? QStringLiteral("true") : condition, message, row, event,
-                            table));
+    runSql(dbPath,
+           QStringLiteral("CREATE FUNCTION %1_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "IF %2 THEN RAISE EXCEPTION '%3'; END IF; RETURN %4; END $$;"
+                          "CREATE TRIGGER %1 BEFORE %5 ON %6 FOR EACH ROW EXECUTE FUNCTION %1_refuse()")
+               .arg(name, condition.isEmpty() ? QStringLiteral("true") : condition, message, row, event, table));
 }
 
 void dropRefusal(const QString &dbPath, const QString &name, const QString &table)
@@ -193,8 +205,7 @@ public:
     Worker(const QString &host, quint16 port)
         : m_host(host)
         , m_port(port)
-    {
-    }
+    { }
 
     quint16 listen(quint16 port)
     {
@@ -327,9 +338,8 @@ TcpRelay::TcpRelay(const QString &serverUrl)
     relayed.rootCertificate.clear();
     relayed.pinsCertificate = false;
     m_url = relayed.url();
-    const QString password = server->password.isEmpty()
-                                 ? db::rememberedServerPassword(server->url()).value_or(QString())
-                                 : server->password;
+    const QString password =
+        server->password.isEmpty() ? db::rememberedServerPassword(server->url()).value_or(QString()) : server->password;
     db::rememberServerPassword(m_url, password);
 }
 
@@ -354,7 +364,10 @@ void TcpRelay::cutNow()
     onRelayThread([this] { m_worker->cut(); });
 }
 
-bool TcpRelay::wasCut() const { return m_worker->m_cut; }
+bool TcpRelay::wasCut() const
+{
+    return m_worker->m_cut;
+}
 
 void TcpRelay::resume()
 {

@@ -17,7 +17,10 @@ namespace kavoru::test {
 // throwaway PostgreSQL cluster and names it in KAVORU_TEST_PG_URL
 // ("postgresql://user:password@host:port/postgres", a user that may create databases); without
 // it the server rows are skipped.
-enum class Engine { File, Server };
+enum class Engine {
+    File,
+    Server
+};
 
 // Call in initTestCase_data().
 void addEngineRows();
@@ -28,18 +31,17 @@ QString serverUrl();
 bool serverConfigured();
 
 // Skips the running row when it needs a server and none is configured.
-#define KAVORU_SKIP_WITHOUT_SERVER()                                                            \
-    do {                                                                                        \
-        if (kavoru::test::currentEngine() == kavoru::test::Engine::Server                       \
-            && !kavoru::test::serverConfigured())                                               \
-            QSKIP("no clinic server for the tests (KAVORU_TEST_PG_URL is not set)");             \
+#define KAVORU_SKIP_WITHOUT_SERVER()                                                                                   \
+    do {                                                                                                               \
+        if (kavoru::test::currentEngine() == kavoru::test::Engine::Server && !kavoru::test::serverConfigured())        \
+            QSKIP("no clinic server for the tests (KAVORU_TEST_PG_URL is not set)");                                   \
     } while (false)
 
 // The same for a row of a local table with the column "engine".
-#define KAVORU_SKIP_ROW_WITHOUT_SERVER(engine)                                                  \
-    do {                                                                                        \
-        if ((engine) == kavoru::test::Engine::Server && !kavoru::test::serverConfigured())      \
-            QSKIP("no clinic server for the tests (KAVORU_TEST_PG_URL is not set)");             \
+#define KAVORU_SKIP_ROW_WITHOUT_SERVER(engine)                                                                         \
+    do {                                                                                                               \
+        if ((engine) == kavoru::test::Engine::Server && !kavoru::test::serverConfigured())                             \
+            QSKIP("no clinic server for the tests (KAVORU_TEST_PG_URL is not set)");                                   \
     } while (false)
 
 // The test server's own certificate (a PEM file; it serves TLS with it), and the certificate

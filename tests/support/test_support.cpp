@@ -33,7 +33,8 @@ public:
     bool isAvailable() const override { return true; }
     void checkWorks(QObject *context, std::function<void(bool)> done) override
     {
-        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done)] { done(true); }, Qt::QueuedConnection);
     }
     void read(const QString &url, QObject *context, std::function<void(std::optional<QString>)> done) override
     {
@@ -41,9 +42,13 @@ public:
         std::optional<QString> found;
         if (it != passwords.cend())
             found = *it;
-        QMetaObject::invokeMethod(context, [done = std::move(done), found] { done(found); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done), found] { done(found); }, Qt::QueuedConnection);
     }
-    void write(const QString &url, const QString &password) override { passwords.insert(withoutPassword(url), password); }
+    void write(const QString &url, const QString &password) override
+    {
+        passwords.insert(withoutPassword(url), password);
+    }
     void remove(const QString &url) override { passwords.remove(withoutPassword(url)); }
 
     QHash<QString, QString> passwords;
@@ -52,7 +57,8 @@ public:
 [[noreturn]] void reachedRealFolder(const char *folder)
 {
     qFatal("A test reached the user's own %s folder; a test keeps to the folders of its "
-           "TestEnvironment.", folder);
+           "TestEnvironment.",
+           folder);
 }
 
 } // namespace
@@ -113,8 +119,8 @@ TestEnvironment::~TestEnvironment()
 {
     if (!m_serverDatabases.isEmpty()) {
         try {
-            db::Connection admin = db::Connection::open(qEnvironmentVariable("KAVORU_TEST_PG_URL"),
-                                                        db::Connection::Mode::OpenExisting);
+            db::Connection admin =
+                db::Connection::open(qEnvironmentVariable("KAVORU_TEST_PG_URL"), db::Connection::Mode::OpenExisting);
             for (const QString &url : std::as_const(m_serverDatabases)) {
                 db::closeIdleServerConnections(url);
                 admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
@@ -146,8 +152,7 @@ namespace {
 void denyWrites(const QString &folder)
 {
     EXPLICIT_ACCESSW deny{};
-    deny.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_DATA
-                                | FILE_APPEND_DATA;
+    deny.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_WRITE_DATA | FILE_APPEND_DATA;
     deny.grfAccessMode = DENY_ACCESS;
     deny.grfInheritance = NO_INHERITANCE;
     deny.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
@@ -158,8 +163,7 @@ void denyWrites(const QString &folder)
     if (SetEntriesInAclW(1, &deny, nullptr, &acl) != ERROR_SUCCESS)
         return;
     std::wstring name = QDir::toNativeSeparators(folder).toStdWString();
-    SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                          nullptr, acl, nullptr);
+    SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl, nullptr);
     LocalFree(acl);
 }
 #endif
@@ -192,8 +196,7 @@ bool saysAccessDenied(const QString &text)
     }
 #ifdef Q_OS_WIN
     for (int code : {ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT}) {
-        wordings << qt_error_string(code)
-                 << QString::fromStdString(std::system_category().message(code));
+        wordings << qt_error_string(code) << QString::fromStdString(std::system_category().message(code));
     }
 #endif
     const QString said = text.trimmed();
@@ -203,13 +206,12 @@ bool saysAccessDenied(const QString &text)
     return false;
 }
 
-QString createClinic(const QString &path, const QString &username, const QString &password,
-                     const QString &nameLocal)
+QString createClinic(const QString &path, const QString &username, const QString &password, const QString &nameLocal)
 {
     db::Connection connection = DatabaseHelper::openClinicDatabase(path);
-    db::Statement insert = connection.prepare(QStringLiteral(
-        "INSERT INTO doctor_profile (username, password, name_en, name_local, specialty_en, "
-        "specialty_local, phone, address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    db::Statement insert = connection.prepare(
+        QStringLiteral("INSERT INTO doctor_profile (username, password, name_en, name_local, specialty_en, "
+                       "specialty_local, phone, address_local) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     insert.bind(1, username)
         .bind(2, DatabaseHelper::hashPassword(password))
         .bind(3, QStringLiteral("Dr. Ahmad"))
@@ -260,8 +262,8 @@ QString failureText(FailureCause cause, const QString &details)
     const char *key = keys.value(cause);
     if (!key)
         qFatal("failureText: no text for cause %d", int(cause));
-    return i18n::tr(key) + QStringLiteral("\n") + i18n::tr("error_details")
-           + QStringLiteral(": \u2066") + details + QStringLiteral("\u2069");
+    return i18n::tr(key) + QStringLiteral("\n") + i18n::tr("error_details") + QStringLiteral(": \u2066") + details
+           + QStringLiteral("\u2069");
 }
 
 const DesignRules &designRules(int design)

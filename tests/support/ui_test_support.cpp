@@ -66,22 +66,20 @@ QStringList controlsWithoutAccessibleName(QWidget *root)
             continue;
         // A line edit inside an editable combo box or spin box is named through its owner.
         if (qobject_cast<QLineEdit *>(w)
-            && (qobject_cast<QComboBox *>(w->parentWidget())
-                || qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
+            && (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget())))
             continue;
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
         const QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
         if (name.isEmpty())
-            missing << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ')
-                           + w->objectName();
+            missing << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
     }
     return missing;
 }
 
 QString shownText(const QString &text, Qt::TextFormat format)
 {
-    const bool rich = format == Qt::RichText
-                      || ((format == Qt::AutoText || format == Qt::MarkdownText) && Qt::mightBeRichText(text));
+    const bool rich =
+        format == Qt::RichText || ((format == Qt::AutoText || format == Qt::MarkdownText) && Qt::mightBeRichText(text));
     if (!rich)
         return text;
     QTextDocument document;
@@ -89,7 +87,10 @@ QString shownText(const QString &text, Qt::TextFormat format)
     return document.toPlainText();
 }
 
-QString shownText(const QLabel *label) { return shownText(label->text(), label->textFormat()); }
+QString shownText(const QLabel *label)
+{
+    return shownText(label->text(), label->textFormat());
+}
 
 QStringList labelsNotShowing(QWidget *root, const QString &written)
 {

@@ -11,8 +11,7 @@ namespace kavoru::test {
 
 // The visible top-level widget (a dialog opened with open()) of the given type and object
 // name, or nullptr.
-template <typename T = QDialog>
-T *findTopLevel(const QString &objectName)
+template <typename T = QDialog> T *findTopLevel(const QString &objectName)
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->objectName() == objectName)

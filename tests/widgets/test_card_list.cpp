@@ -32,13 +32,14 @@ public:
     explicit NotesPage(const QString &dbPath)
         : CardListPage(dbPath,
                        Texts{"categories_title", "delete_selected", "search_category_placeholder",
-                             "select_all_categories", "no_history", "cat_delete_title",
-                             "cat_delete_msg"},
+                             "select_all_categories", "no_history", "cat_delete_title", "cat_delete_msg"},
                        ui::CardStyle::catalogue(QStringLiteral("category"), true),
-                       editAndDeleteButtons()
-                           << ui::CardButton{QStringLiteral("star"), QStringLiteral("star"),
-                                             ui::colors::orange, "edit_tooltip", nullptr,
-                                             {Qt::Key_S}},
+                       editAndDeleteButtons() << ui::CardButton{QStringLiteral("star"),
+                                                                QStringLiteral("star"),
+                                                                ui::colors::orange,
+                                                                "edit_tooltip",
+                                                                nullptr,
+                                                                {Qt::Key_S}},
                        nullptr)
     {
         load();
@@ -155,7 +156,10 @@ class TestCardList : public QObject
 
     ui::CardListView *view() const { return m_page->listView(); }
     QCheckBox *selectAll() const { return m_page->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox")); }
-    QPushButton *deleteSelected() const { return m_page->findChild<QPushButton *>(QStringLiteral("deleteSelectedButton")); }
+    QPushButton *deleteSelected() const
+    {
+        return m_page->findChild<QPushButton *>(QStringLiteral("deleteSelectedButton"));
+    }
     int rowOf(qint64 id) const { return view()->cardModel()->shownRowOf(id); }
 
     void clickCheckbox(qint64 id)
@@ -184,10 +188,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
         QTRY_VERIFY(!m_page->isLoading());
     }
-    void cleanup()
-    {
-        m_page.reset();
-    }
+    void cleanup() { m_page.reset(); }
 
     void loadsNewestFirstAndShowsParts()
     {
@@ -253,9 +254,7 @@ private slots:
         auto *confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"));
         QVERIFY(confirm);
         QCOMPARE(m_page->selectedIds(), QList<qint64>{2});
-        QVERIFY(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))
-                    ->text()
-                    .endsWith(QStringLiteral(" (1)")));
+        QVERIFY(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text().endsWith(QStringLiteral(" (1)")));
         confirm->noButton()->click();
         QTRY_VERIFY(!test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog")));
         QCOMPARE(m_page->selectedIds(), QList<qint64>{2});
@@ -392,8 +391,7 @@ private slots:
         // The screen's context, then the cause in the user's language, then the engine's text.
         QCOMPARE(message->messageText(),
                  i18n::tr("error_prefix") + QStringLiteral(": ")
-                     + test::failureText(FailureCause::MissingColumn,
-                                         QStringLiteral("no such table: notes")));
+                     + test::failureText(FailureCause::MissingColumn, QStringLiteral("no such table: notes")));
         QVERIFY(diagnostics::recentLines().last().startsWith(QStringLiteral("Error saving note: ")));
         message->button()->click();
         QVERIFY(dialog->isVisible());

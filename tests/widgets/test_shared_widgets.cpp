@@ -191,8 +191,7 @@ private slots:
         QCOMPARE(shadow.image(size), ui::BlurOverlay::blurred(reference, blur));
         QCOMPARE(pieces, whole);
         // Something was drawn: the middle of the area is shadowed.
-        QVERIFY(qAlpha(pieces.pixel((at.x() + area.width() / 2) * scale,
-                                    (at.y() + area.height() / 2) * scale)) > 0);
+        QVERIFY(qAlpha(pieces.pixel((at.x() + area.width() / 2) * scale, (at.y() + area.height() / 2) * scale)) > 0);
     }
 
     void messageAndConfirmDialogs()
@@ -211,15 +210,15 @@ private slots:
         QTRY_VERIFY(closed);
 
         int confirmed = 0;
-        ui::ConfirmDialog::ask(&parent, QStringLiteral("Delete?"), QStringLiteral("Sure (1)"),
-                               QStringLiteral("No"), QStringLiteral("Yes"), [&] { ++confirmed; });
+        ui::ConfirmDialog::ask(&parent, QStringLiteral("Delete?"), QStringLiteral("Sure (1)"), QStringLiteral("No"),
+                               QStringLiteral("Yes"), [&] { ++confirmed; });
         auto *confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"));
         QVERIFY(confirm);
         QVERIFY(confirm->maximumWidth() <= 368);
         confirm->noButton()->click();
         QCOMPARE(confirmed, 0);
-        ui::ConfirmDialog::ask(&parent, QStringLiteral("Delete?"), QStringLiteral("Sure (1)"),
-                               QStringLiteral("No"), QStringLiteral("Yes"), [&] { ++confirmed; });
+        ui::ConfirmDialog::ask(&parent, QStringLiteral("Delete?"), QStringLiteral("Sure (1)"), QStringLiteral("No"),
+                               QStringLiteral("Yes"), [&] { ++confirmed; });
         QTRY_VERIFY(test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog")));
         test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))->yesButton()->click();
         QCOMPARE(confirmed, 1);
@@ -378,7 +377,8 @@ private slots:
     // which takes no style class, keeps none: the sheets measure their labels to the pixel.
     void wrappedTextKeepsRoomForItsInk()
     {
-        const QString note = QStringLiteral("دا کمپیوټر د پټنومونو زېرمه نلري: پټنوم په هره ناسته کې یو ځل پوښتل کېږي او نه ساتل کېږي.");
+        const QString note =
+            QStringLiteral("دا کمپیوټر د پټنومونو زېرمه نلري: پټنوم په هره ناسته کې یو ځل پوښتل کېږي او نه ساتل کېږي.");
         QWidget screen;
         auto *styled = new QLabel(note, &screen);
         styled->setWordWrap(true);

@@ -10,10 +10,8 @@
 
 namespace kavoru::ui {
 
-PrescriptionFormScreenFive::PrescriptionFormScreenFive(const DesignEntry &entry,
-                                                       const QString &dbPath,
-                                                       std::optional<qint64> prescriptionId,
-                                                       QWidget *parent)
+PrescriptionFormScreenFive::PrescriptionFormScreenFive(const DesignEntry &entry, const QString &dbPath,
+                                                       std::optional<qint64> prescriptionId, QWidget *parent)
     : PrescriptionDesignScreen(entry, dbPath, prescriptionId, parent)
     , m_sheetSize(PrescriptionSheetFive::sizeFor(PrescriptionSheetFive::kFullWidth + 1))
 {
@@ -37,8 +35,7 @@ void PrescriptionFormScreenFive::resizeEvent(QResizeEvent *event)
     // A full-width sheet that would pass under the page's scroll bar takes the narrow rule.
     const auto *scroll = findChild<QScrollArea *>(QStringLiteral("sheetScroll"));
     const int scrollBar = scroll ? scroll->verticalScrollBar()->sizeHint().width() : 0;
-    if (available > PrescriptionSheetFive::kFullWidth
-        && available - scrollBar < PrescriptionSheetFive::kFullWidth)
+    if (available > PrescriptionSheetFive::kFullWidth && available - scrollBar < PrescriptionSheetFive::kFullWidth)
         available = PrescriptionSheetFive::kFullWidth;
     const QSize size = PrescriptionSheetFive::sizeFor(available);
     if (size == m_sheetSize)
@@ -70,8 +67,7 @@ PaperLook PrescriptionFormScreenFive::paperLook() const
 {
     PaperLook look;
     look.background = Qt::white;
-    look.pixelHeight = PrescriptionSheetFive::capturedPixelHeight(printedSheetSize().width(),
-                                                                  look.devicePixelRatio);
+    look.pixelHeight = PrescriptionSheetFive::capturedPixelHeight(printedSheetSize().width(), look.devicePixelRatio);
     return look;
 }
 

@@ -22,8 +22,7 @@ class PrescriptionFormScreenFive : public PrescriptionDesignScreen
 public:
     // The page of Design Five's table entry.
     PrescriptionFormScreenFive(const DesignEntry &entry, const QString &dbPath,
-                               std::optional<qint64> prescriptionId = std::nullopt,
-                               QWidget *parent = nullptr);
+                               std::optional<qint64> prescriptionId = std::nullopt, QWidget *parent = nullptr);
 
     // The sheet on screen.
     PrescriptionSheetFive *sheet() const;

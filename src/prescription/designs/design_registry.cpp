@@ -67,8 +67,7 @@ int DesignRegistry::chosenDesign()
 }
 
 PrescriptionDesignScreen *DesignRegistry::create(int design, const QString &dbPath,
-                                                 std::optional<qint64> prescriptionId,
-                                                 QWidget *parent)
+                                                 std::optional<qint64> prescriptionId, QWidget *parent)
 {
     const DesignEntry &chosen = entry(design);
     if (chosen.screen)
@@ -76,15 +75,13 @@ PrescriptionDesignScreen *DesignRegistry::create(int design, const QString &dbPa
     return new SheetFormScreen(chosen, dbPath, prescriptionId, parent);
 }
 
-PrescriptionDesignScreen *DesignRegistry::createChosen(const QString &dbPath,
-                                                       std::optional<qint64> prescriptionId,
+PrescriptionDesignScreen *DesignRegistry::createChosen(const QString &dbPath, std::optional<qint64> prescriptionId,
                                                        QWidget *parent)
 {
     return create(chosenDesign(), dbPath, prescriptionId, parent);
 }
 
-PrescriptionDesignScreen *DesignRegistry::createRenewal(const QString &dbPath, qint64 sourceId,
-                                                        QWidget *parent)
+PrescriptionDesignScreen *DesignRegistry::createRenewal(const QString &dbPath, qint64 sourceId, QWidget *parent)
 {
     PrescriptionDesignScreen *page = createChosen(dbPath, std::nullopt, parent);
     page->renew(sourceId);
@@ -101,8 +98,8 @@ DesignRegistry::ScopedTestEntry::ScopedTestEntry(DesignEntry entry)
 DesignRegistry::ScopedTestEntry::~ScopedTestEntry()
 {
     std::deque<DesignEntry> &entries = table();
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [this](const DesignEntry &e) { return &e == m_entry; });
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [this](const DesignEntry &e) { return &e == m_entry; });
     Q_ASSERT(it == entries.end() - 1);
     if (it != entries.end())
         entries.erase(it);

@@ -39,18 +39,15 @@ public:
     static int chosenDesign();
 
     // The page of `design` as chosenDesign() resolves it, new or for a stored prescription.
-    static PrescriptionDesignScreen *create(int design, const QString &dbPath,
-                                            std::optional<qint64> prescriptionId,
+    static PrescriptionDesignScreen *create(int design, const QString &dbPath, std::optional<qint64> prescriptionId,
                                             QWidget *parent = nullptr);
     // The page of the design chosen in the preferences.
-    static PrescriptionDesignScreen *createChosen(const QString &dbPath,
-                                                  std::optional<qint64> prescriptionId,
+    static PrescriptionDesignScreen *createChosen(const QString &dbPath, std::optional<qint64> prescriptionId,
                                                   QWidget *parent = nullptr);
 
     // A new prescription in the chosen design renewing the stored prescription `sourceId`
     // (PrescriptionDesignScreen::renew), shown on a page of its own.
-    static PrescriptionDesignScreen *createRenewal(const QString &dbPath, qint64 sourceId,
-                                                   QWidget *parent = nullptr);
+    static PrescriptionDesignScreen *createRenewal(const QString &dbPath, qint64 sourceId, QWidget *parent = nullptr);
 
     // For tests: puts a design of their own into the table while it lives, after the others;
     // every place that reads the table meets it as it meets the real designs.

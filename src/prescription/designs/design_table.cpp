@@ -31,22 +31,17 @@ const QColor kToolkitRed(0xF4, 0x43, 0x36);
 const QColor kSlate(0x1E, 0x29, 0x3B);
 
 // The shared form screen's sheets, made by the design's sheet class.
-template <typename Sheet>
-DesignSheetFactory sheets()
+template <typename Sheet> DesignSheetFactory sheets()
 {
-    return [](PrescriptionDraft *draft, int page) -> PrescriptionSheet * {
-        return new Sheet(draft, page);
-    };
+    return [](PrescriptionDraft *draft, int page) -> PrescriptionSheet * { return new Sheet(draft, page); };
 }
 
 // A design with a screen class of its own.
-template <typename Screen>
-DesignScreenFactory screen()
+template <typename Screen> DesignScreenFactory screen()
 {
-    return [](const DesignEntry &entry, const QString &dbPath, std::optional<qint64> prescriptionId,
-              QWidget *parent) -> PrescriptionDesignScreen * {
-        return new Screen(entry, dbPath, prescriptionId, parent);
-    };
+    return
+        [](const DesignEntry &entry, const QString &dbPath, std::optional<qint64> prescriptionId,
+           QWidget *parent) -> PrescriptionDesignScreen * { return new Screen(entry, dbPath, prescriptionId, parent); };
 }
 
 AddDialogTraits sharedAddDialog()
@@ -71,8 +66,7 @@ AddDialogTraits slateDialog(MedicineChoiceKind choice, const QString &choiceHint
     AddDialogTraits d = sharedAddDialog();
     d.choice = choice;
     d.choiceHint = choiceHint;
-    d.doseHints = {QStringLiteral("صبح"), QStringLiteral("چاشت"), QStringLiteral("دیگر"),
-                   QStringLiteral("شب")};
+    d.doseHints = {QStringLiteral("صبح"), QStringLiteral("چاشت"), QStringLiteral("دیگر"), QStringLiteral("شب")};
     d.addColor = kSlate;
     return d;
 }
@@ -137,8 +131,7 @@ DesignEntry designTwo()
     t.errorTitle = kErrorTitle;
     t.emptyFormError = kEmptyForm;
     t.successTitle = kSavedTitle;
-    t.successText = QStringLiteral(
-        "نسخه په ډیټابیس کې ثبت شوه او PDF یې ستاسو په ډسکټاپ کې دلته خوندي شو:\n");
+    t.successText = QStringLiteral("نسخه په ډیټابیس کې ثبت شوه او PDF یې ستاسو په ډسکټاپ کې دلته خوندي شو:\n");
     t.failurePrefix = kSavePrefix;
     t.successColor = kDesignTwoGreen;
     t.errorColor = kToolkitRed;
@@ -218,8 +211,8 @@ DesignEntry designFour()
         QStringLiteral("0700000000"),
         QStringLiteral("شفاخانه ستوری"),
     };
-    t.addDialog = slateDialog(MedicineChoiceKind::SuggestionDetectingNew,
-                              QStringLiteral("دوا ولټوئ یا نوی نوم ولیکئ..."));
+    t.addDialog =
+        slateDialog(MedicineChoiceKind::SuggestionDetectingNew, QStringLiteral("دوا ولټوئ یا نوی نوم ولیکئ..."));
     t.addDialog.emptyNameError = kEmptyMedicineName;
     t.savingCardSmallCorners = true;
     return e;

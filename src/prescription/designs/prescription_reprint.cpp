@@ -23,14 +23,13 @@
 
 namespace kavoru::ui {
 
-PrescriptionReprint *PrescriptionReprint::start(QWidget *parent, const QString &dbPath, qint64 id,
-                                                Output output, Done done)
+PrescriptionReprint *PrescriptionReprint::start(QWidget *parent, const QString &dbPath, qint64 id, Output output,
+                                                Done done)
 {
     return new PrescriptionReprint(parent, dbPath, id, output, std::move(done));
 }
 
-PrescriptionReprint::PrescriptionReprint(QWidget *parent, const QString &dbPath, qint64 id,
-                                         Output output, Done done)
+PrescriptionReprint::PrescriptionReprint(QWidget *parent, const QString &dbPath, qint64 id, Output output, Done done)
     : QObject(parent)
     , m_parent(parent)
     , m_output(output)
@@ -67,8 +66,7 @@ void PrescriptionReprint::waitUntilReady()
     }
     if (m_page->readsBackground()) {
         ++m_waiting;
-        connect(m_page, &PrescriptionDesignScreen::backgroundLoaded, this,
-                &PrescriptionReprint::pageReady);
+        connect(m_page, &PrescriptionDesignScreen::backgroundLoaded, this, &PrescriptionReprint::pageReady);
     }
     if (m_waiting == 0)
         QTimer::singleShot(0, this, &PrescriptionReprint::capture);
@@ -95,8 +93,8 @@ void PrescriptionReprint::capture()
         return;
     }
     const QList<QImage> pages = m_page->capturePrintedPages();
-    if (pages.isEmpty() || std::any_of(pages.cbegin(), pages.cend(),
-                                       [](const QImage &page) { return page.isNull(); })) {
+    if (pages.isEmpty()
+        || std::any_of(pages.cbegin(), pages.cend(), [](const QImage &page) { return page.isNull(); })) {
         finish({false, {}, Failure{FailureCause::Unexpected, QStringLiteral("the sheet could not be captured")}, {}});
         return;
     }
@@ -109,8 +107,8 @@ void PrescriptionReprint::capture()
         finish({});
         return;
     }
-    const QString name = QFileInfo(prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch()))
-                             .completeBaseName();
+    const QString name =
+        QFileInfo(prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch())).completeBaseName();
     printing::printWithDialog(m_parent, pages, name,
                               [this, pages](bool printed, const std::optional<Failure> &failure) {
                                   finish({printed, {}, failure, pages});
@@ -121,12 +119,13 @@ void PrescriptionReprint::writePdf(const QList<QImage> &pages, const QString &pa
 {
     // Written as a save writes its PDF: a new file in the prescriptions folder.
     runInBackground(
-        this,
-        [pages, patientName] {
-            return writePrescriptionPdf(pages, patientName);
+        this, [pages, patientName] { return writePrescriptionPdf(pages, patientName); },
+        [this, pages](const QString &path) {
+            finish({false, path, std::nullopt, pages});
         },
-        [this, pages](const QString &path) { finish({false, path, std::nullopt, pages}); },
-        [this, pages](const Failure &failure) { finish({false, {}, failure, pages}); });
+        [this, pages](const Failure &failure) {
+            finish({false, {}, failure, pages});
+        });
 }
 
 void PrescriptionReprint::finish(Outcome outcome)
@@ -141,17 +140,17 @@ void PrescriptionReprint::finish(Outcome outcome)
         m_done(outcome);
 }
 
-PrescriptionReprint *PrescriptionReprint::startWithMessages(QWidget *parent, const QString &dbPath,
-                                                            qint64 id, Output output)
+PrescriptionReprint *PrescriptionReprint::startWithMessages(QWidget *parent, const QString &dbPath, qint64 id,
+                                                            Output output)
 {
     return start(parent, dbPath, id, output, [parent](const Outcome &outcome) {
         if (outcome.failure) {
             MessageDialog::show(parent, MessageDialog::Kind::Error, i18n::tr("error_title"),
                                 i18n::tr("reprint_error") + outcome.failure->messageWithDetails());
         } else if (!outcome.pdfPath.isEmpty()) {
-            MessageDialog *message = MessageDialog::show(
-                parent, MessageDialog::Kind::Success, i18n::tr("reprint_pdf_done_title"),
-                i18n::tr("reprint_pdf_done_msg") + QDir::toNativeSeparators(outcome.pdfPath));
+            MessageDialog *message =
+                MessageDialog::show(parent, MessageDialog::Kind::Success, i18n::tr("reprint_pdf_done_title"),
+                                    i18n::tr("reprint_pdf_done_msg") + QDir::toNativeSeparators(outcome.pdfPath));
             // The PDF's own buttons, as after a save (printing is the other choice of the card).
             for (const DesignMessageAction &action : savedPdfActions(outcome.pdfPath, {})) {
                 auto *button = new QPushButton(icon(action.iconName, colors::accent, 18), action.text);

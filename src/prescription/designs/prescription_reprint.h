@@ -45,13 +45,11 @@ public:
     // Dialogs (the print dialog) open over `parent`; the off-screen page takes the size of
     // `parent`'s window, as the page of a save has. `done` runs on the UI thread while `parent`
     // exists.
-    static PrescriptionReprint *start(QWidget *parent, const QString &dbPath, qint64 id,
-                                      Output output, Done done);
+    static PrescriptionReprint *start(QWidget *parent, const QString &dbPath, qint64 id, Output output, Done done);
 
     // The same with the user's answer shown: a success message (with the PDF's buttons) or the
     // failure, nothing for a cancelled print.
-    static PrescriptionReprint *startWithMessages(QWidget *parent, const QString &dbPath,
-                                                  qint64 id, Output output);
+    static PrescriptionReprint *startWithMessages(QWidget *parent, const QString &dbPath, qint64 id, Output output);
 
     PrescriptionDesignScreen *page() const { return m_page; }
 

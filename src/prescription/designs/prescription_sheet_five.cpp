@@ -61,15 +61,17 @@ constexpr int kDoseShare = 2;
 
 const QString kWebAddress = QStringLiteral("www.example.com");
 
-QString escaped(const QString &text) { return text.toHtmlEscaped(); }
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
 
 // The patient card's soft shadow: the dark blue at 10 %, blurred 10 beyond the card.
 constexpr int kCardShadowBlur = 10;
 const SoftShadow &cardShadow()
 {
     // The blur helper's radius is about twice the Gaussian's sigma (sigma ~ 0.58 blur).
-    static const SoftShadow shadow(10, withOpacity(kDarkBlue, 0.10), 1.15 * kCardShadowBlur,
-                                   kCardShadowBlur);
+    static const SoftShadow shadow(10, withOpacity(kDarkBlue, 0.10), 1.15 * kCardShadowBlur, kCardShadowBlur);
     return shadow;
 }
 
@@ -229,8 +231,7 @@ protected:
         for (int r = 0; r < kModules; ++r)
             for (int c = 0; c < kModules; ++c)
                 if (dark(r, c))
-                    painter.fillRect(QRectF(kPadding + c * module, kPadding + r * module, module, module),
-                                     kDarkBlue);
+                    painter.fillRect(QRectF(kPadding + c * module, kPadding + r * module, module, module), kDarkBlue);
     }
 
 private:
@@ -286,7 +287,7 @@ protected:
         const QRectF frame = QRectF(QPointF(0, 0), QSizeF(sizeHint().boundedTo(size()))).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(withOpacity(kDarkBlue, 0.3), 1));
         painter.setBrush(underMouse() && !sheet::CaptureScope::active() ? withOpacity(kDarkBlue, 0.05)
-                                                                         : QColor(Qt::transparent));
+                                                                        : QColor(Qt::transparent));
         painter.drawRoundedRect(frame, 6, 6);
         const int y = (int(frame.height()) - kIcon) / 2 + 1;
         painter.drawPixmap(QRect(kPaddingX, y, kIcon, kIcon),
@@ -314,8 +315,8 @@ void setShare(QWidget *w, int share)
 }
 
 // A small caption over a bold value, both centred.
-QWidget *captionOver(const QString &captionText, const QString &value, const QColor &valueColor,
-                     qreal valueSpacing, const char *valueName, QWidget *parent)
+QWidget *captionOver(const QString &captionText, const QString &value, const QColor &valueColor, qreal valueSpacing,
+                     const char *valueName, QWidget *parent)
 {
     auto *w = new QWidget(parent);
     auto *column = new QVBoxLayout(w);
@@ -335,24 +336,24 @@ QWidget *captionOver(const QString &captionText, const QString &value, const QCo
 
 } // namespace
 
-PrescriptionSheetFive::PrescriptionSheetFive(PrescriptionDraft *draft, int page,
-                                             const QSize &size, Use use, QWidget *parent)
+PrescriptionSheetFive::PrescriptionSheetFive(PrescriptionDraft *draft, int page, const QSize &size, Use use,
+                                             QWidget *parent)
     : PrescriptionSheet(draft, page, parent)
     , m_use(use)
 {
     setFixedSize(size);
     // The boxes are part of the printed page: their frames are the sheet's own.
     setStyleSheet(QStringLiteral(
-        "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
-        " color: %1; selection-background-color: #BFDBFE; selection-color: %1; }"
-        "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
-        "QLineEdit[sheetRole=\"vital\"], QLineEdit[sheetRole=\"vital\"]:focus {"
-        " border-bottom: 1px solid %2; padding: 0 0 2px 0; }"
-        "QPlainTextEdit[sheetRole=\"box\"], QPlainTextEdit[sheetRole=\"box\"]:focus {"
-        " background: white; border: 1px solid %3; border-radius: 6px; padding: 4px; }"
-        "QPlainTextEdit[sheetRole=\"box\"]:focus { border: 1px solid %4; }")
-                      .arg(kInk.name(), faintGrey(0.3).name(QColor::HexArgb),
-                           faintGrey(0.2).name(QColor::HexArgb), withOpacity(kTeal, 0.6).name(QColor::HexArgb)));
+                      "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
+                      " color: %1; selection-background-color: #BFDBFE; selection-color: %1; }"
+                      "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
+                      "QLineEdit[sheetRole=\"vital\"], QLineEdit[sheetRole=\"vital\"]:focus {"
+                      " border-bottom: 1px solid %2; padding: 0 0 2px 0; }"
+                      "QPlainTextEdit[sheetRole=\"box\"], QPlainTextEdit[sheetRole=\"box\"]:focus {"
+                      " background: white; border: 1px solid %3; border-radius: 6px; padding: 4px; }"
+                      "QPlainTextEdit[sheetRole=\"box\"]:focus { border: 1px solid %4; }")
+                      .arg(kInk.name(), faintGrey(0.3).name(QColor::HexArgb), faintGrey(0.2).name(QColor::HexArgb),
+                           withOpacity(kTeal, 0.6).name(QColor::HexArgb)));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -420,8 +421,7 @@ QWidget *PrescriptionSheetFive::buildLetterhead()
     QPalette plated = m_names.specialtyEn->palette();
     plated.setColor(QPalette::WindowText, kDarkBlue);
     m_names.specialtyEn->setPalette(plated);
-    m_names.specialtyEn->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(kDarkBlue.name()));
+    m_names.specialtyEn->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kDarkBlue.name()));
     band->setPlated(m_names.specialtyEn);
 
     // The medical-information mark in its white box.
@@ -464,8 +464,10 @@ QWidget *PrescriptionSheetFive::buildPatientCard(QWidget *parent)
         Field field;
         int share;
     };
-    static constexpr Input kInputs[] = {
-        {"Patient Name:", Field::PatientName, 3}, {"Age/Sex:", Field::Age, 1}, {"Weight:", Field::Weight, 1}, {"Date:", Field::VisitDate, 2}};
+    static constexpr Input kInputs[] = {{"Patient Name:", Field::PatientName, 3},
+                                        {"Age/Sex:", Field::Age, 1},
+                                        {"Weight:", Field::Weight, 1},
+                                        {"Date:", Field::VisitDate, 2}};
     bool first = true;
     for (const Input &input : kInputs) {
         if (!first) {
@@ -476,15 +478,12 @@ QWidget *PrescriptionSheetFive::buildPatientCard(QWidget *parent)
             row->addSpacing(8);
         }
         first = false;
-        row->addWidget(buildModernFloatingInput(QString::fromLatin1(input.caption),
-                                                input.field, card),
-                       input.share);
+        row->addWidget(buildModernFloatingInput(QString::fromLatin1(input.caption), input.field, card), input.share);
     }
     return card;
 }
 
-QWidget *PrescriptionSheetFive::buildModernFloatingInput(const QString &caption, Field field,
-                                                         QWidget *parent)
+QWidget *PrescriptionSheetFive::buildModernFloatingInput(const QString &caption, Field field, QWidget *parent)
 {
     auto *input = new QWidget(parent);
     input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -545,11 +544,13 @@ QWidget *PrescriptionSheetFive::buildLeftColumn(QWidget *parent)
         Field field;
         const char *unit;
     };
-    static constexpr Vital kVitals[] = {
-        {"BP", Field::Bp, "mmHg"}, {"Pulse", Field::Br, "bpm"}, {"Resp", Field::Rr, "bpm"}, {"Temp", Field::Temperature, "°C"}};
+    static constexpr Vital kVitals[] = {{"BP", Field::Bp, "mmHg"},
+                                        {"Pulse", Field::Br, "bpm"},
+                                        {"Resp", Field::Rr, "bpm"},
+                                        {"Temp", Field::Temperature, "°C"}};
     for (const Vital &v : kVitals)
-        column->addWidget(buildModernVitalRow(QString::fromLatin1(v.caption), v.field,
-                                              QString::fromUtf8(v.unit), columnWidget));
+        column->addWidget(
+            buildModernVitalRow(QString::fromLatin1(v.caption), v.field, QString::fromUtf8(v.unit), columnWidget));
     column->addSpacing(10);
 
     const QString diagnosis = QStringLiteral("Diagnosis / Notes");
@@ -568,16 +569,15 @@ QLabel *PrescriptionSheetFive::buildSectionTitle(const QString &text, QWidget *p
     return title;
 }
 
-QWidget *PrescriptionSheetFive::buildModernVitalRow(const QString &caption, Field field,
-                                                    const QString &unit, QWidget *parent)
+QWidget *PrescriptionSheetFive::buildModernVitalRow(const QString &caption, Field field, const QString &unit,
+                                                    QWidget *parent)
 {
     auto *rowWidget = new QWidget(parent);
     rowWidget->setObjectName(QStringLiteral("vitalRow"));
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 5);
     row->setSpacing(0);
-    row->addWidget(sheet::label(caption, latinFont(10, QFont::DemiBold), kCaption, rowWidget), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(sheet::label(caption, latinFont(10, QFont::DemiBold), kCaption, rowWidget), 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     auto *box = new sheet::SheetField(rowWidget);
@@ -599,8 +599,8 @@ QWidget *PrescriptionSheetFive::buildModernVitalRow(const QString &caption, Fiel
     return rowWidget;
 }
 
-QPlainTextEdit *PrescriptionSheetFive::buildModernInputBox(Field field, const QString &caption,
-                                                          int height, QWidget *parent)
+QPlainTextEdit *PrescriptionSheetFive::buildModernInputBox(Field field, const QString &caption, int height,
+                                                           QWidget *parent)
 {
     auto *box = new QPlainTextEdit(parent);
     box->setObjectName(QStringLiteral("record_") + fieldName(field));
@@ -720,7 +720,8 @@ QWidget *PrescriptionSheetFive::buildModernMedicineCard(int index, const Medicin
     QWidget *dose = captionOver(QStringLiteral("Dose"), line.dose, kDarkBlue, 0.5, "lineDose", card);
     dose->setObjectName(QStringLiteral("doseBox"));
     dose->setAttribute(Qt::WA_StyledBackground);
-    dose->setStyleSheet(QStringLiteral("QWidget#doseBox { background: %1; border-radius: 4px; }").arg(kBackground.name()));
+    dose->setStyleSheet(
+        QStringLiteral("QWidget#doseBox { background: %1; border-radius: 4px; }").arg(kBackground.name()));
     setShare(dose, kDoseShare);
     row->addWidget(dose, kDoseShare, Qt::AlignVCenter);
     row->addSpacing(6);

@@ -21,13 +21,15 @@ class PrescriptionSheetFive : public PrescriptionSheet
 {
     Q_OBJECT
 public:
-    enum class Use { Screen, Print };
+    enum class Use {
+        Screen,
+        Print
+    };
 
     static constexpr int kFullWidth = 794;
     static constexpr qreal kAspect = 1.414;
 
-    PrescriptionSheetFive(PrescriptionDraft *draft, int page, const QSize &size, Use use,
-                          QWidget *parent = nullptr);
+    PrescriptionSheetFive(PrescriptionDraft *draft, int page, const QSize &size, Use use, QWidget *parent = nullptr);
 
     // The sheet for a page `availableWidth` wide: the full 794 when there is more room, else
     // 20 less than the room; as high as 1.414 times its width, rounded up to whole pixels.
@@ -53,10 +55,8 @@ private:
     QWidget *buildBody();
     QWidget *buildLeftColumn(QWidget *parent);
     QLabel *buildSectionTitle(const QString &text, QWidget *parent);
-    QWidget *buildModernVitalRow(const QString &caption, Field field, const QString &unit,
-                                 QWidget *parent);
-    QPlainTextEdit *buildModernInputBox(Field field, const QString &caption, int height,
-                                        QWidget *parent);
+    QWidget *buildModernVitalRow(const QString &caption, Field field, const QString &unit, QWidget *parent);
+    QPlainTextEdit *buildModernInputBox(Field field, const QString &caption, int height, QWidget *parent);
     QWidget *buildRxArea(QWidget *parent);
     QWidget *buildFooter();
     QWidget *buildModernMedicineCard(int index, const MedicineLine &line);

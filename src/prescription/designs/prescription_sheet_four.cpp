@@ -30,8 +30,8 @@ constexpr int kBarSpace = 10;
 const QColor kTeal(0x00, 0x83, 0x9C);
 const QColor kRed(0xE5, 0x4A, 0x4F);
 const QColor kSlate(0x1E, 0x29, 0x3B);
-const QColor kText(0, 0, 0, 222);     // black at 87 %
-const QColor kDivider(0, 0, 0, 31);   // black at 12 %
+const QColor kText(0, 0, 0, 222);   // black at 87 %
+const QColor kDivider(0, 0, 0, 31); // black at 12 %
 const QColor kGrey(0x61, 0x61, 0x61);
 const QColor kLeader(0xBD, 0xBD, 0xBD);
 
@@ -44,7 +44,10 @@ const char *const kQualifications[] = {
 
 // Starts a caption left to right, so the colon of a local-script caption stands next to its
 // box on the left-to-right sheet.
-QString leftToRight(const QString &text) { return QChar(0x200E) + text; }
+QString leftToRight(const QString &text)
+{
+    return QChar(0x200E) + text;
+}
 
 // A label that wraps onto at most `lines` lines; what does not fit is cut off.
 QLabel *wrapped(QLabel *label, int lines, Qt::Alignment horizontal)
@@ -117,12 +120,12 @@ PrescriptionSheetFour::PrescriptionSheetFour(PrescriptionDraft *draft, int page,
     // The boxes are part of the printed page: no frames or fills of their own. The complaint
     // and diagnosis boxes are plain notes with room at their start.
     setStyleSheet(QStringLiteral(
-        "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
-        " color: black; selection-background-color: #B2EBF2; selection-color: black; }"
-        "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
-        "QLineEdit[sheetRole=\"note\"], QLineEdit[sheetRole=\"note\"]:focus,"
-        " QPlainTextEdit[sheetRole=\"note\"], QPlainTextEdit[sheetRole=\"note\"]:focus {"
-        " color: %1; padding: 5px 6px 6px 10px; }")
+                      "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
+                      " color: black; selection-background-color: #B2EBF2; selection-color: black; }"
+                      "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
+                      "QLineEdit[sheetRole=\"note\"], QLineEdit[sheetRole=\"note\"]:focus,"
+                      " QPlainTextEdit[sheetRole=\"note\"], QPlainTextEdit[sheetRole=\"note\"]:focus {"
+                      " color: %1; padding: 5px 6px 6px 10px; }")
                       .arg(kText.name(QColor::HexArgb)));
 
     auto *layout = new QVBoxLayout(this);
@@ -167,14 +170,14 @@ QWidget *PrescriptionSheetFour::buildLetterhead()
     left->addStretch(1);
     left->addWidget(sheet::icon(QStringLiteral("medical_services"), kSlate, 55, emblemBlock), 0, Qt::AlignHCenter);
     left->addSpacing(5);
-    m_emblemNameLocal = wrapped(sheet::label(QString(), localFont(14, QFont::Bold), kRed, emblemBlock), 2,
-                                Qt::AlignHCenter);
+    m_emblemNameLocal =
+        wrapped(sheet::label(QString(), localFont(14, QFont::Bold), kRed, emblemBlock), 2, Qt::AlignHCenter);
     m_emblemNameLocal->setObjectName(QStringLiteral("emblemNameLocal"));
     left->addWidget(m_emblemNameLocal);
     // The English name falls on the red band and may reach the teal field: black reads at
     // least 4.5 : 1 on white, red and teal alike (teal read 1.15 : 1 on the band).
-    m_emblemNameEn = wrapped(sheet::label(QString(), latinFont(10, QFont::Bold), Qt::black, emblemBlock), 2,
-                             Qt::AlignHCenter);
+    m_emblemNameEn =
+        wrapped(sheet::label(QString(), latinFont(10, QFont::Bold), Qt::black, emblemBlock), 2, Qt::AlignHCenter);
     m_emblemNameEn->setObjectName(QStringLiteral("nameEn"));
     left->addWidget(m_emblemNameEn);
     left->addStretch(1);
@@ -193,8 +196,8 @@ QWidget *PrescriptionSheetFour::buildLetterhead()
     m_nameLocal->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
     m_nameLocal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     right->addWidget(m_nameLocal);
-    m_specialtyLocal = wrapped(sheet::label(QString(), localFont(14, QFont::Bold), Qt::white, titles), 2,
-                               Qt::AlignRight);
+    m_specialtyLocal =
+        wrapped(sheet::label(QString(), localFont(14, QFont::Bold), Qt::white, titles), 2, Qt::AlignRight);
     m_specialtyLocal->setObjectName(QStringLiteral("specialtyLocal"));
     right->addWidget(m_specialtyLocal);
     right->addSpacing(5);
@@ -230,15 +233,16 @@ QWidget *PrescriptionSheetFour::buildPatientLine()
         Field field;
         int share;
     };
-    static constexpr Input kInputs[] = {
-        {"محترم/محترمه:", Field::PatientName, 3}, {"سن:", Field::Age, 2}, {"وزن:", Field::Weight, 2}, {"تاریخ:", Field::VisitDate, 2}};
+    static constexpr Input kInputs[] = {{"محترم/محترمه:", Field::PatientName, 3},
+                                        {"سن:", Field::Age, 2},
+                                        {"وزن:", Field::Weight, 2},
+                                        {"تاریخ:", Field::VisitDate, 2}};
     bool first = true;
     for (const Input &input : kInputs) {
         if (!first)
             row->addSeparator(sheet::fineRule(Qt::Vertical, 1.5, kSlate, row, 20), kBarSpace);
         first = false;
-        row->addInput(buildPatientInput(QString::fromUtf8(input.caption), input.field),
-                      input.share);
+        row->addInput(buildPatientInput(QString::fromUtf8(input.caption), input.field), input.share);
     }
     return frame;
 }
@@ -250,8 +254,7 @@ QWidget *PrescriptionSheetFour::buildPatientInput(const QString &caption, Field 
     auto *row = new QHBoxLayout(input);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(sheet::caption(leftToRight(caption), localFont(12, QFont::Bold), kText, input), 0,
-                   Qt::AlignVCenter);
+    row->addWidget(sheet::caption(leftToRight(caption), localFont(12, QFont::Bold), kText, input), 0, Qt::AlignVCenter);
 
     auto *box = new sheet::SheetField(input);
     box->setObjectName(QStringLiteral("patient_") + fieldName(field));
@@ -300,8 +303,7 @@ QWidget *PrescriptionSheetFour::buildLeftColumn()
 
     const QString othersCaption = QStringLiteral("Others:");
     column->addWidget(sheet::label(othersCaption, latinFont(14, QFont::Bold), kSlate, columnWidget));
-    QPlainTextEdit *others = sheet::noteBox(draft(), Field::Diagnosis, othersCaption, latinFont(13),
-                                            columnWidget);
+    QPlainTextEdit *others = sheet::noteBox(draft(), Field::Diagnosis, othersCaption, latinFont(13), columnWidget);
     others->setProperty("sheetRole", QStringLiteral("note"));
     others->document()->setDocumentMargin(0);
     others->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);

@@ -32,7 +32,10 @@ const QColor kLeader(0xBD, 0xBD, 0xBD);
 
 const QString kDeleteHint = QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)");
 
-QString escaped(const QString &text) { return text.toHtmlEscaped(); }
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
 
 } // namespace
 

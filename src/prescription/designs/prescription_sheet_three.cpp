@@ -52,8 +52,7 @@ protected:
         painter.drawEllipse(ring);
         const QPointF iconTopLeft(centre - kIcon / 2.0, kLine + (kCircle - kIcon) / 2.0);
         painter.drawPixmap(QRectF(iconTopLeft, QSizeF(kIcon, kIcon)),
-                           iconPixmap(QStringLiteral("medication"), kDark, kIcon, sheet::kIconRatio),
-                           QRectF());
+                           iconPixmap(QStringLiteral("medication"), kDark, kIcon, sheet::kIconRatio), QRectF());
     }
 
 private:
@@ -62,11 +61,9 @@ private:
     static constexpr int kCircle = 46;
 };
 
-
 } // namespace
 
-PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionDraft *draft, int page,
-                                               QWidget *parent)
+PrescriptionSheetThree::PrescriptionSheetThree(PrescriptionDraft *draft, int page, QWidget *parent)
     : PrescriptionSheet(draft, page, parent)
 {
     // The boxes are part of the printed page: no frames or fills of their own.

@@ -29,7 +29,10 @@ const QColor kBoxBorder(0xD1, 0xD5, 0xDB);
 
 const QString kDeleteHint = QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)");
 
-QString escaped(const QString &text) { return text.toHtmlEscaped(); }
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
 
 } // namespace
 
@@ -37,15 +40,16 @@ PrescriptionSheetTwo::PrescriptionSheetTwo(PrescriptionDraft *draft, int page, Q
     : PrescriptionSheet(draft, page, parent)
 {
     // The boxes of the sheet are part of the printed page: no frames or fills of their own.
-    setStyleSheet(QStringLiteral(
-        "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
-        " color: %1; selection-background-color: #A7F3D0; selection-color: %1; }"
-        "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
-        "QLineEdit[sheetRole=\"strip\"] { border-bottom: 1px solid #374151; padding: 0 2px 1px 2px; }"
-        "QLineEdit[sheetRole=\"strip\"]:focus { border-bottom: 1px solid #374151; padding: 0 2px 1px 2px; }"
-        "QLineEdit[sheetRole=\"record\"], QLineEdit[sheetRole=\"record\"]:focus {"
-        " background: white; border: 1px solid %2; border-radius: 3px; padding: 0 2px; }")
-                      .arg(kInk.name(), kBoxBorder.name()));
+    setStyleSheet(
+        QStringLiteral(
+            "QLineEdit, QPlainTextEdit { border: none; border-radius: 0; padding: 0; background: transparent;"
+            " color: %1; selection-background-color: #A7F3D0; selection-color: %1; }"
+            "QLineEdit:focus, QPlainTextEdit:focus { border: none; padding: 0; }"
+            "QLineEdit[sheetRole=\"strip\"] { border-bottom: 1px solid #374151; padding: 0 2px 1px 2px; }"
+            "QLineEdit[sheetRole=\"strip\"]:focus { border-bottom: 1px solid #374151; padding: 0 2px 1px 2px; }"
+            "QLineEdit[sheetRole=\"record\"], QLineEdit[sheetRole=\"record\"]:focus {"
+            " background: white; border: 1px solid %2; border-radius: 3px; padding: 0 2px; }")
+            .arg(kInk.name(), kBoxBorder.name()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,8 +110,7 @@ QWidget *PrescriptionSheetTwo::buildPatientStrip()
     return m_strip;
 }
 
-QWidget *PrescriptionSheetTwo::buildStripInput(const QString &caption, Field field,
-                                               const QString &unit)
+QWidget *PrescriptionSheetTwo::buildStripInput(const QString &caption, Field field, const QString &unit)
 {
     auto *input = new QWidget(this);
     input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -146,8 +149,8 @@ QWidget *PrescriptionSheetTwo::buildClinicalRecord()
 
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(sheet::label(QStringLiteral("CLINICAL RECORD"), latinFont(13, QFont::Bold), kGreen,
-                                    columnWidget));
+    heading->addWidget(
+        sheet::label(QStringLiteral("CLINICAL RECORD"), latinFont(13, QFont::Bold), kGreen, columnWidget));
     QColor halfGreen = kGreen;
     halfGreen.setAlphaF(0.5);
     heading->addWidget(sheet::rule(Qt::Horizontal, 1, halfGreen, columnWidget), 1, Qt::AlignVCenter);
@@ -168,13 +171,16 @@ QWidget *PrescriptionSheetTwo::buildClinicalRecord()
         const char *unit;
     };
     static constexpr Reading kReadings[] = {
-        {"BP:", Field::Bp, ""},          {"PR:", Field::Br, ""},        {"RR:", Field::Rr, ""},
-        {"Temp:", Field::Temperature, "°C"}, {"Wt:", Field::Weight, "kg"}, {"SPO2:", Field::Spo2, "%"},
+        {"BP:", Field::Bp, ""},
+        {"PR:", Field::Br, ""},
+        {"RR:", Field::Rr, ""},
+        {"Temp:", Field::Temperature, "°C"},
+        {"Wt:", Field::Weight, "kg"},
+        {"SPO2:", Field::Spo2, "%"},
         {"Diagnosis:", Field::Diagnosis, ""},
     };
     for (const Reading &r : kReadings)
-        column->addWidget(sheet::dottedInput(draft(), QString::fromUtf8(r.caption),
-                                             r.field, QString::fromUtf8(r.unit),
+        column->addWidget(sheet::dottedInput(draft(), QString::fromUtf8(r.caption), r.field, QString::fromUtf8(r.unit),
                                              width, style, columnWidget));
 
     column->addSpacing(6);
@@ -182,8 +188,7 @@ QWidget *PrescriptionSheetTwo::buildClinicalRecord()
     column->addSpacing(6);
     const QString adviceCaption = QStringLiteral("Special Advice:");
     column->addWidget(sheet::label(adviceCaption, latinFont(13, QFont::Bold), kGreen, columnWidget));
-    QPlainTextEdit *advice = sheet::noteBox(draft(), Field::Parhez, adviceCaption, latinFont(13),
-                                            columnWidget);
+    QPlainTextEdit *advice = sheet::noteBox(draft(), Field::Parhez, adviceCaption, latinFont(13), columnWidget);
     advice->setPlaceholderText(QStringLiteral("..."));
     advice->setFixedHeight(QFontMetrics(advice->font()).lineSpacing() * 4 + 8);
     column->addWidget(advice);

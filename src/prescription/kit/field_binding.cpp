@@ -14,13 +14,12 @@ void bindField(PrescriptionDraft *draft, QLineEdit *box, Field field)
     markField(box, field);
     QObject::connect(box, &QLineEdit::textChanged, draft,
                      [draft, field](const QString &text) { draft->setField(field, text); });
-    QObject::connect(draft, &PrescriptionDraft::fieldChanged, box,
-                     [box, field](Field changed, const QString &value) {
-                         if (changed == field && box->text() != value) {
-                             box->setText(value);
-                             box->setCursorPosition(0);
-                         }
-                     });
+    QObject::connect(draft, &PrescriptionDraft::fieldChanged, box, [box, field](Field changed, const QString &value) {
+        if (changed == field && box->text() != value) {
+            box->setText(value);
+            box->setCursorPosition(0);
+        }
+    });
 }
 
 void bindField(PrescriptionDraft *draft, QPlainTextEdit *box, Field field)
@@ -29,11 +28,10 @@ void bindField(PrescriptionDraft *draft, QPlainTextEdit *box, Field field)
     markField(box, field);
     QObject::connect(box, &QPlainTextEdit::textChanged, draft,
                      [draft, box, field] { draft->setField(field, box->toPlainText()); });
-    QObject::connect(draft, &PrescriptionDraft::fieldChanged, box,
-                     [box, field](Field changed, const QString &value) {
-                         if (changed == field && box->toPlainText() != value)
-                             box->setPlainText(value);
-                     });
+    QObject::connect(draft, &PrescriptionDraft::fieldChanged, box, [box, field](Field changed, const QString &value) {
+        if (changed == field && box->toPlainText() != value)
+            box->setPlainText(value);
+    });
 }
 
 void markField(QWidget *widget, Field field, int part)

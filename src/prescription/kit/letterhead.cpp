@@ -51,8 +51,8 @@ DoctorNames doctorNames(const DoctorNamesStyle &style, QWidget *parent)
 DoctorNames doctorNameLabels(const DoctorNamesStyle &style, QWidget *parent)
 {
     auto make = [&](const QFont &f, const QColor &color, bool isName, const char *name) {
-        const bool elided = isName ? style.elideNames
-                                   : style.elideSpecialties || (style.elideNames && !style.wrapSpecialties);
+        const bool elided =
+            isName ? style.elideNames : style.elideSpecialties || (style.elideNames && !style.wrapSpecialties);
         QLabel *l = elided ? caption(QString(), f, color, parent) : label(QString(), f, color, parent);
         l->setObjectName(QString::fromLatin1(name));
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -82,8 +82,7 @@ void DoctorNames::show(const HeaderValues &header) const
 
 // --- contact footer --------------------------------------------------------------------------
 
-ContactFooter contactFooter(const QFont &phoneFont, const QFont &addressFont, const QColor &color,
-                            QWidget *parent)
+ContactFooter contactFooter(const QFont &phoneFont, const QFont &addressFont, const QColor &color, QWidget *parent)
 {
     ContactFooter footer;
     footer.widget = new QWidget(parent);
@@ -109,7 +108,6 @@ void ContactFooter::show(const HeaderValues &header) const
     phone->setText(QStringLiteral("Phone: ") + header.phone);
     address->setText(QStringLiteral("Address: ") + i18n::isolateRightToLeft(header.addressLocal));
 }
-
 
 void letterheadPage(QWidget *sheet, const LetterheadPageParts &parts, const LetterheadPageStyle &style)
 {
@@ -137,7 +135,6 @@ void letterheadPage(QWidget *sheet, const LetterheadPageParts &parts, const Lett
     layout->addSpacing(style.aboveFooter);
     layout->addWidget(parts.footer);
 }
-
 
 } // namespace sheet
 } // namespace kavoru::ui

@@ -38,10 +38,10 @@ struct DoctorNamesStyle {
     QColor specialtyColor;
     int englishSpacing = 4;
     int localSpacing = 2;
-    bool elideNames = false;        // names, and specialties that do not wrap, end in an
-                                    // ellipsis instead of being clipped
-    bool elideSpecialties = false;  // the specialties end in an ellipsis whatever the names do
-    bool wrapSpecialties = false;   // specialties may take two lines
+    bool elideNames = false;       // names, and specialties that do not wrap, end in an
+                                   // ellipsis instead of being clipped
+    bool elideSpecialties = false; // the specialties end in an ellipsis whatever the names do
+    bool wrapSpecialties = false;  // specialties may take two lines
 };
 struct DoctorNames {
     QLabel *nameEn = nullptr;
@@ -68,8 +68,7 @@ struct ContactFooter {
 
     void show(const HeaderValues &header) const;
 };
-ContactFooter contactFooter(const QFont &phoneFont, const QFont &addressFont, const QColor &color,
-                            QWidget *parent);
+ContactFooter contactFooter(const QFont &phoneFont, const QFont &addressFont, const QColor &color, QWidget *parent);
 
 // The page of the black-on-white letterhead designs, inside a margin on every side: the
 // letterhead; a dark rule; the patient line; the body filling the height (the left column, a
@@ -84,14 +83,14 @@ struct LetterheadPageParts {
 };
 struct LetterheadPageStyle {
     int margin = 40;
-    QColor ruleColor;           // the two rules across the page
-    int belowLetterhead = 0;    // between the letterhead and the first rule
-    int abovePatientLine = 0;   // between the first rule and the patient line
-    int belowPatientLine = 0;   // between the patient line and the body
-    int columnGap = 0;          // on either side of the column rule
+    QColor ruleColor;         // the two rules across the page
+    int belowLetterhead = 0;  // between the letterhead and the first rule
+    int abovePatientLine = 0; // between the first rule and the patient line
+    int belowPatientLine = 0; // between the patient line and the body
+    int columnGap = 0;        // on either side of the column rule
     QColor columnRuleColor;
-    int aboveFooterRule = 0;    // between the body and the second rule
-    int aboveFooter = 0;        // between the second rule and the footer
+    int aboveFooterRule = 0; // between the body and the second rule
+    int aboveFooter = 0;     // between the second rule and the footer
 };
 void letterheadPage(QWidget *sheet, const LetterheadPageParts &parts, const LetterheadPageStyle &style);
 

@@ -51,8 +51,7 @@ QList<PaperLine> breakLines(const QString &text, const QFont &font, int width)
             for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
                 line.setLineWidth(width);
                 const QString part = paragraph.mid(line.textStart(), line.textLength());
-                lines << PaperLine{part.trimmed(), paragraphStart + line.textStart(), line.textLength(),
-                                   rightToLeft};
+                lines << PaperLine{part.trimmed(), paragraphStart + line.textStart(), line.textLength(), rightToLeft};
             }
             layout.endLayout();
         }
@@ -103,8 +102,8 @@ void paintLines(QPainter &painter, const QRect &area, const QList<PaperLine> &li
     painter.restore();
 }
 
-PaperText::PaperText(const QList<PaperLine> &lines, const QFont &font, const QColor &color,
-                     Qt::Alignment alignment, QWidget *parent)
+PaperText::PaperText(const QList<PaperLine> &lines, const QFont &font, const QColor &color, Qt::Alignment alignment,
+                     QWidget *parent)
     : QWidget(parent)
     , m_lines(lines)
     , m_color(color)
@@ -130,7 +129,6 @@ void PaperText::paintEvent(QPaintEvent *)
     painter.setPen(m_color);
     paintLines(painter, rect(), m_lines, font(), m_alignment);
 }
-
 
 } // namespace sheet
 } // namespace kavoru::ui

@@ -46,8 +46,8 @@ class PaperText : public QWidget
 {
     Q_OBJECT
 public:
-    PaperText(const QList<PaperLine> &lines, const QFont &font, const QColor &color,
-              Qt::Alignment alignment, QWidget *parent);
+    PaperText(const QList<PaperLine> &lines, const QFont &font, const QColor &color, Qt::Alignment alignment,
+              QWidget *parent);
     const QList<PaperLine> &lines() const { return m_lines; }
     QString text() const { return joinLines(m_lines); }
     QSize sizeHint() const override;

@@ -103,10 +103,9 @@ void AddControl::paintEvent(QPaintEvent *)
                        iconPixmap(QStringLiteral("add"), m_color, kIcon, kIconRatio));
     painter.setPen(m_color);
     const QRect textRect(m_padding + kIcon + kGap, 0, size.width() - m_padding - kIcon - kGap, size.height());
-    painter.drawText(textRect,
-                     Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine
-                         | Qt::TextForceLeftToRight,
-                     text());
+    painter.drawText(
+        textRect, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextForceLeftToRight,
+        text());
 }
 
 // --- medicine line ---------------------------------------------------------------------------
@@ -134,8 +133,7 @@ QLabel *lineNumber(int index, const QFont &font, const QColor &color, QWidget *p
     return number;
 }
 
-QWidget *timeBox(const QString &captionText, const QString &count, const TimeBoxStyle &style,
-                 QWidget *parent)
+QWidget *timeBox(const QString &captionText, const QString &count, const TimeBoxStyle &style, QWidget *parent)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("timeBox"));
@@ -153,8 +151,8 @@ QWidget *timeBox(const QString &captionText, const QString &count, const TimeBox
     QLabel *countLabel = label(count, style.countFont, style.countColor, box);
     countLabel->setObjectName(QStringLiteral("timeCount"));
     countLabel->setAlignment(Qt::AlignCenter);
-    countLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;")
-                                  .arg(style.countColor.name()));
+    countLabel->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none;").arg(style.countColor.name()));
     column->addWidget(captionLabel);
     column->addWidget(countLabel);
     return box;
@@ -251,8 +249,7 @@ int RxArea::linesCapacity() const
     // A header with wrapping captions is as high as it is at the area's width, not as its
     // size hint guesses.
     if (m_header)
-        used += (m_header->hasHeightForWidth() ? m_header->heightForWidth(linesWidth())
-                                               : m_header->sizeHint().height())
+        used += (m_header->hasHeightForWidth() ? m_header->heightForWidth(linesWidth()) : m_header->sizeHint().height())
                 + m_column->spacing();
     used += m_addGap->sizeHint().height() + m_add->sizeHint().height() + m_column->spacing();
     return qMax(0, height() - used);
@@ -291,9 +288,9 @@ void RxArea::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setOpacity(m_watermarkOpacity);
-    painter.drawPixmap(QRect((width() - m_watermarkSize) / 2, (height() - m_watermarkSize) / 2,
-                             m_watermarkSize, m_watermarkSize),
-                       iconPixmap(m_watermark, m_watermarkColor, m_watermarkSize, 1.0));
+    painter.drawPixmap(
+        QRect((width() - m_watermarkSize) / 2, (height() - m_watermarkSize) / 2, m_watermarkSize, m_watermarkSize),
+        iconPixmap(m_watermark, m_watermarkColor, m_watermarkSize, 1.0));
 }
 
 // --- Rx table --------------------------------------------------------------------------------
@@ -321,8 +318,8 @@ QWidget *rxTableHead(const RxTableStyle &style, QWidget *parent)
                        head, parent);
 }
 
-MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionDraft *draft,
-                          const RxTableStyle &style, QWidget *parent)
+MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionDraft *draft, const RxTableStyle &style,
+                          QWidget *parent)
 {
     auto *item = new MedicineItem(index, draft, parent);
     item->setToolTip(QStringLiteral("د حذف کولو لپاره ډبل کلیک وکړئ (Double click to delete)"));
@@ -339,8 +336,7 @@ MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionDraft
     QString run = QStringLiteral("<span style='color:%1; font-weight:bold;'>%2. </span>&#x200E;")
                       .arg(style.ink.name())
                       .arg(index + 1);
-    run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>")
-               .arg(line.name.toHtmlEscaped());
+    run += QStringLiteral("<span style='color:#000000; font-weight:bold;'>%1</span>").arg(line.name.toHtmlEscaped());
     if (!line.name2.isEmpty())
         run += QStringLiteral(" <span style='color:%1; font-style:italic; font-size:12px;'>(%2)</span>")
                    .arg(style.name2Color.name(), line.name2.toHtmlEscaped());
@@ -351,8 +347,8 @@ MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionDraft
     names->setTextFormat(Qt::RichText);
     names->setWordWrap(true);
     names->setFont(latinFont(14));
-    names->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                             .arg(style.textColor.name(QColor::HexArgb)));
+    names->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(style.textColor.name(QColor::HexArgb)));
     nameColumn->addWidget(names);
 
     QString usage = line.instruction;
@@ -378,7 +374,6 @@ MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionDraft
     row->addWidget(dose, kDoseShare);
     return item;
 }
-
 
 } // namespace sheet
 } // namespace kavoru::ui

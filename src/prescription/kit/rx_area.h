@@ -36,7 +36,7 @@ struct TableHeadStyle {
     QFont titleFont;
     QColor color;
     int markGap = 8;
-    int cellSpacing = 8;            // between two cells, as in the lines
+    int cellSpacing = 8; // between two cells, as in the lines
 };
 QWidget *rxTableHead(const QList<TableColumn> &columns, const TableHeadStyle &style, QWidget *parent);
 
@@ -96,8 +96,7 @@ struct TimeBoxStyle {
     QColor border;
     int width = 36;
 };
-QWidget *timeBox(const QString &caption, const QString &count, const TimeBoxStyle &style,
-                 QWidget *parent);
+QWidget *timeBox(const QString &caption, const QString &count, const TimeBoxStyle &style, QWidget *parent);
 
 // The Rx area of a sheet: a header (the "Rx" mark or a table head), the medicine lines this
 // sheet holds, and, on the last sheet, the add control. The lines keep their natural height;
@@ -148,18 +147,18 @@ private:
 // name, second name and strength in one run with the usage under it, then the quantity and
 // the dose, each centred under its caption. The head's captions are its labels in that order.
 struct RxTableStyle {
-    QColor ink;             // "Rx", the captions and the line numbers
-    QColor name2Color;      // the second name in brackets
-    QColor textColor;       // strength and usage
+    QColor ink;        // "Rx", the captions and the line numbers
+    QColor name2Color; // the second name in brackets
+    QColor textColor;  // strength and usage
     QString doseCaption;
-    int markSpacing = 8;    // between "Rx" and the captions
-    int linePadding = 7;    // above and below each line
+    int markSpacing = 8; // between "Rx" and the captions
+    int linePadding = 7; // above and below each line
 };
 QWidget *rxTableHead(const RxTableStyle &style, QWidget *parent);
 // The line at `index`; its labels are named "lineNames", "lineUsage" (only when the line has
 // an instruction or timing), "lineQty" and "lineDose". A double click removes it.
-MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionDraft *draft,
-                          const RxTableStyle &style, QWidget *parent);
+MedicineItem *rxTableLine(int index, const MedicineLine &line, PrescriptionDraft *draft, const RxTableStyle &style,
+                          QWidget *parent);
 
 } // namespace sheet
 } // namespace kavoru::ui

@@ -37,14 +37,22 @@ int captureDepth = 0;
 
 // --- one-line box ----------------------------------------------------------------------------
 
-CaptureScope::CaptureScope() { ++captureDepth; }
-CaptureScope::~CaptureScope() { --captureDepth; }
-bool CaptureScope::active() { return captureDepth > 0; }
+CaptureScope::CaptureScope()
+{
+    ++captureDepth;
+}
+CaptureScope::~CaptureScope()
+{
+    --captureDepth;
+}
+bool CaptureScope::active()
+{
+    return captureDepth > 0;
+}
 
 SheetField::SheetField(QWidget *parent)
     : QLineEdit(parent)
-{
-}
+{ }
 
 int SheetField::floorPixelSize(int pixelSize)
 {
@@ -116,8 +124,7 @@ QString SheetField::shownText() const
     // ellipsis.
     if (!CaptureScope::active() && !lines.isEmpty() && !overflowText().isEmpty()) {
         PaperLine &last = lines.last();
-        last.text = QFontMetrics(shownFont()).elidedText(last.text + QChar(0x2026), Qt::ElideRight,
-                                                         textArea().width());
+        last.text = QFontMetrics(shownFont()).elidedText(last.text + QChar(0x2026), Qt::ElideRight, textArea().width());
     }
     return joinLines(lines);
 }
@@ -148,8 +155,8 @@ void SheetField::paintEvent(QPaintEvent *event)
         if (hint.isEmpty())
             return;
         const QString shown = QFontMetrics(font()).elidedText(hint, Qt::ElideRight, textArea().width());
-        paintLines(painter, textArea(), {PaperLine{shown, 0, int(shown.size()), hint.isRightToLeft()}},
-                   font(), alignment() | Qt::AlignVCenter);
+        paintLines(painter, textArea(), {PaperLine{shown, 0, int(shown.size()), hint.isRightToLeft()}}, font(),
+                   alignment() | Qt::AlignVCenter);
         return;
     }
     QList<PaperLine> lines = printedLines();
@@ -161,13 +168,11 @@ void SheetField::paintEvent(QPaintEvent *event)
     // an ellipsis (on paper its rest continues on the next sheet).
     if (!CaptureScope::active() && !overflowText().isEmpty()) {
         PaperLine &last = lines.last();
-        last.text = QFontMetrics(shownFont()).elidedText(last.text + QChar(0x2026), Qt::ElideRight,
-                                                         textArea().width());
+        last.text = QFontMetrics(shownFont()).elidedText(last.text + QChar(0x2026), Qt::ElideRight, textArea().width());
     }
     const QRect area(textArea().left(), 0, textArea().width(), height() - 1);
     paintLines(painter, area, lines, shownFont(), (alignment() & ~Qt::AlignVertical_Mask) | Qt::AlignVCenter);
 }
-
 
 // --- paper inputs ----------------------------------------------------------------------------
 
@@ -182,8 +187,8 @@ QString paperStyleSheet(const QColor &ink, const QColor &underline)
         .arg(ink.name(QColor::HexArgb), underline.name(QColor::HexArgb));
 }
 
-QWidget *paperInput(PrescriptionDraft *draft, const QString &captionText, Field field,
-                    const PaperInputStyle &style, QWidget *parent)
+QWidget *paperInput(PrescriptionDraft *draft, const QString &captionText, Field field, const PaperInputStyle &style,
+                    QWidget *parent)
 {
     auto *input = new QWidget(parent);
     input->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -227,8 +232,7 @@ void SharedRow::addSeparator(QWidget *separator, int space)
     m_row->addSpacing(space);
     m_row->addWidget(separator, 0, Qt::AlignVCenter);
     m_row->addSpacing(space);
-    m_separators += 2 * space + qMax(separator->sizeHint().width(), separator->minimumWidth())
-                    + 2 * m_row->spacing();
+    m_separators += 2 * space + qMax(separator->sizeHint().width(), separator->minimumWidth()) + 2 * m_row->spacing();
 }
 
 void SharedRow::resizeEvent(QResizeEvent *event)
@@ -242,8 +246,7 @@ void SharedRow::share()
 {
     const int count = int(m_inputs.size());
     const QMargins margins = m_row->contentsMargins();
-    const int available = width() - margins.left() - margins.right() - (count - 1) * m_row->spacing()
-                          - m_separators;
+    const int available = width() - margins.left() - margins.right() - (count - 1) * m_row->spacing() - m_separators;
     if (count == 0 || available <= 0)
         return;
     int totalShares = 0;
@@ -289,9 +292,8 @@ void SharedRow::share()
 
 // --- dotted input ----------------------------------------------------------------------------
 
-QWidget *dottedInput(PrescriptionDraft *draft, const QString &captionText,
-                     Field field, const QString &unit, int availableWidth,
-                     const DottedInputStyle &style, QWidget *parent)
+QWidget *dottedInput(PrescriptionDraft *draft, const QString &captionText, Field field, const QString &unit,
+                     int availableWidth, const DottedInputStyle &style, QWidget *parent)
 {
     auto *input = new QWidget(parent);
     auto *lines = new QVBoxLayout(input);
@@ -323,8 +325,7 @@ QWidget *dottedInput(PrescriptionDraft *draft, const QString &captionText,
     // A longer value than the usual few characters ("120/80") widens the box over the leader;
     // one too long for that (a diagnosis) gets a line of its own under the caption, the whole
     // width, so it prints whole instead of small or cut.
-    const int widest = availableWidth - captionLabel->sizeHint().width() - style.unitWidth
-                       - 3 * style.spacing;
+    const int widest = availableWidth - captionLabel->sizeHint().width() - style.unitWidth - 3 * style.spacing;
     const int narrowest = style.boxWidth;
     const int ownLine = availableWidth - style.unitWidth - style.spacing;
     auto fit = [=](const QString &text) {
@@ -348,8 +349,8 @@ QWidget *dottedInput(PrescriptionDraft *draft, const QString &captionText,
 
 // --- note box --------------------------------------------------------------------------------
 
-QPlainTextEdit *noteBox(PrescriptionDraft *draft, Field field, const QString &caption,
-                        const QFont &font, QWidget *parent)
+QPlainTextEdit *noteBox(PrescriptionDraft *draft, Field field, const QString &caption, const QFont &font,
+                        QWidget *parent)
 {
     // Its hint at the sheet's edge whatever the screen's direction; a Pashto note at the right.
     auto *box = new TextBox(parent, TextBox::Paragraphs::FollowScript);
@@ -367,8 +368,8 @@ QPlainTextEdit *noteBox(PrescriptionDraft *draft, Field field, const QString &ca
 
 // --- records column --------------------------------------------------------------------------
 
-QWidget *recordsColumn(PrescriptionDraft *draft, bool empty, int width,
-                       const RecordsColumnStyle &style, QWidget *parent)
+QWidget *recordsColumn(PrescriptionDraft *draft, bool empty, int width, const RecordsColumnStyle &style,
+                       QWidget *parent)
 {
     auto *columnWidget = new QWidget(parent);
     columnWidget->setObjectName(QStringLiteral("leftColumn"));
@@ -410,23 +411,22 @@ QWidget *recordsColumn(PrescriptionDraft *draft, bool empty, int width,
     for (const Reading &r : kReadings) {
         if (&r != kReadings)
             column->addSpacing(style.readingGap);
-        column->addWidget(dottedInput(draft, QString::fromLatin1(r.caption), r.field,
-                                      QString(), width, style.reading, columnWidget));
+        column->addWidget(
+            dottedInput(draft, QString::fromLatin1(r.caption), r.field, QString(), width, style.reading, columnWidget));
     }
     column->addSpacing(style.readingsEndGap);
 
     const QString othersCaption = QStringLiteral("Others:");
     heading(othersCaption, style.headingFont);
-    QPlainTextEdit *others = noteBox(draft, Field::Diagnosis, othersCaption, style.boxFont,
-                                     columnWidget);
+    QPlainTextEdit *others = noteBox(draft, Field::Diagnosis, othersCaption, style.boxFont, columnWidget);
     const QMargins &m = style.boxMargins;
-    others->setStyleSheet(boxColor + QStringLiteral(" padding: %1px %2px %3px %4px;")
-                                         .arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left()));
+    others->setStyleSheet(
+        boxColor
+        + QStringLiteral(" padding: %1px %2px %3px %4px;").arg(m.top()).arg(m.right()).arg(m.bottom()).arg(m.left()));
     others->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     column->addWidget(others, 1);
     return columnWidget;
 }
-
 
 } // namespace sheet
 } // namespace kavoru::ui

@@ -71,7 +71,6 @@ public:
     static bool active();
 };
 
-
 // The style sheet of a black-on-white sheet's boxes: no frames or fills of their own, text in
 // `ink`; a paper input's box (sheetRole "paper") has a thin `underline` under it.
 QString paperStyleSheet(const QColor &ink, const QColor &underline);
@@ -84,8 +83,8 @@ struct PaperInputStyle {
     QFont boxFont;
     int spacing = 6;
 };
-QWidget *paperInput(PrescriptionDraft *draft, const QString &caption, Field field,
-                    const PaperInputStyle &style, QWidget *parent);
+QWidget *paperInput(PrescriptionDraft *draft, const QString &caption, Field field, const PaperInputStyle &style,
+                    QWidget *parent);
 
 // A row of inputs (each a widget whose layout holds its caption, box and unit) sharing the
 // row's width by fixed shares. An input whose value needs more than its share (a long patient
@@ -109,7 +108,7 @@ private:
     QHBoxLayout *m_row;
     QList<QWidget *> m_inputs;
     QList<int> m_shares;
-    int m_separators = 0;   // the width the separators and their spaces take
+    int m_separators = 0; // the width the separators and their spaces take
 };
 
 // A caption, a dotted leader and a small framed box for one held field, with an optional
@@ -120,23 +119,22 @@ struct DottedInputStyle {
     QColor captionColor;
     QFont boxFont;
     QColor leaderColor;
-    qreal leaderSpacing = 0;    // between the dots
+    qreal leaderSpacing = 0; // between the dots
     QFont unitFont;
     int boxWidth = 40;
     int boxHeight = 24;
     int unitWidth = 22;
     int spacing = 4;
 };
-QWidget *dottedInput(PrescriptionDraft *draft, const QString &caption, Field field,
-                     const QString &unit, int availableWidth, const DottedInputStyle &style,
-                     QWidget *parent);
+QWidget *dottedInput(PrescriptionDraft *draft, const QString &caption, Field field, const QString &unit,
+                     int availableWidth, const DottedInputStyle &style, QWidget *parent);
 
 // A box of several lines for a held field ("record_" + column, named by `caption`), printed
 // as it stands: no frame, no scroll bars, a transparent page behind it; Tab moves on to the
 // next box instead of being typed. Its hint stays at the sheet's start edge on a right-to-left
 // screen, and a note that begins in a right-to-left script is laid out from the right.
-QPlainTextEdit *noteBox(PrescriptionDraft *draft, Field field, const QString &caption,
-                        const QFont &font, QWidget *parent);
+QPlainTextEdit *noteBox(PrescriptionDraft *draft, Field field, const QString &caption, const QFont &font,
+                        QWidget *parent);
 
 // The left column of the black-on-white designs, `width` wide: "Chief Complaint" (underlined)
 // over a one-line box for the complaint; "Clinical Records" (underlined) over the dotted
@@ -144,20 +142,20 @@ QPlainTextEdit *noteBox(PrescriptionDraft *draft, Field field, const QString &ca
 // lines that fills the rest of the column. A continuation sheet keeps the column's room,
 // empty (`empty`).
 struct RecordsColumnStyle {
-    QFont headingFont;              // the first two headings are drawn underlined
+    QFont headingFont; // the first two headings are drawn underlined
     QColor headingColor;
-    QFont boxFont;                  // the complaint and diagnosis boxes
+    QFont boxFont; // the complaint and diagnosis boxes
     QColor boxColor;
-    QMargins boxMargins;            // inner margins of those two boxes
+    QMargins boxMargins; // inner margins of those two boxes
     DottedInputStyle reading;
-    int top = 0;                    // above the first heading
-    int headingGap = 8;             // between a heading and what it heads
-    int readingGap = 8;             // between two dotted inputs
-    int groupGap = 22;              // between the complaint and the readings
-    int readingsEndGap = 22;        // between the readings and "Others:"
+    int top = 0;             // above the first heading
+    int headingGap = 8;      // between a heading and what it heads
+    int readingGap = 8;      // between two dotted inputs
+    int groupGap = 22;       // between the complaint and the readings
+    int readingsEndGap = 22; // between the readings and "Others:"
 };
-QWidget *recordsColumn(PrescriptionDraft *draft, bool empty, int width,
-                       const RecordsColumnStyle &style, QWidget *parent);
+QWidget *recordsColumn(PrescriptionDraft *draft, bool empty, int width, const RecordsColumnStyle &style,
+                       QWidget *parent);
 
 } // namespace sheet
 } // namespace kavoru::ui

@@ -128,8 +128,7 @@ void FineRule::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF((width() - m_thickness) / 2, 0, m_thickness, height()), m_color);
 }
 
-QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent,
-                  int length)
+QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent, int length)
 {
     auto *r = new FineRule(color, parent, orientation, thickness);
     if (orientation == Qt::Vertical && length > 0)
@@ -146,8 +145,7 @@ QWidget *shareCell(int share, QWidget *parent)
     return w;
 }
 
-QLabel *centredCell(const QString &text, const QFont &font, const QColor &color, int share,
-                    QWidget *parent)
+QLabel *centredCell(const QString &text, const QFont &font, const QColor &color, int share, QWidget *parent)
 {
     QLabel *l = label(text, font, color, parent);
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -158,7 +156,6 @@ QLabel *centredCell(const QString &text, const QFont &font, const QColor &color,
     l->setWordWrap(true);
     return l;
 }
-
 
 // --- dotted leader ---------------------------------------------------------------------------
 
@@ -184,7 +181,6 @@ void DottedLeader::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, dots);
 }
 
-
 int naturalHeight(QWidget *line, int width)
 {
     if (QLayout *layout = line->layout()) {
@@ -195,7 +191,6 @@ int naturalHeight(QWidget *line, int width)
     }
     return line->hasHeightForWidth() ? line->heightForWidth(width) : line->sizeHint().height();
 }
-
 
 } // namespace sheet
 } // namespace kavoru::ui

@@ -48,8 +48,7 @@ QFrame *rule(Qt::Orientation orientation, int thickness, const QColor &color, QW
 class FineRule : public QWidget
 {
 public:
-    FineRule(const QColor &color, QWidget *parent, Qt::Orientation orientation = Qt::Horizontal,
-             qreal thickness = 1.5);
+    FineRule(const QColor &color, QWidget *parent, Qt::Orientation orientation = Qt::Horizontal, qreal thickness = 1.5);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -60,14 +59,12 @@ private:
     qreal m_thickness;
 };
 // The same, a vertical one `length` high when a length is given.
-QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent,
-                  int length = 0);
+QWidget *fineRule(Qt::Orientation orientation, qreal thickness, const QColor &color, QWidget *parent, int length = 0);
 
 // A widget of `share` parts of its row's width, whatever its content asks for.
 QWidget *shareCell(int share, QWidget *parent);
 // A word-wrapping label of `share` parts of its row's width, its text centred at the top.
-QLabel *centredCell(const QString &text, const QFont &font, const QColor &color, int share,
-                    QWidget *parent);
+QLabel *centredCell(const QString &text, const QFont &font, const QColor &color, int share, QWidget *parent);
 
 // A line of dots filling whatever width it gets, cut at its end.
 class DottedLeader : public QWidget

@@ -43,9 +43,7 @@ MedicineChoice *makeChoice(const AddDialogTraits &traits, const Catalogue &catal
     return nullptr;
 }
 
-
-QLineEdit *makeBox(const QString &hint, const QString &text, const QString &objectName,
-                   QWidget *parent)
+QLineEdit *makeBox(const QString &hint, const QString &text, const QString &objectName, QWidget *parent)
 {
     auto *box = new QLineEdit(text, parent);
     box->setObjectName(objectName);
@@ -58,8 +56,7 @@ QLineEdit *makeBox(const QString &hint, const QString &text, const QString &obje
 void alignToStart(QLabel *label)
 {
     label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
-                        | (label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight
-                                                                        : Qt::AlignLeft));
+                        | (label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 struct AddOutcome {
@@ -69,8 +66,8 @@ struct AddOutcome {
 
 } // namespace
 
-AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits,
-                                     const QString &dbPath, const Catalogue &catalogue)
+AddMedicineDialog::AddMedicineDialog(QWidget *parent, const DesignTraits &traits, const QString &dbPath,
+                                     const Catalogue &catalogue)
     : QDialog(parent)
     , m_traits(traits)
     , m_dbPath(dbPath)
@@ -147,8 +144,7 @@ void AddMedicineDialog::addDose(QVBoxLayout *column)
     const AddDialogTraits &t = m_traits.addDialog;
     QWidget *content = column->parentWidget();
     if (t.singleDoseBox) {
-        m_doses << makeBox(t.singleDoseHint, QStringLiteral("1-0-0-1"), QStringLiteral("doseBox"),
-                           content);
+        m_doses << makeBox(t.singleDoseHint, QStringLiteral("1-0-0-1"), QStringLiteral("doseBox"), content);
         column->addWidget(m_doses.first());
         return;
     }
@@ -162,10 +158,9 @@ void AddMedicineDialog::addDose(QVBoxLayout *column)
     auto *doses = new QHBoxLayout(doseRow);
     doses->setContentsMargins(0, 0, 0, 0);
     doses->setSpacing(10);
-    const QStringList starts = {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
-                                QStringLiteral("1")};
-    const QStringList names = {QStringLiteral("morningBox"), QStringLiteral("noonBox"),
-                               QStringLiteral("afternoonBox"), QStringLiteral("nightBox")};
+    const QStringList starts = {QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")};
+    const QStringList names = {QStringLiteral("morningBox"), QStringLiteral("noonBox"), QStringLiteral("afternoonBox"),
+                               QStringLiteral("nightBox")};
     for (int i = 0; i < 4; ++i) {
         QLineEdit *box = makeBox(t.doseHints.value(i), starts[i], names[i], doseRow);
         box->setAlignment(Qt::AlignCenter);
@@ -252,8 +247,7 @@ void AddMedicineDialog::addStep()
         [dbPath = m_dbPath, d] {
             AddOutcome outcome;
             if (!d.onlyIfAbsent || !PrescriptionStore::medicineExists(dbPath, d.name))
-                outcome.added = PrescriptionStore::addMedicine(dbPath, d.name, d.newName2,
-                                                               d.newCategoryId);
+                outcome.added = PrescriptionStore::addMedicine(dbPath, d.name, d.newName2, d.newCategoryId);
             if (d.reloadCatalogue)
                 outcome.reloaded = PrescriptionStore::loadMedicines(dbPath);
             return outcome;
@@ -292,8 +286,7 @@ void AddMedicineDialog::setAdding(bool adding)
         m_add->setFixedSize(size);
         auto *ring = new ProgressRing(m_add, 18, Qt::white, 2);
         ring->setObjectName(QStringLiteral("addingRing"));
-        ring->move((size.width() - ring->sizeHint().width()) / 2,
-                   (size.height() - ring->sizeHint().height()) / 2);
+        ring->move((size.width() - ring->sizeHint().width()) / 2, (size.height() - ring->sizeHint().height()) / 2);
         ring->resize(ring->sizeHint());
         ring->show();
         m_addingRing = ring;
@@ -306,8 +299,7 @@ void AddMedicineDialog::setAdding(bool adding)
     }
 }
 
-void AddMedicineDialog::appendLine(const QString &name, const QString &name2,
-                                   const QString &category)
+void AddMedicineDialog::appendLine(const QString &name, const QString &name2, const QString &category)
 {
     QString allergy;
     if (m_allergyCheck) {
@@ -324,12 +316,11 @@ void AddMedicineDialog::appendLine(const QString &name, const QString &name2,
         return;
     }
     QPointer<AddMedicineDialog> self(this);
-    ConfirmDialog::ask(
-        this, i18n::tr("allergy_title"), i18n::tr("allergy_add_question").arg(allergy, name), i18n::tr("cancel"),
-        i18n::tr("allergy_add_anyway"), [self, name, name2, category] {
-            if (self)
-                self->emitLine(name, name2, category);
-        });
+    ConfirmDialog::ask(this, i18n::tr("allergy_title"), i18n::tr("allergy_add_question").arg(allergy, name),
+                       i18n::tr("cancel"), i18n::tr("allergy_add_anyway"), [self, name, name2, category] {
+                           if (self)
+                               self->emitLine(name, name2, category);
+                       });
 }
 
 void AddMedicineDialog::emitLine(const QString &name, const QString &name2, const QString &category)
@@ -343,8 +334,7 @@ void AddMedicineDialog::emitLine(const QString &name, const QString &name2, cons
     if (m_traits.addDialog.singleDoseBox) {
         line.dose = m_doses.first()->text();
     } else {
-        line.dose = joinDose(m_doses[0]->text(), m_doses[1]->text(), m_doses[2]->text(),
-                             m_doses[3]->text());
+        line.dose = joinDose(m_doses[0]->text(), m_doses[1]->text(), m_doses[2]->text(), m_doses[3]->text());
         if (m_traits.storage.lineKeepsCounts) {
             line.morning = m_doses[0]->text();
             line.noon = m_doses[1]->text();
@@ -353,9 +343,7 @@ void AddMedicineDialog::emitLine(const QString &name, const QString &name2, cons
         }
     }
     line.timing = m_timing->currentIndex() >= 0 ? m_timing->currentText() : QString();
-    line.instruction = m_instruction->currentIndex() >= 0
-                           ? m_instruction->currentData().toString()
-                           : QString();
+    line.instruction = m_instruction->currentIndex() >= 0 ? m_instruction->currentData().toString() : QString();
     emit lineAccepted(line);
     accept();
 }

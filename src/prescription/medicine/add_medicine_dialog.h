@@ -29,8 +29,7 @@ class AddMedicineDialog : public QDialog
 {
     Q_OBJECT
 public:
-    AddMedicineDialog(QWidget *parent, const DesignTraits &traits, const QString &dbPath,
-                      const Catalogue &catalogue);
+    AddMedicineDialog(QWidget *parent, const DesignTraits &traits, const QString &dbPath, const Catalogue &catalogue);
 
     MedicineChoice *choice() const { return m_choice; }
     QLineEdit *mgBox() const { return m_mg; }

@@ -5,8 +5,8 @@
 
 namespace kavoru::ui {
 
-CatalogueDropDownChoice::CatalogueDropDownChoice(const AddDialogTraits &traits,
-                                                 const Catalogue &catalogue, QWidget *parent)
+CatalogueDropDownChoice::CatalogueDropDownChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
+                                                 QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
     m_box = new QComboBox(this);

@@ -14,8 +14,7 @@ class CatalogueDropDownChoice : public MedicineChoice
 {
     Q_OBJECT
 public:
-    CatalogueDropDownChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
-                            QWidget *parent);
+    CatalogueDropDownChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent);
 
     Decision decide() const override;
 

@@ -42,8 +42,8 @@ QComboBox *newCategoryBox(const Catalogue &catalogue, const QString &placeholder
     return box;
 }
 
-NewMedicinePanel newMedicinePanel(const Catalogue &catalogue, const QString &title,
-                                  const QString &categoryHint, QWidget *parent)
+NewMedicinePanel newMedicinePanel(const Catalogue &catalogue, const QString &title, const QString &categoryHint,
+                                  QWidget *parent)
 {
     NewMedicinePanel panel;
     panel.frame = new QFrame(parent);
@@ -66,13 +66,11 @@ NewMedicinePanel newMedicinePanel(const Catalogue &catalogue, const QString &tit
     return panel;
 }
 
-MedicineChoice::MedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
-                               QWidget *parent)
+MedicineChoice::MedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent)
     : QWidget(parent)
     , m_traits(traits)
     , m_catalogue(catalogue)
-{
-}
+{ }
 
 SuggestionBox *MedicineChoice::medicineSuggestionBox(const std::function<QString(const Medicine &)> &label)
 {

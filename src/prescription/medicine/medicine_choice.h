@@ -26,9 +26,9 @@ public:
     // What the Add step does about the medicine.
     struct Decision {
         enum class Action {
-            Stay,          // keep the dialog open (showing `errorMessage` when not empty)
-            UseCatalogue,  // the line's medicine is known: append the line
-            AddNew,        // add the medicine to the catalogue first, then append the line
+            Stay,         // keep the dialog open (showing `errorMessage` when not empty)
+            UseCatalogue, // the line's medicine is known: append the line
+            AddNew,       // add the medicine to the catalogue first, then append the line
         };
         Action action = Action::Stay;
         QString errorMessage;
@@ -39,8 +39,8 @@ public:
         // AddNew: the catalogue row (name_1 = `name`).
         std::optional<QString> newName2;
         std::optional<qint64> newCategoryId;
-        bool onlyIfAbsent = false;     // add only when no row has exactly this name_1
-        bool reloadCatalogue = false;  // read every medicine again afterwards
+        bool onlyIfAbsent = false;    // add only when no row has exactly this name_1
+        bool reloadCatalogue = false; // read every medicine again afterwards
     };
 
     virtual Decision decide() const = 0;
@@ -77,7 +77,7 @@ struct NewMedicinePanel {
     QLineEdit *secondName = nullptr;
     QComboBox *category = nullptr;
 };
-NewMedicinePanel newMedicinePanel(const Catalogue &catalogue, const QString &title,
-                                  const QString &categoryHint, QWidget *parent);
+NewMedicinePanel newMedicinePanel(const Catalogue &catalogue, const QString &title, const QString &categoryHint,
+                                  QWidget *parent);
 
 } // namespace kavoru::ui

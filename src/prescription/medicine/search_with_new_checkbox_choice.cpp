@@ -24,16 +24,15 @@ QList<SuggestionBox::Entry> entriesOf(const Catalogue &catalogue)
         // The list matches the two names only; a line break cannot be typed into the box, so
         // no text matches across the two.
         const QString match = medicine.name1 + QLatin1Char('\n') + medicine.name2.value_or(QString());
-        entries << SuggestionBox::Entry{SearchWithNewCheckboxChoice::label(medicine, catalogue),
-                                        medicine.id, medicine.name1, match};
+        entries << SuggestionBox::Entry{SearchWithNewCheckboxChoice::label(medicine, catalogue), medicine.id,
+                                        medicine.name1, match};
     }
     return entries;
 }
 
 } // namespace
 
-SearchWithNewCheckboxChoice::SearchWithNewCheckboxChoice(const AddDialogTraits &traits,
-                                                         const Catalogue &catalogue,
+SearchWithNewCheckboxChoice::SearchWithNewCheckboxChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
                                                          QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
@@ -79,8 +78,7 @@ SearchWithNewCheckboxChoice::SearchWithNewCheckboxChoice(const AddDialogTraits &
 
     // A chosen entry leaves the box, which closes the list.
     connect(m_box, &SuggestionBox::entryChosen, m_box, [this] { m_box->clearFocus(); });
-    connect(m_newMedicine, &QCheckBox::toggled, this,
-            &SearchWithNewCheckboxChoice::newMedicineToggled);
+    connect(m_newMedicine, &QCheckBox::toggled, this, &SearchWithNewCheckboxChoice::newMedicineToggled);
 }
 
 QString SearchWithNewCheckboxChoice::label(const Medicine &medicine, const Catalogue &catalogue)
@@ -95,7 +93,10 @@ QString SearchWithNewCheckboxChoice::label(const Medicine &medicine, const Catal
     return text;
 }
 
-bool SearchWithNewCheckboxChoice::isNewMedicine() const { return m_newMedicine->isChecked(); }
+bool SearchWithNewCheckboxChoice::isNewMedicine() const
+{
+    return m_newMedicine->isChecked();
+}
 
 void SearchWithNewCheckboxChoice::newMedicineToggled(bool on)
 {

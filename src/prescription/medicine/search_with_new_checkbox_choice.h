@@ -23,8 +23,7 @@ class SearchWithNewCheckboxChoice : public MedicineChoice
 {
     Q_OBJECT
 public:
-    SearchWithNewCheckboxChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
-                                QWidget *parent);
+    SearchWithNewCheckboxChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent);
 
     Decision decide() const override;
 

@@ -12,17 +12,17 @@
 
 namespace kavoru::ui {
 
-SuggestionDetectingNewChoice::SuggestionDetectingNewChoice(const AddDialogTraits &traits,
-                                                           const Catalogue &catalogue,
+SuggestionDetectingNewChoice::SuggestionDetectingNewChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
                                                            QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
     // Entries read "name_1 (name_2)", as in the suggestion-or-new choice.
     m_box = medicineSuggestionBox(&nameWithSecondName);
 
-    const NewMedicinePanel panel = kavoru::ui::newMedicinePanel(
-        catalogue, QStringLiteral("⚠️ دا نوې دوا ده! معلومات یې بشپړ کړئ ترڅو ډیټابیس کې ثبت شي:"),
-        QStringLiteral("دوا کتګوري انتخاب کړئ..."), this);
+    const NewMedicinePanel panel = kavoru::ui::newMedicinePanel(catalogue,
+                                                                QStringLiteral("⚠️ دا نوې دوا ده! معلومات یې بشپړ "
+                                                                               "کړئ ترڅو ډیټابیس کې ثبت شي:"),
+                                                                QStringLiteral("دوا کتګوري انتخاب کړئ..."), this);
     m_panel = panel.frame;
     m_secondName = panel.secondName;
     m_category = panel.category;

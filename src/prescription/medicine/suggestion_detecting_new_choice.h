@@ -21,8 +21,7 @@ class SuggestionDetectingNewChoice : public MedicineChoice
 {
     Q_OBJECT
 public:
-    SuggestionDetectingNewChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
-                                 QWidget *parent);
+    SuggestionDetectingNewChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent);
 
     Decision decide() const override;
 

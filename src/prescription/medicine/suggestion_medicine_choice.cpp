@@ -13,12 +13,11 @@
 
 namespace kavoru::ui {
 
-SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits,
-                                                   const Catalogue &catalogue, QWidget *parent)
+SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
+                                                   QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
-    m_box = medicineSuggestionBox(
-        [&catalogue](const Medicine &medicine) { return label(medicine, catalogue); });
+    m_box = medicineSuggestionBox([&catalogue](const Medicine &medicine) { return label(medicine, catalogue); });
 
     m_newMedicine = new QCheckBox(QStringLiteral("نوې دوا؟"), this);
     m_newMedicine->setObjectName(QStringLiteral("newMedicineCheck"));
@@ -26,9 +25,8 @@ SuggestionMedicineChoice::SuggestionMedicineChoice(const AddDialogTraits &traits
     // Disabled (the text names a catalogue medicine) it must read as unavailable at a glance.
     setStyleClass(m_newMedicine, "newCheck");
 
-    const NewMedicinePanel panel =
-        newMedicinePanel(catalogue, QStringLiteral("د نوې دوا معلومات بشپړ کړئ:"),
-                         QStringLiteral("دوا کتګوري انتخاب کړئ..."), this);
+    const NewMedicinePanel panel = newMedicinePanel(catalogue, QStringLiteral("د نوې دوا معلومات بشپړ کړئ:"),
+                                                    QStringLiteral("دوا کتګوري انتخاب کړئ..."), this);
     m_panel = panel.frame;
     m_secondName = panel.secondName;
     m_category = panel.category;
@@ -62,7 +60,10 @@ QString SuggestionMedicineChoice::label(const Medicine &medicine, const Catalogu
     return text;
 }
 
-bool SuggestionMedicineChoice::isNewMedicine() const { return m_newMedicine->isChecked(); }
+bool SuggestionMedicineChoice::isNewMedicine() const
+{
+    return m_newMedicine->isChecked();
+}
 
 const Medicine *SuggestionMedicineChoice::find(const QString &name) const
 {

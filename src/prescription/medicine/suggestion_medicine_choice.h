@@ -21,8 +21,7 @@ class SuggestionMedicineChoice : public MedicineChoice
 {
     Q_OBJECT
 public:
-    SuggestionMedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
-                             QWidget *parent);
+    SuggestionMedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent);
 
     Decision decide() const override;
 

@@ -21,8 +21,7 @@ QLineEdit *textBox(const QString &hint, const QString &objectName, QWidget *pare
 
 } // namespace
 
-SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTraits &traits,
-                                                             const Catalogue &catalogue,
+SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
                                                              QWidget *parent)
     : MedicineChoice(traits, catalogue, parent)
 {
@@ -34,10 +33,10 @@ SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTrai
 
     m_newFields = new QWidget(this);
     m_newFields->setObjectName(QStringLiteral("newMedicineFields"));
-    m_firstName = textBox(QStringLiteral("د نوې دوا لومړی نوم (Name 1)..."),
-                          QStringLiteral("firstNameBox"), m_newFields);
-    m_secondName = textBox(QStringLiteral("د نوې دوا دویم نوم (Name 2 - اختیاري)..."),
-                           QStringLiteral("secondNameBox"), m_newFields);
+    m_firstName =
+        textBox(QStringLiteral("د نوې دوا لومړی نوم (Name 1)..."), QStringLiteral("firstNameBox"), m_newFields);
+    m_secondName = textBox(QStringLiteral("د نوې دوا دویم نوم (Name 2 - اختیاري)..."), QStringLiteral("secondNameBox"),
+                           m_newFields);
     m_category = newCategoryBox(catalogue, QStringLiteral("کتګوري وټاکئ..."), m_newFields);
     auto *fields = new QVBoxLayout(m_newFields);
     fields->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +62,10 @@ SuggestionOrNewMedicineChoice::SuggestionOrNewMedicineChoice(const AddDialogTrai
     connect(m_newMedicine, &QCheckBox::toggled, this, &SuggestionOrNewMedicineChoice::showNewFields);
 }
 
-bool SuggestionOrNewMedicineChoice::isNewMedicine() const { return m_newMedicine->isChecked(); }
+bool SuggestionOrNewMedicineChoice::isNewMedicine() const
+{
+    return m_newMedicine->isChecked();
+}
 
 void SuggestionOrNewMedicineChoice::entryChosen(const QString &, const QVariant &value)
 {

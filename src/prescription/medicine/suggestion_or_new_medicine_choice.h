@@ -18,8 +18,7 @@ class SuggestionOrNewMedicineChoice : public MedicineChoice
 {
     Q_OBJECT
 public:
-    SuggestionOrNewMedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue,
-                                  QWidget *parent);
+    SuggestionOrNewMedicineChoice(const AddDialogTraits &traits, const Catalogue &catalogue, QWidget *parent);
 
     Decision decide() const override;
 

@@ -58,17 +58,14 @@ void printPages(const QList<QImage> &pages, QPrinter &printer)
         }
         const QImage &page = chosen[i];
         const QSizeF size = QSizeF(page.size()).scaled(area, Qt::KeepAspectRatio);
-        const QRectF target(QPointF((area.width() - size.width()) / 2,
-                                    (area.height() - size.height()) / 2),
-                            size);
+        const QRectF target(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
         painter.drawImage(target, page);
     }
     if (!painter.end())
         throw std::runtime_error("the printer did not finish the document");
 }
 
-void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString &documentName,
-                     Done done)
+void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString &documentName, Done done)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPageSize(QPageSize(QPageSize::A4));

@@ -25,8 +25,7 @@ void printPages(const QList<QImage> &pages, QPrinter &printer);
 // exists: with `printed` set, or with the failure, or with neither when the dialog was
 // cancelled. `documentName` names the job in the printer's queue.
 using Done = std::function<void(bool printed, const std::optional<Failure> &failure)>;
-void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString &documentName,
-                     Done done);
+void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString &documentName, Done done);
 
 // The test seam: while an answer is set no dialog is shown; the answer gets the printer the
 // dialog would have set up and returns whether it was accepted.

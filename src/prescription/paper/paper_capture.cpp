@@ -5,8 +5,8 @@
 
 namespace kavoru::ui {
 
-CapturedSheets capturePaper(const SheetHost &paper, const PrescriptionDraft &draft,
-                            const QList<Field> &held, const PaperLook &look)
+CapturedSheets capturePaper(const SheetHost &paper, const PrescriptionDraft &draft, const QList<Field> &held,
+                            const PaperLook &look)
 {
     sheet::CaptureScope printing;
     const SheetHost::PaperView view(&paper);

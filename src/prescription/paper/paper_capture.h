@@ -22,7 +22,7 @@ struct PaperLook {
 // The pages of `paper` (sheets laid out for paper, off screen) as they print: the boxes stand
 // as printed, what a box cannot hold continues on the sheets after the medicine lines, and the
 // check judges exactly those pages. `held` are the design's stored fields.
-CapturedSheets capturePaper(const SheetHost &paper, const PrescriptionDraft &draft,
-                            const QList<Field> &held, const PaperLook &look = {});
+CapturedSheets capturePaper(const SheetHost &paper, const PrescriptionDraft &draft, const QList<Field> &held,
+                            const PaperLook &look = {});
 
 } // namespace kavoru::ui

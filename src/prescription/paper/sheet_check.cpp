@@ -127,7 +127,7 @@ QStringList unprinted(const SheetHost &host, const PrescriptionDraft &draft, con
         QString text;
     };
     QHash<Field, QList<Piece>> pieces;
-    QSet<Field> shown;               // fields some sheet has a visible box for
+    QSet<Field> shown; // fields some sheet has a visible box for
     int linesOnSheets = 0;
     bool lineCut = false;
     for (int page = 0; page < host.sheetCount(); ++page) {
@@ -172,8 +172,7 @@ QStringList unprinted(const SheetHost &host, const PrescriptionDraft &draft, con
             if (piece.part == 0 && piece.page == 0)
                 continued += piece.text;
         }
-        std::stable_sort(parts.begin(), parts.end(),
-                         [](const Piece &a, const Piece &b) { return a.part < b.part; });
+        std::stable_sort(parts.begin(), parts.end(), [](const Piece &a, const Piece &b) { return a.part < b.part; });
         for (const Piece &piece : std::as_const(parts))
             if (piece.part > 0)
                 continued += piece.text;

@@ -23,7 +23,7 @@
 namespace kavoru::ui {
 namespace {
 
-constexpr int kShadowPad = 30;   // room for the blur around the sheet
+constexpr int kShadowPad = 30; // room for the blur around the sheet
 // The page mark: 18 high, 4 above the sheet's bottom edge; the band a footer at the bottom
 // edge leaves for it.
 constexpr int kPageMarkHeight = 18;
@@ -181,8 +181,7 @@ protected:
     }
 };
 
-SheetHost::SheetHost(PrescriptionDraft *draft, SheetFactory factory, int stripAbove,
-                     int stripBelow, QWidget *parent)
+SheetHost::SheetHost(PrescriptionDraft *draft, SheetFactory factory, int stripAbove, int stripBelow, QWidget *parent)
     : QWidget(parent)
     , m_draft(draft)
     , m_factory(std::move(factory))
@@ -321,7 +320,7 @@ void SheetHost::distributeLines()
     const QList<MedicineLine> &lines = m_draft->lines();
     int next = 0;
     int overflowIndex = 0;
-    int overflowOffset = -1;    // -1: its heading is still to come
+    int overflowOffset = -1; // -1: its heading is still to come
     int page = 0;
     for (;; ++page) {
         if (page >= m_regions.size())
@@ -386,15 +385,14 @@ void SheetHost::distributeLines()
                 overflowOffset = 0;
             }
             const int base = overflowOffset;
-            const QList<sheet::PaperLine> parts =
-                sheet::breakLines(overflow.text.mid(base), overflow.font, width);
+            const QList<sheet::PaperLine> parts = sheet::breakLines(overflow.text.mid(base), overflow.font, width);
             for (const sheet::PaperLine &part : parts) {
                 if (!fits(lineHeight)) {
                     full = true;
                     break;
                 }
-                auto *text = new sheet::PaperText({part}, overflow.font, kContinuedInk,
-                                                  Qt::AlignLeft | Qt::AlignTop, nullptr);
+                auto *text =
+                    new sheet::PaperText({part}, overflow.font, kContinuedInk, Qt::AlignLeft | Qt::AlignTop, nullptr);
                 text->setObjectName(QStringLiteral("continuedText"));
                 if (overflow.field)
                     sheet::markField(text, *overflow.field, 1 + overflowOffset);
@@ -436,8 +434,7 @@ QString SheetHost::pageMarkText(int page) const
 {
     const PrescriptionSheet *current = sheet(page);
     const auto *mark = static_cast<const PageMark *>(
-        current ? current->findChild<QWidget *>(QStringLiteral("pageMark"), Qt::FindDirectChildrenOnly)
-                : nullptr);
+        current ? current->findChild<QWidget *>(QStringLiteral("pageMark"), Qt::FindDirectChildrenOnly) : nullptr);
     return mark && mark->isVisibleTo(current) ? mark->text() : QString();
 }
 
@@ -447,7 +444,10 @@ SheetHost::PaperView::PaperView(const SheetHost *host)
     m_host->beginPaper();
 }
 
-SheetHost::PaperView::~PaperView() { m_host->endPaper(); }
+SheetHost::PaperView::~PaperView()
+{
+    m_host->endPaper();
+}
 
 void SheetHost::beginPaper()
 {
@@ -474,8 +474,7 @@ void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
     for (QWidget *w : current->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(current) || (rx && rx->linesBox()->isAncestorOf(w)))
             continue;
-        if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<sheet::SheetField *>(w)
-            || qobject_cast<ElidedLabel *>(w))
+        if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<sheet::SheetField *>(w) || qobject_cast<ElidedLabel *>(w))
             found << w;
     }
     // In reading order: top to bottom, then along the line.
@@ -492,8 +491,7 @@ void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
             note->verticalScrollBar()->setValue(0);
             if (lines.isEmpty())
                 continue; // the box's own hint, as on screen
-            auto *text = new sheet::PaperText(lines.mid(0, held), note->font(),
-                                              note->palette().color(QPalette::Text),
+            auto *text = new sheet::PaperText(lines.mid(0, held), note->font(), note->palette().color(QPalette::Text),
                                               Qt::AlignLeft | Qt::AlignTop, note);
             text->setGeometry(noteArea(note));
             if (const std::optional<Field> field = sheet::markedField(note))
@@ -503,24 +501,21 @@ void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
             m_covered << Covered{note->viewport(), {}, true};
             note->viewport()->hide();
             if (collectOverflow && lines.size() > held)
-                m_overflow << Overflow{note->accessibleName(),
-                                       note->toPlainText().mid(lines[held].start).trimmed(), note->font(),
-                                       sheet::markedField(note)};
+                m_overflow << Overflow{note->accessibleName(), note->toPlainText().mid(lines[held].start).trimmed(),
+                                       note->font(), sheet::markedField(note)};
         } else if (auto *field = qobject_cast<sheet::SheetField *>(w)) {
             // The rest continues across the Rx area's whole width: at the box's own size, not
             // shrunk as the box shrinks its value to fit its one line.
             const QString rest = field->overflowText();
             if (collectOverflow && !rest.isEmpty())
-                m_overflow << Overflow{field->accessibleName(), rest, field->font(),
-                                       sheet::markedField(field)};
+                m_overflow << Overflow{field->accessibleName(), rest, field->font(), sheet::markedField(field)};
         } else if (auto *label = qobject_cast<ElidedLabel *>(w)) {
             if (label->shownText() == label->text())
                 continue;
             const QFont font = captionFont(label);
             const QList<sheet::PaperLine> lines = sheet::breakLines(label->text(), font, label->width());
             const int held = captionHeld(label, font);
-            auto *text = new sheet::PaperText(lines.mid(0, held), font,
-                                              label->palette().color(label->foregroundRole()),
+            auto *text = new sheet::PaperText(lines.mid(0, held), font, label->palette().color(label->foregroundRole()),
                                               label->alignment(), label->parentWidget());
             text->setGeometry(label->geometry());
             if (const std::optional<Field> field = sheet::markedField(label))
@@ -534,8 +529,7 @@ void SheetHost::coverForPaper(PrescriptionSheet *current, bool collectOverflow)
             m_covered << Covered{label, policy, false};
             label->hide();
             if (collectOverflow && lines.size() > held)
-                m_overflow << Overflow{label->accessibleName(),
-                                       label->text().mid(lines[held].start).trimmed(), font,
+                m_overflow << Overflow{label->accessibleName(), label->text().mid(lines[held].start).trimmed(), font,
                                        sheet::markedField(label)};
         }
     }
@@ -620,8 +614,7 @@ void SheetHost::paintEvent(QPaintEvent *)
         paintShadow(painter, region->sheet->geometry().translated(region->pos()));
 }
 
-QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &background,
-                                 int pixelHeight) const
+QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &background, int pixelHeight) const
 {
     sheet::CaptureScope printing;
     PaperView paper(this);
@@ -637,8 +630,7 @@ QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &backgroun
         // Fresh memory of this size costs more to map than the drawing that fills it: the
         // last capture's picture serves again unless a PDF still being written holds it.
         QImage &image = m_captureBuffers[i];
-        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied
-            || !image.isDetached())
+        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached())
             image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(devicePixelRatio);
         image.fill(background);

@@ -30,13 +30,11 @@ void openWithDesktop(MessageDialog *message, const QString &path)
 
 } // namespace
 
-MessageDialog *showDesignMessage(QWidget *parent, const DesignTraits &traits, const QString &title,
-                                 const QString &text, bool isSuccess, std::function<void()> onClosed,
+MessageDialog *showDesignMessage(QWidget *parent, const DesignTraits &traits, const QString &title, const QString &text,
+                                 bool isSuccess, std::function<void()> onClosed,
                                  const QList<DesignMessageAction> &actions)
 {
-    auto *dialog = MessageDialog::show(parent,
-                                       isSuccess ? MessageDialog::Kind::Success
-                                                 : MessageDialog::Kind::Error,
+    auto *dialog = MessageDialog::show(parent, isSuccess ? MessageDialog::Kind::Success : MessageDialog::Kind::Error,
                                        title, text, std::move(onClosed), traits.okText);
     const QColor titleColor = isSuccess ? traits.successColor : traits.errorColor;
     const QColor buttonColor = traits.buttonColor.value_or(titleColor);
@@ -58,31 +56,24 @@ QList<DesignMessageAction> savedPdfActions(const QString &pdfPath, const QList<Q
     if (!pages.isEmpty()) {
         actions << DesignMessageAction{
             i18n::tr("print_btn"), QStringLiteral("printButton"), QStringLiteral("print"),
-            [pages, name = QFileInfo(pdfPath).completeBaseName()](MessageDialog *message,
-                                                                  QPushButton *button) {
+            [pages, name = QFileInfo(pdfPath).completeBaseName()](MessageDialog *message, QPushButton *button) {
                 // One print at a time: the button waits until this one is done or cancelled.
                 const QPointer<QPushButton> guard(button);
                 button->setEnabled(false);
                 printing::printWithDialog(
-                    message, pages, name,
-                    [message, guard](bool, const std::optional<Failure> &failure) {
+                    message, pages, name, [message, guard](bool, const std::optional<Failure> &failure) {
                         if (guard)
                             guard->setEnabled(true);
                         if (failure)
-                            showActionError(message,
-                                            i18n::tr("print_error") + failure->messageWithDetails());
+                            showActionError(message, i18n::tr("print_error") + failure->messageWithDetails());
                     });
             }};
     }
-    actions << DesignMessageAction{i18n::tr("open_pdf_btn"), QStringLiteral("openPdfButton"),
-                                   QStringLiteral("picture_as_pdf"),
-                                   [pdfPath](MessageDialog *message, QPushButton *) {
-                                       openWithDesktop(message, pdfPath);
-                                   }};
-    actions << DesignMessageAction{i18n::tr("show_in_folder_btn"),
-                                   QStringLiteral("showInFolderButton"),
-                                   QStringLiteral("folder_open"),
-                                   [pdfPath](MessageDialog *message, QPushButton *) {
+    actions << DesignMessageAction{
+        i18n::tr("open_pdf_btn"), QStringLiteral("openPdfButton"), QStringLiteral("picture_as_pdf"),
+        [pdfPath](MessageDialog *message, QPushButton *) { openWithDesktop(message, pdfPath); }};
+    actions << DesignMessageAction{i18n::tr("show_in_folder_btn"), QStringLiteral("showInFolderButton"),
+                                   QStringLiteral("folder_open"), [pdfPath](MessageDialog *message, QPushButton *) {
                                        openWithDesktop(message, QFileInfo(pdfPath).absolutePath());
                                    }};
     return actions;

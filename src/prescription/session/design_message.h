@@ -27,9 +27,8 @@ struct DesignMessageAction {
 // The message dialog of a prescription design: the bold title in the design's success or
 // error colour, the text, any further `actions` and the design's OK button. `onClosed` runs
 // after it closed.
-MessageDialog *showDesignMessage(QWidget *parent, const DesignTraits &traits, const QString &title,
-                                 const QString &text, bool isSuccess,
-                                 std::function<void()> onClosed = {},
+MessageDialog *showDesignMessage(QWidget *parent, const DesignTraits &traits, const QString &title, const QString &text,
+                                 bool isSuccess, std::function<void()> onClosed = {},
                                  const QList<DesignMessageAction> &actions = {});
 
 // What the message after a save offers for the written PDF: "Print" (the print dialog, then the

@@ -28,19 +28,19 @@ PrescriptionSave *PrescriptionSave::startPdf(Request request, const DesignTraits
     return save;
 }
 
-DesignMessageAction PrescriptionSave::retryAction(const Request &request, const DesignTraits &traits,
-                                                  QWidget *window, std::function<void()> retry)
+DesignMessageAction PrescriptionSave::retryAction(const Request &request, const DesignTraits &traits, QWidget *window,
+                                                  std::function<void()> retry)
 {
-    return DesignMessageAction{
-        i18n::tr("retry_pdf_btn"), QStringLiteral("retryPdfButton"), QStringLiteral("picture_as_pdf"),
-        [request, traits, window = QPointer<QWidget>(window),
-         retry = std::move(retry)](MessageDialog *message, QPushButton *) {
-            message->close();
-            if (retry)
-                retry();
-            else
-                PrescriptionSave::startPdf(request, traits, window);
-        }};
+    return DesignMessageAction{i18n::tr("retry_pdf_btn"), QStringLiteral("retryPdfButton"),
+                               QStringLiteral("picture_as_pdf"),
+                               [request, traits, window = QPointer<QWidget>(window),
+                                retry = std::move(retry)](MessageDialog *message, QPushButton *) {
+                                   message->close();
+                                   if (retry)
+                                       retry();
+                                   else
+                                       PrescriptionSave::startPdf(request, traits, window);
+                               }};
 }
 
 PrescriptionSave::PrescriptionSave(Request request, const DesignTraits &traits, QWidget *window)
@@ -62,12 +62,12 @@ void PrescriptionSave::storeStep()
 {
     runInBackground(
         this,
-        [dbPath = m_request.dbPath, rules = m_traits.storage, id = m_request.prescriptionId,
-         fields = m_request.fields, lines = m_request.lines, loaded = m_request.loaded,
-         patient = m_request.patient] {
+        [dbPath = m_request.dbPath, rules = m_traits.storage, id = m_request.prescriptionId, fields = m_request.fields,
+         lines = m_request.lines, loaded = m_request.loaded, patient = m_request.patient] {
             Stored stored;
             if (id && loaded) {
-                PrescriptionEdit edit = PrescriptionStore::saveEdit(dbPath, rules, *id, *loaded, fields, lines, patient);
+                PrescriptionEdit edit =
+                    PrescriptionStore::saveEdit(dbPath, rules, *id, *loaded, fields, lines, patient);
                 stored.id = *id;
                 stored.conflict = std::move(edit.conflict);
                 stored.version = std::move(edit.saved);
@@ -112,8 +112,7 @@ void PrescriptionSave::conflict(const db::RowConflict &found)
     // The screen is gone: nothing was saved, and the doctor is told so.
     if (m_window)
         showDesignMessage(m_window, m_traits, m_traits.errorTitle,
-                          conflictMessage(found.kind == db::RowConflict::Kind::Deleted, found.changedAt, {}),
-                          false);
+                          conflictMessage(found.kind == db::RowConflict::Kind::Deleted, found.changedAt, {}), false);
 }
 
 void PrescriptionSave::savePdfToDesktop()
@@ -123,8 +122,7 @@ void PrescriptionSave::savePdfToDesktop()
         [pages = m_request.pages, patientName = m_request.patientName] {
             return writePrescriptionPdf(pages, patientName);
         },
-        [this](const QString &path) { finish(path); },
-        [this](const Failure &failure) { fail(failure); });
+        [this](const QString &path) { finish(path); }, [this](const Failure &failure) { fail(failure); });
 }
 
 void PrescriptionSave::finish(const QString &pdfPath)

@@ -34,9 +34,9 @@ public:
         std::optional<qint64> prescriptionId;
         PrescriptionFields fields;
         QList<MedicineLine> lines;
-        PatientLink patient;            // who it is stored for
-        QString patientName;            // for the PDF's name, as typed
-        QList<QImage> pages;            // the pages taken; empty when that failed
+        PatientLink patient; // who it is stored for
+        QString patientName; // for the PDF's name, as typed
+        QList<QImage> pages; // the pages taken; empty when that failed
         // With `prescriptionId`: the row as it was read, to be found as it was (an edit
         // checked against another computer's change); without, the row is written as it is.
         std::optional<PrescriptionVersion> loaded;
@@ -50,8 +50,8 @@ public:
 
     // The button of a message that writes the PDF of `request` again: `retry` when it is given,
     // otherwise a save of its own (startPdf) over `window`.
-    static DesignMessageAction retryAction(const Request &request, const DesignTraits &traits,
-                                           QWidget *window, std::function<void()> retry);
+    static DesignMessageAction retryAction(const Request &request, const DesignTraits &traits, QWidget *window,
+                                           std::function<void()> retry);
 
 signals:
     // The rows are stored under `id`, now as `version` (a PDF may still fail).

@@ -109,8 +109,7 @@ void PrescriptionSession::loadMasterData()
             m_loadError = failure;
             logFailure(QStringLiteral("Error loading prescription data: "), failure);
             setLoading(false);
-            showMsg(m_traits.errorTitle,
-                    i18n::tr("prescription_load_error") + failure.messageWithDetails(), false);
+            showMsg(m_traits.errorTitle, i18n::tr("prescription_load_error") + failure.messageWithDetails(), false);
         });
 }
 
@@ -150,8 +149,8 @@ QStringList PrescriptionSession::allergyWarnings() const
     QStringList warnings;
     for (const MedicineLine &line : m_draft->lines()) {
         const Medicine *medicine = m_draft->catalogue().findByName1(line.name);
-        const QString category =
-            !line.category.isEmpty() ? line.category
+        const QString category = !line.category.isEmpty()
+                                     ? line.category
                                      : (medicine ? m_draft->catalogue().categoryName(medicine->categoryId) : QString());
         const QString allergy = m_draft->allergyMatching(line.name, line.name2, category);
         if (!allergy.isEmpty())
@@ -189,8 +188,8 @@ void PrescriptionSession::savePrescriptionDataAndExport()
                     self->loadAgain();
             }};
         showMsg(m_traits.errorTitle,
-                i18n::tr("save_needs_clinic_data") + QLatin1Char('\n') + m_loadError->messageWithDetails(),
-                false, {loadAgain});
+                i18n::tr("save_needs_clinic_data") + QLatin1Char('\n') + m_loadError->messageWithDetails(), false,
+                {loadAgain});
         return;
     }
     if (m_draft->isEmpty()) {
@@ -271,8 +270,8 @@ void PrescriptionSession::storeStep()
         return;
     }
     const QList<QImage> &pages = captured.pages;
-    if (!pages.isEmpty() && std::none_of(pages.cbegin(), pages.cend(),
-                                         [](const QImage &page) { return page.isNull(); }))
+    if (!pages.isEmpty()
+        && std::none_of(pages.cbegin(), pages.cend(), [](const QImage &page) { return page.isNull(); }))
         request.pages = pages;
     connectSave(PrescriptionSave::start(std::move(request), m_traits, m_window));
 }
@@ -339,8 +338,7 @@ void PrescriptionSession::showConflict(const db::RowConflict &conflict)
     emit conflictFound(shown);
 }
 
-void PrescriptionSession::failPdf(const Failure &failure, const QString &text,
-                                  const PrescriptionSave::Request &retry)
+void PrescriptionSession::failPdf(const Failure &failure, const QString &text, const PrescriptionSave::Request &retry)
 {
     setSaving(false);
     // Without pages (they could not be taken) saving again is the way to a PDF.
@@ -388,8 +386,7 @@ void PrescriptionSession::showMsg(const QString &title, const QString &message, 
     if (!m_showsMessages)
         return;
     // A renewal is shown on a page of its own, as an opened prescription is.
-    const bool closesPage = isSuccess && (isEditing() || m_renewedFrom)
-                            && m_traits.okClosesEditedPage;
+    const bool closesPage = isSuccess && (isEditing() || m_renewedFrom) && m_traits.okClosesEditedPage;
     emit messageRequested({title, message, isSuccess, actions, closesPage});
 }
 

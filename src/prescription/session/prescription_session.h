@@ -54,8 +54,8 @@ public:
     // not print.
     using Capture = std::function<CapturedSheets()>;
 
-    PrescriptionSession(const QString &dbPath, std::optional<qint64> prescriptionId,
-                        const DesignTraits &traits, QObject *parent = nullptr);
+    PrescriptionSession(const QString &dbPath, std::optional<qint64> prescriptionId, const DesignTraits &traits,
+                        QObject *parent = nullptr);
     ~PrescriptionSession() override;
 
     PrescriptionDraft *draft() const { return m_draft; }

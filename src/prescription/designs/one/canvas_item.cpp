@@ -48,12 +48,16 @@ int intOr(const QString &k, int fallback)
     return v.isValid() && ok ? value : fallback;
 }
 
-CanvasItem make(const char *id, const char *type, const char *label, qreal x, qreal y, qreal w,
-                qreal h, int maxLines)
+CanvasItem make(const char *id, const char *type, const char *label, qreal x, qreal y, qreal w, qreal h, int maxLines)
 {
     const QString name = QString::fromLatin1(id);
-    return CanvasItem{name, QString::fromLatin1(type), QString::fromLatin1(label), QPointF(x, y),
-                      QSizeF(w, h), controllerById(name), maxLines};
+    return CanvasItem{name,
+                      QString::fromLatin1(type),
+                      QString::fromLatin1(label),
+                      QPointF(x, y),
+                      QSizeF(w, h),
+                      controllerById(name),
+                      maxLines};
 }
 
 } // namespace
@@ -234,10 +238,9 @@ QRectF backgroundRect(const QSizeF &image, const QSizeF &sheet, BackgroundFit fi
 {
     if (fit == BackgroundFit::Fill || image.isEmpty())
         return QRectF(QPointF(0, 0), sheet);
-    const QSizeF scaled = image.scaled(sheet, fit == BackgroundFit::Cover ? Qt::KeepAspectRatioByExpanding
-                                                                         : Qt::KeepAspectRatio);
-    return QRectF(QPointF((sheet.width() - scaled.width()) / 2, (sheet.height() - scaled.height()) / 2),
-                  scaled);
+    const QSizeF scaled =
+        image.scaled(sheet, fit == BackgroundFit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    return QRectF(QPointF((sheet.width() - scaled.width()) / 2, (sheet.height() - scaled.height()) / 2), scaled);
 }
 
 } // namespace canvas
@@ -248,7 +251,10 @@ QRectF backgroundRect(const QSizeF &image, const QSizeF &sheet, BackgroundFit fi
 class CanvasItemWidget::Bar : public QWidget
 {
 public:
-    enum class Kind { Drag, Resize };
+    enum class Kind {
+        Drag,
+        Resize
+    };
     Bar(Kind kind, QWidget *parent)
         : QWidget(parent)
         , m_kind(kind)

@@ -18,10 +18,10 @@ namespace kavoru::ui {
 // One element of the free-layout sheet: a prescription field, the Rx block, a line or a
 // rectangle, with its place and size on the 794 x 1123 sheet in logical pixels.
 struct CanvasItem {
-    QString id;          // a field id, "rx_block", or "shape_" and the creation time in ms
-    QString type;        // "input", "rx", "line" or "rect"
-    QString label;       // the caption printed before an input's box
-    QPointF position;    // top-left corner; kept so that the element stays on the sheet
+    QString id;       // a field id, "rx_block", or "shape_" and the creation time in ms
+    QString type;     // "input", "rx", "line" or "rect"
+    QString label;    // the caption printed before an input's box
+    QPointF position; // top-left corner; kept so that the element stays on the sheet
     QSizeF size;
     std::optional<Field> controller; // the field an input edits; none for a shape or the Rx block
     int maxLines = 1;
@@ -38,7 +38,11 @@ struct ToolboxField {
     int maxLines = 1;
 };
 
-enum class BackgroundFit { Cover, Contain, Fill };
+enum class BackgroundFit {
+    Cover,
+    Contain,
+    Fill
+};
 
 // The rules of the free layout and its storage under the "design1_" preferences.
 namespace canvas {
@@ -96,8 +100,7 @@ QPointF freePlace(const CanvasItem &item, const QList<CanvasItem> &onSheet);
 QSizeF resized(const QSizeF &size, const QPointF &delta, const QString &type);
 // The same for an element whose top-left corner is at `position`: it grows no further than
 // the sheet's right and bottom edges.
-QSizeF resizedOnSheet(const QPointF &position, const QSizeF &size, const QPointF &delta,
-                      const QString &type);
+QSizeF resizedOnSheet(const QPointF &position, const QSizeF &size, const QPointF &delta, const QString &type);
 
 // Where a picture of `image` size is drawn on a sheet of `sheet` size: cover fills the sheet
 // (the overflow cut), contain shows the whole picture inside it, fill stretches it.

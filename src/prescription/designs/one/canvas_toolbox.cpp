@@ -104,8 +104,8 @@ CanvasToolbox::CanvasToolbox(QWidget *parent)
     column->addWidget(heading(QStringLiteral("شکلونه (Shapes)"), inside));
     m_line = new QPushButton(icon(QStringLiteral("remove"), colors::navy, 18), QStringLiteral("کرښه (Line)"), inside);
     m_line->setObjectName(QStringLiteral("addLineButton"));
-    m_rect = new QPushButton(icon(QStringLiteral("crop_square"), colors::navy, 18),
-                             QStringLiteral("چوکاټ (Rectangle)"), inside);
+    m_rect = new QPushButton(icon(QStringLiteral("crop_square"), colors::navy, 18), QStringLiteral("چوکاټ (Rectangle)"),
+                             inside);
     m_rect->setObjectName(QStringLiteral("addRectButton"));
     for (QPushButton *button : {m_line, m_rect}) {
         button->setAccessibleName(button->text());
@@ -136,8 +136,7 @@ QPushButton *CanvasToolbox::buildToolboxButton(const ToolboxField &field, QWidge
     button->setCursor(Qt::PointingHandCursor);
     // The green tick of a field on the sheet shows in the disabled state only.
     QIcon mark;
-    mark.addPixmap(iconPixmap(QStringLiteral("check_circle"), kCheckGreen, 18, devicePixelRatioF()),
-                   QIcon::Disabled);
+    mark.addPixmap(iconPixmap(QStringLiteral("check_circle"), kCheckGreen, 18, devicePixelRatioF()), QIcon::Disabled);
     mark.addPixmap(iconPixmap(QStringLiteral("add"), colors::accent, 18, devicePixelRatioF()), QIcon::Normal);
     button->setIcon(mark);
     button->setIconSize(QSize(18, 18));

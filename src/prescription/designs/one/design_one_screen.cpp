@@ -111,42 +111,49 @@ PrescriptionFormScreen::PrescriptionFormScreen(const DesignEntry &entry, const Q
 
     loadSavedBackgroundImage();
     initCanvasLayout();
-    setSheets([this, draft = draft()](int page) -> PrescriptionSheet * {
-        auto *sheet = new PrescriptionSheetOne(draft, page);
-        if (page == 0) {
-            connect(sheet, &PrescriptionSheetOne::moveFinished, this, [this](const QString &id, const QPointF &at) {
-                itemChanged(id, [at](CanvasItem &item) { item.position = at; }, true);
-            });
-            connect(sheet, &PrescriptionSheetOne::resizeFinished, this, [this](const QString &id, const QSizeF &size) {
-                itemChanged(id, [size](CanvasItem &item) { item.size = size; }, true);
-            });
-            connect(sheet, &PrescriptionSheetOne::resizing, this, [this](const QString &id, const QSizeF &size) {
-                // The Rx block's continuation follows its width live; nothing is stored yet.
-                if (id == QLatin1String("rx_block"))
-                    itemChanged(id, [size](CanvasItem &item) { item.size = size; }, false);
-            });
-            connect(sheet, &PrescriptionSheetOne::removeRequested, this, &PrescriptionFormScreen::removeFromCanvas);
-            sheet->showItems(m_items);
-        } else {
-            const QRect frame = continuationRxFrame();
-            sheet->placeContinuation(frame.x(), frame.width());
-        }
-        sheet->setBackground(m_backgroundImage, m_backgroundOpacity, m_backgroundFit);
-        return sheet;
-    }, 0, 0, [this, draft = draft()](int page) -> PrescriptionSheet * {
-        // On paper: the elements where the doctor put them, the picture unless the export
-        // leaves it out, no editing aid.
-        auto *sheet = new PrescriptionSheetOne(draft, page);
-        if (page == 0) {
-            sheet->showItems(m_items);
-        } else {
-            const QRect frame = continuationRxFrame();
-            sheet->placeContinuation(frame.x(), frame.width());
-        }
-        sheet->setBackground(m_backgroundImage, m_backgroundOpacity, m_backgroundFit);
-        sheet->setCaptureState(true, !m_exportWithBackground);
-        return sheet;
-    });
+    setSheets(
+        [this, draft = draft()](int page) -> PrescriptionSheet * {
+            auto *sheet = new PrescriptionSheetOne(draft, page);
+            if (page == 0) {
+                connect(sheet, &PrescriptionSheetOne::moveFinished, this, [this](const QString &id, const QPointF &at) {
+                    itemChanged(
+                        id, [at](CanvasItem &item) { item.position = at; }, true);
+                });
+                connect(sheet, &PrescriptionSheetOne::resizeFinished, this,
+                        [this](const QString &id, const QSizeF &size) {
+                            itemChanged(
+                                id, [size](CanvasItem &item) { item.size = size; }, true);
+                        });
+                connect(sheet, &PrescriptionSheetOne::resizing, this, [this](const QString &id, const QSizeF &size) {
+                    // The Rx block's continuation follows its width live; nothing is stored yet.
+                    if (id == QLatin1String("rx_block"))
+                        itemChanged(
+                            id, [size](CanvasItem &item) { item.size = size; }, false);
+                });
+                connect(sheet, &PrescriptionSheetOne::removeRequested, this, &PrescriptionFormScreen::removeFromCanvas);
+                sheet->showItems(m_items);
+            } else {
+                const QRect frame = continuationRxFrame();
+                sheet->placeContinuation(frame.x(), frame.width());
+            }
+            sheet->setBackground(m_backgroundImage, m_backgroundOpacity, m_backgroundFit);
+            return sheet;
+        },
+        0, 0,
+        [this, draft = draft()](int page) -> PrescriptionSheet * {
+            // On paper: the elements where the doctor put them, the picture unless the export
+            // leaves it out, no editing aid.
+            auto *sheet = new PrescriptionSheetOne(draft, page);
+            if (page == 0) {
+                sheet->showItems(m_items);
+            } else {
+                const QRect frame = continuationRxFrame();
+                sheet->placeContinuation(frame.x(), frame.width());
+            }
+            sheet->setBackground(m_backgroundImage, m_backgroundOpacity, m_backgroundFit);
+            sheet->setCaptureState(true, !m_exportWithBackground);
+            return sheet;
+        });
     refreshCanvas();
 }
 
@@ -198,8 +205,7 @@ void PrescriptionFormScreen::removeFromCanvas(const QString &id)
     refreshCanvas();
 }
 
-void PrescriptionFormScreen::itemChanged(const QString &id, const std::function<void(CanvasItem &)> &change,
-                                         bool store)
+void PrescriptionFormScreen::itemChanged(const QString &id, const std::function<void(CanvasItem &)> &change, bool store)
 {
     for (CanvasItem &item : m_items)
         if (item.id == id) {
@@ -342,16 +348,16 @@ void PrescriptionFormScreen::showExportOptions()
     auto *title = new QLabel(dialog->windowTitle(), dialog);
     title->setObjectName(QStringLiteral("dialogTitle"));
     setStyleClass(title, "title");
-    auto *text = new QLabel(QStringLiteral("ایا غواړئ نسخه د عکس (ټمپلیټ) سره ثبت کړئ، او که بې عکس یې غواړئ؟"),
-                            dialog);
+    auto *text =
+        new QLabel(QStringLiteral("ایا غواړئ نسخه د عکس (ټمپلیټ) سره ثبت کړئ، او که بې عکس یې غواړئ؟"), dialog);
     text->setObjectName(QStringLiteral("dialogMessage"));
     text->setWordWrap(true);
     setStyleClass(text, "message");
     QPushButton *cancel = dialogButton(QStringLiteral("کنسل"), QStringLiteral("exportCancel"), QColor(), dialog);
-    QPushButton *without = dialogButton(QStringLiteral("بې عکسه (شفاف)"), QStringLiteral("exportWithoutBackground"),
-                                        kBlue, dialog);
-    QPushButton *with = dialogButton(QStringLiteral("له عکس سره"), QStringLiteral("exportWithBackground"), kGreen,
-                                     dialog);
+    QPushButton *without =
+        dialogButton(QStringLiteral("بې عکسه (شفاف)"), QStringLiteral("exportWithoutBackground"), kBlue, dialog);
+    QPushButton *with =
+        dialogButton(QStringLiteral("له عکس سره"), QStringLiteral("exportWithBackground"), kGreen, dialog);
     with->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -27,8 +27,7 @@ class PrescriptionFormScreen : public PrescriptionDesignScreen
 public:
     // The page of Design One's table entry.
     PrescriptionFormScreen(const DesignEntry &entry, const QString &dbPath,
-                           std::optional<qint64> prescriptionId = std::nullopt,
-                           QWidget *parent = nullptr);
+                           std::optional<qint64> prescriptionId = std::nullopt, QWidget *parent = nullptr);
 
     PrescriptionSheetOne *sheet() const;
     CanvasToolbox *toolbox() const { return m_toolbox; }

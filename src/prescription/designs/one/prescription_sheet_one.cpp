@@ -52,7 +52,10 @@ private:
     bool m_filled;
 };
 
-QString escaped(const QString &text) { return text.toHtmlEscaped(); }
+QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
 
 } // namespace
 
@@ -75,8 +78,8 @@ sheet::RxArea *PrescriptionSheetOne::buildRxArea(QWidget *parent)
     QLabel *mark = sheet::label(QStringLiteral("Rx"), latinFont(30, QFont::Bold, true), Qt::black, parent);
     mark->setObjectName(QStringLiteral("rxMark"));
     mark->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-    auto *add = new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(12, QFont::Bold),
-                                      kCategoryGreen, parent);
+    auto *add =
+        new sheet::AddControl(QStringLiteral("دوا اضافه کړئ"), localFont(12, QFont::Bold), kCategoryGreen, parent);
     connect(add, &QAbstractButton::clicked, this, [this] {
         if (QWidget *focused = QApplication::focusWidget())
             focused->clearFocus();

@@ -21,8 +21,7 @@ struct DesignEntry;
 using DesignSheetFactory = std::function<PrescriptionSheet *(PrescriptionDraft *draft, int page)>;
 // Makes the page of a design with a screen of its own.
 using DesignScreenFactory = std::function<PrescriptionDesignScreen *(
-    const DesignEntry &entry, const QString &dbPath, std::optional<qint64> prescriptionId,
-    QWidget *parent)>;
+    const DesignEntry &entry, const QString &dbPath, std::optional<qint64> prescriptionId, QWidget *parent)>;
 
 // The region captured for each PDF page: the sheet with empty strips above and below it.
 struct CapturedRegion {
@@ -40,8 +39,8 @@ struct DesignCardLook {
 // One prescription design: everything the program knows of it, read by the registry, the
 // settings page, the dashboard and the lists that open a saved prescription.
 struct DesignEntry {
-    int number = 0;                 // the value of "selected_design" that chooses it
-    QString name;                   // "Design Two": for people reading tests, samples and logs
+    int number = 0; // the value of "selected_design" that chooses it
+    QString name;   // "Design Two": for people reading tests, samples and logs
     DesignTraits traits;
     // The page: the shared form screen showing the sheets `sheet` makes, each in `capture`;
     // or, for a design with a screen of its own (the free layout, Design Five), `screen`.

@@ -23,7 +23,10 @@ namespace {
 // quickly is looked up once. The names themselves are searched in memory.
 constexpr int kTypingPauseMs = 60;
 
-int thisYear() { return seams::now().date().year(); }
+int thisYear()
+{
+    return seams::now().date().year();
+}
 
 QLabel *caption(QWidget *parent)
 {
@@ -150,7 +153,8 @@ void PatientStrip::loadIndex()
             m_indexLoading = false;
             logFailure(QStringLiteral("Patient names could not be read: "), failure);
             m_suggestions->clear();
-            m_suggestions->addItem(i18n::tr("patient_suggestions_failed") + QLatin1Char(' ') + failure.messageWithDetails());
+            m_suggestions->addItem(i18n::tr("patient_suggestions_failed") + QLatin1Char(' ')
+                                   + failure.messageWithDetails());
             showListIfFilled();
         });
 }
@@ -162,7 +166,10 @@ void PatientStrip::showListIfFilled()
     m_suggestionsTitle->setVisible(filled);
 }
 
-bool PatientStrip::isSearching() const { return m_pause->isActive() || m_running || m_indexLoading; }
+bool PatientStrip::isSearching() const
+{
+    return m_pause->isActive() || m_running || m_indexLoading;
+}
 
 void PatientStrip::retranslate()
 {
@@ -247,7 +254,8 @@ void PatientStrip::search()
             logFailure(QStringLiteral("Patient suggestions failed: "), failure);
             m_suggested.clear();
             m_suggestions->clear();
-            m_suggestions->addItem(i18n::tr("patient_suggestions_failed") + QLatin1Char(' ') + failure.messageWithDetails());
+            m_suggestions->addItem(i18n::tr("patient_suggestions_failed") + QLatin1Char(' ')
+                                   + failure.messageWithDetails());
             showListIfFilled();
             emit suggestionsShown();
         });
@@ -304,9 +312,9 @@ void PatientStrip::showPatient()
     m_lastWeight->setVisible(offers);
     m_useWeight->setVisible(offers);
     if (offers)
-        m_lastWeight->setText(i18n::tr("patient_last_weight")
-                                  .arg(i18n::isolate(m_draft->offeredWeight()),
-                                       i18n::isolate(m_draft->offeredWeightDate())));
+        m_lastWeight->setText(
+            i18n::tr("patient_last_weight")
+                .arg(i18n::isolate(m_draft->offeredWeight()), i18n::isolate(m_draft->offeredWeightDate())));
     QStringList carried;
     if (m_draft->isCarried(Field::Age))
         carried << i18n::tr("patient_carried_age");

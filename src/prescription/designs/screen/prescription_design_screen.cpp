@@ -36,8 +36,7 @@ constexpr int kStripNarrowHeight = 150;
 } // namespace
 
 PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, const QString &dbPath,
-                                                   std::optional<qint64> prescriptionId,
-                                                   QWidget *parent)
+                                                   std::optional<qint64> prescriptionId, QWidget *parent)
     : QWidget(parent)
     , m_design(entry.number)
 {
@@ -63,8 +62,7 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
     setStyleClass(m_save, "filled");
     setCustomColor(m_save, traits.saveColor);
     m_header->addAction(m_save);
-    connect(m_save, &QPushButton::clicked, m_session,
-            &PrescriptionSession::savePrescriptionDataAndExport);
+    connect(m_save, &QPushButton::clicked, m_session, &PrescriptionSession::savePrescriptionDataAndExport);
 
     m_scroll = new QScrollArea(m_page);
     m_scroll->setObjectName(QStringLiteral("sheetScroll"));
@@ -108,10 +106,9 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
     card->setObjectName(QStringLiteral("savingCard"));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setSpacing(18);
-    cardLayout->addWidget(new ProgressRing(card, 40, traits.savingTextColor.isValid()
-                                                         ? traits.savingTextColor
-                                                         : colors::accent),
-                          0, Qt::AlignHCenter);
+    cardLayout->addWidget(
+        new ProgressRing(card, 40, traits.savingTextColor.isValid() ? traits.savingTextColor : colors::accent), 0,
+        Qt::AlignHCenter);
     if (!traits.savingText.isEmpty()) {
         if (traits.savingCardSmallCorners) {
             setStyleClass(card, "popupSmallCorners");
@@ -134,10 +131,8 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
 
     connect(m_session, &PrescriptionSession::loadingChanged, this,
             [this](bool loading) { m_stack->setCurrentIndex(loading ? 0 : 1); });
-    connect(m_session, &PrescriptionSession::savingChanged, this,
-            &PrescriptionDesignScreen::showSaving);
-    connect(m_session, &PrescriptionSession::messageRequested, this,
-            &PrescriptionDesignScreen::showMessage);
+    connect(m_session, &PrescriptionSession::savingChanged, this, &PrescriptionDesignScreen::showSaving);
+    connect(m_session, &PrescriptionSession::messageRequested, this, &PrescriptionDesignScreen::showMessage);
     connect(m_session, &PrescriptionSession::conflictFound, this, [this](const SessionConflict &found) {
         QPointer<PrescriptionSession> session = m_session;
         ConflictChoices choices;
@@ -180,16 +175,15 @@ void PrescriptionDesignScreen::showAddMedicineDialog()
     if (!m_session->acceptsLines())
         return;
     PrescriptionDraft *draft = m_session->draft();
-    auto *dialog = new AddMedicineDialog(this, m_session->traits(), m_session->dbPath(),
-                                         draft->catalogue());
+    auto *dialog = new AddMedicineDialog(this, m_session->traits(), m_session->dbPath(), draft->catalogue());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAllergyCheck([draft = QPointer(draft)](const QString &name1, const QString &name2, const QString &category) {
-        return draft ? draft->allergyMatching(name1, name2, category) : QString();
-    });
+    dialog->setAllergyCheck(
+        [draft = QPointer(draft)](const QString &name1, const QString &name2, const QString &category) {
+            return draft ? draft->allergyMatching(name1, name2, category) : QString();
+        });
     connect(dialog, &AddMedicineDialog::lineAccepted, draft, &PrescriptionDraft::addLine);
     connect(dialog, &AddMedicineDialog::medicineAdded, draft, &PrescriptionDraft::addMedicine);
-    connect(dialog, &AddMedicineDialog::medicinesReloaded, draft,
-            &PrescriptionDraft::setMedicines);
+    connect(dialog, &AddMedicineDialog::medicinesReloaded, draft, &PrescriptionDraft::setMedicines);
     dialog->open();
 }
 
@@ -204,8 +198,7 @@ void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int st
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, stripAbove > 0 ? 0 : 16, 0, stripBelow > 0 ? 0 : 16);
     m_host = new SheetHost(m_session->draft(), std::move(factory), stripAbove, stripBelow, content);
-    connect(m_host, &SheetHost::addMedicineRequested, this,
-            &PrescriptionDesignScreen::showAddMedicineDialog);
+    connect(m_host, &SheetHost::addMedicineRequested, this, &PrescriptionDesignScreen::showAddMedicineDialog);
     column->addWidget(m_host);
     column->addStretch();
     m_scroll->setWidget(content);
@@ -214,11 +207,10 @@ void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int st
     m_session->start();
 }
 
-std::unique_ptr<SheetHost> PrescriptionDesignScreen::layOutForPaper(SheetHost::SheetFactory factory,
-                                                                     int stripAbove, int stripBelow) const
+std::unique_ptr<SheetHost> PrescriptionDesignScreen::layOutForPaper(SheetHost::SheetFactory factory, int stripAbove,
+                                                                    int stripBelow) const
 {
-    auto paper = std::make_unique<SheetHost>(m_session->draft(), std::move(factory), stripAbove,
-                                             stripBelow);
+    auto paper = std::make_unique<SheetHost>(m_session->draft(), std::move(factory), stripAbove, stripBelow);
     paper->setObjectName(QStringLiteral("paperSheets"));
     paper->setAttribute(Qt::WA_DontShowOnScreen);
     paper->setSideMargin(0);
@@ -241,8 +233,7 @@ CapturedSheets PrescriptionDesignScreen::captureSheets() const
     const std::unique_ptr<SheetHost> paper = paperSheets();
     if (!paper)
         return {};
-    return capturePaper(*paper, *m_session->draft(), m_session->traits().storage.heldFields,
-                        paperLook());
+    return capturePaper(*paper, *m_session->draft(), m_session->traits().storage.heldFields, paperLook());
 }
 
 void PrescriptionDesignScreen::setFullWidthPage()

@@ -72,8 +72,8 @@ signals:
 
 protected:
     // The page of `entry`'s design, run with its traits.
-    PrescriptionDesignScreen(const DesignEntry &entry, const QString &dbPath,
-                             std::optional<qint64> prescriptionId, QWidget *parent);
+    PrescriptionDesignScreen(const DesignEntry &entry, const QString &dbPath, std::optional<qint64> prescriptionId,
+                             QWidget *parent);
 
     // Whoever takes the screen away hides it first: a save in its pause captures the sheet
     // then, so that it still ends with its PDF.
@@ -90,8 +90,7 @@ protected:
     // How the design's pages are taken from its paper sheets.
     virtual PaperLook paperLook() const { return {}; }
     // Off screen, laid out as if shown: the sheets made by `factory` for paper.
-    std::unique_ptr<SheetHost> layOutForPaper(SheetHost::SheetFactory factory, int stripAbove,
-                                              int stripBelow) const;
+    std::unique_ptr<SheetHost> layOutForPaper(SheetHost::SheetFactory factory, int stripAbove, int stripBelow) const;
     // The scrolling page spans the screen's whole width (the header keeps its margins).
     void setFullWidthPage();
     // Puts `panel` beside the scrolling sheets, at the end of the row.

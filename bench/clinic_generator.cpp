@@ -219,6 +219,8 @@ void generateClinic(const QString &path, const QString &username, const QString 
             item.reset();
         }
     }
+    // The generated prescriptions get their patients, as a clinic of the previous version does.
+    DatabaseHelper::linkPrescriptionsToPatients(c);
     transaction.commit();
 }
 

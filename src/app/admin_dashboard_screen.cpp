@@ -8,6 +8,7 @@
 #include "prescription/designs/design_registry.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
 #include "records/prescriptions_list_screen.h"
+#include "records/patients_screen.h"
 #include "records/special_prescriptions_screen.h"
 #include "settings/settings_screen.h"
 #include "app/dashboard_overview.h"
@@ -51,6 +52,7 @@ constexpr NavEntry kListEntries[] = {
     {Entry::Overview, KV_TR_KEY("nav_dashboard"), "dashboard"},
     {Entry::NewPrescription, KV_TR_KEY("nav_new_prescription"), "note_add"},
     {Entry::PrescriptionsList, KV_TR_KEY("nav_prescriptions_list"), "receipt_long"},
+    {Entry::Patients, KV_TR_KEY("nav_patients"), "person"},
     {Entry::Medicines, KV_TR_KEY("nav_medicines"), "medication"},
     {Entry::Categories, KV_TR_KEY("nav_categories"), "category"},
     {Entry::UsageInstructions, KV_TR_KEY("nav_instructions"), "integration_instructions"},
@@ -327,6 +329,11 @@ QWidget *AdminDashboardScreen::createContentScreen(int index)
         auto *list = new PrescriptionsListScreen(m_dbPath, m_contentArea);
         connect(list, &PrescriptionsListScreen::pageOpened, this, &AdminDashboardScreen::pageOpened);
         return list;
+    }
+    case Entry::Patients: {
+        auto *patients = new PatientsScreen(m_dbPath, m_contentArea);
+        connect(patients, &PatientsScreen::pageOpened, this, &AdminDashboardScreen::pageOpened);
+        return patients;
     }
     case Entry::Medicines:
         return new MedicinesScreen(m_dbPath, m_contentArea);

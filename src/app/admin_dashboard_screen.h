@@ -39,8 +39,9 @@ public:
         UsageInstructions = 5,
         Settings = 6,
         SpecialPrescriptions = 7,
+        Patients = 8,
     };
-    static constexpr int kItemCount = 8;
+    static constexpr int kItemCount = 9;
     static constexpr int kOverviewIndex = Overview;
     static constexpr int kNewPrescriptionIndex = NewPrescription;
     static constexpr int kSettingsIndex = Settings;

@@ -7,6 +7,7 @@
 #include "data/clinic_backup.h"
 #include "data/clinic_health.h"
 #include "data/connection.h"
+#include "data/database_helper.h"
 #include "widgets/message_dialog.h"
 
 #include <QWidget>
@@ -16,15 +17,29 @@ namespace {
 
 struct ChecksOutcome {
     bool damaged = false;
-    QString newestBackup; // when damaged: the copy to restore, empty when there is none
+    bool newerSchema = false; // saved by a newer program: only read
+    QString newestBackup;     // when damaged: the copy to restore, empty when there is none
 };
 
 // Runs off the UI thread. A damaged file is not copied: its copy would push a sound one out.
+// The clinic's schema step (the patients of an older clinic, data/database_helper.h): whether
+// the clinic is of a newer schema, which is then only read.
+bool isOfNewerSchema(const QString &dbPath)
+{
+    try {
+        DatabaseHelper::openClinicDatabase(dbPath);
+    } catch (const DbError &error) {
+        diagnostics::logError(QStringLiteral("Clinic schema step failed: "), error.message());
+    }
+    return db::isNewerSchema(dbPath);
+}
+
 ChecksOutcome runChecks(const QString &dbPath, const QString &folder, const QDate &today)
 {
     ChecksOutcome outcome;
     // A server checks its own storage: only the copy is made.
     if (db::isServerPath(dbPath)) {
+        outcome.newerSchema = isOfNewerSchema(dbPath);
         data::backupIfDue(dbPath, folder, today);
         return outcome;
     }
@@ -47,6 +62,7 @@ ChecksOutcome runChecks(const QString &dbPath, const QString &folder, const QDat
     case data::HealthReport::Status::Ok:
         break;
     }
+    outcome.newerSchema = isOfNewerSchema(dbPath);
     data::backupIfDue(dbPath, folder, today);
     return outcome;
 }
@@ -60,6 +76,9 @@ void startClinicChecks(QWidget *owner, const QString &dbPath, std::function<void
     runInBackground(
         owner, [dbPath, folder, today] { return runChecks(dbPath, folder, today); },
         [owner, onKeptReadOnly](const ChecksOutcome &outcome) {
+            if (outcome.newerSchema)
+                MessageDialog::show(owner, MessageDialog::Kind::Info, i18n::tr("clinic_newer_title"),
+                                    i18n::tr("error_cause_newer_schema"));
             if (!outcome.damaged)
                 return;
             if (onKeptReadOnly)

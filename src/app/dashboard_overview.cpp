@@ -151,8 +151,7 @@ QWidget *DashboardOverview::buildBody(const OverviewData &data)
         buildActionCard("qa_new_prescription", "qa_new_prescription_sub", {}, QStringLiteral("note_add"), "accent");
     newPrescription->setObjectName(QStringLiteral("quickNewPrescription"));
     connect(newPrescription, &HoverCard::clicked, this, &DashboardOverview::newPrescriptionRequested);
-    HoverCard *settings =
-        buildActionCard("qa_settings", nullptr, QStringLiteral("Settings & UI"), QStringLiteral("settings"), "navy");
+    HoverCard *settings = buildActionCard("qa_settings", "qa_settings_sub", {}, QStringLiteral("settings"), "navy");
     settings->setObjectName(QStringLiteral("quickSettings"));
     connect(settings, &HoverCard::clicked, this, &DashboardOverview::settingsRequested);
     actions->addWidget(newPrescription);

@@ -45,6 +45,8 @@ const char *failureMessageKey(FailureCause cause)
         return KV_TR_KEY("error_cause_empty_file");
     case FailureCause::KeptReadOnly:
         return KV_TR_KEY("error_cause_kept_read_only");
+    case FailureCause::NewerSchema:
+        return KV_TR_KEY("error_cause_newer_schema");
     case FailureCause::DatabaseMissing:
         return KV_TR_KEY("error_cause_database_missing");
     case FailureCause::WrongEncoding:

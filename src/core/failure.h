@@ -33,6 +33,7 @@ enum class FailureCause {
     CertificateUntrusted, // the server's certificate fails the check chosen for it
     CertificateChanged,   // the server's certificate is not the one trusted before for it
     ServerShuttingDown,   // the server is shutting down or starting up (and stayed so)
+    NewerSchema,          // the clinic was made by a newer program and is only read
 };
 
 // A failed database or file operation. message() is the engine's (or system's) own text,

@@ -55,9 +55,11 @@ template <typename Visit> void forEachRow(db::Connection &connection, const sche
 {
     const QStringList columns = columnsOf(table);
     const QString key = columns.first();
+    // A clinic of an older schema lacks the columns added since: they are read as NULL.
     QStringList read;
     for (const QString &column : columns)
-        read << (lacksAddedColumn(connection, table, column) ? QStringLiteral("NULL") : column);
+        read << (column == key || schema::hasColumn(connection, QString(table.table), column) ? column
+                                                                                              : QStringLiteral("NULL"));
     const QString select =
         QStringLiteral("SELECT %1 FROM %2").arg(read.join(QStringLiteral(", ")), QString(table.table));
     std::optional<qint64> last;

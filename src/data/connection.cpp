@@ -57,6 +57,23 @@ bool isKeptReadOnly(const QString &dbPath)
     return !keptReadOnly.isEmpty() && keptReadOnly.contains(keptKey(dbPath));
 }
 
+namespace {
+QSet<QString> newerSchema;
+} // namespace
+
+void markNewerSchema(const QString &dbPath)
+{
+    keepReadOnly(dbPath, true);
+    const std::lock_guard lock(keptMutex);
+    newerSchema.insert(keptKey(dbPath));
+}
+
+bool isNewerSchema(const QString &dbPath)
+{
+    const std::lock_guard lock(keptMutex);
+    return !newerSchema.isEmpty() && newerSchema.contains(keptKey(dbPath));
+}
+
 Engine engineOf(const QString &dbPath)
 {
     return isServerPath(dbPath) ? Engine::PostgreSQL : Engine::SQLite;

@@ -29,6 +29,10 @@ Engine engineOf(const QString &dbPath);
 // read-only and every write fails with FailureCause::KeptReadOnly; the schema is not touched.
 void keepReadOnly(const QString &dbPath, bool keep);
 bool isKeptReadOnly(const QString &dbPath);
+// A clinic of a schema newer than this program knows, kept read-only in this process (its
+// writes fail with FailureCause::NewerSchema). Set when such a clinic is opened.
+void markNewerSchema(const QString &dbPath);
+bool isNewerSchema(const QString &dbPath);
 
 // A DbError code (db::DbError::code()) for a commit whose outcome could not be learnt: the
 // connection to the server was lost during COMMIT and could not be made again. Such a

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/seams.h"
+#include "data/clinic_backup.h"
 #include "data/clinic_health.h"
 #include "data/row_check.h"
 #include "data/schema.h"
@@ -37,37 +38,92 @@ int DatabaseHelper::engineInitializations()
 
 namespace {
 
+// A clinic of a schema newer than this program's: logged, and only read from now on.
+void markNewer(const QString &path)
+{
+    diagnostics::logError(QStringLiteral("Clinic of a newer schema, opened read-only: "),
+                          db::isServerPath(path) ? QStringLiteral("a server database") : path);
+    db::markNewerSchema(path);
+}
+
+// The patients' table and the prescriptions' patient column with their indexes, where a clinic
+// lacks them; then every prescription without a patient that has a name is linked to one. A
+// name with exactly one patient of that exact name (as stored: case, spaces and letters) goes
+// to that patient; any other name gets one new patient for its prescriptions: spellings are
+// never guessed alike, and namesakes are never joined (the Patients screen offers the merges
+// for the doctor to confirm). Runs inside the schema step's transaction; a clinic written by a
+// program of version 1 since the last open gets its new prescriptions linked here.
+void migratePatients(db::Connection &connection)
+{
+    const bool server = connection.engine() == db::Engine::PostgreSQL;
+    connection.exec(server ? schema::pg::kCreatePatients : schema::kCreatePatients);
+    connection.exec(schema::kCreatePatientsNameIndex);
+    if (!schema::hasColumn(connection, QStringLiteral("prescriptions"), QStringLiteral("patient_id")))
+        connection.exec(server ? schema::pg::kAddPrescriptionPatient : schema::kAddPrescriptionPatient);
+    connection.exec(schema::kCreatePrescriptionPatientIndex);
+
+    DatabaseHelper::linkPrescriptionsToPatients(connection);
+}
+
+// A copy of a clinic about to get its patients for the first time, made before the step (the
+// day's backup, data/clinic_backup.h). A copy that cannot be made is logged; the step only
+// adds, so it goes on.
+void backupBeforePatients(db::Connection &connection, const QString &path)
+{
+    if (connection.hasTable(QStringLiteral("patients")) || !connection.hasTable(QStringLiteral("prescriptions"))
+        || connection.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions")) == 0)
+        return;
+    const data::BackupResult backup = data::backupIfDue(path, data::backupsFolder(), seams::now().date());
+    if (backup.outcome == data::BackupResult::Outcome::Failed)
+        diagnostics::logError(QStringLiteral("No copy before the patients were added: "), backup.error);
+}
+
 // The schema step of a server database, as a file's: the tables when the version is 0, then
 // version 1, under an advisory lock so two computers starting at once do not both create them.
 // A database whose schema is in place is only read (a user without the right to create
 // tables can work in it).
-void ensureServerSchema(db::Connection &connection)
+void ensureServerSchema(db::Connection &connection, const QString &path)
 {
-    auto schemaReady = [&] {
+    auto storedVersion = [&] {
         return connection.hasTable(QStringLiteral("clinic_schema"))
-               && connection.scalar(QStringLiteral("SELECT MAX(version) FROM clinic_schema")) == schema::kSchemaVersion
-               && connection.hasTable(QStringLiteral("prescription_items"));
+                   ? connection.scalar(QStringLiteral("SELECT MAX(version) FROM clinic_schema"))
+                   : 0;
     };
-    if (schemaReady())
+    const qint64 seen = storedVersion();
+    if (seen > schema::kSchemaVersion) {
+        markNewer(path);
         return;
+    }
+    if (seen == schema::kSchemaVersion && connection.hasTable(QStringLiteral("prescription_items")))
+        return;
+    if (seen > 0)
+        backupBeforePatients(connection, path);
+    bool newer = false;
     db::retryWhileBusy([&] {
         db::Transaction transaction(connection, db::Transaction::Kind::Exclusive);
         if (!connection.hasTable(QStringLiteral("clinic_schema")))
             connection.exec(schema::pg::kCreateSchemaVersion);
         const qint64 version = connection.scalar(QStringLiteral("SELECT MAX(version) FROM clinic_schema"));
+        newer = version > schema::kSchemaVersion;
+        if (newer)
+            return; // made newer by another computer meanwhile: nothing is written
         if (version == 0) {
             for (const QLatin1StringView statement : schema::pg::kCreationStep)
                 connection.exec(statement);
         }
+        if (!connection.hasTable(QStringLiteral("prescription_items")))
+            connection.exec(schema::pg::kCreatePrescriptionItems);
+        if (version < schema::kSchemaVersion)
+            migratePatients(connection);
         if (version != schema::kSchemaVersion) {
             connection.exec(QStringLiteral("DELETE FROM clinic_schema"));
             connection.exec(
                 QStringLiteral("INSERT INTO clinic_schema (version) VALUES (%1)").arg(schema::kSchemaVersion));
         }
-        if (!connection.hasTable(QStringLiteral("prescription_items")))
-            connection.exec(schema::pg::kCreatePrescriptionItems);
         transaction.commit();
     });
+    if (newer)
+        markNewer(path);
 }
 
 // The index of the patients' histories, on a clinic whose prescriptions table lacks it. Only
@@ -160,7 +216,11 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
 
     if (db::isServerPath(path)) {
         db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenExisting);
-        ensureServerSchema(connection);
+        ensureServerSchema(connection, path);
+        if (db::isNewerSchema(path)) {
+            connection.close();
+            return db::Connection::open(path, db::Connection::Mode::OpenExisting);
+        }
         ensurePatientHistoryIndex(connection);
         ensureChangeStamps(connection, path);
         ensurePrescriptionDesign(connection, path);
@@ -180,24 +240,57 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
         throw DbError(QStringLiteral("the path is a folder, not a database file: ") + path, FailureCause::CannotOpen);
 
     db::Connection connection = db::Connection::open(path, db::Connection::Mode::OpenOrCreate);
+    const qint64 seen = connection.scalar(QStringLiteral("PRAGMA user_version"));
+    if (seen > 0 && seen < schema::kSchemaVersion)
+        backupBeforePatients(connection, path);
+    bool newer = false;
     // Another computer writing the file must not make the open fail: the step is retried.
     db::retryWhileBusy([&] {
         db::Transaction transaction(connection, db::Transaction::Kind::Exclusive);
         const qint64 version = connection.scalar(QStringLiteral("PRAGMA user_version"));
+        newer = version > schema::kSchemaVersion;
+        if (newer)
+            return; // rolled back: nothing is written
         if (version == 0) {
             for (const QLatin1StringView statement : schema::kCreationStep)
                 connection.exec(statement);
         }
+        // A clinic file written by an older program may lack this table.
+        connection.exec(schema::kCreatePrescriptionItems);
+        if (version < schema::kSchemaVersion)
+            migratePatients(connection);
         if (version != schema::kSchemaVersion)
             connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::kSchemaVersion));
         transaction.commit();
     });
-    // A clinic file written by an older program may lack this table.
-    db::retryWhileBusy([&] { connection.exec(schema::kCreatePrescriptionItems); });
+    if (newer) {
+        markNewer(path);
+        connection.close();
+        return db::Connection::open(path, db::Connection::Mode::OpenExisting);
+    }
     ensurePatientHistoryIndex(connection);
     ensureChangeStamps(connection, path);
     ensurePrescriptionDesign(connection, path);
     return connection;
+}
+
+void DatabaseHelper::linkPrescriptionsToPatients(db::Connection &connection)
+{
+    db::Statement add =
+        connection.prepare(QStringLiteral("INSERT INTO patients (name, created_at) "
+                                          "SELECT p.patient_name, ? FROM prescriptions p "
+                                          "WHERE p.patient_id IS NULL AND TRIM(p.patient_name) <> '' "
+                                          "AND (SELECT COUNT(*) FROM patients q WHERE q.name = p.patient_name) <> 1 "
+                                          "GROUP BY p.patient_name ORDER BY MIN(p.id)"));
+    add.bind(1, seams::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    add.run();
+    const bool added = connection.changes() > 0;
+    // The newest patient of the name: the one just made for an ambiguous name.
+    connection.exec(QStringLiteral("UPDATE prescriptions SET patient_id = "
+                                   "(SELECT MAX(q.id) FROM patients q WHERE q.name = prescriptions.patient_name) "
+                                   "WHERE patient_id IS NULL AND TRIM(patient_name) <> ''"));
+    if (added)
+        connection.exec(QStringLiteral("UPDATE patients SET file_number = CAST(id AS TEXT) WHERE file_number IS NULL"));
 }
 
 db::Connection DatabaseHelper::openDatabase(const QString &path)

@@ -27,6 +27,12 @@ public:
     // and schema version 1 as needed. Throws DbError.
     static db::Connection openClinicDatabase(const QString &path);
 
+    // Links every prescription without a patient that has a name to a patient: the one patient
+    // of exactly that name, or else a new patient for that name (spellings are never guessed
+    // alike, namesakes never joined). Run inside the caller's transaction, on a clinic that
+    // has its patients (a clinic's first open, an import, a generator). Throws DbError.
+    static void linkPrescriptionsToPatients(db::Connection &connection);
+
     // Opens an existing clinic file without touching its schema. Throws DbError.
     static db::Connection openDatabase(const QString &path);
 

@@ -584,8 +584,9 @@ private:
 class PgConnection final : public ConnectionBackend
 {
 public:
-    PgConnection(Target target, PGconn *conn)
+    PgConnection(Target target, PGconn *conn, bool newerSchema)
         : m_target(std::move(target))
+        , m_newerSchema(newerSchema)
         , m_poolKey(m_target.poolKey())
         , m_conn(conn)
     { }
@@ -626,6 +627,10 @@ public:
         if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
             reconnect();
         m_xid.clear();
+        // A clinic of a newer schema is only read: no writer starts.
+        if (m_newerSchema && static_cast<Transaction::Kind>(kind) != Transaction::Kind::Snapshot)
+            throw DbError(QStringLiteral("the clinic's schema is newer than this program's; it is only read"),
+                          FailureCause::NewerSchema);
         switch (static_cast<Transaction::Kind>(kind)) {
         case Transaction::Kind::Write:
             m_xid = single(QByteArrayLiteral("BEGIN; SELECT txid_current()"));
@@ -781,12 +786,15 @@ private:
         if (!state.isEmpty())
             message += QStringLiteral(" (SQLSTATE %1)").arg(QString::fromLatin1(state));
         FailureCause cause = causeOfState(state);
+        if (m_newerSchema && state == "25006") // a write refused by the read-only session
+            cause = FailureCause::NewerSchema;
         if (lost && cause != FailureCause::ServerShuttingDown)
             cause = FailureCause::ServerUnreachable;
         return DbError(message, cause);
     }
 
     Target m_target;
+    bool m_newerSchema = false;
     QString m_poolKey;
     PGconn *m_conn = nullptr;
     int m_changes = 0;
@@ -898,7 +906,12 @@ std::unique_ptr<ConnectionBackend> openPostgres(const QString &url)
     PGconn *conn = pool().take(target.poolKey());
     if (!conn)
         conn = connectWaiting(target);
-    return std::make_unique<PgConnection>(std::move(target), conn);
+    const bool newer = isNewerSchema(url);
+    if (newer) {
+        // Statements outside a transaction are refused by the server too.
+        Result(PQexec(conn, "SET SESSION default_transaction_read_only = on"));
+    }
+    return std::make_unique<PgConnection>(std::move(target), conn, newer);
 }
 
 QString certificateFingerprint(const QByteArray &der)

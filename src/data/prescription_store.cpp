@@ -1,5 +1,6 @@
 #include "data/prescription_store.h"
 
+#include "core/seams.h"
 #include "data/catalogue_store.h"
 #include "data/database_helper.h"
 #include "data/schema.h"
@@ -77,6 +78,10 @@ std::optional<int> readDesign(db::Connection &c, qint64 id)
         return std::nullopt;
     return static_cast<int>(s.integer(0));
 }
+
+// Sets the patient of prescription `id` as `link` says (PatientLink); returns the patient's id
+// (0 for none).
+qint64 linkPatient(db::Connection &c, qint64 id, const QString &patientName, const PatientLink &link);
 
 // A held field is stored as typed, an empty one as an empty text (not null).
 QString notNull(const QString &value)
@@ -208,6 +213,16 @@ PrescriptionData PrescriptionStore::load(const QString &dbPath, const StorageRul
             record.version.row = rowCheck(rules).read(c, *prescriptionId).value_or(db::RowVersion{});
             record.version.lines = linesCheck().read(c, *prescriptionId);
             record.design = readDesign(c, *prescriptionId);
+            if (c.hasTable(QStringLiteral("patients"))) {
+                db::Statement patient = c.prepare(QStringLiteral(
+                    "SELECT p.id FROM prescriptions r JOIN patients p ON p.id = r.patient_id WHERE r.id = ?"));
+                patient.bind(1, *prescriptionId);
+                if (patient.step()) {
+                    const qint64 patientId = patient.integer(0);
+                    c.close();
+                    record.patient = PatientStore::load(dbPath, patientId);
+                }
+            }
             data.prescription = std::move(record);
         }
     }
@@ -223,11 +238,12 @@ QStringList PrescriptionStore::storedCounts(const StorageRules &rules, const Med
 
 qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules, std::optional<qint64> prescriptionId,
                                const PrescriptionFields &fields, const QList<MedicineLine> &lines,
-                               std::optional<int> design)
+                               std::optional<int> design, const PatientLink &patient)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     return db::writeTransaction(connection, [&](db::Connection &c) {
         const qint64 id = writePrescription(c, rules, prescriptionId, fields, lines, design);
+        linkPatient(c, id, fields.patientName, patient);
         rowCheck(rules).stamp(c, id);
         return id;
     });
@@ -235,7 +251,8 @@ qint64 PrescriptionStore::save(const QString &dbPath, const StorageRules &rules,
 
 PrescriptionEdit PrescriptionStore::saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
                                              const PrescriptionVersion &loaded, const PrescriptionFields &fields,
-                                             const QList<MedicineLine> &lines, std::optional<int> design)
+                                             const QList<MedicineLine> &lines, std::optional<int> design,
+                                             const PatientLink &patient)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     const db::RowCheck check = rowCheck(rules);
@@ -246,6 +263,7 @@ PrescriptionEdit PrescriptionStore::saveEdit(const QString &dbPath, const Storag
         if (edit.conflict)
             return edit;
         writePrescription(c, rules, id, fields, lines, design);
+        linkPatient(c, id, fields.patientName, patient);
         check.stamp(c, id);
         edit.saved.row = check.read(c, id).value_or(db::RowVersion{});
         edit.saved.lines = linesCheck().read(c, id);
@@ -288,6 +306,66 @@ const db::LinesCheck &PrescriptionStore::linesCheck()
 }
 
 namespace {
+
+std::optional<QString> textOrNull(const QString &text)
+{
+    return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text.trimmed());
+}
+
+qint64 linkPatient(db::Connection &c, qint64 id, const QString &patientName, const PatientLink &link)
+{
+    const QString name = patientName.trimmed();
+    qint64 patientId = 0;
+    if (!name.isEmpty() && link.id) {
+        db::Statement found = c.prepare(QStringLiteral("SELECT id FROM patients WHERE id = ?"));
+        found.bind(1, *link.id);
+        if (found.step())
+            patientId = *link.id;
+    }
+    if (!name.isEmpty() && patientId == 0) {
+        db::Statement current = c.prepare(QStringLiteral(
+            "SELECT p.id FROM prescriptions r JOIN patients p ON p.id = r.patient_id WHERE r.id = ? AND p.name = ?"));
+        current.bind(1, id).bind(2, name);
+        if (current.step())
+            return current.integer(0);
+        db::Statement insert = c.prepareInsert(
+            QStringLiteral("INSERT INTO patients (name, father_name, sex, birth_year, phone, allergies, created_at) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        insert.bind(1, name).bind(2, textOrNull(link.facts.fatherName)).bind(3, textOrNull(link.facts.sex));
+        if (link.facts.birthYear)
+            insert.bind(4, qint64(*link.facts.birthYear));
+        else
+            insert.bindNull(4);
+        insert.bind(5, textOrNull(link.facts.phone))
+            .bind(6, textOrNull(link.facts.allergies))
+            .bind(7, seams::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        insert.run();
+        patientId = insert.insertedId();
+        db::Statement number = c.prepare(QStringLiteral("UPDATE patients SET file_number = ? WHERE id = ?"));
+        number.bind(1, QString::number(patientId)).bind(2, patientId);
+        number.run();
+    } else if (patientId != 0) {
+        // What the record lacks, as the doctor gave it beside the sheet.
+        db::Statement fill = c.prepare(QStringLiteral(
+            "UPDATE patients SET father_name = COALESCE(NULLIF(TRIM(father_name), ''), ?), "
+            "sex = COALESCE(NULLIF(TRIM(sex), ''), ?), birth_year = COALESCE(birth_year, ?) WHERE id = ?"));
+        fill.bind(1, textOrNull(link.facts.fatherName)).bind(2, textOrNull(link.facts.sex));
+        if (link.facts.birthYear)
+            fill.bind(3, qint64(*link.facts.birthYear));
+        else
+            fill.bindNull(3);
+        fill.bind(4, patientId);
+        fill.run();
+    }
+    db::Statement set = c.prepare(QStringLiteral("UPDATE prescriptions SET patient_id = ? WHERE id = ?"));
+    if (patientId != 0)
+        set.bind(1, patientId);
+    else
+        set.bindNull(1);
+    set.bind(2, id);
+    set.run();
+    return patientId;
+}
 
 qint64 writePrescription(db::Connection &c, const StorageRules &rules, std::optional<qint64> prescriptionId,
                          const PrescriptionFields &fields, const QList<MedicineLine> &lines, std::optional<int> design)

@@ -6,6 +6,7 @@
 #include "core/prescription_design.h"
 #include "core/prescription_fields.h"
 #include "data/catalogue_rows.h"
+#include "data/patient_store.h"
 
 #include <QHash>
 #include <QList>
@@ -46,11 +47,25 @@ struct PrescriptionEdit {
 struct PrescriptionRecord {
     PrescriptionFields fields;
     QList<MedicineLine> lines;
+    // Its patient, when it has one that is still there.
+    std::optional<Patient> patient;
     // The row and its lines as stored when they were read: what an edit is checked against.
     PrescriptionVersion version;
     // The design it was last printed on; absent for a row stored without one (an older
     // program, a clinic without the column).
     std::optional<int> design;
+};
+
+// Who a prescription is stored for. With `id`, that patient of the clinic (a patient who is
+// gone meanwhile counts as none chosen). Without, the patient of the prescription's name: when
+// the row being updated already belongs to a patient of exactly that name it stays with that
+// patient; otherwise a new patient is made with that name and `facts` (father's name, sex,
+// birth year, phone, allergies; `facts.name` is ignored). With `id`, what the record lacks of
+// father's name, sex and birth year is filled from `facts`. A prescription without a name has
+// no patient.
+struct PatientLink {
+    std::optional<qint64> id;
+    Patient facts;
 };
 
 struct PrescriptionData {
@@ -79,10 +94,10 @@ public:
     // the file the whole save is tried again (db::writeTransaction) before it fails.
     // `design` is the design the prescription is printed on, stored in its row's "design"
     // where the clinic has that column; without it a new row has none and an updated row
-    // keeps its own.
+    // keeps its own. The prescription's patient is set as `patient` says (PatientLink).
     static qint64 save(const QString &dbPath, const StorageRules &rules, std::optional<qint64> prescriptionId,
                        const PrescriptionFields &fields, const QList<MedicineLine> &lines,
-                       std::optional<int> design = std::nullopt);
+                       std::optional<int> design = std::nullopt, const PatientLink &patient = {});
 
     // The edit of stored prescription `id` that was read as `loaded`: in the same transaction
     // the row and its lines are checked to be as loaded (another computer may have changed or
@@ -91,7 +106,8 @@ public:
     // The design is not part of the check: printing on another design changes no word of it.
     static PrescriptionEdit saveEdit(const QString &dbPath, const StorageRules &rules, qint64 id,
                                      const PrescriptionVersion &loaded, const PrescriptionFields &fields,
-                                     const QList<MedicineLine> &lines, std::optional<int> design = std::nullopt);
+                                     const QList<MedicineLine> &lines, std::optional<int> design = std::nullopt,
+                                     const PatientLink &patient = {});
 
     // The design stored prescription `id` was last printed on; absent when it has none, the
     // clinic lacks the column or there is no such row.

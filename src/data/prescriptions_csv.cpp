@@ -2,6 +2,7 @@
 
 #include "core/csv.h"
 #include "core/seams.h"
+#include "core/log.h"
 #include "data/database_helper.h"
 
 #include <memory>
@@ -42,23 +43,34 @@ QByteArray exportPrescriptionsCsv(const QString &dbPath)
 
 ImportOutcome importPrescriptionsCsv(const QString &dbPath, const QString &filePath)
 {
-    return importCsvRecords(dbPath, filePath, prescriptionCsvColumns(), [](db::Connection &connection) -> RecordWriter {
-        const QStringList &columns = prescriptionCsvColumns();
-        const int fieldCount = int(columns.size());
-        auto insert = std::make_shared<db::Statement>(connection.prepare(
-            QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?%2)")
-                .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(fieldCount - 1))));
-        return [insert, fieldCount](const csv::Row &record) -> std::optional<SkippedLine::Reason> {
-            for (int f = 0; f < fieldCount; ++f) {
-                const QString &field = record.at(f);
-                // Empty text, never NULL.
-                insert->bind(f + 1, field.isNull() ? QString(QLatin1String("")) : field);
-            }
-            insert->run();
-            insert->reset();
-            return std::nullopt;
-        };
-    });
+    ImportOutcome outcome =
+        importCsvRecords(dbPath, filePath, prescriptionCsvColumns(), [](db::Connection &connection) -> RecordWriter {
+            const QStringList &columns = prescriptionCsvColumns();
+            const int fieldCount = int(columns.size());
+            auto insert = std::make_shared<db::Statement>(connection.prepare(
+                QStringLiteral("INSERT INTO prescriptions (%1) VALUES (?%2)")
+                    .arg(columns.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(fieldCount - 1))));
+            return [insert, fieldCount](const csv::Row &record) -> std::optional<SkippedLine::Reason> {
+                for (int f = 0; f < fieldCount; ++f) {
+                    const QString &field = record.at(f);
+                    // Empty text, never NULL.
+                    insert->bind(f + 1, field.isNull() ? QString(QLatin1String("")) : field);
+                }
+                insert->run();
+                insert->reset();
+                return std::nullopt;
+            };
+        });
+    // The imported prescriptions get their patients. They are imported all the same when this
+    // fails: their histories then go by their names.
+    try {
+        db::Connection connection = DatabaseHelper::openDatabase(dbPath);
+        if (connection.hasTable(QStringLiteral("patients")))
+            db::writeTransaction(connection, [](db::Connection &c) { DatabaseHelper::linkPrescriptionsToPatients(c); });
+    } catch (const DbError &error) {
+        diagnostics::logError(QStringLiteral("Imported prescriptions not linked to patients: "), error.message());
+    }
+    return outcome;
 }
 
 } // namespace kavoru::records

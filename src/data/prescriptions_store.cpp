@@ -37,6 +37,13 @@ void readListRows(db::Statement &s, QList<PrescriptionListRow> &rows)
         row.visitDate = s.text(3);
         row.lowerPatientName = row.patientName.toLower();
         row.lowerDiagnosis = row.diagnosis.toLower();
+        if (s.columnCount() > 4) {
+            row.patientId = s.integer(4);
+            row.age = s.textOrEmpty(5);
+            row.fatherName = s.textOrEmpty(6);
+            row.sex = s.textOrEmpty(7);
+            row.fileNumber = s.textOrEmpty(8);
+        }
         rows.append(std::move(row));
     }
 }
@@ -48,8 +55,13 @@ QList<PrescriptionListRow> PrescriptionsStore::loadList(const QString &dbPath)
     db::Connection c = openClinic(dbPath);
     // Sized up front: a clinic keeps years of prescriptions.
     const qint64 count = c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions"));
-    db::Statement s =
-        c.prepare(QStringLiteral("SELECT id, patient_name, diagnosis, visit_date FROM prescriptions ORDER BY id DESC"));
+    // A clinic only read (a damaged file kept read-only) may not have had its patients added.
+    db::Statement s = c.prepare(
+        c.hasTable(QStringLiteral("patients"))
+            ? QStringLiteral("SELECT r.id, r.patient_name, r.diagnosis, r.visit_date, r.patient_id, r.age, "
+                             "p.father_name, p.sex, p.file_number FROM prescriptions r "
+                             "LEFT JOIN patients p ON p.id = r.patient_id ORDER BY r.id DESC")
+            : QStringLiteral("SELECT id, patient_name, diagnosis, visit_date FROM prescriptions ORDER BY id DESC"));
     QList<PrescriptionListRow> rows;
     rows.reserve(count);
     readListRows(s, rows);
@@ -82,15 +94,19 @@ QList<SpecialEntry> PrescriptionsStore::loadSpecialEntries(const QString &dbPath
         // The query below tells whether the table is there.
     }
     QList<SpecialEntry> entries;
+    const bool patients = schema::hasColumn(c, QStringLiteral("prescriptions"), QStringLiteral("patient_id"));
     db::Statement s =
         c.prepare(QStringLiteral("SELECT s.id AS special_id, s.title, s.original_prescription_id, "
-                                 "p.patient_name, p.diagnosis, p.visit_date, %1 "
+                                 "p.patient_name, p.diagnosis, p.visit_date, %1, %2 "
                                  "FROM special_prescriptions s "
                                  "LEFT OUTER JOIN prescriptions p ON s.original_prescription_id = p.id "
                                  "ORDER BY s.id DESC")
-                      .arg(db::RowCheck::stampExpression(c, specialCheck().table(), QLatin1StringView("s"))));
-    while (s.step())
+                      .arg(db::RowCheck::stampExpression(c, specialCheck().table(), QLatin1StringView("s")),
+                           patients ? QStringLiteral("p.patient_id") : QStringLiteral("NULL")));
+    while (s.step()) {
         entries.append({s.integer(0), s.text(1), s.integer(2), s.text(3), s.text(4), s.text(5), s.text(6)});
+        entries.last().patientId = s.integer(7);
+    }
     return entries;
 }
 

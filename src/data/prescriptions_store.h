@@ -17,6 +17,13 @@ struct PrescriptionListRow {
     QString visitDate;
     QString lowerPatientName;
     QString lowerDiagnosis;
+    // The prescription's patient (0 when it has none) and what tells the patient apart from a
+    // namesake: empty without a patient.
+    qint64 patientId = 0;
+    QString age; // as written on the prescription
+    QString fatherName;
+    QString sex;
+    QString fileNumber;
 };
 
 // A special prescription (a titled bookmark) with what it points to. `patientName`,
@@ -29,6 +36,7 @@ struct SpecialEntry {
     QString diagnosis;
     QString visitDate;
     QString changedAt = {}; // the entry's change stamp as loaded; null when none
+    qint64 patientId = 0;   // the prescription's patient; 0 when none (or gone)
 };
 
 // The saved prescriptions and their special entries, for the two record screens. Each call
@@ -40,7 +48,7 @@ class PrescriptionsStore
 public:
     PrescriptionsStore() = delete;
 
-    // Every prescription, newest first (descending id).
+    // Every prescription, newest first (descending id), with its patient's facts.
     static QList<PrescriptionListRow> loadList(const QString &dbPath);
 
     // The prescriptions of the patient named exactly `patientName` (as stored: case, spaces and

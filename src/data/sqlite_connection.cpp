@@ -86,9 +86,10 @@ private:
 class SqliteConnection final : public ConnectionBackend
 {
 public:
-    SqliteConnection(sqlite3 *db, bool keptReadOnly)
+    SqliteConnection(sqlite3 *db, bool keptReadOnly, bool newerSchema)
         : m_db(db)
         , m_keptReadOnly(keptReadOnly)
+        , m_newerSchema(newerSchema)
     { }
     ~SqliteConnection() override { close(); }
 
@@ -129,7 +130,7 @@ public:
                 e = DbError(withSystem, FailureCause::DiskFull, code);
         }
         if (m_keptReadOnly && e.cause() == FailureCause::ReadOnly)
-            return DbError(message, FailureCause::KeptReadOnly, code);
+            return DbError(message, m_newerSchema ? FailureCause::NewerSchema : FailureCause::KeptReadOnly, code);
         return e;
     }
 
@@ -243,6 +244,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     bool m_keptReadOnly = false;
+    bool m_newerSchema = false;
 };
 
 SqliteStatement::SqliteStatement(SqliteConnection &connection, const QString &sql, bool returningId)
@@ -342,7 +344,7 @@ std::unique_ptr<ConnectionBackend> openSqlite(const QString &path, Connection::M
     sqlite3_extended_result_codes(db, 1);
     const auto timeoutMs = static_cast<quintptr>(std::max(busyPolicy().busyTimeoutMs, 0));
     sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void *>(timeoutMs));
-    return std::make_unique<SqliteConnection>(db, kept);
+    return std::make_unique<SqliteConnection>(db, kept, kept && isNewerSchema(path));
 }
 
 } // namespace kavoru::db

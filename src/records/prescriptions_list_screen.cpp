@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/translations.h"
+#include "data/patient_store.h"
 #include "data/prescriptions_csv.h"
 #include "records/record_widgets.h"
 #include "widgets/card_edit_dialog.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace kavoru::ui {
 
@@ -98,6 +100,7 @@ PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, const History &history, QWidget *parent)
     : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
     , m_historyPatient(history.patientName.isNull() ? QString(QLatin1String("")) : history.patientName)
+    , m_historyPatientId(history.patientId)
 {
     buildScreen();
     showHistoryHeader();
@@ -174,8 +177,10 @@ QString PrescriptionsListScreen::cardTitle(int row) const
 QString PrescriptionsListScreen::cardSubtitle(int row) const
 {
     const PrescriptionListRow &p = m_rows.at(row);
-    return i18n::tr("diagnosis_label_prefix") + QStringLiteral(": ") + orDash(p.diagnosis) + QStringLiteral(" | ")
-           + i18n::tr("date_label") + QStringLiteral(": ") + orDash(p.visitDate);
+    const QString facts = recordwidgets::patientFacts(p);
+    return (facts.isEmpty() ? QString() : facts + QStringLiteral(" | ")) + i18n::tr("diagnosis_label_prefix")
+           + QStringLiteral(": ") + orDash(p.diagnosis) + QStringLiteral(" | ") + i18n::tr("date_label")
+           + QStringLiteral(": ") + orDash(p.visitDate);
 }
 
 std::function<bool(int)> PrescriptionsListScreen::makeFilter() const
@@ -212,16 +217,19 @@ void PrescriptionsListScreen::cardAction(const QString &action, int row)
     } else if (action == kReprintAction) {
         recordwidgets::askReprint(this, dbPath(), p.id);
     } else if (action == kHistoryAction) {
-        openHistory(p.patientName);
+        openHistory(p);
     }
 }
 
-void PrescriptionsListScreen::openHistory(const QString &patientName)
+void PrescriptionsListScreen::openHistory(const PrescriptionListRow &row)
 {
-    // An unnamed patient has no history of their own; in a history the name is the one shown.
-    if (patientName.isEmpty() || patientName == m_historyPatient)
+    // An unnamed patient has no history of their own; in a history the patient is the one shown.
+    if (row.patientName.isEmpty())
         return;
-    auto *history = new PrescriptionsListScreen(dbPath(), History{patientName});
+    if (!m_historyPatient.isNull()
+        && (row.patientId != 0 ? row.patientId == m_historyPatientId : row.patientName == m_historyPatient))
+        return;
+    auto *history = new PrescriptionsListScreen(dbPath(), History{row.patientName, row.patientId});
     // What was done there (a renewal, a delete) shows here when it closes.
     connect(history, &PrescriptionsListScreen::closed, this, [this] { loadPrescriptions(); });
     emit pageOpened(history);
@@ -232,9 +240,11 @@ void PrescriptionsListScreen::loadPrescriptions()
     const int ticket = startLoading();
     runInBackground(
         this,
-        [path = dbPath(), patient = m_historyPatient] {
-            return patient.isNull() ? PrescriptionsStore::loadList(path)
-                                    : PrescriptionsStore::loadHistory(path, patient);
+        [path = dbPath(), patient = m_historyPatient, patientId = m_historyPatientId] {
+            if (patient.isNull())
+                return PrescriptionsStore::loadList(path);
+            return patientId != 0 ? PatientStore::history(path, patientId)
+                                  : PrescriptionsStore::loadHistory(path, patient);
         },
         [this, ticket](const QList<PrescriptionListRow> &rows) {
             if (!isLatestLoad(ticket))
@@ -249,6 +259,13 @@ void PrescriptionsListScreen::loadPrescriptions()
         [this, ticket](const Failure &failure) {
             loadFailed(ticket, QStringLiteral("Error loading prescriptions: "), failure);
         });
+}
+
+void PrescriptionsListScreen::showEvent(QShowEvent *event)
+{
+    CardListPage::showEvent(event);
+    if (!m_historyPatient.isNull())
+        QTimer::singleShot(0, listView(), [view = listView()] { view->setFocus(Qt::OtherFocusReason); });
 }
 
 void PrescriptionsListScreen::deletePrescriptions(const QList<qint64> &ids)

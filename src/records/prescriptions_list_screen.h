@@ -18,9 +18,12 @@ class PrescriptionsListScreen : public CardListPage
 {
     Q_OBJECT
 public:
-    // The history of one patient: the prescriptions whose name is exactly `patientName`.
+    // The history of one patient: that patient's prescriptions (`patientId`), or, for
+    // prescriptions stored without a patient (0), those whose name is exactly `patientName`.
+    // `patientName` is the name the history shows.
     struct History {
         QString patientName;
+        qint64 patientId = 0;
     };
 
     explicit PrescriptionsListScreen(const QString &dbPath, QWidget *parent = nullptr);
@@ -33,6 +36,7 @@ public:
 
     // The patient whose history this is; null for the whole list.
     QString historyPatient() const { return m_historyPatient; }
+    qint64 historyPatientId() const { return m_historyPatientId; }
     // The count shown in a history ("Prescriptions: n"); empty for the whole list.
     QString historyCountText() const;
 
@@ -59,7 +63,9 @@ private:
     void buildScreen();
     void showHistoryHeader();
     void loadPrescriptions();
-    void openHistory(const QString &patientName);
+    void openHistory(const PrescriptionListRow &row);
+    // A history opens with the keyboard on its cards, whose letters (R, H...) act on them.
+    void showEvent(QShowEvent *event) override;
     void deletePrescriptions(const QList<qint64> &ids);
     void openPrescription(qint64 id);
     void addToSpecial(qint64 id, const QString &proposedTitle);
@@ -69,6 +75,7 @@ private:
     void importFromExcel();
 
     QString m_historyPatient; // null: every prescription
+    qint64 m_historyPatientId = 0;
     QLabel *m_historyCount = nullptr;
     QList<PrescriptionListRow> m_rows;
     QLineEdit *m_diagnosisSearch;

@@ -72,19 +72,49 @@ QWidget *createRenewalPage(const QString &dbPath, qint64 id, QObject *context, s
     return page;
 }
 
+QString patientFacts(const PrescriptionListRow &row)
+{
+    QStringList parts;
+    if (!row.fatherName.trimmed().isEmpty())
+        parts << i18n::tr("patient_father_of").arg(i18n::isolate(row.fatherName.trimmed()));
+    const QString age = row.age.trimmed();
+    bool number = false;
+    const int years = age.toInt(&number);
+    if (number)
+        parts << i18n::tr("patient_age_years").arg(years);
+    else if (!age.isEmpty())
+        parts << i18n::isolate(age);
+    if (row.sex == QLatin1String("m"))
+        parts << i18n::tr("patient_sex_male");
+    else if (row.sex == QLatin1String("f"))
+        parts << i18n::tr("patient_sex_female");
+    if (!row.fileNumber.trimmed().isEmpty())
+        parts << i18n::tr("patient_file_number").arg(i18n::isolateLeftToRight(row.fileNumber.trimmed()));
+    return parts.join(QStringLiteral(" · "));
+}
+
 void askReprint(QWidget *parent, const QString &dbPath, qint64 id)
 {
     MessageDialog *dialog = MessageDialog::show(parent, MessageDialog::Kind::Info, i18n::tr("reprint_dialog_title"),
                                                 i18n::tr("reprint_dialog_msg"), {}, i18n::tr("cancel"));
     dialog->setObjectName(QStringLiteral("reprintDialog"));
     dialog->button()->setAccessibleName(i18n::tr("cancel"));
+    // Cancel is the plain way out; writing the PDF again is the filled, default choice.
+    setStyleClass(dialog->button(), "plain");
+    dialog->button()->setDefault(false);
+    dialog->button()->setAutoDefault(false);
     auto addChoice = [&](const char *textKey, const QString &objectName, const QString &iconName,
                          PrescriptionReprint::Output output) {
         const QString text = i18n::tr(textKey);
-        auto *button = new QPushButton(icon(iconName, colors::accent, 18), text);
+        const bool primary = output == PrescriptionReprint::Output::Pdf;
+        auto *button = new QPushButton(icon(iconName, primary ? Qt::white : colors::accent, 18), text);
         button->setObjectName(objectName);
         button->setAccessibleName(text);
         button->setAutoDefault(false);
+        if (primary) {
+            setStyleClass(button, "primary");
+            button->setDefault(true);
+        }
         dialog->addButton(button);
         QObject::connect(button, &QPushButton::clicked, dialog, [dialog, parent, dbPath, id, output] {
             dialog->accept();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/prescriptions_store.h"
+
 #include <QString>
 
 #include <functional>
@@ -37,6 +39,10 @@ void openDesignPage(const QString &dbPath, qint64 id, QObject *context, std::fun
 // A new prescription in the chosen design renewing the stored prescription `id`, on a page of
 // its own; `onClosed` runs (while `context` exists) when the page is closed.
 QWidget *createRenewalPage(const QString &dbPath, qint64 id, QObject *context, std::function<void()> onClosed);
+
+// What tells a card's patient apart from a namesake, as one line: father's name, age (as
+// written on the prescription), sex and file number, each when known; empty when none is.
+QString patientFacts(const PrescriptionListRow &row);
 
 // The question of a reprint of the stored prescription `id`: print it (the system's print
 // dialog) or write its PDF again; then the reprint, which stores nothing, and its message.

@@ -187,7 +187,8 @@ void SpecialPrescriptionsScreen::cardAction(const QString &action, int row)
         recordwidgets::askReprint(this, dbPath(), entry.originalPrescriptionId);
     } else if (action == kHistoryAction && !entry.patientName.isEmpty()) {
         // A bookmark whose prescription is gone has no patient.
-        auto *history = new PrescriptionsListScreen(dbPath(), PrescriptionsListScreen::History{entry.patientName});
+        auto *history =
+            new PrescriptionsListScreen(dbPath(), PrescriptionsListScreen::History{entry.patientName, entry.patientId});
         connect(history, &PrescriptionsListScreen::closed, this, [this] { loadSpecialPrescriptions(); });
         emit pageOpened(history);
     }

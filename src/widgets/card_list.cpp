@@ -33,6 +33,10 @@ constexpr int kTextButtonHeight = 34;
 constexpr int kOneLineHeight = 64;
 constexpr int kTwoLineHeight = 76;
 constexpr int kLineSpacing = 4; // between a card's two lines
+// The least width of a card's text beside its buttons; below it the buttons go to a row of
+// their own under the text, this high.
+constexpr int kLeastTextWidth = 240;
+constexpr int kButtonRowHeight = 40;
 
 QColor tint(const QColor &color, qreal alpha)
 {
@@ -275,13 +279,28 @@ int CardDelegate::buttonWidth(int button) const
     return 14 + 18 + 6 + fm.horizontalAdvance(i18n::tr(b.textKey)) + 16;
 }
 
+bool CardDelegate::stacksButtons(int itemWidth) const
+{
+    const int count = int(m_view->buttons().size());
+    if (count == 0)
+        return false;
+    int used = 2 + kPaddingStart + kBadgeSize + kPartSpacing + kPaddingEnd + 8;
+    if (m_view->cardStyle().checkable)
+        used += kCheckboxSize + kPartSpacing;
+    for (int i = 0; i < count; ++i)
+        used += buttonWidth(i) + kButtonSpacing;
+    return itemWidth - used < kLeastTextWidth;
+}
+
 CardDelegate::Geometry CardDelegate::geometry(const QRect &itemRect, Qt::LayoutDirection direction) const
 {
     Geometry g;
     const CardStyle &style = m_view->cardStyle();
     // Laid out left to right, then mirrored for right-to-left.
     QRect card = itemRect.adjusted(1, 1, -1, -kCardGap);
-    const int cy = card.center().y();
+    const bool stacked = stacksButtons(m_view->viewport()->width());
+    // Stacked, the checkbox, badge and text keep the card's usual height above the buttons.
+    const int cy = stacked ? card.top() + (card.height() - kButtonRowHeight) / 2 : card.center().y();
     int x = card.left() + kPaddingStart;
     QRect checkbox;
     if (style.checkable) {
@@ -295,13 +314,16 @@ CardDelegate::Geometry CardDelegate::geometry(const QRect &itemRect, Qt::LayoutD
     QList<QRect> buttons;
     const int count = int(m_view->buttons().size());
     buttons.resize(count);
+    const int buttonsY = stacked ? card.bottom() - kButtonRowHeight / 2 - 2 : cy;
     for (int i = count - 1; i >= 0; --i) {
         const int w = buttonWidth(i);
         const int h = m_view->buttons().at(i).textKey ? kTextButtonHeight : kIconButtonSize;
-        buttons[i] = QRect(end - w + 1, cy - h / 2, w, h);
+        buttons[i] = QRect(end - w + 1, buttonsY - h / 2, w, h);
         end -= w + kButtonSpacing;
     }
-    const QRect text(x, card.top(), qMax(0, end - 8 - x), card.height());
+    const QRect text =
+        stacked ? QRect(x, card.top(), qMax(0, card.right() - kPaddingEnd - x), card.height() - kButtonRowHeight)
+                : QRect(x, card.top(), qMax(0, end - 8 - x), card.height());
 
     auto visual = [&](const QRect &r) { return QStyle::visualRect(direction, itemRect, r); };
     g.card = card;
@@ -357,7 +379,10 @@ QRect CardDelegate::nameRect(const QRect &itemRect, Qt::LayoutDirection directio
 
 QSize CardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    const int height = (m_view->cardStyle().twoLines ? kTwoLineHeight : kOneLineHeight) + kCardGap;
+    // Every card is as wide as the list (which lays them out again when its width changes).
+    const int width = m_view->viewport()->width();
+    const int height = (m_view->cardStyle().twoLines ? kTwoLineHeight : kOneLineHeight) + kCardGap
+                       + (stacksButtons(width) ? kButtonRowHeight : 0);
     return QSize(qMax(240, option.rect.width()), height);
 }
 

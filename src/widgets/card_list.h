@@ -145,6 +145,9 @@ public:
         QList<QRect> buttons;
     };
     Geometry geometry(const QRect &itemRect, Qt::LayoutDirection direction) const;
+    // Whether a card `itemWidth` wide puts its buttons on a row of their own below the text,
+    // which beside them would have too little room to be read (a narrow window).
+    bool stacksButtons(int itemWidth) const;
     Hit hitTest(const QRect &itemRect, Qt::LayoutDirection direction, const QPoint &pos,
                 const QModelIndex &index = {}) const;
     // Where the card's name link is painted (its text, as wide as it is drawn), or null.

@@ -243,6 +243,12 @@ void CardListPage::toggleSelectAll(bool ticked)
     updateSelectionControls();
 }
 
+void CardListPage::setBulkActionLook(const QString &iconName, const char *styleClass)
+{
+    m_deleteSelected->setIcon(icon(iconName, colors::white, 18));
+    setStyleClass(m_deleteSelected, styleClass);
+}
+
 void CardListPage::confirmBulkDelete()
 {
     const int count = m_model->selectionCount();

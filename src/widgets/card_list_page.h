@@ -75,6 +75,9 @@ protected:
     void addSearchWidget(QWidget *widget, int stretch);
     // The colour of the delete confirmation's title (red unless set).
     void setConfirmTitleColor(const QColor &color) { m_confirmTitleColor = color; }
+    // The look of the button acting on the selected cards, for a screen whose bulk action is
+    // not a deletion (a red delete button unless set).
+    void setBulkActionLook(const QString &iconName, const char *styleClass);
     void setSearchBoxStretch(int stretch);
 
     // Loading: startLoading() sets the flag and returns the load's ticket; when the load ends,

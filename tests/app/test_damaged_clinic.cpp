@@ -7,6 +7,7 @@
 #include "core/translations.h"
 #include "data/clinic_backup.h"
 #include "data/clinic_health.h"
+#include "data/schema.h"
 #include "data/sqlite_connection.h"
 #include "support/ui_test_support.h"
 #include "widgets/message_dialog.h"
@@ -156,6 +157,34 @@ private slots:
             db::keepReadOnly(path, false);
         }
         ui::MyApp::setLanguage(QStringLiteral("en"));
+    }
+
+    // A clinic saved by a newer program: the user is told it is only read, a write fails with
+    // that cause, and the clinic keeps its version.
+    void newerClinicIsSaidToBeOnlyRead()
+    {
+        test::TestEnvironment env;
+        const QString path = test::createClinic(env.path("newer.db"), "doctor", "secret");
+        db::Connection::open(path, db::Connection::Mode::OpenExisting)
+            .exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::kSchemaVersion + 1));
+        auto owner = std::make_unique<QWidget>();
+        owner->show();
+        ui::startClinicChecks(owner.get(), path);
+        ui::MessageDialog *message = nullptr;
+        QTRY_VERIFY((message = test::findTopLevel<ui::MessageDialog>("messageDialog")));
+        QCOMPARE(message->titleText(), i18n::tr("clinic_newer_title"));
+        QCOMPARE(message->messageText(), i18n::tr("error_cause_newer_schema"));
+        message->button()->click();
+        try {
+            CatalogueStore::addCategory(path, QStringLiteral("Antibiotics"));
+            QFAIL("a newer clinic was written");
+        } catch (const DbError &error) {
+            QCOMPARE(error.cause(), FailureCause::NewerSchema);
+            QCOMPARE((Failure{error.cause(), error.message()}.message()), i18n::tr("error_cause_newer_schema"));
+        }
+        QCOMPARE(db::Connection::open(path, db::Connection::Mode::OpenExisting)
+                     .scalar(QStringLiteral("PRAGMA user_version")),
+                 qint64(schema::kSchemaVersion + 1));
     }
 
     // A sound file: no message, and the day's copy is made.

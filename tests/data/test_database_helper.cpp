@@ -35,8 +35,13 @@ QStringList tables(db::Connection &c)
 }
 
 const QStringList kAllTables = {
-    QStringLiteral("categories"),         QStringLiteral("doctor_profile"), QStringLiteral("medicines"),
-    QStringLiteral("prescription_items"), QStringLiteral("prescriptions"),  QStringLiteral("special_prescriptions"),
+    QStringLiteral("categories"),
+    QStringLiteral("doctor_profile"),
+    QStringLiteral("medicines"),
+    QStringLiteral("patients"),
+    QStringLiteral("prescription_items"),
+    QStringLiteral("prescriptions"),
+    QStringLiteral("special_prescriptions"),
     QStringLiteral("usage_instructions"),
 };
 
@@ -76,7 +81,7 @@ private slots:
         {
             db::Connection c = DatabaseHelper::openClinicDatabase(path);
             QCOMPARE(tables(c), kAllTables);
-            QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), 1);
+            QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), schema::kSchemaVersion);
             // Rollback journal, not WAL: WAL is unsafe on network shares.
             db::Statement mode = c.prepare(QStringLiteral("PRAGMA journal_mode"));
             QVERIFY(mode.step());
@@ -85,7 +90,8 @@ private slots:
         QVERIFY(QFileInfo(path).isFile());
     }
 
-    // Version 1 without prescription_items gains the table and keeps the rest.
+    // Version 1 without prescription_items gains the table and the patients, and keeps the
+    // rest; its prescription gets its patient.
     void versionOneGainsItemsTable()
     {
         test::TestEnvironment env;
@@ -95,8 +101,13 @@ private slots:
                                  "INSERT INTO prescriptions (patient_name) VALUES ('Gul');"
                                  "PRAGMA user_version = 1;"));
         db::Connection c = DatabaseHelper::openClinicDatabase(path);
-        QCOMPARE(tables(c), (QStringList{QStringLiteral("prescription_items"), QStringLiteral("prescriptions")}));
+        QCOMPARE(tables(c), (QStringList{QStringLiteral("patients"), QStringLiteral("prescription_items"),
+                                         QStringLiteral("prescriptions")}));
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions")), 1);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions r JOIN patients p "
+                                         "ON p.id = r.patient_id WHERE p.name = 'Gul'")),
+                 1);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), schema::kSchemaVersion);
     }
 
     // Version 0 with some tables gets the missing ones; existing rows stay.
@@ -110,19 +121,27 @@ private slots:
         db::Connection c = DatabaseHelper::openClinicDatabase(path);
         QCOMPARE(tables(c), kAllTables);
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines WHERE odd_column = 'x'")), 1);
-        QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), 1);
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), schema::kSchemaVersion);
     }
 
-    // A higher version is opened without creation and set back to 1.
-    void higherVersionIsResetWithoutCreation()
+    // A higher version, made by a newer program, is opened without creation, keeps its
+    // version and is only read from then on.
+    void higherVersionIsOnlyRead()
     {
         test::TestEnvironment env;
         const QString path = env.path(QStringLiteral("future.db"));
         makeRawDatabase(path, QStringLiteral("CREATE TABLE doctor_profile (id INTEGER PRIMARY KEY, username TEXT);"
                                              "PRAGMA user_version = 7;"));
         db::Connection c = DatabaseHelper::openClinicDatabase(path);
-        QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), 1);
-        QCOMPARE(tables(c), (QStringList{QStringLiteral("doctor_profile"), QStringLiteral("prescription_items")}));
+        QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), 7);
+        QCOMPARE(tables(c), (QStringList{QStringLiteral("doctor_profile")}));
+        QVERIFY(db::isNewerSchema(path));
+        try {
+            c.exec(QStringLiteral("INSERT INTO doctor_profile (username) VALUES ('x')"));
+            QFAIL("a newer clinic was written");
+        } catch (const DbError &error) {
+            QCOMPARE(error.cause(), FailureCause::NewerSchema);
+        }
     }
 
     // Bad inputs give an error to the caller, never a crash.
@@ -425,8 +444,9 @@ private slots:
         QCOMPARE(other.scalar(QStringLiteral("SELECT COUNT(*) FROM categories")), 2);
     }
 
-    // An empty server database gets the seven tables and version 1, as a new file does; a
-    // higher version is set back to 1 without a creation step; a second open only reads.
+    // An empty server database gets the eight tables and the current version, as a new file
+    // does; one the previous program set back to version 1 gets the current version and a
+    // missing table again; a second open only reads.
     void serverSchema()
     {
         if (!test::serverConfigured())
@@ -437,11 +457,15 @@ private slots:
             db::Connection c = DatabaseHelper::openClinicDatabase(url);
             QCOMPARE(c.engine(), db::Engine::PostgreSQL);
             QCOMPARE(tables(c), kAllTables);
-            QCOMPARE(c.scalar(QStringLiteral("SELECT version FROM clinic_schema")), 1);
-            c.exec(QStringLiteral("UPDATE clinic_schema SET version = 7; DROP TABLE prescription_items"));
+            QCOMPARE(c.scalar(QStringLiteral("SELECT version FROM clinic_schema")), schema::kSchemaVersion);
+            // As the previous program leaves it.
+            c.exec(QStringLiteral("UPDATE clinic_schema SET version = 1; DROP TABLE prescription_items"));
         }
         db::Connection c = DatabaseHelper::openClinicDatabase(url);
-        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM clinic_schema WHERE version = 1")), 1);
+        QCOMPARE(
+            c.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM clinic_schema WHERE version = %1").arg(schema::kSchemaVersion)),
+            1);
         QCOMPARE(tables(c), kAllTables);
         // Ids start at 1 and are handed out once, deleted or not.
         db::Statement insert = c.prepareInsert(QStringLiteral("INSERT INTO categories (name) VALUES (?)"));

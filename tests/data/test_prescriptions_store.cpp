@@ -232,6 +232,13 @@ private slots:
         QCOMPARE(openDb(m_db).scalar(
                      QStringLiteral("SELECT COUNT(*) FROM prescriptions WHERE %1 AND age = '07'").arg(isText)),
                  qint64(2));
+        // Imported prescriptions get their patients: one a name, the imported copy with its original.
+        QCOMPARE(openDb(m_db).scalar(QStringLiteral("SELECT COUNT(*) FROM prescriptions WHERE patient_id IS NULL")),
+                 qint64(0));
+        QCOMPARE(openDb(m_db).scalar(QStringLiteral("SELECT COUNT(*) FROM patients")), qint64(2));
+        QCOMPARE(openDb(m_db).scalar(QStringLiteral("SELECT COUNT(DISTINCT patient_id) FROM prescriptions "
+                                                    "WHERE patient_name = 'Only name'")),
+                 qint64(1));
     }
 
     // Cells a spreadsheet would run leave with an apostrophe before them and come back exact.

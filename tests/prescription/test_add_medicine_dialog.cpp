@@ -169,6 +169,64 @@ private slots:
         QCOMPARE(medicinesInFile(m_db).size(), 4);
     }
 
+    // A medicine the patient's allergies match asks first, whichever of its names or its
+    // category matches; declined, nothing is added and the dialog stays with what was typed.
+    void allergyAsksFirst_data()
+    {
+        QTest::addColumn<QString>("allergies");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("asked"); // the allergy named, empty when nothing is asked
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("category, added anyway") << "antibiotic"
+                                                << "Amoxicillin"
+                                                << "antibiotic" << true;
+        QTest::newRow("second name, declined") << "Sulfa, amoxil"
+                                               << "Amoxicillin"
+                                               << "amoxil" << false;
+        QTest::newRow("Pashto category") << "مسکن"
+                                         << "Paracetamol"
+                                         << "مسکن" << false;
+        QTest::newRow("no match: not asked") << "penicillin"
+                                             << "Paracetamol"
+                                             << "" << true;
+    }
+    void allergyAsksFirst()
+    {
+        QFETCH(QString, allergies);
+        QFETCH(QString, typed);
+        QFETCH(QString, asked);
+        QFETCH(bool, confirm);
+        Patient patient;
+        patient.id = 1;
+        patient.name = QStringLiteral("Mohammad Nabi");
+        patient.allergies = allergies;
+        m_screen->draft()->setPatient(patient);
+        AddMedicineDialog *dialog = openDialog();
+        QVERIFY(dialog);
+        choice(dialog)->nameBox()->insert(typed);
+        dialog->addButton()->click();
+        if (asked.isEmpty()) {
+            QTRY_COMPARE(lines().size(), 1);
+            QVERIFY(!test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog")));
+            return;
+        }
+        ui::ConfirmDialog *question = nullptr;
+        QTRY_VERIFY((question = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))));
+        QCOMPARE(question->titleText(), i18n::tr("allergy_title"));
+        QVERIFY(lines().isEmpty());
+        (confirm ? question->yesButton() : question->noButton())->click();
+        if (confirm) {
+            QTRY_COMPARE(lines().size(), 1);
+            QCOMPARE(lines().first().name, typed);
+            QVERIFY(!test::findTopLevel<AddMedicineDialog>("addMedicineDialog"));
+        } else {
+            QTest::qWait(50);
+            QVERIFY(lines().isEmpty());
+            QCOMPARE(test::findTopLevel<AddMedicineDialog>("addMedicineDialog"), dialog);
+            QCOMPARE(choice(dialog)->nameBox()->text(), typed);
+        }
+    }
+
     // The name box with its list open over the strength box: a press on the strength box
     // closes the list without choosing and lands there, so the strength is typed where it
     // belongs.

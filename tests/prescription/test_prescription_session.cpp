@@ -4,12 +4,14 @@
 #include "core/medicine_line.h"
 #include "core/translations.h"
 #include "data/database_helper.h"
+#include "data/patient_store.h"
 #include "data/prescription_store.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/draft/prescription_draft.h"
 #include "prescription/paper/sheet_check.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/session/prescription_session.h"
+#include "support/server_test_support.h"
 #include "support/test_support.h"
 #include "support/ui_test_support.h"
 
@@ -281,6 +283,151 @@ private slots:
         QVERIFY(!message.isSuccess);
         QCOMPARE(message.text, i18n::tr("renew_source_missing"));
         QVERIFY(gone->draft()->isEmpty());
+    }
+
+    // The patient an allergy is noted for: a medicine whose name, second name or category
+    // holds an allergy (or is held by it), case ignored; names too short to tell are ignored.
+    void allergyMatching_data()
+    {
+        QTest::addColumn<QString>("allergies");
+        QTest::addColumn<QString>("name1");
+        QTest::addColumn<QString>("name2");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("matched");
+        QTest::newRow("category") << "penicillin"
+                                  << "Amoxicillin"
+                                  << "Amoxil"
+                                  << "Penicillins"
+                                  << "penicillin";
+        QTest::newRow("second name, case") << "Sulfa; AMOXIL"
+                                           << "Amoxicillin"
+                                           << "amoxil"
+                                           << ""
+                                           << "AMOXIL";
+        QTest::newRow("name within the allergy") << "aspirin tablets"
+                                                 << "Aspirin"
+                                                 << ""
+                                                 << ""
+                                                 << "aspirin tablets";
+        QTest::newRow("Dari comma and Pashto name") << "سلفا، پنسلین"
+                                                    << "پنسلین جی"
+                                                    << ""
+                                                    << ""
+                                                    << "پنسلین";
+        QTest::newRow("no match") << "penicillin"
+                                  << "Paracetamol"
+                                  << ""
+                                  << "Analgesics"
+                                  << "";
+        QTest::newRow("too short to tell") << "b, c"
+                                           << "Vitamin B complex"
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("no allergies") << ""
+                                      << "Amoxicillin"
+                                      << ""
+                                      << "Penicillins"
+                                      << "";
+    }
+    void allergyMatching()
+    {
+        QFETCH(QString, allergies);
+        QFETCH(QString, name1);
+        QFETCH(QString, name2);
+        QFETCH(QString, category);
+        QFETCH(QString, matched);
+        PrescriptionDraft draft{HeaderValues{}};
+        Patient patient;
+        patient.id = 4;
+        patient.name = QStringLiteral("Mohammad Nabi");
+        patient.allergies = allergies;
+        draft.setPatient(patient);
+        QCOMPARE(draft.allergyMatching(name1, name2, category), matched);
+    }
+
+    // Writing for a patient: the chosen namesake gets the prescription and its age from the
+    // birth year; a new name makes a patient with the facts given beside the sheet (the birth
+    // year from the typed age); typing another name leaves the chosen patient; a renewal
+    // stays with the patient, gives today's age, marks the copied weight with its date and
+    // warns of a line the patient is allergic to.
+    void writingForPatients()
+    {
+        const int year = QDate::currentDate().year();
+        test::runSql(m_db, QStringLiteral("UPDATE categories SET name = 'Penicillins'"));
+        Patient nabi;
+        nabi.name = QStringLiteral("Mohammad Nabi");
+        nabi.fatherName = QStringLiteral("Gul Agha");
+        nabi.birthYear = year - 7;
+        nabi.allergies = QStringLiteral("penicillin");
+        const qint64 boy = PatientStore::create(m_db, nabi);
+        nabi.fatherName = QStringLiteral("Abdul Wahid");
+        nabi.birthYear = year - 64;
+        nabi.allergies.clear();
+        const qint64 man = PatientStore::create(m_db, nabi);
+
+        auto session = open(2);
+        QVERIFY(session);
+        PrescriptionDraft *draft = session->draft();
+        draft->choosePatient(*PatientStore::summary(m_db, boy), year);
+        QCOMPARE(draft->fields().patientName, QStringLiteral("Mohammad Nabi"));
+        QCOMPARE(draft->fields().age, QStringLiteral("7"));
+        draft->setField(Field::Weight, QStringLiteral("22"));
+        draft->addLine(test::medicine(QStringLiteral("Amoxicillin"), QStringLiteral("1-0-1-0")));
+        QSignalSpy messages(session.get(), &PrescriptionSession::messageRequested);
+        session->savePrescriptionDataAndExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 10000);
+        QVERIFY(messages.takeFirst().at(0).value<SessionMessage>().isSuccess);
+        const QList<PrescriptionListRow> boys = PatientStore::history(m_db, boy);
+        QCOMPARE(boys.size(), 1);
+        QVERIFY(PatientStore::history(m_db, man).isEmpty());
+        QVERIFY(!draft->hasChosenPatient()); // cleared for the next patient
+
+        // A chosen patient whose name is typed over is no longer the patient.
+        draft->choosePatient(*PatientStore::summary(m_db, man), year);
+        QCOMPARE(draft->offeredWeight(), QString());
+        draft->setField(Field::PatientName, QStringLiteral("Karim"));
+        QVERIFY(!draft->hasChosenPatient());
+        draft->setPatientFacts(QStringLiteral("Rahim"), QStringLiteral("m"), std::nullopt);
+        draft->setField(Field::Age, QStringLiteral("30 years"));
+        draft->addLine(test::medicine(QStringLiteral("Paracetamol"), QStringLiteral("1-1-1")));
+        session->savePrescriptionDataAndExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 10000);
+        QVERIFY(messages.takeFirst().at(0).value<SessionMessage>().isSuccess);
+        const QList<PatientSummary> karims = PatientStore::list(m_db, QStringLiteral("Karim"));
+        QCOMPARE(karims.size(), 1);
+        QCOMPARE(karims.first().patient.fatherName, QStringLiteral("Rahim"));
+        QCOMPARE(karims.first().patient.sex, QStringLiteral("m"));
+        QCOMPARE(karims.first().patient.birthYear, std::optional<int>(year - 30));
+        QCOMPARE(karims.first().prescriptions, qint64(1));
+        QVERIFY(PatientStore::history(m_db, man).isEmpty());
+
+        // The boy's visit, stored last year with the age of then.
+        test::runSql(m_db, QStringLiteral("UPDATE prescriptions SET age = '6', visit_date = '2025-11-02' WHERE id = %1")
+                               .arg(boys.first().id));
+        auto renewed = open(2);
+        QVERIFY(renewed);
+        QSignalSpy renewMessages(renewed.get(), &PrescriptionSession::messageRequested);
+        renewed->renewFrom(boys.first().id);
+        QTRY_VERIFY(!renewed->isLoading());
+        const PrescriptionDraft *again = renewed->draft();
+        QCOMPARE(again->patient().id, boy);
+        QCOMPARE(again->fields().age, QStringLiteral("7"));
+        QVERIFY(!again->isCarried(Field::Age));
+        QCOMPARE(again->fields().weight, QStringLiteral("22"));
+        QVERIFY(again->isCarried(Field::Weight));
+        QCOMPARE(again->carriedFrom(), QStringLiteral("2025-11-02"));
+        QCOMPARE(
+            renewed->allergyWarnings(),
+            QStringList{
+                i18n::tr("allergy_line_warning").arg(QStringLiteral("penicillin"), QStringLiteral("Amoxicillin"))});
+        QTRY_VERIFY(!renewMessages.isEmpty());
+        QCOMPARE(renewMessages.takeFirst().at(0).value<SessionMessage>().title, i18n::tr("allergy_title"));
+        renewed->savePrescriptionDataAndExport();
+        QTRY_VERIFY_WITH_TIMEOUT(!renewMessages.isEmpty(), 10000);
+        QVERIFY(renewMessages.takeFirst().at(0).value<SessionMessage>().isSuccess);
+        QCOMPARE(PatientStore::history(m_db, boy).size(), 2);
+        QVERIFY(PatientStore::history(m_db, man).isEmpty());
     }
 
     // Another computer changed the opened prescription meanwhile: the save stores nothing and

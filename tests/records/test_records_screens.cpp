@@ -6,6 +6,8 @@
 #include "core/prescription_design.h"
 #include "core/prescription_file_name.h"
 #include "core/translations.h"
+#include "data/database_helper.h"
+#include "data/patient_store.h"
 #include "data/sqlite_connection.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
 #include "prescription/designs/design_registry.h"
@@ -13,8 +15,10 @@
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/session/prescription_session.h"
+#include "records/patients_screen.h"
 #include "records/prescriptions_list_screen.h"
 #include "records/special_prescriptions_screen.h"
+#include "support/server_test_support.h"
 #include "support/ui_test_support.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/file_dialogs.h"
@@ -815,6 +819,216 @@ private slots:
         QTRY_COMPARE(frame.depth(), 1);
         QCOMPARE(frame.currentScreen(), screen);
         QTRY_COMPARE(m_loads, 2);
+    }
+
+    // Two people of one name: each card tells who it is (father's name, age, sex, file
+    // number) and each history holds that person's prescriptions only; the history opens with
+    // the keyboard on its cards, so a letter acts on a card instead of going into the search.
+    void namesakesHaveTheirOwnHistory()
+    {
+        Patient nabi;
+        nabi.name = QStringLiteral("Mohammad Nabi");
+        nabi.fatherName = QStringLiteral("Gul Agha");
+        nabi.sex = QStringLiteral("m");
+        const qint64 boy = PatientStore::create(m_db, nabi);
+        nabi.fatherName = QStringLiteral("Abdul Wahid");
+        nabi.fileNumber = QStringLiteral("A-17");
+        const qint64 man = PatientStore::create(m_db, nabi);
+        test::runSql(m_db, QStringLiteral("INSERT INTO prescriptions (patient_name, age, diagnosis, patient_id) VALUES "
+                                          "('Mohammad Nabi', '7', 'Otitis media', %1), "
+                                          "('Mohammad Nabi', '64', 'Hypertension', %2), "
+                                          "('mohammad nabi', '7', 'Otitis media', %1)")
+                               .arg(boy)
+                               .arg(man));
+        ui::ApplicationFrame frame;
+        frame.resize(1100, 760);
+        frame.show();
+        m_loads = 0;
+        auto *screen = new ui::PrescriptionsListScreen(m_db);
+        connect(screen, &ui::CardListPage::loadFinished, this, [this] { ++m_loads; });
+        frame.push(screen);
+        QTRY_COMPARE(m_loads, 1);
+        const QString boyCard = subtitle(screen, 5);
+        const QString manCard = subtitle(screen, 6);
+        for (const QString &part :
+             {i18n::tr("patient_father_of").arg(i18n::isolate(QStringLiteral("Gul Agha"))),
+              i18n::tr("patient_age_years").arg(7), i18n::tr("patient_sex_male"),
+              i18n::tr("patient_file_number").arg(i18n::isolateLeftToRight(QString::number(boy)))})
+            QVERIFY2(boyCard.contains(part), qPrintable(boyCard + QStringLiteral(" lacks ") + part));
+        QVERIFY2(manCard.contains(QStringLiteral("Abdul Wahid")) && manCard.contains(QStringLiteral("A-17"))
+                     && manCard.contains(i18n::tr("patient_age_years").arg(64)),
+                 qPrintable(manCard));
+
+        ui::CardListView *view = screen->listView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->nameRect(view->cardModel()->shownRowOf(6)).center());
+        QTRY_COMPARE(frame.depth(), 2);
+        auto *history = qobject_cast<ui::PrescriptionsListScreen *>(frame.currentScreen());
+        QVERIFY(history);
+        QCOMPARE(history->historyPatientId(), man);
+        QTRY_VERIFY(!history->isLoading());
+        QCOMPARE(history->shownIds(), (QList<qint64>{6}));
+        QCOMPARE(history->historyCountText(), i18n::tr("patient_history_count").arg(1));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(history->listView()));
+        history->findChild<QToolButton *>(QStringLiteral("backButton"))->click();
+        QTRY_COMPARE(frame.depth(), 1);
+
+        // The boy's two visits, typed two ways, are one history.
+        QTRY_COMPARE(m_loads, 2);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->nameRect(view->cardModel()->shownRowOf(7)).center());
+        QTRY_COMPARE(frame.depth(), 2);
+        history = qobject_cast<ui::PrescriptionsListScreen *>(frame.currentScreen());
+        QTRY_VERIFY(!history->isLoading());
+        QCOMPARE(history->shownIds(), (QList<qint64>{7, 5}));
+    }
+
+    // Beside the open sidebar of a 700-pixel window a card's buttons go below its text, which
+    // keeps the width to show the patient's name whole, as a wide list shows it beside them.
+    void narrowCardsPutButtonsBelow()
+    {
+        test::runSql(m_db,
+                     QStringLiteral("UPDATE prescriptions SET patient_name = 'Mohammad Nabi Ahmadzai' WHERE id = 1"));
+        auto screen = show<ui::PrescriptionsListScreen>();
+        QVERIFY(screen);
+        ui::CardListView *view = screen->listView();
+        const int row = view->cardModel()->shownRowOf(1);
+        const QString renew = QString(ui::PrescriptionsListScreen::kRenewAction);
+        auto layOut = [&](int width) {
+            screen->resize(width, 700);
+            QTest::qWait(100);
+            QCoreApplication::processEvents();
+        };
+        layOut(1000);
+        const QRect wideName = view->nameRect(row);
+        QVERIFY(view->buttonRect(row, renew).top() < wideName.bottom());
+        const int wideHeight = view->visualRect(view->model()->index(row, 0)).height();
+
+        layOut(440); // a 700-pixel window with the sidebar open
+        const QRect name = view->nameRect(row);
+        const QRect button = view->buttonRect(row, renew);
+        QVERIFY2(button.top() > name.bottom(),
+                 qPrintable(QStringLiteral("%1 / %2").arg(button.top()).arg(name.bottom())));
+        QCOMPARE(name.width(), wideName.width());
+        const QRect card = view->visualRect(view->model()->index(row, 0));
+        QVERIFY(card.height() > wideHeight);
+        QVERIFY(card.contains(button));
+
+        layOut(1000);
+        QVERIFY(view->buttonRect(row, renew).top() < view->nameRect(row).bottom());
+        QCOMPARE(view->visualRect(view->model()->index(row, 0)).height(), wideHeight);
+    }
+
+    // The Patients screen: the patients with their facts, searched by father's name or file
+    // number; a record edited; a suspected pair merged after the question; ticked records
+    // merged into the oldest; the name opens that patient's history.
+    void patientsScreenEditsAndMerges()
+    {
+        // The seeded prescriptions, stored as the previous program stores them, get their patients.
+        test::runSql(m_db, QStringLiteral("PRAGMA user_version = 1"));
+        DatabaseHelper::openClinicDatabase(m_db);
+        Patient nabi;
+        nabi.name = QStringLiteral("mohammad  nabi");
+        nabi.fatherName = QStringLiteral("Gul Agha");
+        const qint64 typedAgain = PatientStore::create(m_db, nabi);
+        nabi.name = QStringLiteral("Mohammad Nabi");
+        nabi.fatherName = QStringLiteral("Abdul Wahid");
+        nabi.fileNumber = QStringLiteral("A-17");
+        const qint64 first = PatientStore::create(m_db, nabi);
+        test::runSql(m_db, QStringLiteral("INSERT INTO prescriptions (patient_name, patient_id) VALUES "
+                                          "('mohammad  nabi', %1), ('Mohammad Nabi', %2)")
+                               .arg(typedAgain)
+                               .arg(first));
+        auto screen = show<ui::PatientsScreen>();
+        QVERIFY(screen);
+        QVERIFY2(test::controlsWithoutAccessibleName(screen.get()).isEmpty(),
+                 qPrintable(test::controlsWithoutAccessibleName(screen.get()).join(", ")));
+        QVERIFY(subtitle(screen.get(), first).contains(QStringLiteral("Abdul Wahid")));
+        QVERIFY(subtitle(screen.get(), first).contains(i18n::tr("patients_count").arg(1)));
+        const qint64 ahmad = PatientStore::list(m_db, QStringLiteral("Ahmad Khan")).first().patient.id;
+
+        // Searching by the father's name and by the file number.
+        QLineEdit *search = screen->findChild<QLineEdit *>(QStringLiteral("searchBox"));
+        QVERIFY(search);
+        search->setText(QStringLiteral("wahid"));
+        QCOMPARE(screen->shownIds(), QList<qint64>{first});
+        search->setText(QStringLiteral("a-17"));
+        QCOMPARE(screen->shownIds(), QList<qint64>{first});
+        search->clear();
+
+        // An edit of Ahmad Khan's record: his allergy noted.
+        int ahmadRow = -1;
+        for (int row = 0; row < screen->patients().size(); ++row)
+            if (screen->patients().at(row).patient.id == ahmad)
+                ahmadRow = row;
+        ui::CardEditDialog *edit = screen->openEditDialog(ahmadRow);
+        QVERIFY(edit);
+        QVERIFY(test::controlsWithoutAccessibleName(edit).isEmpty());
+        edit->findChild<QLineEdit *>(QStringLiteral("editAllergies"))->setText(QStringLiteral("penicillin"));
+        edit->findChild<QLineEdit *>(QStringLiteral("editBirthYear"))->setText(QStringLiteral("1980"));
+        edit->saveButton()->click();
+        QTRY_COMPARE(m_loads, 2);
+        QCOMPARE(PatientStore::load(m_db, ahmad)->allergies, QStringLiteral("penicillin"));
+        QCOMPARE(PatientStore::load(m_db, ahmad)->birthYear, std::optional<int>(1980));
+
+        // The suspected pair: asked, then merged into the older record.
+        QVERIFY(screen->suspectedButton()->isVisible());
+        QCOMPARE(screen->suspected().size(), 1);
+        screen->suspectedButton()->click();
+        ui::ConfirmDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))));
+        QVERIFY(confirm->findChild<QLabel *>() != nullptr);
+        confirm->yesButton()->click();
+        QTRY_COMPARE(m_loads, 3);
+        QVERIFY(!PatientStore::load(m_db, first));
+        QCOMPARE(PatientStore::history(m_db, typedAgain).size(), 2);
+        QVERIFY(!screen->suspectedButton()->isVisible());
+
+        // Ticked records merged: Zarmina into Ahmad Khan (the older), both histories one.
+        const qint64 zarmina = PatientStore::list(m_db, QStringLiteral("Zarmina")).first().patient.id;
+        click(screen.get(), ahmad, {});
+        click(screen.get(), zarmina, {});
+        auto *mergeSelected = screen->findChild<QPushButton *>(QStringLiteral("deleteSelectedButton"));
+        QCOMPARE(mergeSelected->text(), i18n::tr("patients_merge_selected") + QStringLiteral(" (2)"));
+        QCOMPARE(mergeSelected->property("kvClass").toString(), QStringLiteral("primary")); // not a red deletion
+        mergeSelected->click();
+        QTRY_VERIFY((confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"))));
+        QCOMPARE(confirm->titleText(), i18n::tr("patients_merge_title"));
+        confirm->yesButton()->click();
+        QTRY_COMPARE(m_loads, 4);
+        QVERIFY(!PatientStore::load(m_db, zarmina));
+        QCOMPARE(PatientStore::history(m_db, ahmad).size(), 2);
+        QCOMPARE(count(m_db, QStringLiteral("prescriptions")), qint64(6)); // nothing lost
+
+        // The name opens the history.
+        m_page = nullptr;
+        auto connection = connect(screen.get(), SIGNAL(pageOpened(QWidget *)), this, SLOT(takePage(QWidget *)));
+        ui::CardListView *view = screen->listView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->nameRect(view->cardModel()->shownRowOf(ahmad)).center());
+        disconnect(connection);
+        QVERIFY(m_page);
+        std::unique_ptr<QWidget> history(m_page.data());
+        QCOMPARE(static_cast<ui::PrescriptionsListScreen *>(history.get())->historyPatientId(), ahmad);
+    }
+
+    // The question of a reprint: writing the PDF again is the filled default answer, Cancel
+    // the plain way out.
+    void reprintQuestionLeadsWithThePdf()
+    {
+        auto screen = show<ui::PrescriptionsListScreen>();
+        QVERIFY(screen);
+        click(screen.get(), 1, QString(ui::PrescriptionsListScreen::kReprintAction));
+        ui::MessageDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = test::findTopLevel<ui::MessageDialog>(QStringLiteral("reprintDialog"))));
+        auto *pdf = dialog->findChild<QPushButton *>(QStringLiteral("reprintPdfButton"));
+        QVERIFY(pdf->isDefault());
+        QCOMPARE(pdf->property("kvClass").toString(), QStringLiteral("primary"));
+        QVERIFY(!dialog->button()->isDefault());
+        QCOMPARE(dialog->button()->property("kvClass").toString(), QStringLiteral("plain"));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("reprintPrintButton"))->property("kvClass").toString(),
+                 QString());
+        dialog->button()->click();
     }
 
     void csvRoundTripDoublesWithoutLines()

@@ -1,5 +1,7 @@
 #include "prescription/draft/prescription_draft.h"
 
+#include <QRegularExpression>
+
 namespace kavoru::ui {
 
 PrescriptionDraft::PrescriptionDraft(const HeaderValues &sampleHeader, QObject *parent)
@@ -16,6 +18,119 @@ void PrescriptionDraft::setField(Field field, const QString &value)
         return;
     current = value;
     emit fieldChanged(field, value);
+    bool changed = m_carried.removeAll(field) > 0;
+    // Another name is another person: the chosen patient no longer applies.
+    if (field == Field::PatientName && m_patient.id != 0 && value.trimmed() != m_patient.name.trimmed()) {
+        m_patient = Patient();
+        m_offeredWeight.clear();
+        m_offeredWeightDate.clear();
+        changed = true;
+    }
+    if (changed)
+        emit patientChanged();
+}
+
+void PrescriptionDraft::choosePatient(const PatientSummary &chosen, int year)
+{
+    m_patient = chosen.patient;
+    m_offeredWeight = chosen.lastWeight;
+    m_offeredWeightDate = chosen.lastWeightDate;
+    setField(Field::PatientName, chosen.patient.name);
+    if (const std::optional<int> age = chosen.patient.ageIn(year))
+        setField(Field::Age, QString::number(*age));
+    emit patientChanged();
+}
+
+void PrescriptionDraft::setPatient(const std::optional<Patient> &patient)
+{
+    m_patient = patient.value_or(Patient());
+    m_offeredWeight.clear();
+    m_offeredWeightDate.clear();
+    emit patientChanged();
+}
+
+void PrescriptionDraft::clearPatient()
+{
+    m_patient = Patient();
+    m_offeredWeight.clear();
+    m_offeredWeightDate.clear();
+    m_carried.clear();
+    m_carriedFrom.clear();
+    emit patientChanged();
+}
+
+void PrescriptionDraft::setPatientFacts(const QString &fatherName, const QString &sex, std::optional<int> birthYear)
+{
+    if (m_patient.fatherName == fatherName && m_patient.sex == sex && m_patient.birthYear == birthYear)
+        return;
+    m_patient.fatherName = fatherName;
+    m_patient.sex = sex;
+    m_patient.birthYear = birthYear;
+    emit patientChanged();
+}
+
+void PrescriptionDraft::setNewPatientAllergies(const QString &allergies)
+{
+    if (m_patient.id != 0 || m_patient.allergies == allergies)
+        return;
+    m_patient.allergies = allergies;
+    emit patientChanged();
+}
+
+PatientLink PrescriptionDraft::patientLink(int year) const
+{
+    PatientLink link;
+    if (m_patient.id != 0)
+        link.id = m_patient.id;
+    link.facts = m_patient;
+    if (!link.facts.birthYear) {
+        static const QRegularExpression years(QStringLiteral("^\\s*(\\d{1,3})(?!\\d)"));
+        const QRegularExpressionMatch match = years.match(m_fields.age);
+        bool ok = false;
+        const int age = match.hasMatch() ? match.captured(1).toInt(&ok) : -1;
+        if (ok && age >= 0 && age <= 130)
+            link.facts.birthYear = year - age;
+    }
+    return link;
+}
+
+void PrescriptionDraft::setCarried(const QList<Field> &fields, const QString &visitDate)
+{
+    m_carried.clear();
+    for (Field field : fields)
+        if (!m_fields.value(field).trimmed().isEmpty())
+            m_carried << field;
+    m_carriedFrom = visitDate;
+    emit patientChanged();
+}
+
+QStringList PrescriptionDraft::allergyNames(const QString &allergies)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\u060C\n]"));
+    QStringList names;
+    for (const QString &part : allergies.split(separators)) {
+        const QString name = part.simplified();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+QString PrescriptionDraft::allergyMatching(const QString &name1, const QString &name2, const QString &category) const
+{
+    const QStringList candidates{name1.simplified().toCaseFolded(), name2.simplified().toCaseFolded(),
+                                 category.simplified().toCaseFolded()};
+    for (const QString &allergy : allergyNames(m_patient.allergies)) {
+        const QString folded = allergy.toCaseFolded();
+        // Two letters match too much ("B" in every name with a b).
+        if (folded.size() < 3)
+            continue;
+        for (const QString &candidate : candidates) {
+            if (candidate.size() >= 3 && (candidate.contains(folded) || folded.contains(candidate)))
+                return allergy;
+        }
+    }
+    return {};
 }
 
 void PrescriptionDraft::setFields(const PrescriptionFields &fields, const QList<Field> &which)

@@ -10,6 +10,7 @@
 #include "prescription/medicine/suggestion_detecting_new_choice.h"
 #include "prescription/medicine/suggestion_medicine_choice.h"
 #include "prescription/medicine/suggestion_or_new_medicine_choice.h"
+#include "widgets/message_dialog.h"
 #include "widgets/progress_ring.h"
 #include "widgets/theme.h"
 
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -298,6 +300,30 @@ void AddMedicineDialog::setAdding(bool adding)
 }
 
 void AddMedicineDialog::appendLine(const QString &name, const QString &name2, const QString &category)
+{
+    QString allergy;
+    if (m_allergyCheck) {
+        // The catalogue's category counts even where the design's choice shows none.
+        const Medicine *medicine = m_catalogue.findByName1(name);
+        QString known = category;
+        if (known.isEmpty() && medicine)
+            known = m_catalogue.categoryName(medicine->categoryId);
+        const QString second = !name2.isEmpty() ? name2 : (medicine && medicine->name2 ? *medicine->name2 : QString());
+        allergy = m_allergyCheck(name, second, known);
+    }
+    if (allergy.isEmpty()) {
+        emitLine(name, name2, category);
+        return;
+    }
+    QPointer<AddMedicineDialog> self(this);
+    ConfirmDialog::ask(this, i18n::tr("allergy_title"), i18n::tr("allergy_add_question").arg(allergy, name),
+                       i18n::tr("cancel"), i18n::tr("allergy_add_anyway"), [self, name, name2, category] {
+                           if (self)
+                               self->emitLine(name, name2, category);
+                       });
+}
+
+void AddMedicineDialog::emitLine(const QString &name, const QString &name2, const QString &category)
 {
     MedicineLine line;
     line.name = name;

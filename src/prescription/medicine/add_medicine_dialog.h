@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -41,6 +43,12 @@ public:
     // While a new medicine is being stored: the Add button shows a small ring and is disabled.
     bool isAdding() const { return m_isAdding; }
 
+    // The patient's allergy a medicine matches (name, second name, category), empty for none.
+    // With a check, a line whose medicine matches asks first ("Allergy noted: penicillin. Add
+    // Amoxicillin anyway?"); declined, the dialog stays open with what was typed.
+    using AllergyCheck = std::function<QString(const QString &name1, const QString &name2, const QString &category)>;
+    void setAllergyCheck(AllergyCheck check) { m_allergyCheck = std::move(check); }
+
 signals:
     void lineAccepted(const kavoru::MedicineLine &line);
     void medicineAdded(const kavoru::Medicine &medicine);
@@ -59,6 +67,7 @@ private:
 
     void addStep();
     void appendLine(const QString &name, const QString &name2, const QString &category);
+    void emitLine(const QString &name, const QString &name2, const QString &category);
     void setAdding(bool adding);
 
     const DesignTraits &m_traits;
@@ -74,6 +83,7 @@ private:
     QPushButton *m_add;
     bool m_isAdding = false;
     QWidget *m_addingRing = nullptr;
+    AllergyCheck m_allergyCheck;
 };
 
 } // namespace kavoru::ui

@@ -63,15 +63,16 @@ void PrescriptionSave::storeStep()
     runInBackground(
         this,
         [dbPath = m_request.dbPath, rules = m_traits.storage, id = m_request.prescriptionId, fields = m_request.fields,
-         lines = m_request.lines, loaded = m_request.loaded, design = m_request.design] {
+         lines = m_request.lines, loaded = m_request.loaded, design = m_request.design, patient = m_request.patient] {
             Stored stored;
             if (id && loaded) {
-                PrescriptionEdit edit = PrescriptionStore::saveEdit(dbPath, rules, *id, *loaded, fields, lines, design);
+                PrescriptionEdit edit =
+                    PrescriptionStore::saveEdit(dbPath, rules, *id, *loaded, fields, lines, design, patient);
                 stored.id = *id;
                 stored.conflict = std::move(edit.conflict);
                 stored.version = std::move(edit.saved);
             } else {
-                stored.id = PrescriptionStore::save(dbPath, rules, id, fields, lines, design);
+                stored.id = PrescriptionStore::save(dbPath, rules, id, fields, lines, design, patient);
                 stored.version = PrescriptionStore::version(dbPath, rules, stored.id);
             }
             return stored;

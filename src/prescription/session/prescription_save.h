@@ -34,6 +34,7 @@ public:
         std::optional<qint64> prescriptionId;
         PrescriptionFields fields;
         QList<MedicineLine> lines;
+        PatientLink patient; // who it is stored for
         QString patientName; // for the PDF's name, as typed
         QList<QImage> pages; // the pages taken; empty when that failed
         // With `prescriptionId`: the row as it was read, to be found as it was (an edit

@@ -1,6 +1,7 @@
 #include "prescription/session/prescription_session.h"
 
 #include "core/async.h"
+#include "core/seams.h"
 #include "core/translations.h"
 #include "prescription/session/prescription_save.h"
 #include "widgets/message_dialog.h"
@@ -88,12 +89,17 @@ void PrescriptionSession::loadMasterData()
                 m_draft->setFields(data.prescription->fields,
                                    isEditing() ? m_traits.storage.heldFields : renewedFields());
                 m_draft->setLines(data.prescription->lines);
+                m_draft->setPatient(data.prescription->patient);
                 if (isEditing())
                     m_loaded = data.prescription->version;
+                else
+                    renewForPatient(data.prescription->fields.visitDate);
             }
             setLoading(false);
             if (m_renewedFrom && !data.prescription)
                 showMsg(m_traits.errorTitle, i18n::tr("renew_source_missing"), false);
+            else if (m_renewedFrom)
+                warnOfAllergies();
         },
         [this, generation](const Failure &failure) {
             if (generation != m_loadGeneration)
@@ -124,6 +130,40 @@ void PrescriptionSession::loadAgain()
     m_loadError.reset();
     setLoading(true);
     loadMasterData();
+}
+
+void PrescriptionSession::renewForPatient(const QString &sourceVisitDate)
+{
+    // The age of today, from the birth year; without one the copied age is marked as old, as
+    // the copied weight always is.
+    QList<Field> carried{Field::Weight};
+    if (const std::optional<int> age = m_draft->patient().ageIn(seams::now().date().year()))
+        m_draft->setField(Field::Age, QString::number(*age));
+    else
+        carried << Field::Age;
+    m_draft->setCarried(carried, sourceVisitDate);
+}
+
+QStringList PrescriptionSession::allergyWarnings() const
+{
+    QStringList warnings;
+    for (const MedicineLine &line : m_draft->lines()) {
+        const Medicine *medicine = m_draft->catalogue().findByName1(line.name);
+        const QString category = !line.category.isEmpty()
+                                     ? line.category
+                                     : (medicine ? m_draft->catalogue().categoryName(medicine->categoryId) : QString());
+        const QString allergy = m_draft->allergyMatching(line.name, line.name2, category);
+        if (!allergy.isEmpty())
+            warnings << i18n::tr("allergy_line_warning").arg(allergy, line.name);
+    }
+    return warnings;
+}
+
+void PrescriptionSession::warnOfAllergies()
+{
+    const QStringList warnings = allergyWarnings();
+    if (!warnings.isEmpty())
+        showMsg(i18n::tr("allergy_title"), warnings.join(QLatin1Char('\n')), false);
 }
 
 const QList<Field> &PrescriptionSession::renewedFields()
@@ -216,6 +256,7 @@ void PrescriptionSession::storeStep()
         request.loaded = m_loaded;
     request.fields = m_draft->fields();
     request.lines = m_draft->lines();
+    request.patient = m_draft->patientLink(seams::now().date().year());
     request.patientName = m_draft->fields().patientName;
     if (m_traits.design > 0)
         request.design = m_traits.design;
@@ -338,6 +379,7 @@ void PrescriptionSession::clearForm()
         if (field != Field::VisitDate || m_traits.clearsVisitDate)
             m_draft->setField(field, QString());
     m_draft->setLines({});
+    m_draft->clearPatient();
 }
 
 void PrescriptionSession::showMsg(const QString &title, const QString &message, bool isSuccess,

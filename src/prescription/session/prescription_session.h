@@ -91,6 +91,10 @@ public:
     void renewFrom(qint64 sourceId);
     // The fields a renewal takes over from its source.
     static const QList<Field> &renewedFields();
+    // One text a line for each line of the draft whose medicine matches an allergy of the
+    // patient ("Allergy noted: penicillin. Check Amoxicillin."), empty when none does. A
+    // renewal shows them once it is loaded.
+    QStringList allergyWarnings() const;
 
     // After a failed load: reads the master data (and the stored prescription) again.
     void loadAgain();
@@ -128,6 +132,9 @@ signals:
 
 private:
     void setLoading(bool loading);
+    // A renewal's patient facts: the age of today from the birth year, the copies marked.
+    void renewForPatient(const QString &sourceVisitDate);
+    void warnOfAllergies();
     void setSaving(bool saving);
     // After the pause: takes the pages and checks them, then hands the save to a
     // PrescriptionSave, which stores the rows and writes the PDF. Pages that do not print

@@ -2,6 +2,7 @@
 
 #include "core/translations.h"
 #include "prescription/designs/screen/design_entry.h"
+#include "prescription/designs/screen/patient_strip.h"
 #include "prescription/medicine/add_medicine_dialog.h"
 #include "prescription/session/design_message.h"
 #include "prescription/paper/sheet_host.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +25,16 @@
 #include <QVBoxLayout>
 
 namespace kavoru::ui {
+namespace {
+
+// The strip's width beside the sheet, and the narrowest screen that shows it there: one that
+// still has the A4 sheet's 794 pixels beside it; a narrower one shows it above the sheet, this
+// high.
+constexpr int kStripWidth = 236;
+constexpr int kStripBesideWidth = 1100;
+constexpr int kStripNarrowHeight = 150;
+
+} // namespace
 
 PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, const QString &dbPath,
                                                    std::optional<qint64> prescriptionId, QWidget *parent)
@@ -66,7 +78,19 @@ PrescriptionDesignScreen::PrescriptionDesignScreen(const DesignEntry &entry, con
     pageLayout->addWidget(m_header);
     m_body = new QHBoxLayout;
     m_body->setSpacing(0);
-    m_body->addWidget(m_scroll, 1);
+    // The patient strip at the sheet's start side, above the sheet in a narrow window.
+    m_strip = new PatientStrip(m_session->draft(), dbPath);
+    m_stripScroll = new QScrollArea(m_page);
+    m_stripScroll->setObjectName(QStringLiteral("patientStripScroll"));
+    m_stripScroll->setWidgetResizable(true);
+    m_stripScroll->setFrameShape(QFrame::NoFrame);
+    m_stripScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stripScroll->setWidget(m_strip);
+    m_sheetRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_sheetRow->setSpacing(0);
+    m_sheetRow->addWidget(m_stripScroll);
+    m_sheetRow->addWidget(m_scroll, 1);
+    m_body->addLayout(m_sheetRow, 1);
     pageLayout->addLayout(m_body, 1);
 
     m_stack = new QStackedWidget(this);
@@ -154,6 +178,10 @@ void PrescriptionDesignScreen::showAddMedicineDialog()
     PrescriptionDraft *draft = m_session->draft();
     auto *dialog = new AddMedicineDialog(this, m_session->traits(), m_session->dbPath(), draft->catalogue());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAllergyCheck(
+        [draft = QPointer(draft)](const QString &name1, const QString &name2, const QString &category) {
+            return draft ? draft->allergyMatching(name1, name2, category) : QString();
+        });
     connect(dialog, &AddMedicineDialog::lineAccepted, draft, &PrescriptionDraft::addLine);
     connect(dialog, &AddMedicineDialog::medicineAdded, draft, &PrescriptionDraft::addMedicine);
     connect(dialog, &AddMedicineDialog::medicinesReloaded, draft, &PrescriptionDraft::setMedicines);
@@ -231,6 +259,23 @@ void PrescriptionDesignScreen::showSaving(bool saving)
         m_overlay->showOver();
     else
         m_overlay->hide();
+}
+
+void PrescriptionDesignScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool narrow = width() < kStripBesideWidth;
+    m_sheetRow->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (narrow) {
+        // Above the sheet: the page's width, a few lines high, scrolled on its own.
+        m_stripScroll->setMinimumWidth(0);
+        m_stripScroll->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_stripScroll->setFixedHeight(kStripNarrowHeight);
+    } else {
+        m_stripScroll->setFixedWidth(kStripWidth);
+        m_stripScroll->setMinimumHeight(0);
+        m_stripScroll->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
 }
 
 void PrescriptionDesignScreen::hideEvent(QHideEvent *event)

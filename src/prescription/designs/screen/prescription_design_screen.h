@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
@@ -18,6 +19,7 @@ class QStackedWidget;
 namespace kavoru::ui {
 
 class BlurOverlay;
+class PatientStrip;
 struct DesignEntry;
 class PageHeader;
 class PrescriptionDraft;
@@ -39,6 +41,7 @@ public:
     QPushButton *saveButton() const { return m_save; }
     SheetHost *sheetHost() const { return m_host; }
     BlurOverlay *savingOverlay() const { return m_overlay; }
+    PatientStrip *patientStrip() const { return m_strip; }
 
     // The sheets as they print, laid out off screen from the draft (the screen's own sheets are
     // never changed for paper): the design's paper sheets in their captured regions, with no
@@ -75,6 +78,8 @@ protected:
     // Whoever takes the screen away hides it first: a save in its pause captures the sheet
     // then, so that it still ends with its PDF.
     void hideEvent(QHideEvent *event) override;
+    // A narrow screen puts the patient strip above the sheet.
+    void resizeEvent(QResizeEvent *event) override;
 
     // Puts the design's sheets on the page (the factory makes page 0, 1, ... as the lines
     // need them); each captured region is a sheet with the given empty strips above and below
@@ -108,6 +113,9 @@ private:
     QWidget *m_page;
     QScrollArea *m_scroll;
     QHBoxLayout *m_body;
+    QBoxLayout *m_sheetRow;
+    PatientStrip *m_strip;
+    QScrollArea *m_stripScroll;
     SheetHost *m_host = nullptr;
     SheetHost::SheetFactory m_paperFactory;
     int m_stripAbove = 0;

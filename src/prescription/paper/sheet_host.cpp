@@ -284,7 +284,6 @@ void SheetHost::setForPaper(bool forPaper)
     if (forPaper)
         for (Region *region : std::as_const(m_regions))
             dropEditingAids(region->sheet);
-    layoutLines();
 }
 
 void SheetHost::dropEditingAids(PrescriptionSheet *sheet)

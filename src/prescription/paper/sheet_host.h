@@ -86,7 +86,7 @@ public:
     // captures).
     void setShadowVisible(bool visible);
     // Sheets laid out for paper: no editing aid (add control, delete buttons, a box's hint)
-    // on any of them, no shadow. Set before the first layout.
+    // on any of them, no shadow. The lines are shared out again by the next layoutLines().
     void setForPaper(bool forPaper);
     bool isForPaper() const { return m_forPaper; }
 

@@ -315,8 +315,8 @@ private slots:
     void trustOnFirstUseInTheDialog()
     {
         QFETCH(bool, trust);
-        if (test::serverCertificateFile().isEmpty())
-            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        // The test server serves TLS (scripts/pg_cluster.sh names its certificate).
+            QVERIFY2(!test::serverCertificateFile().isEmpty(), "KAVORU_TEST_PG_CERT is not set beside KAVORU_TEST_PG_URL");
         const QString url =
             test::createClinic(test::newServerDatabase(*m_env), QStringLiteral("doctor"), QStringLiteral("pw"));
         const ServerAddress plain = *ServerAddress::fromUrl(url);
@@ -371,8 +371,8 @@ private slots:
     // of another program is refused as such.
     void settingsMoveTrustsTheServerFirst()
     {
-        if (test::serverCertificateFile().isEmpty())
-            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        // The test server serves TLS (scripts/pg_cluster.sh names its certificate).
+            QVERIFY2(!test::serverCertificateFile().isEmpty(), "KAVORU_TEST_PG_CERT is not set beside KAVORU_TEST_PG_URL");
         const QString file = test::createClinic(m_env->path(QStringLiteral("clinic.db")), QStringLiteral("doctor"),
                                                 QStringLiteral("pw"));
         const QString other = test::newServerDatabase(*m_env);

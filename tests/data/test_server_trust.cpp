@@ -264,8 +264,8 @@ private slots:
     {
         QFETCH(QString, check);
         QFETCH(std::optional<FailureCause>, cause);
-        if (test::serverCertificateFile().isEmpty())
-            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        // The test server serves TLS (scripts/pg_cluster.sh names its certificate).
+            QVERIFY2(!test::serverCertificateFile().isEmpty(), "KAVORU_TEST_PG_CERT is not set beside KAVORU_TEST_PG_URL");
         ServerAddress address = clinicAddress();
         address.tlsMode = QStringLiteral("verify-full");
         if (check == QLatin1String("own file"))
@@ -363,8 +363,8 @@ private slots:
     // once trusted, it is what the server must show again, and nothing else is.
     void trustOnFirstUse()
     {
-        if (test::serverCertificateFile().isEmpty())
-            QSKIP("the test server's certificate is not known (KAVORU_TEST_PG_CERT)");
+        // The test server serves TLS (scripts/pg_cluster.sh names its certificate).
+            QVERIFY2(!test::serverCertificateFile().isEmpty(), "KAVORU_TEST_PG_CERT is not set beside KAVORU_TEST_PG_URL");
         ServerAddress address = clinicAddress();
         address.pinsCertificate = true;
         const QString url = address.url();

@@ -6,7 +6,7 @@
 // Turn them into pictures with `pdftoppm -png -r 60 OUTDIR/design2-20.pdf /tmp/d2`.
 #include "clinic_generator.h"
 
-#include "core/pdf_writer.h"
+#include "core/prescription_file_name.h"
 #include "core/translations.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
@@ -161,11 +161,16 @@ int main(int argc, char *argv[])
                 if (box->isVisible() && box->toPlainText().isEmpty())
                     std::fprintf(stderr, "design %d: box %s is empty\n", design, qPrintable(box->objectName()));
             const QString path = out.filePath(QStringLiteral("design%1-%2.pdf").arg(design).arg(sample.name));
-            // As the save does: the screen captures its pages (Design Five lays its cards out
-            // for printing).
-            const QList<QImage> pages = screen->capturePages();
-            pdf::writeImagePages(pages, path);
-            std::printf("%s: %d page(s)\n", qPrintable(path), int(pages.size()));
+            // As the save does: the pages laid out for paper and checked; a save would refuse
+            // what they do not print.
+            const ui::CapturedSheets captured = screen->captureSheets();
+            if (!captured.unprinted.isEmpty()) {
+                std::fprintf(stderr, "design %d, %s: a save would refuse it, not printed whole: %s\n", design,
+                             qPrintable(sample.name), qPrintable(captured.unprinted.join(QStringLiteral(", "))));
+                continue;
+            }
+            writePdfFile(captured.pages.pdf, path);
+            std::printf("%s: %d page(s)\n", qPrintable(path), captured.pages.count());
         }
     }
     return 0;

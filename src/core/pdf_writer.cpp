@@ -318,6 +318,14 @@ void writeImagePages(const QList<QImage> &pages, QIODevice &out, const QSizeF &p
     pdf.finish(1);
 }
 
+void writeDocument(const QByteArray &document, const QString &path)
+{
+    writeFile(path, [&](QIODevice &file) {
+        if (file.write(document) != document.size())
+            throw PdfError(deviceError(file), FailureCause::FileAccess);
+    });
+}
+
 void writeImagePages(const QList<QImage> &pages, const QString &path, const QSizeF &pageSize)
 {
     writeFile(path, [&](QIODevice &file) { writeImagePages(pages, file, pageSize); });

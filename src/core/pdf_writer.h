@@ -40,6 +40,10 @@ void writeImagePages(const QList<QImage> &pages, QIODevice &out,
 void writeImagePages(const QList<QImage> &pages, const QString &path,
                      const QSizeF &pageSize = QSizeF(kA4WidthPt, kA4HeightPt));
 
+// Writes the bytes of a finished PDF into a new file at `path` (created or truncated). A failed
+// write leaves no file. Throws PdfError (FileAccess).
+void writeDocument(const QByteArray &document, const QString &path);
+
 // Creates `folder` with its parents unless it is there; throws PdfError with the system's
 // reason (no permission, read-only disk, ...) when it cannot.
 void makeFolder(const QString &folder);

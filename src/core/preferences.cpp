@@ -277,6 +277,15 @@ void setNetworkSharingEnabled(bool enabled)
     write(QString::fromLatin1(kNetworkSharingEnabled), enabled);
 }
 
+bool pdfAsPicture()
+{
+    return readBool(kPdfAsPicture, false);
+}
+void setPdfAsPicture(bool asPicture)
+{
+    write(QString::fromLatin1(kPdfAsPicture), asPicture);
+}
+
 QVariant value(const QString &key)
 {
     return read(key);

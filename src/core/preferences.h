@@ -28,6 +28,7 @@ inline constexpr const char *kIsShamsi = "is_shamsi";
 inline constexpr const char *kSavedBackgroundImage = "saved_background_image";
 inline constexpr const char *kClinicLogo = "clinic_logo";
 inline constexpr const char *kNetworkSharingEnabled = "network_sharing_enabled";
+inline constexpr const char *kPdfAsPicture = "pdf_as_picture";
 inline constexpr const char *kDesign1Prefix = "design1_";
 inline constexpr const char *kDesign1ActiveItems = "design1_active_items";
 
@@ -67,6 +68,11 @@ void removeClinicLogo();
 
 bool networkSharingEnabled();
 void setNetworkSharingEnabled(bool enabled);
+
+// Prescription PDFs as lossless pictures of the sheets (true) instead of pages of text (false,
+// the default).
+bool pdfAsPicture();
+void setPdfAsPicture(bool asPicture);
 
 // Untyped access for the free-layout design's own keys ("design1_..."): reals, texts,
 // integers and lists of texts. An INI file gives every scalar back as text; convert with

@@ -47,12 +47,20 @@ QString prescriptionFileName(const QString &patientName, qint64 msecsSinceEpoch)
     return name + QLatin1Char('_') + QString::number(msecsSinceEpoch) + QStringLiteral(".pdf");
 }
 
-QString writePrescriptionPdf(const QList<QImage> &pages, const QString &patientName)
+void writePdfFile(const PdfPages &pages, const QString &path)
+{
+    if (!pages.document.isEmpty())
+        pdf::writeDocument(pages.document, path);
+    else
+        pdf::writeImagePages(pages.pictures, path);
+}
+
+QString writePrescriptionPdf(const PdfPages &pages, const QString &patientName)
 {
     const QString folder = prescriptionsFolder();
     pdf::makeFolder(folder);
     const QString path = QDir(folder).filePath(prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch()));
-    pdf::writeImagePages(pages, path);
+    writePdfFile(pages, path);
     return path;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QImage>
-#include <QList>
+#include "core/printed_pages.h"
+
 #include <QString>
 
 namespace kavoru {
@@ -21,6 +21,10 @@ QString prescriptionFileName(const QString &patientName, qint64 msecsSinceEpoch)
 // Writes `pages` as a new PDF in the prescriptions folder (made when missing), named after the
 // patient and the current time, and returns its path. Blocks on the disk: call it off the UI
 // thread. Throws DbError (FileAccess) when the folder or the file cannot be written.
-QString writePrescriptionPdf(const QList<QImage> &pages, const QString &patientName);
+QString writePrescriptionPdf(const PdfPages &pages, const QString &patientName);
+
+// Writes `pages` into a new file at `path`: the document as it is, or the pictures as a PDF of
+// lossless pictures. Throws PdfError.
+void writePdfFile(const PdfPages &pages, const QString &path);
 
 } // namespace kavoru

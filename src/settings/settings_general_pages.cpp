@@ -154,6 +154,35 @@ QWidget *SettingsScreen::buildGeneralSettings()
     calendarRow->addWidget(m_calendarName);
     calendarRow->addWidget(m_calendarSwitch);
     inside->addWidget(calendar);
+    inside->addWidget(separator(box));
+
+    // The PDF of a prescription: pages of text, or pictures of the sheets.
+    inside->addWidget(heading("pdf_section_title", box, "cardTitle"));
+    auto *pdfForm = new QFrame(box);
+    pdfForm->setObjectName(QStringLiteral("pdfFormCard"));
+    setStyleClass(pdfForm, "insetCompact");
+    auto *pdfRow = new QHBoxLayout(pdfForm);
+    pdfRow->setContentsMargins(18, 14, 18, 14);
+    pdfRow->setSpacing(14);
+    auto *pdfTexts = new QVBoxLayout;
+    pdfTexts->setSpacing(4);
+    QLabel *pdfTitle = translatedLabel("pdf_as_picture_label", "itemTitle", pdfForm);
+    pdfTitle->setWordWrap(true);
+    QLabel *pdfDescription = translatedLabel("pdf_as_picture_desc", "detail", pdfForm);
+    pdfDescription->setObjectName(QStringLiteral("pdfAsPictureDescription"));
+    pdfDescription->setWordWrap(true);
+    pdfTexts->addWidget(pdfTitle);
+    pdfTexts->addWidget(pdfDescription);
+    m_pdfAsPictureSwitch = new ToggleSwitch(pdfForm);
+    m_pdfAsPictureSwitch->setObjectName(QStringLiteral("pdfAsPictureSwitch"));
+    m_pdfAsPictureSwitch->setChecked(m_pdfAsPicture);
+    connect(m_pdfAsPictureSwitch, &QAbstractButton::toggled, this, [this](bool asPicture) {
+        m_pdfAsPicture = asPicture;
+        prefs::setPdfAsPicture(asPicture);
+    });
+    pdfRow->addLayout(pdfTexts, 1);
+    pdfRow->addWidget(m_pdfAsPictureSwitch, 0, Qt::AlignVCenter);
+    inside->addWidget(pdfForm);
     column->addWidget(box);
 
     auto *save = new QPushButton(page);
@@ -170,6 +199,8 @@ QWidget *SettingsScreen::buildGeneralSettings()
     i18n::bind(page, [this, save] {
         save->setText(i18n::tr("save_settings_btn"));
         updateCalendarTexts();
+        m_pdfAsPictureSwitch->setAccessibleName(i18n::tr("pdf_as_picture_label"));
+        m_pdfAsPictureSwitch->setAccessibleDescription(i18n::tr("pdf_as_picture_desc"));
     });
     setLogoPath(m_logoPath);
     setBackgroundPath(m_backgroundPath);

@@ -42,6 +42,7 @@ struct SavedSettings {
     bool isShamsi = true;
     int selectedDesign = 2;
     bool networkSharingEnabled = false;
+    bool pdfAsPicture = false;
 };
 
 // A page in a vertically scrolling area, its content at the top.
@@ -103,6 +104,7 @@ void SettingsScreen::loadSavedSettings()
         // A stored number that names no design shows the default design.
         m_selectedDesign = DesignRegistry::chosenDesign(saved.selectedDesign);
         m_networkSharingEnabled = saved.networkSharingEnabled;
+        m_pdfAsPicture = saved.pdfAsPicture;
         showPages(saved.profile);
         m_isLoading = false;
         emit settingsLoaded();
@@ -119,6 +121,7 @@ void SettingsScreen::loadSavedSettings()
             saved.isShamsi = prefs::isShamsi();
             saved.selectedDesign = prefs::selectedDesign();
             saved.networkSharingEnabled = prefs::networkSharingEnabled();
+            saved.pdfAsPicture = prefs::pdfAsPicture();
             return saved;
         },
         [show, failurePrefix](const SavedSettings &saved) {

@@ -65,6 +65,8 @@ public:
     bool isShamsi() const { return m_isShamsi; }
     int selectedDesign() const { return m_selectedDesign; }
     bool isNetworkSharingEnabled() const { return m_networkSharingEnabled; }
+    // Prescription PDFs as lossless pictures of the sheets instead of pages of text.
+    bool isPdfAsPicture() const { return m_pdfAsPicture; }
     QString shownAddress() const { return m_shownAddress; }
     // The address line of the network page: "http://" + address + ":" + port.
     QString serverAddressText() const;
@@ -120,6 +122,7 @@ private:
     std::optional<QString> m_logoPath;
     std::optional<QString> m_backgroundPath;
     bool m_isShamsi = true;
+    bool m_pdfAsPicture = false;
     int m_selectedDesign = 2;
     bool m_networkSharingEnabled = false;
     bool m_isSaving = false;
@@ -139,6 +142,7 @@ private:
     QLabel *m_calendarState = nullptr;
     QLabel *m_calendarName = nullptr;
     ToggleSwitch *m_calendarSwitch = nullptr;
+    ToggleSwitch *m_pdfAsPictureSwitch = nullptr;
     QList<DesignCard *> m_designCards;
     QButtonGroup *m_designGroup = nullptr;
 

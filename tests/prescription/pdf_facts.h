@@ -41,6 +41,8 @@ struct PdfFacts {
     QList<PdfImage> images;       // every image XObject (soft masks included)
     QList<QRectF> drawnImages;    // page area of each "Do" of the first page, in points
     bool hasJpeg = false;
+    QList<QByteArray> fonts; // the base font of each composite (Type0) font, as written
+    bool drawsText = false;  // some page's content shows text (Tj)
     QHash<int, PdfObject> objects;
 };
 
@@ -62,7 +64,7 @@ inline std::optional<int> intEntry(const QByteArray &dictionary, const char *key
 
 inline QByteArray nameEntry(const QByteArray &dictionary, const char *key)
 {
-    const QRegularExpression re(QStringLiteral("/%1\\s*/(\\w+)").arg(QLatin1String(key)));
+    const QRegularExpression re(QStringLiteral("/%1\\s*/([\\w+-]+)").arg(QLatin1String(key)));
     const auto m = re.match(QString::fromLatin1(dictionary));
     return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
 }
@@ -165,6 +167,11 @@ inline PdfFacts readPdfFacts(const QByteArray &pdf)
                 facts.mediaBoxes << facts.mediaBox;
             }
         }
+        if (nameEntry(object.dictionary, "Subtype") == "Type0")
+            facts.fonts << nameEntry(object.dictionary, "BaseFont");
+        if (pageType.match(dict).hasMatch())
+            if (auto contents = intEntry(object.dictionary, "Contents"))
+                facts.drawsText = facts.drawsText || decodedStream(facts.objects.value(*contents)).contains(" Tj");
         if (nameEntry(object.dictionary, "Subtype") == "Image") {
             PdfImage image;
             image.number = number;

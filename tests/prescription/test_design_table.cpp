@@ -91,8 +91,7 @@ struct Facts {
     bool numberLabel = false; // "lineNumber" of its own, else in "lineNames"
     QString doseCaption;      // of the Rx table; empty: time boxes instead
     QList<std::pair<QString, QString>> repeatedLabels;
-    QSize pageImage;          // each page's picture, in device pixels
-    QSizeF drawnImage;        // the picture on the page, in points
+    QSizeF pageSize;          // each page as recorded, in logical pixels (fitted to A4 on paper)
     int namesOnlyPadding = 0; // a line's height is its names' and this (0: not checked)
 };
 
@@ -143,8 +142,7 @@ QHash<int, Facts> designFacts()
     two.sheetsFor25Lines = 3;
     two.numberLabel = true;
     two.repeatedLabels = {{"nameEn", "DR. WAHID NAWAR"}, {"phone", "0700000000"}};
-    two.pageImage = QSize(2382, 3519);
-    two.drawnImage = QSizeF(569.87, 841.89);
+    two.pageSize = QSizeF(794, 1173);
     all.insert(2, two);
 
     Facts three;
@@ -174,8 +172,7 @@ QHash<int, Facts> designFacts()
     three.sheetsFor25Lines = 3;
     three.doseCaption = "Dose";
     three.repeatedLabels = {{"nameEn", "DR. NADIR KOHSAR"}, {"phone", "Phone: 0700000000"}};
-    three.pageImage = QSize(2382, 3369);
-    three.drawnImage = QSizeF(595.25, 841.89);
+    three.pageSize = QSizeF(794, 1123);
     all.insert(3, three);
 
     Facts four = three;
@@ -231,7 +228,7 @@ QHash<int, Facts> designFacts()
     six.loadedDoses = QStringList{"1-0-1-2", "0-0-0-0"};
     six.storedAfterEdit = editedJoined;
     six.storedCounts = kZeroCounts;
-    six.sheetsFor25Lines = 3;
+    six.sheetsFor25Lines = 4;
     six.doseCaption = "Dose / Timing";
     six.namesOnlyPadding = 24;
     all.insert(6, six);
@@ -672,8 +669,13 @@ private slots:
                     QVERIFY(names->text().contains(QStringLiteral(">%1. <").arg(numbered)));
                 }
                 if (facts.namesOnlyPadding > 0) {
-                    // No room left empty under a wrapped name: the line is as tall as its text.
-                    QVERIFY2(line->height() - facts.namesOnlyPadding - names->heightForWidth(names->width()) <= 16,
+                    // No room left empty under a wrapped name: the line is as tall as its text
+                    // (the names, and the instruction under them where it stands in their cell).
+                    int text = names->heightForWidth(names->width());
+                    auto *usage = line->findChild<QLabel *>("lineUsage");
+                    if (usage && usage->parentWidget() == names->parentWidget())
+                        text += usage->heightForWidth(usage->width()) + names->parentWidget()->layout()->spacing();
+                    QVERIFY2(line->height() - facts.namesOnlyPadding - text <= 16,
                              qPrintable(QStringLiteral("line %1").arg(numbered)));
                 }
                 if (heads.isEmpty()) {
@@ -716,30 +718,24 @@ private slots:
         // one PDF page per sheet laid out for paper, still more than one.
         const int sheets = screen->paperSheets()->sheetCount();
         QVERIFY(sheets >= 2 && sheets <= host->sheetCount());
-        const test::PdfFacts pdf = test::readPdfFacts(test::saveAndConfirm(*screen));
+        const PrintedPages printed = screen->capturePages();
+        QCOMPARE(printed.count(), sheets);
+        for (int page = 0; page < sheets; ++page)
+            QCOMPARE(printed.paper.pageSize(page), facts.pageSize);
+        const QString saved = test::saveAndConfirm(*screen);
+        const test::PdfFacts pdf = test::readPdfFacts(saved);
         QVERIFY(pdf.valid);
         QCOMPARE(pdf.pageCount, sheets);
         QCOMPARE(pdf.mediaBoxes, QList<QByteArray>(sheets, "0 0 595.2756 841.8898"));
+        // Pages of text; the letterhead's pictures kept without loss.
+        QVERIFY(pdf.drawsText);
         QVERIFY(!pdf.hasJpeg);
-        QList<int> masks;
-        for (const test::PdfImage &image : pdf.images)
-            if (image.softMask)
-                masks << image.softMask;
-        int pageImages = 0;
-        for (const test::PdfImage &image : pdf.images) {
-            if (masks.contains(image.number))
-                continue;
-            QCOMPARE(QSize(image.width, image.height), facts.pageImage);
-            QCOMPARE(image.filter, QByteArray("FlateDecode"));
-            ++pageImages;
-        }
-        QCOMPARE(pageImages, sheets);
-        QCOMPARE(pdf.drawnImages.size(), 1);
-        QVERIFY2(
-            qAbs(pdf.drawnImages.first().width() - facts.drawnImage.width()) < 0.05
-                && qAbs(pdf.drawnImages.first().height() - facts.drawnImage.height()) < 0.05,
-            qPrintable(
-                QStringLiteral("%1 x %2").arg(pdf.drawnImages.first().width()).arg(pdf.drawnImages.first().height())));
+        READ_PDF_TEXT(text, saved, false);
+        const QString words = text.simplified();
+        QVERIFY2(words.contains(QStringLiteral("Wali Khan")), qPrintable(words));
+        for (int i = 0; i < 25; ++i)
+            if (i % 5 != 0)
+                QVERIFY2(words.contains(QStringLiteral("Medicine %1").arg(i)), qPrintable(QString::number(i)));
         QTRY_COMPARE(host->sheetCount(), 1);
     }
 
@@ -840,7 +836,7 @@ private slots:
                 QVERIFY2(allText.contains(name), qPrintable(name));
         }
         // The PDF's pages are the sheets as they print; the screen is back to its own sheets.
-        QCOMPARE(screen->capturePages().size(), pages);
+        QCOMPARE(screen->capturePages().count(), pages);
         QCOMPARE(host->sheetCount(), screenSheets);
         for (ui::sheet::PaperText *paper : host->findChildren<ui::sheet::PaperText *>())
             QVERIFY(!paper->isVisibleTo(host));

@@ -1,3 +1,5 @@
+#include "core/paper_recording.h"
+#include "core/printed_pages.h"
 #include "core/seams.h"
 #include "prescription/session/design_message.h"
 #include "prescription/designs/design_registry.h"
@@ -16,13 +18,23 @@ using namespace kavoru;
 
 namespace {
 
-// A page image with a coloured band on top so that pages can be told apart.
-QImage page(int width, int height, QColor band)
+// Recorded pages of the given sizes (logical pixels), each with a coloured band on top and its
+// number written under it ("Page 1", ...), so that pages can be told apart.
+paper::Recording recordedPages(const QList<QSizeF> &sizes)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter(&image).fillRect(0, 0, width, height / 10, band);
-    return image;
+    paper::Recorder recorder;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        QPainter painter(recorder.beginPage(sizes[i], Qt::white));
+        painter.fillRect(QRectF(0, 0, sizes[i].width(), sizes[i].height() / 10), i % 2 ? Qt::red : Qt::blue);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+        painter.drawText(QPointF(40, sizes[i].height() / 5), QStringLiteral("Page %1").arg(i + 1));
+    }
+    return recorder.finish();
+}
+
+PrintedPages printedOf(const QList<QSizeF> &sizes)
+{
+    return printedPages(recordedPages(sizes), QStringLiteral("Ahmad"));
 }
 
 // A printer that writes a PDF file, as the print dialog would hand it over.
@@ -67,34 +79,30 @@ private slots:
     {
         QTest::addColumn<int>("pageSize");
         QTest::addColumn<bool>("landscape");
-        QTest::addColumn<QList<QSize>>("images");
+        QTest::addColumn<QList<QSizeF>>("sizes");
         QTest::addColumn<int>("fromPage");
         QTest::addColumn<int>("toPage");
-        QTest::addColumn<QSize>("firstPrinted");
-        QTest::addColumn<int>("printedPages");
-        const QSize sheet(2382, 3369), tall(2382, 3519);
+        QTest::addColumn<QStringList>("printed");
+        const QSizeF sheet(794, 1123), tall(794, 1173);
         QTest::newRow("two sheets on A4")
-            << int(QPageSize::A4) << false << QList<QSize>{sheet, tall} << 0 << 0 << sheet << 2;
-        QTest::newRow("two sheets on Letter")
-            << int(QPageSize::Letter) << false << QList<QSize>{tall, sheet} << 0 << 0 << tall << 2;
+            << int(QPageSize::A4) << false << QList<QSizeF>{sheet, tall} << 0 << 0 << QStringList{"Page 1", "Page 2"};
+        QTest::newRow("two sheets on Letter") << int(QPageSize::Letter) << false << QList<QSizeF>{tall, sheet} << 0 << 0
+                                              << QStringList{"Page 1", "Page 2"};
         QTest::newRow("one sheet on landscape A5")
-            << int(QPageSize::A5) << true << QList<QSize>{sheet} << 0 << 0 << sheet << 1;
+            << int(QPageSize::A5) << true << QList<QSizeF>{sheet} << 0 << 0 << QStringList{"Page 1"};
         QTest::newRow("range of the second page only")
-            << int(QPageSize::A4) << false << QList<QSize>{sheet, tall, sheet} << 2 << 2 << tall << 1;
+            << int(QPageSize::A4) << false << QList<QSizeF>{sheet, tall, sheet} << 2 << 2 << QStringList{"Page 2"};
     }
 
+    // The printer gets the pages as the PDF draws them: text and shapes, no picture.
     void printsEachPageOnItsOwnSheet()
     {
         QFETCH(int, pageSize);
         QFETCH(bool, landscape);
-        QFETCH(QList<QSize>, images);
+        QFETCH(QList<QSizeF>, sizes);
         QFETCH(int, fromPage);
         QFETCH(int, toPage);
-        QFETCH(QSize, firstPrinted);
-        QFETCH(int, printedPages);
-        QList<QImage> pages;
-        for (const QSize &size : images)
-            pages << page(size.width(), size.height(), pages.size() % 2 ? Qt::red : Qt::blue);
+        QFETCH(QStringList, printed);
 
         const QString path = nextPdf();
         QPrinter printer(QPrinter::HighResolution);
@@ -104,46 +112,34 @@ private slots:
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(fromPage, toPage);
         }
-        ui::printing::printPages(pages, printer);
+        ui::printing::printPages(recordedPages(sizes), printer);
 
         const test::PdfFacts facts = test::readPdfFacts(path);
         QVERIFY(facts.valid);
-        QCOMPARE(facts.pageCount, printedPages);
+        QCOMPARE(facts.pageCount, printed.size());
         // The printer's own paper, not A4 whatever it is.
         const QSizeF paper = printer.pageLayout().fullRectPoints().size();
         const QList<double> box = numbers(facts.mediaBox);
         QCOMPARE(box.size(), 4);
         QVERIFY2(qAbs(box[2] - box[0] - paper.width()) < 1 && qAbs(box[3] - box[1] - paper.height()) < 1,
                  facts.mediaBox.constData());
-        // Full resolution and lossless.
-        QVERIFY(!facts.hasJpeg);
-        QVERIFY(std::any_of(facts.images.cbegin(), facts.images.cend(), [&](const test::PdfImage &i) {
-            return i.width == firstPrinted.width() && i.height == firstPrinted.height();
-        }));
-
-        // Kept in proportion, as large as the printable area allows, and centred in it.
-        QCOMPARE(facts.drawnImages.size(), 1);
-        const QRectF drawn = facts.drawnImages.first().normalized();
-        const QRectF area = printer.pageLayout().paintRectPoints();
-        QVERIFY2(qAbs(drawn.width() / drawn.height() - qreal(firstPrinted.width()) / firstPrinted.height()) < 0.002,
-                 qPrintable(QStringLiteral("%1 x %2").arg(drawn.width()).arg(drawn.height())));
-        QVERIFY(qAbs(drawn.width() - area.width()) < 0.5 || qAbs(drawn.height() - area.height()) < 0.5);
-        QVERIFY(drawn.width() <= area.width() + 0.5 && drawn.height() <= area.height() + 0.5);
-        const QPointF centre(area.center().x(), paper.height() - area.center().y()); // PDF y goes up
-        QVERIFY2(QLineF(drawn.center(), centre).length() < 0.5, qPrintable(QStringLiteral("%1,%2 vs %3,%4")
-                                                                               .arg(drawn.center().x())
-                                                                               .arg(drawn.center().y())
-                                                                               .arg(centre.x())
-                                                                               .arg(centre.y())));
+        QVERIFY(facts.drawsText);
+        QVERIFY(facts.images.isEmpty());
+        READ_PDF_TEXT(text, path, false);
+        const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), printed.size());
+        for (qsizetype i = 0; i < printed.size(); ++i)
+            QCOMPARE(pages[i].trimmed(), printed[i]);
     }
 
     void failuresAreReported()
     {
         QPrinter printer(QPrinter::HighResolution);
         toPdf(printer, m_env.path(QStringLiteral("no/such/folder/x.pdf")), QPageSize::A4);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::printing::printPages({page(20, 30, Qt::blue)}, printer));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 ui::printing::printPages(recordedPages({QSizeF(20, 30)}), printer));
         toPdf(printer, nextPdf(), QPageSize::A4);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::printing::printPages({}, printer));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ui::printing::printPages(paper::Recording(), printer));
     }
 
     // The buttons of the message after a save reach the print dialog and the desktop through
@@ -170,7 +166,7 @@ private slots:
             return acceptPrint;
         });
 
-        const QList<QImage> pages{page(2382, 3369, Qt::blue), page(2382, 3369, Qt::red)};
+        const PrintedPages pages = printedOf({QSizeF(794, 1123), QSizeF(794, 1123)});
         ui::MessageDialog *message =
             ui::showDesignMessage(&parent, ui::DesignRegistry::entry(2).traits, QStringLiteral("Saved"), pdf, true, {},
                                   ui::savedPdfActions(pdf, pages));
@@ -244,7 +240,7 @@ private slots:
         parent.resize(windowWidth, 700);
         parent.show();
         const QString pdf = m_env.path(QStringLiteral("out/Ahmad_1.pdf"));
-        const QList<QImage> pages{page(30, 40, Qt::blue)};
+        const PrintedPages pages = printedOf({QSizeF(30, 40)});
         for (int design : ui::DesignRegistry::designs()) {
             const ui::DesignTraits &traits = ui::DesignRegistry::entry(design).traits;
             ui::MessageDialog *message =

@@ -4,6 +4,8 @@
 #include "core/translations.h"
 #include "prescription/designs/design_registry.h"
 #include "prescription/draft/prescription_draft.h"
+#include "prescription/kit/field_binding.h"
+#include "prescription/paper/sheet_host.h"
 #include "prescription/pdf_facts.h"
 #include "prescription/prescription_test_support.h"
 #include "prescription/session/prescription_session.h"
@@ -20,6 +22,21 @@ using namespace kavoru;
 using test::medicine;
 using ui::DesignRegistry;
 using ui::PrescriptionDesignScreen;
+
+namespace {
+
+// The words of a text: its runs of letters, marks and digits, punctuation and spaces aside
+// (a reader may put a colon or a bracket at the other end of a right-to-left word).
+QSet<QString> wordsOf(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+"));
+    QSet<QString> words;
+    for (auto match = word.globalMatch(text); match.hasNext();)
+        words << match.next().captured();
+    return words;
+}
+
+} // namespace
 
 class TestPaperCorpus : public test::FormTest
 {
@@ -91,15 +108,47 @@ private slots:
                     .left(200);
             draft->addLine(line);
         }
+        // What the design prints, as given (the save empties the form): every field its paper
+        // has a box for (a design may keep a field it does not show, as Design Three its
+        // weight), every medicine's name and instruction.
+        QSet<Field> boxed;
+        {
+            const std::unique_ptr<ui::SheetHost> paper = screen->paperSheets();
+            for (const QWidget *w : paper->findChildren<QWidget *>())
+                if (const std::optional<Field> field = ui::sheet::markedField(w))
+                    boxed << *field;
+        }
+        QStringList given;
+        for (Field field : DesignRegistry::entry(design).traits.storage.heldFields)
+            if (boxed.contains(field))
+                given << draft->field(field);
+        for (const MedicineLine &line : draft->lines())
+            given << line.name << line.instruction;
         QSignalSpy succeeded(screen->session(), &ui::PrescriptionSession::saveSucceeded);
         QSignalSpy refused(screen->session(), &ui::PrescriptionSession::saveRefused);
         screen->session()->savePrescriptionDataAndExport();
         QTRY_VERIFY_WITH_TIMEOUT(succeeded.count() + refused.count() == 1, 30000);
         QVERIFY2(refused.isEmpty(), qPrintable(refused.value(0).value(0).toStringList().join(", ")));
-        const test::PdfFacts pdf = test::readPdfFacts(succeeded.first().first().toString());
+        const QString path = succeeded.first().first().toString();
+        const test::PdfFacts pdf = test::readPdfFacts(path);
         QVERIFY(pdf.valid);
         QVERIFY(pdf.pageCount > 1);
+        QVERIFY(pdf.drawsText);
         QCOMPARE(test::scalar(m_db, "SELECT COUNT(*) FROM prescription_items"), 30);
+
+        // Every word of every value the design prints is read back from the PDF by another
+        // reader (Pashto and Dari letters included, which copy as nothing unless each glyph is
+        // mapped to its letter), and every medicine with its instruction.
+        READ_PDF_TEXT(text, path, false);
+        const QSet<QString> read = wordsOf(text);
+        QStringList missing;
+        for (const QString &value : std::as_const(given))
+            for (const QString &word : wordsOf(value))
+                if (!read.contains(word))
+                    missing << word;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 words not read back, first: %2")
+                                                   .arg(missing.size())
+                                                   .arg(missing.mid(0, 12).join(QLatin1Char(' ')))));
     }
 
     // An instruction of 300 letters without a space (pasted from elsewhere) still prints

@@ -116,11 +116,11 @@ private slots:
 
         // What is captured is exactly the sheet laid out for printing, at the A4 width.
         QVERIFY(screen.sheet()->showsEveryCard());
-        const QImage captured = screen.capturePages().value(0);
+        const QImage captured = screen.capturePages().paper.picture(0, 3.0);
         QCOMPARE(captured.size(), image);
         std::unique_ptr<ui::SheetHost> printed = screen.paperSheets();
         QCOMPARE(printed->sheet(0)->size(), QSize(794, 1123));
-        QVERIFY(captured == printed->capture(3.0, Qt::white, image.height()).value(0));
+        QVERIFY(captured == test::pagePictures(*printed, 3.0, Qt::white).value(0).copy(QRect(QPoint(0, 0), image)));
         // The doctor's names print whole (a narrow window once cut them "DR. AHMAD KA…").
         for (const char *name : {"nameEn", "nameLocal"}) {
             auto *label = printed->sheet(0)->findChild<QLabel *>(name);
@@ -130,14 +130,14 @@ private slots:
         }
         printed.reset();
 
-        const test::PdfFacts facts = test::readPdfFacts(saveAndConfirm(screen));
+        const QString pdf = saveAndConfirm(screen);
+        const test::PdfFacts facts = test::readPdfFacts(pdf);
         QCOMPARE(facts.pageCount, 1);
         QCOMPARE(facts.mediaBox, QByteArray("0 0 595.2756 841.8898"));
-        QCOMPARE(facts.images.size(), 1); // no soft mask: what the sheet leaves unpainted is white
-        QCOMPARE(QSize(facts.images[0].width, facts.images[0].height), image);
-        const QRectF drawn = facts.drawnImages.value(0);
-        QVERIFY2(qAbs(drawn.width() - 595.2756) < 0.01 && qAbs(drawn.center().y() - 841.8898 / 2) < 0.01,
-                 qPrintable(QStringLiteral("%1 x %2 at %3").arg(drawn.width()).arg(drawn.height()).arg(drawn.top())));
+        QVERIFY(facts.drawsText);
+        READ_PDF_TEXT(text, pdf, false);
+        QVERIFY2(text.contains(QStringLiteral("Wali Khan")) && text.contains(QStringLiteral("Amoxicillin")),
+                 qPrintable(text));
     }
 
     // The doctor's names, the specialties, the footer's phone line and the Rx badge read at
@@ -364,8 +364,7 @@ private slots:
         const test::PdfFacts facts = test::readPdfFacts(saveAndConfirm(screen));
         QCOMPARE(facts.pageCount, pages);
         QCOMPARE(facts.mediaBoxes, QList<QByteArray>(pages, "0 0 595.2756 841.8898"));
-        for (const test::PdfImage &pageImage : facts.images)
-            QCOMPARE(QSize(pageImage.width, pageImage.height), image);
+        QVERIFY(facts.drawsText);
         QTRY_VERIFY(screen.draft()->lines().isEmpty());
     }
 };

@@ -550,6 +550,8 @@ private slots:
     // 300 x 2 bar.
     void captureDrawsNoAids()
     {
+        // The page's pixels are read from the PDF as a picture: the drawing the PDF of text holds.
+        prefs::setPdfAsPicture(true);
         Screen screen = open();
         QVERIFY(screen);
         screen->toolbox()->rectButton()->click(); // where nothing stands
@@ -573,7 +575,7 @@ private slots:
             spot(sheet->rxArea()->addControl(), QPoint(12, 12)),                 // add control
             spot(deleteLine, QPoint(9, 9)),                                      // a line's delete button
         };
-        const QImage onScreen = host->capture(1.0).first();
+        const QImage onScreen = test::pagePictures(*host, 1.0).first();
         for (const QPoint &p : aids)
             QVERIFY2(onScreen.pixel(p) != qRgb(255, 255, 255),
                      qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
@@ -626,6 +628,18 @@ private slots:
 
         const QRect complaintRow(40, 250, 200, 24);
         const QRect rxMark(300, 250, 60, 40);
+        // As text: the captions and "Rx" are there without the picture only.
+        for (bool withBackground : {true, false}) {
+            const QString pdf = exportAs(*screen, withBackground);
+            QVERIFY(!pdf.isEmpty());
+            READ_PDF_TEXT(text, pdf, false);
+            QVERIFY2(text.contains(QStringLiteral("Wali")), qPrintable(text));
+            QCOMPARE(text.split(QRegularExpression(QStringLiteral("\\s+"))).contains(QStringLiteral("Rx")),
+                     !withBackground);
+            screen->draft()->setField(Field::PatientName, "Wali");
+        }
+        // As a picture: the background at its place, or white.
+        prefs::setPdfAsPicture(true);
         for (bool withBackground : {true, false}) {
             const QString pdf = exportAs(*screen, withBackground);
             QVERIFY(!pdf.isEmpty());

@@ -70,13 +70,18 @@ private slots:
         QVERIFY(first->height() >= 2 * oneTextLine - 4);
         QCOMPARE(lines[1]->height(), lines[0]->height());
 
-        // The timing stands under the dose; the usage instruction is kept with the line but
-        // not printed.
-        QCOMPARE(screen.draft()->lines().first().instruction, QStringLiteral("له اوبو سره"));
+        // The timing stands under the dose; the usage instruction the doctor wrote is printed
+        // under the names.
         QWidget *printed = lines[0];
         QVERIFY(printed->findChild<QLabel *>("lineTiming")->text().contains(QStringLiteral("پیش از غذا")));
-        for (QLabel *label : printed->findChildren<QLabel *>())
-            QVERIFY2(!label->text().contains(QStringLiteral("له اوبو سره")), qPrintable(label->objectName()));
+        auto *usage = printed->findChild<QLabel *>("lineUsage");
+        QVERIFY(usage && usage->text().contains(QStringLiteral("له اوبو سره")));
+        QVERIFY(usage->mapTo(printed, QPoint(0, 0)).y() >= first->mapTo(printed, QPoint(0, first->height())).y());
+        // A line without one keeps the two text lines of its names only.
+        MedicineLine plain = withMg;
+        plain.instruction.clear();
+        screen.draft()->addLine(plain);
+        QVERIFY(!screen.sheet()->rxArea()->lines().at(2)->findChild<QLabel *>("lineUsage"));
     }
 };
 

@@ -239,12 +239,13 @@ private slots:
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(outputFolder()).absoluteFilePath());
         QVERIFY2(QFileInfo(path).fileName().startsWith("احمد_ولي_ __"), qPrintable(path));
 
+        // A page of text in embedded fonts, exactly A4.
         const test::PdfFacts facts = test::readPdfFacts(path);
         QCOMPARE(facts.pageCount, 1);
         QCOMPARE(facts.mediaBox, QByteArray("0 0 595.2756 841.8898"));
-        QVERIFY(std::any_of(facts.images.cbegin(), facts.images.cend(), [](const test::PdfImage &i) {
-            return i.width == 2382 && i.height == 3519 && i.filter == "FlateDecode";
-        }));
+        QVERIFY(facts.drawsText);
+        QVERIFY2(facts.fonts.contains("DejaVuSans") && facts.fonts.contains("Vazirmatn-Regular"),
+                 facts.fonts.join(' ').constData());
 
         // The message offers the exported sheet for printing.
         const QString printed = m_env.path(QStringLiteral("printed.pdf"));
@@ -257,10 +258,12 @@ private slots:
         print->click();
         QTRY_VERIFY(print->isEnabled());
         ui::printing::setDialogAnswer({});
+        // The same page as text on the printer.
         const test::PdfFacts printedFacts = test::readPdfFacts(printed);
         QCOMPARE(printedFacts.pageCount, 1);
-        QVERIFY(std::any_of(printedFacts.images.cbegin(), printedFacts.images.cend(),
-                            [](const test::PdfImage &i) { return i.width == 2382 && i.height == 3519; }));
+        QVERIFY(printedFacts.drawsText);
+        QCOMPARE(QSet<QByteArray>(printedFacts.fonts.cbegin(), printedFacts.fonts.cend()),
+                 QSet<QByteArray>(facts.fonts.cbegin(), facts.fonts.cend()));
 
         QCOMPARE(scalar(m_db, "SELECT COUNT(*) FROM prescriptions"), 1);
         QCOMPARE(storedText(m_db, "SELECT patient_name FROM prescriptions"), QStringLiteral("احمد/ولي: ?"));
@@ -468,7 +471,7 @@ private slots:
         auto *field = screen.findChild<ui::sheet::SheetField *>(box);
         QVERIFY(field);
         auto grabBox = [&] {
-            const QImage page = screen.sheetHost()->capture(1.0).first();
+            const QImage page = test::pagePictures(*screen.sheetHost(), 1.0).first();
             const QPoint at = field->mapTo(screen.sheetHost()->capturedRegion(0), QPoint(0, 0));
             return page.copy(QRect(at, field->size()));
         };
@@ -520,36 +523,12 @@ private slots:
     {
         Screen screen(two(), m_db);
         QVERIFY(test::waitLoaded(screen));
-        const QImage image = screen.sheetHost()->capture(3.0).first();
+        const QImage image = test::pagePictures(*screen.sheetHost(), 3.0).first();
         QCOMPARE(image.size(), QSize(2382, 3519));
         QCOMPARE(image.pixelColor(1200, 40 + 3 * 300), QColor(Qt::white)); // the sheet
         QCOMPARE(image.pixelColor(5, 100), QColor(0x0C, 0x5C, 0x3D));      // the letterhead
         QCOMPARE(qAlpha(image.pixel(1200, 3519 - 3)), 0);                  // bottom strip's end
         QVERIFY(qAlpha(image.pixel(1200, 3 * 1133 + 20)) > 0);             // the shadow under the sheet
-    }
-
-    // The next capture draws into the last one's memory only when nothing holds that picture:
-    // a PDF still being written from it keeps what it was given.
-    void heldCaptureIsNotDrawnOver()
-    {
-        Screen screen(two(), m_db);
-        QVERIFY(test::waitLoaded(screen));
-        const QImage held = screen.sheetHost()->capture(1.0).first();
-        const QImage before = held.copy();
-        screen.draft()->setField(Field::PatientName, QStringLiteral("Zarghona Ahmadzai"));
-        QApplication::processEvents();
-        QImage next = screen.sheetHost()->capture(1.0).first();
-        QVERIFY(next != before); // the name is drawn on the new one
-        QVERIFY(held == before); // and not over the one still held
-        QVERIFY(next.constBits() != held.constBits());
-
-        // Let go, the picture's memory serves the next capture, drawn whole again.
-        const QImage expected = next.copy();
-        const uchar *memory = next.constBits();
-        next = QImage();
-        const QImage again = screen.sheetHost()->capture(1.0).first();
-        QCOMPARE(again.constBits(), memory);
-        QVERIFY(again == expected);
     }
 };
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QPainter>
 #include <QtTest>
 
 #include <memory>
@@ -33,9 +34,12 @@ namespace {
 // One white A4 page at screen size: what a capture of the sheets hands the save.
 ui::CapturedSheets onePage(const QStringList &unprinted = {})
 {
-    QImage page(794, 1123, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    return {{page}, unprinted};
+    paper::Recorder recorder;
+    {
+        QPainter painter(recorder.beginPage(QSizeF(794, 1123), Qt::white));
+        painter.drawText(QPointF(40, 40), QStringLiteral("Rx"));
+    }
+    return {printedPages(recorder.finish(), QStringLiteral("Rx")), unprinted};
 }
 
 qint64 count(const QString &dbPath, const char *sql)

@@ -166,35 +166,21 @@ class TestRecordsScreens : public QObject
         return succeeded.first().first().toString();
     }
 
-    // The PDF of a reprint is the paper of the save: the same file, or pages alike but for
-    // the shades of letters' edges.
+    // The PDF of a reprint is the paper of the save: the same bytes.
     static void samePaper(const QString &saved, const QString &reprinted)
     {
-        QCOMPARE(test::readPdfFacts(reprinted).pageCount, test::readPdfFacts(saved).pageCount);
         QFile a(saved), b(reprinted);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        if (a.readAll() != b.readAll()) {
-            // Known fault: with fontconfig's fonts (Linux) a few letters of the reprint can
-            // differ from the save's in their anti-aliased edges (the cause is not found; under
-            // Windows both are alike). Beyond those edges the pages must be the same.
-            const QList<QImage> savedPages = test::pagePictures(saved);
-            const QList<QImage> reprintedPages = test::pagePictures(reprinted);
-            QCOMPARE(reprintedPages.size(), savedPages.size());
-            for (qsizetype p = 0; p < savedPages.size(); ++p) {
-                const QImage &x = savedPages.at(p), &y = reprintedPages.at(p);
-                QCOMPARE(y.size(), x.size());
-                qsizetype differing = 0;
-                for (int row = 0; row < x.height(); ++row) {
-                    const uchar *l = x.constScanLine(row), *r = y.constScanLine(row);
-                    for (int i = 0; i < x.width() * 3; ++i)
-                        if (qAbs(int(l[i]) - int(r[i])) > 96)
-                            ++differing;
-                }
-                // Shades of a letter's edge, never a letter, word or line in another place.
-                QVERIFY2(differing <= 100,
-                         qPrintable(QStringLiteral("page %1: %2 values differ").arg(p + 1).arg(differing)));
-            }
-        }
+        const QByteArray x = a.readAll(), y = b.readAll();
+        qsizetype first = 0;
+        while (first < qMin(x.size(), y.size()) && x[first] == y[first])
+            ++first;
+        QVERIFY2(x == y,
+                 qPrintable(QStringLiteral("%1 and %2 bytes, the first difference at %3: \"%4\" / \"%5\"")
+                                .arg(x.size())
+                                .arg(y.size())
+                                .arg(first)
+                                .arg(QString::fromLatin1(x.mid(first, 40)), QString::fromLatin1(y.mid(first, 40)))));
     }
 
     // Presses "Print again" on the card and one of the question's answers; the message after.

@@ -167,6 +167,7 @@ private slots:
             expected << QStringLiteral("Design %1").arg(design);
         QCOMPARE(cards, expected);
         QVERIFY(child<ui::ToggleSwitch>("shamsiSwitch")->isChecked());
+        QVERIFY(!child<ui::ToggleSwitch>("pdfAsPictureSwitch")->isChecked());
         QVERIFY(!child<ui::ToggleSwitch>("networkSharingSwitch")->isChecked());
         QVERIFY(!child<QPushButton>("removeLogoButton")->isVisibleTo(s));
         QVERIFY(!child<QPushButton>("removeBackgroundButton")->isVisibleTo(s));
@@ -236,6 +237,15 @@ private slots:
         child<ui::ToggleSwitch>("shamsiSwitch")->click();
         QVERIFY(prefs::isShamsi());
         QVERIFY(prefs::contains(QString::fromLatin1(prefs::kIsShamsi)));
+
+        // The PDF as a picture, named for a screen reader.
+        auto *picture = child<ui::ToggleSwitch>("pdfAsPictureSwitch");
+        QCOMPARE(picture->accessibleName(), i18n::tr("pdf_as_picture_label"));
+        picture->click();
+        QVERIFY(s->isPdfAsPicture());
+        QVERIFY(prefs::pdfAsPicture());
+        picture->click();
+        QVERIFY(!prefs::pdfAsPicture());
 
         // Design: a card or its radio button.
         s->selectTab(SettingsScreen::DesignTab);

@@ -9,6 +9,8 @@
 #include "data/pg_connection.h"
 #include "data/server_credentials.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -290,6 +292,21 @@ PrescriptionFields patientFields(const QString &name)
     PrescriptionFields fields;
     fields.patientName = name;
     return fields;
+}
+
+std::optional<QString> pdfText(const QString &path, bool layout)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (program.isEmpty())
+        return std::nullopt;
+    QProcess reader;
+    QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (layout)
+        arguments << QStringLiteral("-layout");
+    reader.start(program, arguments << path << QStringLiteral("-"));
+    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(reader.readAllStandardOutput());
 }
 
 } // namespace kavoru::test

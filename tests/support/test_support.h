@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace kavoru::test {
 
 // Everything a test touches lives in its own temporary folder: the preferences file, the
@@ -81,4 +83,23 @@ const DesignRules &designRules(int design);
 // The fields of a prescription with only the patient's name.
 PrescriptionFields patientFields(const QString &name);
 
+// The text Poppler's pdftotext reads from the PDF at `path` (a reader other than the program),
+// in reading order (-layout when `layout`), pages separated by form feeds; nothing when
+// pdftotext is not installed or fails.
+std::optional<QString> pdfText(const QString &path, bool layout = false);
+
 } // namespace kavoru::test
+
+// Declares `text`, the text pdftotext reads from the PDF at `path`. Where that reader is not
+// installed the test fails; only a Windows build (tests under Wine, which cannot start it)
+// skips the rest of the test function.
+#ifdef Q_OS_WIN
+#define KV_NO_PDF_READER() QSKIP("pdftotext does not run here")
+#else
+#define KV_NO_PDF_READER() QFAIL("pdftotext (poppler-utils) is needed to read the PDF back")
+#endif
+#define READ_PDF_TEXT(text, path, layout)                                                                              \
+    const std::optional<QString> text##Read = kavoru::test::pdfText(path, layout);                                     \
+    if (!text##Read)                                                                                                   \
+        KV_NO_PDF_READER();                                                                                            \
+    const QString &text = *text##Read

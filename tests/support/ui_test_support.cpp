@@ -1,7 +1,9 @@
 #include "support/ui_test_support.h"
 
 #include "app/my_app.h"
+#include "core/paper_recording.h"
 #include "core/translations.h"
+#include "prescription/paper/sheet_host.h"
 #include "widgets/theme.h"
 
 #include <cstdlib>
@@ -100,6 +102,15 @@ QStringList labelsNotShowing(QWidget *root, const QString &written)
             drawn << label->objectName() + QStringLiteral(": ") + label->text();
     }
     return drawn;
+}
+
+QList<QImage> pagePictures(const ui::SheetHost &host, qreal devicePixelRatio, const QColor &background)
+{
+    const paper::Recording pages = host.record(devicePixelRatio, background);
+    QList<QImage> pictures;
+    for (int page = 0; page < pages.pageCount(); ++page)
+        pictures << pages.picture(page, devicePixelRatio);
+    return pictures;
 }
 
 } // namespace kavoru::test

@@ -7,6 +7,10 @@
 #include <QLabel>
 #include <QWidget>
 
+namespace kavoru::ui {
+class SheetHost;
+}
+
 namespace kavoru::test {
 
 // The visible top-level widget (a dialog opened with open()) of the given type and object
@@ -26,9 +30,11 @@ void initUiTests(const QString &language = QStringLiteral("en"));
 // Renders a widget to a PNG (for looking at it while working on a screen).
 bool saveScreenshot(QWidget *widget, const QString &path);
 
-} // namespace kavoru::test
+// The pages of `host` as pictures of `devicePixelRatio` device pixels per logical pixel: the
+// drawing the PDF holds (SheetHost::record), over `background`.
+QList<QImage> pagePictures(const ui::SheetHost &host, qreal devicePixelRatio = 3.0,
+                           const QColor &background = Qt::transparent);
 
-namespace kavoru::test {
 // Controls under `root` (buttons, text boxes, boxes, check boxes) that a screen reader
 // would announce without a name; each as "class objectName".
 QStringList controlsWithoutAccessibleName(QWidget *root);

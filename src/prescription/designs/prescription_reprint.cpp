@@ -106,9 +106,8 @@ void PrescriptionReprint::capture()
         finish({false, {}, Failure{FailureCause::NotFound, QStringLiteral("the prescription no longer exists")}, {}});
         return;
     }
-    const QList<QImage> pages = m_page->capturePrintedPages();
-    if (pages.isEmpty()
-        || std::any_of(pages.cbegin(), pages.cend(), [](const QImage &page) { return page.isNull(); })) {
+    const PrintedPages pages = m_page->capturePrintedPages();
+    if (pages.isEmpty()) {
         finish({false, {}, Failure{FailureCause::Unexpected, QStringLiteral("the sheet could not be captured")}, {}});
         return;
     }
@@ -123,17 +122,17 @@ void PrescriptionReprint::capture()
     }
     const QString name =
         QFileInfo(prescriptionFileName(patientName, seams::now().toMSecsSinceEpoch())).completeBaseName();
-    printing::printWithDialog(m_parent, pages, name,
+    printing::printWithDialog(m_parent, pages.paper, name,
                               [this, pages](bool printed, const std::optional<Failure> &failure) {
                                   finish({printed, {}, failure, pages});
                               });
 }
 
-void PrescriptionReprint::writePdf(const QList<QImage> &pages, const QString &patientName)
+void PrescriptionReprint::writePdf(const PrintedPages &pages, const QString &patientName)
 {
     // Written as a save writes its PDF: a new file in the prescriptions folder.
     runInBackground(
-        this, [pages, patientName] { return writePrescriptionPdf(pages, patientName); },
+        this, [pdf = pages.pdf, patientName] { return writePrescriptionPdf(pdf, patientName); },
         [this, pages](const QString &path) {
             finish({false, path, std::nullopt, pages});
         },

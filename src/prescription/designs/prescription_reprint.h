@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/failure.h"
+#include "core/printed_pages.h"
 
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -38,7 +38,7 @@ public:
         bool printed = false;
         QString pdfPath;
         std::optional<Failure> failure;
-        QList<QImage> pages;
+        PrintedPages pages;
     };
     using Done = std::function<void(const Outcome &outcome)>;
 
@@ -67,7 +67,7 @@ private:
 
     void waitUntilReady();
     void capture();
-    void writePdf(const QList<QImage> &pages, const QString &patientName);
+    void writePdf(const PrintedPages &pages, const QString &patientName);
     void finish(Outcome outcome);
 
     QPointer<QWidget> m_parent;

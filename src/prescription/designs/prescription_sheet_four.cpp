@@ -27,8 +27,11 @@ constexpr int kLeftColumnWidth = 230;
 constexpr int kFrameMargin = 20;
 constexpr int kBarSpace = 10;
 
-const QColor kTeal(0x00, 0x83, 0x9C);
-const QColor kRed(0xE5, 0x4A, 0x4F);
+// The teal and the red of the letterhead: white text on the teal and red text on white read at
+// 4.5 : 1 at least, and so does the black English name on either (each a shade deeper than the
+// original #00839C and #E54A4F, which read 4.44 and 3.87 : 1).
+const QColor kTeal(0x00, 0x81, 0x9A);
+const QColor kRed(0xD3, 0x3E, 0x44);
 const QColor kSlate(0x1E, 0x29, 0x3B);
 const QColor kText(0, 0, 0, 222);   // black at 87 %
 const QColor kDivider(0, 0, 0, 31); // black at 12 %

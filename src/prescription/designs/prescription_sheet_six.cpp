@@ -212,7 +212,14 @@ QWidget *PrescriptionSheetSix::buildLine(int index, const MedicineLine &line)
                    .arg(kGrey.name(), escaped(line.name2));
     run += QStringLiteral("<br/>&#x200E;<span style='color:%1; font-size:12px;'>&nbsp;&nbsp;&nbsp;&nbsp;%2</span>")
                .arg(kSoftBlack.name(), escaped(line.mg));
-    auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), item);
+    // The names, and under them the usage instruction the doctor wrote (when there is one): what
+    // is written for the patient is printed.
+    QWidget *nameCell = sheet::shareCell(kNameShare, item);
+    nameCell->setObjectName(QStringLiteral("lineNameCell"));
+    auto *nameColumn = new QVBoxLayout(nameCell);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->setSpacing(4);
+    auto *names = new QLabel(QStringLiteral("<p dir='ltr' style='margin:0'>%1</p>").arg(run), nameCell);
     names->setObjectName(QStringLiteral("lineNames"));
     names->setTextFormat(Qt::RichText);
     names->setWordWrap(true);
@@ -220,10 +227,20 @@ QWidget *PrescriptionSheetSix::buildLine(int index, const MedicineLine &line)
     names->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
     names->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kSoftBlack.name()));
     QSizePolicy namePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    namePolicy.setHorizontalStretch(kNameShare);
     namePolicy.setHeightForWidth(true);
     names->setSizePolicy(namePolicy);
-    row->addWidget(names, kNameShare);
+    nameColumn->addWidget(names);
+    if (!line.instruction.trimmed().isEmpty()) {
+        QLabel *usage = sheet::label(i18n::isolateRightToLeft(line.instruction), localFont(12), kSoftBlack, nameCell);
+        usage->setObjectName(QStringLiteral("lineUsage"));
+        usage->setWordWrap(true);
+        usage->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop);
+        usage->setContentsMargins(16, 0, 0, 0);
+        usage->setSizePolicy(namePolicy);
+        nameColumn->addWidget(usage);
+    }
+    nameColumn->addStretch(1);
+    row->addWidget(nameCell, kNameShare);
 
     QLabel *qty = centredCell(line.qty, latinFont(14, QFont::Bold), Qt::black, kQtyShare, item);
     qty->setObjectName(QStringLiteral("lineQty"));

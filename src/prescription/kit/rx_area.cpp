@@ -278,9 +278,24 @@ void RxArea::clearLines()
     }
 }
 
+QList<QWidget *> RxArea::takeLines()
+{
+    QList<QWidget *> taken;
+    while (QLayoutItem *item = m_lines->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            taken << w;
+        }
+        delete item;
+    }
+    return taken;
+}
+
 void RxArea::appendLine(QWidget *line)
 {
-    line->setParent(m_linesBox);
+    // A line put back on the sheet it was taken from keeps its parent (and its style).
+    if (line->parentWidget() != m_linesBox)
+        line->setParent(m_linesBox);
     m_lines->addWidget(line);
     line->show();
 }

@@ -117,6 +117,9 @@ public:
     void setForPaper(bool forPaper);
     bool isForPaper() const { return m_forPaper; }
     void clearLines();
+    // Takes the lines (and whatever else the lines' list holds) out of the area, hidden, to be
+    // put on a sheet again or deleted by the caller.
+    QList<QWidget *> takeLines();
     void appendLine(QWidget *line);
     QList<QWidget *> lines() const;
 

@@ -1,12 +1,13 @@
 #include "prescription/paper/page_printer.h"
 
-#include "core/async.h"
+#include "core/text_pdf.h"
 
 #include <QMutex>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
@@ -23,31 +24,33 @@ DialogAnswer dialogAnswer()
     return testAnswer;
 }
 
-// The pages the printer's range asks for: all of them, or "from" to "to" counted from one.
-QList<QImage> pagesInRange(const QList<QImage> &pages, const QPrinter &printer)
+// The pages the printer's range asks for (counted from 0): all of them, or "from" to "to"
+// counted from one.
+QList<int> pagesInRange(int count, const QPrinter &printer)
 {
-    if (printer.printRange() != QPrinter::PageRange || printer.fromPage() < 1)
-        return pages;
-    const qsizetype first = qMin<qsizetype>(printer.fromPage(), pages.size()) - 1;
-    const qsizetype last = qBound<qsizetype>(first + 1, printer.toPage(), pages.size());
-    return pages.mid(first, last - first);
+    int first = 0;
+    int last = count - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() >= 1) {
+        first = qMin(printer.fromPage(), count) - 1;
+        last = qBound(first, printer.toPage() - 1, count - 1);
+    }
+    QList<int> pages;
+    for (int page = first; page <= last; ++page)
+        pages << page;
+    return pages;
 }
 
 } // namespace
 
-void printPages(const QList<QImage> &pages, QPrinter &printer)
+void printPages(const paper::Recording &pages, QPrinter &printer)
 {
-    const QList<QImage> chosen = pagesInRange(pages, printer);
+    const QList<int> chosen = pagesInRange(pages.pageCount(), printer);
     if (chosen.isEmpty())
         throw std::runtime_error("there is no page to print");
-    for (const QImage &page : chosen)
-        if (page.isNull())
-            throw std::runtime_error("a page of the prescription is empty");
     QPainter painter;
     if (!painter.begin(&printer))
         throw std::runtime_error("the printer could not be started");
-    // Without the lossless hint the PDF printer stores page images as JPEG.
-    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::LosslessImageRendering);
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing | QPainter::TextAntialiasing);
     // Without full-page mode the painter's origin is the top-left corner of the printable area.
     const QSizeF area = printer.fullPage() ? printer.paperRect(QPrinter::DevicePixel).size()
                                            : printer.pageRect(QPrinter::DevicePixel).size();
@@ -56,16 +59,13 @@ void printPages(const QList<QImage> &pages, QPrinter &printer)
             painter.end();
             throw std::runtime_error("the printer took no further page");
         }
-        const QImage &page = chosen[i];
-        const QSizeF size = QSizeF(page.size()).scaled(area, Qt::KeepAspectRatio);
-        const QRectF target(QPointF((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
-        painter.drawImage(target, page);
+        pdf::drawFitted(pages, chosen[i], painter, QRectF(QPointF(0, 0), area));
     }
     if (!painter.end())
         throw std::runtime_error("the printer did not finish the document");
 }
 
-void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString &documentName, Done done)
+void printWithDialog(QWidget *parent, const paper::Recording &pages, const QString &documentName, Done done)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setPageSize(QPageSize(QPageSize::A4));
@@ -77,20 +77,18 @@ void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString 
         if (owner && done)
             done(false, std::nullopt);
     };
+    // After the dialog has gone: the pages are drawn on the printer here, on the thread that
+    // recorded them; the printer's system takes the job from there.
     auto print = [owner, printer, pages, done] {
         if (!owner)
             return;
-        runInBackground(
-            owner, [printer, pages] { printPages(pages, *printer); },
-            [done] {
-                if (done)
-                    done(true, std::nullopt);
-            },
-            [done](const Failure &failure) {
-                logFailure(QStringLiteral("Error printing: "), failure);
-                if (done)
-                    done(false, failure);
-            });
+        QTimer::singleShot(0, owner, [owner, printer, pages, done] {
+            const std::optional<Failure> failure = failureOf([&] { printPages(pages, *printer); });
+            if (failure)
+                logFailure(QStringLiteral("Error printing: "), *failure);
+            if (owner && done)
+                done(!failure, failure);
+        });
     };
     if (const DialogAnswer answer = dialogAnswer()) {
         if (answer(*printer))
@@ -102,8 +100,8 @@ void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString 
     auto *dialog = new QPrintDialog(printer.get(), parent);
     dialog->setObjectName(QStringLiteral("printDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setMinMax(1, int(pages.size()));
-    dialog->setOption(QAbstractPrintDialog::PrintPageRange, pages.size() > 1);
+    dialog->setMinMax(1, pages.pageCount());
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, pages.pageCount() > 1);
     // The lambda's copy of the printer keeps it alive as long as the dialog.
     QObject::connect(dialog, &QDialog::accepted, dialog, print);
     QObject::connect(dialog, &QDialog::rejected, dialog, cancel);

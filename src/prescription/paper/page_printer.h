@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/failure.h"
+#include "core/paper_recording.h"
 
-#include <QImage>
-#include <QList>
 #include <QString>
 
 #include <functional>
@@ -14,18 +13,18 @@ class QWidget;
 
 namespace kavoru::ui::printing {
 
-// Prints each page image on a sheet of its own, scaled to fit the printer's printable area
-// without distortion and centred. Images go to the printer at their full resolution, and the
-// PDF printer embeds them losslessly. Throws std::runtime_error when the printer cannot be
-// started or takes no further page. Safe on a worker thread: it paints on the printer only.
-void printPages(const QList<QImage> &pages, QPrinter &printer);
+// Prints each recorded page on a sheet of its own, scaled to fit the printer's printable area
+// (its paper with full-page printing) without distortion and centred: the same drawing the PDF
+// holds, as vector pages. Throws std::runtime_error when the printer cannot be started or takes
+// no further page. On the thread that made the recording (the UI thread).
+void printPages(const paper::Recording &pages, QPrinter &printer);
 
 // Opens the system's print dialog over `parent` without blocking. When the user accepts it,
-// the pages are printed on the I/O pool. `done` then runs on the UI thread, only while `parent`
-// exists: with `printed` set, or with the failure, or with neither when the dialog was
-// cancelled. `documentName` names the job in the printer's queue.
+// the pages are printed. `done` then runs on the UI thread, only while `parent` exists: with
+// `printed` set, or with the failure, or with neither when the dialog was cancelled.
+// `documentName` names the job in the printer's queue.
 using Done = std::function<void(bool printed, const std::optional<Failure> &failure)>;
-void printWithDialog(QWidget *parent, const QList<QImage> &pages, const QString &documentName, Done done);
+void printWithDialog(QWidget *parent, const paper::Recording &pages, const QString &documentName, Done done);
 
 // The test seam: while an answer is set no dialog is shown; the answer gets the printer the
 // dialog would have set up and returns whether it was accepted.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/prescription_fields.h"
+#include "core/printed_pages.h"
 
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@ class SheetHost;
 // line lies on no sheet or is cut. A save stores and writes nothing while `unprinted` is
 // not empty.
 struct CapturedSheets {
-    QList<QImage> pages;
+    PrintedPages pages;
     QStringList unprinted;
 };
 

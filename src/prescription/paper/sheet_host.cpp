@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kavoru::ui {
 namespace {
@@ -28,27 +29,6 @@ constexpr int kShadowPad = 30; // room for the blur around the sheet
 // edge leaves for it.
 constexpr int kPageMarkHeight = 18;
 constexpr int kPageMarkBand = 22;
-// A capture's pictures (about 32 MB a sheet at 3x) are kept this long for the next export.
-constexpr int kKeepCaptureBuffersMs = 60 * 1000;
-
-// The last capture's pictures, drawn over again by the next capture of any host (each save
-// lays its paper out anew) while nobody holds them; let go a while after the last capture.
-// Used on the UI thread only.
-struct CaptureBuffers {
-    QList<QImage> images;
-    QPointer<QTimer> release;
-};
-CaptureBuffers &captureBuffers()
-{
-    static CaptureBuffers buffers;
-    if (!buffers.release) {
-        buffers.release = new QTimer(QCoreApplication::instance());
-        buffers.release->setSingleShot(true);
-        buffers.release->setInterval(kKeepCaptureBuffersMs);
-        QObject::connect(buffers.release, &QTimer::timeout, [] { captureBuffers().images.clear(); });
-    }
-    return buffers;
-}
 constexpr int kShadowOffset = 5; // downwards
 
 // The sheet's shadow: black at 10 %; the blur helper's radius is about twice the Gaussian's
@@ -200,18 +180,23 @@ protected:
     }
 };
 
-SheetHost::SheetHost(PrescriptionDraft *draft, SheetFactory factory, int stripAbove, int stripBelow, QWidget *parent)
+SheetHost::SheetHost(PrescriptionDraft *draft, SheetFactory factory, int stripAbove, int stripBelow, QWidget *parent,
+                     Use use)
     : QWidget(parent)
     , m_draft(draft)
     , m_factory(std::move(factory))
     , m_stripAbove(stripAbove)
     , m_stripBelow(stripBelow)
+    , m_shadowVisible(use == Use::Screen)
+    , m_forPaper(use == Use::Paper)
 {
     setObjectName(QStringLiteral("sheetHost"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     addRegion();
     place();
-    layoutLines();
+    // Lines shared out before the sheets are laid out would each take a sheet of their own.
+    if (use == Use::Screen)
+        layoutLines();
     connect(draft, &PrescriptionDraft::linesChanged, this, &SheetHost::layoutLines);
     connect(draft, &PrescriptionDraft::headerChanged, this, &SheetHost::layoutLines);
 }
@@ -309,16 +294,22 @@ void SheetHost::setPageMarkBands(bool shown)
 
 void SheetHost::layoutLines()
 {
+    shareLinesOut(false);
+}
+
+void SheetHost::shareLinesOut(bool reuseLines)
+{
     const int countBefore = sheetCount();
+    const int expected = std::exchange(m_expectedSheets, 0);
     // A page mark never covers the footer: with several sheets, a footer at the bottom edge
     // moves up by the mark's band, which leaves less room for the lines. Taking the band away
     // or giving it changes the count at most once: with the band the lines need at least as
     // many sheets, without it at most as many.
-    setPageMarkBands(countBefore > 1);
-    distributeLines();
+    setPageMarkBands(qMax(countBefore, expected) > 1);
+    distributeLines(reuseLines);
     if (m_pageMarkBands != (sheetCount() > 1)) {
         setPageMarkBands(sheetCount() > 1);
-        distributeLines();
+        distributeLines(true);
     }
     placePageMarks();
     // The lines are made anew: their aids go too.
@@ -331,9 +322,29 @@ void SheetHost::layoutLines()
     }
 }
 
-void SheetHost::distributeLines()
+void SheetHost::distributeLines(bool reuseLines)
 {
     const QList<MedicineLine> &lines = m_draft->lines();
+    // The lines built for the sheets, by line: put on a sheet again where they still show their
+    // line at its width; a line that did not fit on one sheet waits here for the next.
+    QHash<int, std::pair<QWidget *, BuiltLine>> built;
+    for (Region *region : std::as_const(m_regions)) {
+        sheet::RxArea *rx = region->sheet->rxArea();
+        if (!rx)
+            continue;
+        if (!reuseLines) {
+            rx->clearLines();
+            continue;
+        }
+        for (QWidget *w : rx->takeLines()) {
+            const auto known = m_builtLines.constFind(w);
+            if (known != m_builtLines.cend())
+                built.insert(known->index, {w, *known});
+            else
+                w->deleteLater(); // text continued from a box: made anew
+        }
+    }
+    m_builtLines.clear();
     int next = 0;
     int overflowIndex = 0;
     int overflowOffset = -1; // -1: its heading is still to come
@@ -345,7 +356,6 @@ void SheetHost::distributeLines()
         sheet::RxArea *rx = current->rxArea();
         if (!rx)
             break;
-        rx->clearLines();
         rx->addControl()->hide();
         if (QLayout *layout = current->layout())
             layout->activate();
@@ -362,14 +372,23 @@ void SheetHost::distributeLines()
         };
         bool full = false;
         while (next < lines.size()) {
-            QWidget *line = current->buildLine(next, lines[next]);
-            const int height = sheet::naturalHeight(line, width);
-            if (!fits(height)) {
-                delete line;
+            BuiltLine measured{next, 0, width};
+            QWidget *line = nullptr;
+            if (const auto ready = built.constFind(next); ready != built.cend() && ready->second.width == width) {
+                line = ready->first;
+                measured = ready->second;
+                built.remove(next);
+            } else {
+                line = current->buildLine(next, lines[next]);
+                measured.height = sheet::naturalHeight(line, width);
+            }
+            if (!fits(measured.height)) {
+                built.insert(next, {line, measured});
                 full = true;
                 break;
             }
-            put(line, height);
+            put(line, measured.height);
+            m_builtLines.insert(line, measured);
             ++next;
         }
         // Then what the first sheet's boxes could not hold, line by line.
@@ -424,6 +443,10 @@ void SheetHost::distributeLines()
         if (next >= lines.size() && overflowIndex >= m_overflow.size())
             break;
     }
+    for (const auto &[line, measured] : std::as_const(built)) {
+        line->hide();
+        line->deleteLater();
+    }
     while (m_regions.size() > page + 1)
         removeLastRegion();
     if (sheet::RxArea *rx = m_regions.last()->sheet->rxArea(); rx && !m_forPaper)
@@ -476,7 +499,7 @@ void SheetHost::beginPaper()
     // the first already printed whole.
     coverForPaper(m_regions.first()->sheet, true);
     if (!m_overflow.isEmpty())
-        layoutLines();
+        shareLinesOut(true);
     for (int i = 1; i < m_regions.size(); ++i)
         coverForPaper(m_regions[i]->sheet, false);
 }
@@ -573,7 +596,7 @@ void SheetHost::endPaper()
     m_scrolled.clear();
     if (!m_overflow.isEmpty()) {
         m_overflow.clear();
-        layoutLines();
+        shareLinesOut(true);
     }
 }
 
@@ -631,37 +654,24 @@ void SheetHost::paintEvent(QPaintEvent *)
         paintShadow(painter, region->sheet->geometry().translated(region->pos()));
 }
 
-QList<QImage> SheetHost::capture(qreal devicePixelRatio, const QColor &background, int pixelHeight) const
+paper::Recording SheetHost::record(qreal devicePixelRatio, const QColor &background, qreal pageHeight) const
 {
     sheet::CaptureScope printing;
     PaperView paper(this);
     // Drawn as laid out: the layouts the paper view asked for are done first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QList<QImage> pages;
-    QList<QImage> &buffers = captureBuffers().images;
-    buffers.resize(qMax(buffers.size(), m_regions.size()));
-    for (qsizetype i = 0; i < m_regions.size(); ++i) {
-        const Region *region = m_regions.at(i);
-        QSize size = region->size() * devicePixelRatio;
-        if (pixelHeight > 0)
-            size.setHeight(pixelHeight);
-        // Fresh memory of this size costs more to map than the drawing that fills it: the
-        // last capture's picture serves again unless a PDF still being written holds it.
-        QImage &image = buffers[i];
-        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached())
-            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(devicePixelRatio);
-        image.fill(background);
-        QPainter painter(&image);
+    paper::Recorder recorder(devicePixelRatio);
+    for (const Region *region : m_regions) {
+        QSizeF size(region->size());
+        if (pageHeight > 0)
+            size.setHeight(pageHeight);
+        QPainter painter(recorder.beginPage(size, background));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setLayoutDirection(Qt::LeftToRight);
         const_cast<Region *>(region)->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
         painter.end();
-        pages << image;
     }
-    buffers.resize(m_regions.size());
-    captureBuffers().release->start();
-    return pages;
+    return recorder.finish();
 }
 
 } // namespace kavoru::ui

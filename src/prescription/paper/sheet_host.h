@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/paper_recording.h"
 #include "core/prescription_fields.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -33,27 +35,33 @@ public:
 
     static constexpr int kPageGap = 32; // between two regions on screen
 
-    SheetHost(PrescriptionDraft *draft, SheetFactory factory, int stripAbove, int stripBelow,
-              QWidget *parent = nullptr);
+    // Sheets on screen, or sheets laid out for paper (setForPaper): those get their lines from
+    // the first layoutLines(), once they have been given their final geometry.
+    enum class Use {
+        Screen,
+        Paper
+    };
+
+    SheetHost(PrescriptionDraft *draft, SheetFactory factory, int stripAbove, int stripBelow, QWidget *parent = nullptr,
+              Use use = Use::Screen);
 
     int sheetCount() const { return int(m_regions.size()); }
     PrescriptionSheet *sheet(int page = 0) const;
     QWidget *capturedRegion(int page = 0) const;
 
-    // Every captured region rendered at `devicePixelRatio` device pixels per logical pixel,
-    // in page order, over `background`. With `pixelHeight` each image is that many device
-    // pixels high, the region's foot cut off (a sheet of a fractional height). The pictures'
-    // memory is used again by the next capture once nothing else holds them, and let go a
-    // while after the last capture.
-    QList<QImage> capture(qreal devicePixelRatio = 3.0, const QColor &background = Qt::transparent,
-                          int pixelHeight = 0) const;
+    // Every captured region painted into a recording, one page each in page order, over
+    // `background`, the widgets painting as on a picture of `devicePixelRatio` device pixels per
+    // logical pixel. With `pageHeight` (logical pixels) each page is that high, the region's
+    // foot left out (a sheet of a fractional height).
+    paper::Recording record(qreal devicePixelRatio = 3.0, const QColor &background = Qt::transparent,
+                            qreal pageHeight = 0) const;
 
     // While a PaperView lives the sheets stand as they print: every box of several lines shows
     // its text from its first line, a one-line value too long for its box even at the smallest
     // size wraps onto the lines the box holds, a cut caption is drawn smaller and wrapped, and
     // what a box of the first sheet cannot hold continues after the medicine lines, under the
     // box's name and "(continued)", on as many further sheets as it needs. The screen's layout
-    // comes back when the last view ends. capture() draws the sheets in such a view.
+    // comes back when the last view ends. record() draws the sheets in such a view.
     class PaperView
     {
     public:
@@ -76,6 +84,10 @@ public:
     // needed are removed. The add control shows on the last sheet only. A first sheet without
     // an Rx area (rxArea() is null) holds no lines and has no continuation.
     void layoutLines();
+    // The next layoutLines() starts from `count` sheets (as many as the screen's sheets take
+    // for the same lines, say): with more than one, the page marks' room is kept from the first
+    // sharing, which then needs no second one.
+    void expectSheets(int count) { m_expectedSheets = count; }
 
     // Gives every sheet, and the sheets made from now on, `size` (a design whose sheet follows
     // the window's width), then shares the lines out again.
@@ -130,7 +142,10 @@ private:
 
     Region *addRegion();
     void removeLastRegion();
-    void distributeLines();
+    // Shares the lines out. With `reuseLines` (the draft's lines and the sheets' widths are as
+    // they were at the last sharing) the lines' widgets on the sheets serve again.
+    void shareLinesOut(bool reuseLines);
+    void distributeLines(bool reuseLines);
     void setPageMarkBands(bool shown);
     void applyPageMarkBand(PrescriptionSheet *sheet);
     void dropEditingAids(PrescriptionSheet *sheet);
@@ -145,8 +160,17 @@ private:
     bool m_shadowVisible = true;
     bool m_forPaper = false;
     bool m_pageMarkBands = false;
+    int m_expectedSheets = 0;
     int m_paperDepth = 0;
     QList<Overflow> m_overflow;
+    // The medicine lines' widgets on the sheets: which line each shows, and its natural height
+    // at the width it was measured at.
+    struct BuiltLine {
+        int index = 0;
+        int height = 0;
+        int width = 0;
+    };
+    QHash<QWidget *, BuiltLine> m_builtLines;
     QList<Covered> m_covered;
     QList<Scrolled> m_scrolled;
     QList<QPointer<QWidget>> m_paperWidgets;

@@ -50,13 +50,14 @@ MessageDialog *showDesignMessage(QWidget *parent, const DesignTraits &traits, co
     return dialog;
 }
 
-QList<DesignMessageAction> savedPdfActions(const QString &pdfPath, const QList<QImage> &pages)
+QList<DesignMessageAction> savedPdfActions(const QString &pdfPath, const PrintedPages &pages)
 {
     QList<DesignMessageAction> actions;
     if (!pages.isEmpty()) {
         actions << DesignMessageAction{
             i18n::tr("print_btn"), QStringLiteral("printButton"), QStringLiteral("print"),
-            [pages, name = QFileInfo(pdfPath).completeBaseName()](MessageDialog *message, QPushButton *button) {
+            [pages = pages.paper, name = QFileInfo(pdfPath).completeBaseName()](MessageDialog *message,
+                                                                                QPushButton *button) {
                 // One print at a time: the button waits until this one is done or cancelled.
                 const QPointer<QPushButton> guard(button);
                 button->setEnabled(false);

@@ -2,7 +2,8 @@
 
 #include "prescription/session/design_traits.h"
 
-#include <QImage>
+#include "core/printed_pages.h"
+
 #include <QList>
 #include <QString>
 
@@ -32,8 +33,8 @@ MessageDialog *showDesignMessage(QWidget *parent, const DesignTraits &traits, co
                                  const QList<DesignMessageAction> &actions = {});
 
 // What the message after a save offers for the written PDF: "Print" (the print dialog, then the
-// page images, one sheet each), "Open PDF" (the desktop's PDF viewer) and "Show in folder" (the
+// pages, one sheet each, as the PDF draws them), "Open PDF" (the desktop's PDF viewer) and "Show in folder" (the
 // file manager on the PDF's folder).
-QList<DesignMessageAction> savedPdfActions(const QString &pdfPath, const QList<QImage> &pages);
+QList<DesignMessageAction> savedPdfActions(const QString &pdfPath, const PrintedPages &pages);
 
 } // namespace kavoru::ui

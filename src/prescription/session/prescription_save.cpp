@@ -100,7 +100,7 @@ void PrescriptionSave::storeStep()
 void PrescriptionSave::conflict(const db::RowConflict &found)
 {
     deleteLater();
-    m_request.pages.clear();
+    m_request.pages = {};
     logFailure(QStringLiteral("Save refused: "),
                {FailureCause::NotFound, found.kind == db::RowConflict::Kind::Deleted
                                             ? QStringLiteral("the prescription was deleted on another computer")
@@ -119,8 +119,8 @@ void PrescriptionSave::savePdfToDesktop()
 {
     runInBackground(
         this,
-        [pages = m_request.pages, patientName = m_request.patientName] {
-            return writePrescriptionPdf(pages, patientName);
+        [pdf = m_request.pages.pdf, patientName = m_request.patientName] {
+            return writePrescriptionPdf(pdf, patientName);
         },
         [this](const QString &path) { finish(path); }, [this](const Failure &failure) { fail(failure); });
 }
@@ -128,7 +128,7 @@ void PrescriptionSave::savePdfToDesktop()
 void PrescriptionSave::finish(const QString &pdfPath)
 {
     deleteLater();
-    const QList<QImage> pages = std::exchange(m_request.pages, {});
+    const PrintedPages pages = std::exchange(m_request.pages, {});
     if (isListenedTo()) {
         emit succeeded(pdfPath, pages);
         return;
@@ -147,7 +147,7 @@ void PrescriptionSave::fail(const Failure &failure)
     }
     deleteLater();
     logFailure(QStringLiteral("Error saving prescription: "), failure);
-    m_request.pages.clear();
+    m_request.pages = {};
     if (isListenedTo()) {
         emit failed(failure);
         return;

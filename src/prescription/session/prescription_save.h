@@ -3,12 +3,12 @@
 #include "core/async.h"
 #include "core/failure.h"
 #include "core/medicine_line.h"
+#include "core/printed_pages.h"
 #include "core/prescription_fields.h"
 #include "prescription/session/design_message.h"
 #include "prescription/session/design_traits.h"
 #include "data/prescription_store.h"
 
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -36,7 +36,7 @@ public:
         QList<MedicineLine> lines;
         PatientLink patient; // who it is stored for
         QString patientName; // for the PDF's name, as typed
-        QList<QImage> pages; // the pages taken; empty when that failed
+        PrintedPages pages;  // the pages taken; empty when that failed
         // With `prescriptionId`: the row as it was read, to be found as it was (an edit
         // checked against another computer's change); without, the row is written as it is.
         std::optional<PrescriptionVersion> loaded;
@@ -61,7 +61,7 @@ signals:
     // Nothing was stored: another computer changed or deleted the prescription since it was
     // read.
     void conflicted(const kavoru::db::RowConflict &conflict);
-    void succeeded(const QString &pdfPath, const QList<QImage> &pages);
+    void succeeded(const QString &pdfPath, const kavoru::PrintedPages &pages);
     // Nothing was stored.
     void failed(const kavoru::Failure &failure);
     // The rows are stored but the PDF could not be written: `text` says so; `retry` (when it

@@ -271,10 +271,8 @@ void PrescriptionSession::storeStep()
         emit saveRefused(captured.unprinted);
         return;
     }
-    const QList<QImage> &pages = captured.pages;
-    if (!pages.isEmpty()
-        && std::none_of(pages.cbegin(), pages.cend(), [](const QImage &page) { return page.isNull(); }))
-        request.pages = pages;
+    if (!captured.pages.isEmpty())
+        request.pages = captured.pages;
     connectSave(PrescriptionSave::start(std::move(request), m_traits, m_window));
 }
 
@@ -297,7 +295,7 @@ void PrescriptionSession::connectSave(PrescriptionSave *save)
     connect(save, &PrescriptionSave::pdfFailed, this, &PrescriptionSession::failPdf);
 }
 
-void PrescriptionSession::finishSave(const QString &path, const QList<QImage> &pages)
+void PrescriptionSession::finishSave(const QString &path, const PrintedPages &pages)
 {
     setSaving(false);
     showMsg(m_traits.successTitle, m_traits.successText + QDir::toNativeSeparators(path), true,
@@ -358,7 +356,7 @@ void PrescriptionSession::failPdf(const Failure &failure, const QString &text, c
     emit saveFailed(failure);
 }
 
-void PrescriptionSession::retryPdf(qint64 id, const QString &patientName, const QList<QImage> &pages)
+void PrescriptionSession::retryPdf(qint64 id, const QString &patientName, const PrintedPages &pages)
 {
     if (m_isSaving)
         return;

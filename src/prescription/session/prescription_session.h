@@ -11,7 +11,8 @@
 
 #include <QDateTime>
 
-#include <QImage>
+#include "core/printed_pages.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -141,14 +142,14 @@ private:
     // every value and line end the save there: nothing stored, no PDF, the fields named.
     void storeStep();
     void connectSave(PrescriptionSave *save);
-    void finishSave(const QString &path, const QList<QImage> &pages);
+    void finishSave(const QString &path, const PrintedPages &pages);
     void failSave(const Failure &failure);
     void showConflict(const db::RowConflict &conflict);
     void startSave();
     // The rows are stored, the PDF is not: `text` says so, `actions` offer to write it again.
     void failPdf(const Failure &failure, const QString &text, const PrescriptionSave::Request &retry);
     // Writes the PDF of the stored prescription again (from the message of failPdf).
-    void retryPdf(qint64 id, const QString &patientName, const QList<QImage> &pages);
+    void retryPdf(qint64 id, const QString &patientName, const PrintedPages &pages);
 
     QString m_dbPath;
     std::optional<qint64> m_prescriptionId;

@@ -407,7 +407,7 @@ void PrescriptionFormScreen::savePrescriptionDataAndExport(bool withBackground)
     session()->savePrescriptionDataAndExport();
 }
 
-QList<QImage> PrescriptionFormScreen::capturePrintedPages()
+PrintedPages PrescriptionFormScreen::capturePrintedPages()
 {
     m_exportWithBackground = true;
     return capturePages();

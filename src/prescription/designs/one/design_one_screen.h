@@ -43,7 +43,7 @@ public:
     bool readsBackground() const override { return true; }
 
     // A reprint captures the sheets as a save with the picture does: without any editing aid.
-    QList<QImage> capturePrintedPages() override;
+    PrintedPages capturePrintedPages() override;
 
     // The export choice, then the save with or without the picture.
     void showExportOptions();

@@ -211,15 +211,17 @@ void PrescriptionDesignScreen::setSheets(SheetHost::SheetFactory factory, int st
 std::unique_ptr<SheetHost> PrescriptionDesignScreen::layOutForPaper(SheetHost::SheetFactory factory, int stripAbove,
                                                                     int stripBelow) const
 {
-    auto paper = std::make_unique<SheetHost>(m_session->draft(), std::move(factory), stripAbove, stripBelow);
+    auto paper = std::make_unique<SheetHost>(m_session->draft(), std::move(factory), stripAbove, stripBelow, nullptr,
+                                             SheetHost::Use::Paper);
     paper->setObjectName(QStringLiteral("paperSheets"));
     paper->setAttribute(Qt::WA_DontShowOnScreen);
     paper->setSideMargin(0);
-    paper->setForPaper(true);
     // Shown off screen, so every part is laid out as it would be on screen; the lines are
     // shared out once the sheets have their final geometry.
     paper->show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (m_host)
+        paper->expectSheets(m_host->sheetCount());
     paper->layoutLines();
     return paper;
 }

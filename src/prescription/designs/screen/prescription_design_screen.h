@@ -50,10 +50,10 @@ public:
     // The pages of the PDF, taken from paperSheets() as they print (paperLook()), in page
     // order, with what those pages do not print (sheetcheck::unprinted).
     CapturedSheets captureSheets() const;
-    QList<QImage> capturePages() const { return captureSheets().pages; }
+    PrintedPages capturePages() const { return captureSheets().pages; }
     // The pages a save of what the page shows would write, captured now without starting a save
     // (a reprint). A design that changes its sheet for the capture of a save does so here too.
-    virtual QList<QImage> capturePrintedPages() { return capturePages(); }
+    virtual PrintedPages capturePrintedPages() { return capturePages(); }
 
     // Makes this new prescription a renewal of the stored prescription `sourceId`
     // (PrescriptionSession::renewFrom), shown on a page of its own: the back button closes it,

@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -359,6 +360,16 @@ void SheetHost::distributeLines(bool reuseLines)
         rx->addControl()->hide();
         if (QLayout *layout = current->layout())
             layout->activate();
+        // On paper the lines are put in while their list is hidden, and shown with it afterwards
+        // in one go (several times quicker than one by one).
+        QWidget *linesBox = rx->linesBox();
+        const bool hideLines = m_forPaper && !linesBox->isHidden();
+        if (hideLines)
+            linesBox->hide();
+        const auto showLines = qScopeGuard([linesBox, hideLines] {
+            if (hideLines)
+                linesBox->show();
+        });
         const int capacity = rx->linesCapacity();
         const int width = rx->linesWidth();
         int used = 0;

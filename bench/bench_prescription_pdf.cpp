@@ -7,7 +7,7 @@
 //   goal: a PDF of text at most 150 kB a page
 //   goal: added peak memory of the first export <= 200 MB
 // "--keep FOLDER" leaves the last PDF of each design and form there, to look at; "--design N"
-// measures design N alone (10 lines), to profile it.
+// measures design N alone and "--lines L" with L lines instead of 10, to profile it.
 #include "bench_support.h"
 #include "clinic_generator.h"
 
@@ -156,6 +156,8 @@ int main(int argc, char *argv[])
     const QString keep = keepAt >= 0 ? arguments.value(keepAt + 1) : QString();
     const qsizetype designAt = arguments.indexOf(QStringLiteral("--design"));
     const int only = designAt >= 0 ? arguments.value(designAt + 1).toInt() : 0;
+    const qsizetype linesAt = arguments.indexOf(QStringLiteral("--lines"));
+    const int lines = linesAt >= 0 ? arguments.value(linesAt + 1).toInt() : 10;
     const QString dbPath = dir.filePath(QStringLiteral("clinic.db"));
     bench::generateClinic(dbPath, QStringLiteral("doctor"), QStringLiteral("pass word"), bench::clinicSizeFor(200));
     const QString pdfPath = dir.filePath(QStringLiteral("prescription.pdf"));
@@ -180,8 +182,7 @@ int main(int argc, char *argv[])
     for (int design : ui::DesignRegistry::designs()) {
         if (only != 0 && design != only)
             continue;
-        judge(measureDesign(design, dbPath, pdfPath, arguments.contains(QStringLiteral("--25")) ? 25 : 10, first, keep),
-              design, 10, 100);
+        judge(measureDesign(design, dbPath, pdfPath, lines, first, keep), design, lines, lines > 10 ? 200 : 100);
         first = false;
     }
     if (only == 0)

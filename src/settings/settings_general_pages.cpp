@@ -76,6 +76,27 @@ QWidget *imageSection(const char *headingKey, ImagePreview *preview, QPushButton
     return section;
 }
 
+// A setting's card: its texts at the start (title and detail, one under the other), then
+// whatever the caller adds to the row (a value, a switch).
+struct SettingCard {
+    QFrame *frame;
+    QVBoxLayout *texts;
+    QHBoxLayout *row;
+};
+SettingCard settingCard(const QString &objectName, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    setStyleClass(frame, "insetCompact");
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(18, 14, 18, 14);
+    row->setSpacing(14);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    row->addLayout(texts, 1);
+    return {frame, texts, row};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -126,63 +147,47 @@ QWidget *SettingsScreen::buildGeneralSettings()
 
     // Calendar: texts at the start, the current calendar's name and the switch at the end.
     inside->addWidget(heading("date_format_title", box, "cardTitle"));
-    auto *calendar = new QFrame(box);
-    calendar->setObjectName(QStringLiteral("calendarCard"));
-    setStyleClass(calendar, "insetCompact");
-    auto *calendarRow = new QHBoxLayout(calendar);
-    calendarRow->setContentsMargins(18, 14, 18, 14);
-    calendarRow->setSpacing(14);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    QLabel *calendarTitle = translatedLabel("date_format_desc", "itemTitle", calendar);
+    const SettingCard calendar = settingCard(QStringLiteral("calendarCard"), box);
+    QLabel *calendarTitle = translatedLabel("date_format_desc", "itemTitle", calendar.frame);
     calendarTitle->setWordWrap(true);
-    m_calendarState = new QLabel(calendar);
+    m_calendarState = new QLabel(calendar.frame);
     m_calendarState->setObjectName(QStringLiteral("calendarState"));
     m_calendarState->setWordWrap(true);
     setStyleClass(m_calendarState, "detail");
-    texts->addWidget(calendarTitle);
-    texts->addWidget(m_calendarState);
-    m_calendarName = new QLabel(calendar);
+    calendar.texts->addWidget(calendarTitle);
+    calendar.texts->addWidget(m_calendarState);
+    m_calendarName = new QLabel(calendar.frame);
     m_calendarName->setObjectName(QStringLiteral("calendarName"));
     setStyleClass(m_calendarName, "itemTitle");
     setStyleTone(m_calendarName, "accent");
-    m_calendarSwitch = new ToggleSwitch(calendar);
+    m_calendarSwitch = new ToggleSwitch(calendar.frame);
     m_calendarSwitch->setObjectName(QStringLiteral("shamsiSwitch"));
     m_calendarSwitch->setChecked(m_isShamsi);
     connect(m_calendarSwitch, &QAbstractButton::toggled, this, &SettingsScreen::setShamsi);
-    calendarRow->addLayout(texts, 1);
-    calendarRow->addWidget(m_calendarName);
-    calendarRow->addWidget(m_calendarSwitch);
-    inside->addWidget(calendar);
+    calendar.row->addWidget(m_calendarName);
+    calendar.row->addWidget(m_calendarSwitch);
+    inside->addWidget(calendar.frame);
     inside->addWidget(separator(box));
 
     // The PDF of a prescription: pages of text, or pictures of the sheets.
     inside->addWidget(heading("pdf_section_title", box, "cardTitle"));
-    auto *pdfForm = new QFrame(box);
-    pdfForm->setObjectName(QStringLiteral("pdfFormCard"));
-    setStyleClass(pdfForm, "insetCompact");
-    auto *pdfRow = new QHBoxLayout(pdfForm);
-    pdfRow->setContentsMargins(18, 14, 18, 14);
-    pdfRow->setSpacing(14);
-    auto *pdfTexts = new QVBoxLayout;
-    pdfTexts->setSpacing(4);
-    QLabel *pdfTitle = translatedLabel("pdf_as_picture_label", "itemTitle", pdfForm);
+    const SettingCard pdfForm = settingCard(QStringLiteral("pdfFormCard"), box);
+    QLabel *pdfTitle = translatedLabel("pdf_as_picture_label", "itemTitle", pdfForm.frame);
     pdfTitle->setWordWrap(true);
-    QLabel *pdfDescription = translatedLabel("pdf_as_picture_desc", "detail", pdfForm);
+    QLabel *pdfDescription = translatedLabel("pdf_as_picture_desc", "detail", pdfForm.frame);
     pdfDescription->setObjectName(QStringLiteral("pdfAsPictureDescription"));
     pdfDescription->setWordWrap(true);
-    pdfTexts->addWidget(pdfTitle);
-    pdfTexts->addWidget(pdfDescription);
-    m_pdfAsPictureSwitch = new ToggleSwitch(pdfForm);
+    pdfForm.texts->addWidget(pdfTitle);
+    pdfForm.texts->addWidget(pdfDescription);
+    m_pdfAsPictureSwitch = new ToggleSwitch(pdfForm.frame);
     m_pdfAsPictureSwitch->setObjectName(QStringLiteral("pdfAsPictureSwitch"));
     m_pdfAsPictureSwitch->setChecked(m_pdfAsPicture);
     connect(m_pdfAsPictureSwitch, &QAbstractButton::toggled, this, [this](bool asPicture) {
         m_pdfAsPicture = asPicture;
         prefs::setPdfAsPicture(asPicture);
     });
-    pdfRow->addLayout(pdfTexts, 1);
-    pdfRow->addWidget(m_pdfAsPictureSwitch, 0, Qt::AlignVCenter);
-    inside->addWidget(pdfForm);
+    pdfForm.row->addWidget(m_pdfAsPictureSwitch, 0, Qt::AlignVCenter);
+    inside->addWidget(pdfForm.frame);
     column->addWidget(box);
 
     auto *save = new QPushButton(page);

@@ -50,24 +50,6 @@ paper::Recording writtenPage(const QSizeF &size = QSizeF(794, 1123))
     return recorder.finish();
 }
 
-QStringList wordList(const QString &text)
-{
-    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+"));
-    QStringList words;
-    for (auto match = word.globalMatch(text); match.hasNext();)
-        words << match.next().captured();
-    return words;
-}
-
-QSet<QString> wordsOf(const QString &text)
-{
-    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+"));
-    QSet<QString> words;
-    for (auto match = word.globalMatch(text); match.hasNext();)
-        words << match.next().captured();
-    return words;
-}
-
 } // namespace
 
 class TestPaperPdf : public QObject
@@ -92,10 +74,10 @@ private slots:
         // Each line's words in reading order (a reader may put a colon beside the other word).
         const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString &line : kLines) {
-            const auto same = [&](const QString &read) { return wordList(read) == wordList(line); };
+            const auto same = [&](const QString &read) { return test::wordList(read) == test::wordList(line); };
             QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), same), qPrintable(line + QStringLiteral("\n") + text));
         }
-        QCOMPARE(wordsOf(text), wordsOf(kLines.join(QLatin1Char(' '))));
+        QCOMPARE(test::wordsOf(text), test::wordsOf(kLines.join(QLatin1Char(' '))));
     }
 
     // The same pages give the same bytes whatever order the process's hashes keep (Qt writes

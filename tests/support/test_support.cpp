@@ -10,6 +10,7 @@
 #include "data/server_credentials.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QDir>
 #include <QFile>
@@ -307,6 +308,21 @@ std::optional<QString> pdfText(const QString &path, bool layout)
     if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return std::nullopt;
     return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+QStringList wordList(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{M}\\p{N}]+"));
+    QStringList words;
+    for (auto match = word.globalMatch(text); match.hasNext();)
+        words << match.next().captured();
+    return words;
+}
+
+QSet<QString> wordsOf(const QString &text)
+{
+    const QStringList words = wordList(text);
+    return QSet<QString>(words.cbegin(), words.cend());
 }
 
 } // namespace kavoru::test

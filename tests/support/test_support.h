@@ -4,6 +4,7 @@
 #include "core/prescription_design.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -82,6 +83,12 @@ QString failureText(FailureCause cause, const QString &details);
 const DesignRules &designRules(int design);
 // The fields of a prescription with only the patient's name.
 PrescriptionFields patientFields(const QString &name);
+
+// The words of a text, in order or as a set: its runs of letters, marks and digits,
+// punctuation and spaces aside (a reader may put a colon or a bracket at the other end of a
+// right-to-left word).
+QStringList wordList(const QString &text);
+QSet<QString> wordsOf(const QString &text);
 
 // The text Poppler's pdftotext reads from the PDF at `path` (a reader other than the program),
 // in reading order (-layout when `layout`), pages separated by form feeds; nothing when

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "data/catalogue_store.h"
+#include "data/search_index.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/conflict_dialog.h"
 #include "widgets/file_dialogs.h"
@@ -24,28 +25,14 @@ namespace {
 
 const QString kLoadFailurePrefix = QStringLiteral("Error loading medicines: ");
 
-struct MedicinesLoad {
-    MedicineListing listing;
-    QVector<QString> lower1;
-    QVector<QString> lower2;
-    // The categories may have been read when the medicines failed; they are used all the same.
-    std::optional<Failure> failure;
-};
-
-MedicinesLoad readMedicines(const QString &dbPath)
+qint64 keyOf(const MedicineEntry &row)
 {
-    MedicinesLoad result;
-    result.failure = failureOf([&] {
-        CatalogueStore::loadMedicineListing(dbPath, result.listing);
-        const QList<MedicineEntry> &rows = result.listing.medicines;
-        result.lower1.reserve(rows.size());
-        result.lower2.reserve(rows.size());
-        for (const MedicineEntry &row : rows) {
-            result.lower1.append(row.name1.toLower());
-            result.lower2.append(row.name2.toLower());
-        }
-    });
-    return result;
+    return row.id;
+}
+
+PageRequest pageOf(const WindowRequest &window)
+{
+    return PageRequest{window.before, window.skip, window.limit};
 }
 
 QList<SuggestionBox::Entry> categoryEntries(const QList<Category> &categories)
@@ -65,8 +52,19 @@ MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
                          KV_TR_KEY("search_medicine_placeholder"), KV_TR_KEY("select_all_medicines"),
                          KV_TR_KEY("no_medicines_found"), KV_TR_KEY("bulk_delete_title"), KV_TR_KEY("bulk_delete_msg")},
                    CardStyle::catalogue(QStringLiteral("medication"), true), editAndDeleteButtons(), parent)
+    , m_window(this, keyOf)
 {
     setObjectName(QStringLiteral("medicinesScreen"));
+    setReadsWindows();
+    m_window.setCallbacks({
+        [this] {
+            m_shownQuery = m_startedQuery;
+            resultReset();
+        },
+        [this](int before, int after) { resultResized(before, after); },
+        [this](int first, int last) { resultRowsLoaded(first, last); },
+        [this](const Failure &failure, bool first) { resultFailed(kLoadFailurePrefix, failure, first); },
+    });
 
     m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"), colors::accent,
                                "plainAccent", QStringLiteral("importButton"));
@@ -100,34 +98,109 @@ MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
     });
 
     loadData();
+    // An older clinic's rows are added to the search index here, once, with the progress shown.
+    prepareSearch(
+        [path = dbPath] {
+            const search::Status status = search::status(path);
+            return !status.ready && status.possible;
+        },
+        [path = dbPath](const std::function<bool(qint64, qint64)> &progress) { search::build(path, progress); });
+}
+
+qint64 MedicinesScreen::cardId(int row) const
+{
+    const Medicine *m = m_window.rowAt(row);
+    return m ? m->id : -1;
 }
 
 QString MedicinesScreen::cardTitle(int row) const
 {
-    const Medicine &m = m_rows.at(row);
-    if (m.name2.isEmpty())
-        return m.name1;
-    return m.name1 + QStringLiteral(" (") + m.name2 + QLatin1Char(')');
+    const Medicine *m = m_window.rowAt(row);
+    if (!m)
+        return {};
+    if (m->name2.isEmpty())
+        return m->name1;
+    return m->name1 + QStringLiteral(" (") + m->name2 + QLatin1Char(')');
 }
 
 QString MedicinesScreen::cardSubtitle(int row) const
 {
-    const Medicine &m = m_rows.at(row);
-    const QString category = m.categoryName.isEmpty() ? i18n::tr("not_specified") : m.categoryName;
+    const Medicine *m = m_window.rowAt(row);
+    if (!m)
+        return {};
+    const QString category = m->categoryName.isEmpty() ? i18n::tr("not_specified") : m->categoryName;
     return i18n::tr("category_label_prefix") + QStringLiteral(": ") + category;
 }
 
-std::function<bool(int)> MedicinesScreen::makeFilter() const
+bool MedicinesScreen::cardInSelectedResult(int row) const
 {
-    const QString needle = searchBox()->text().toLower();
-    const std::optional<qint64> category = m_filterCategory;
-    if (needle.isEmpty() && !category)
-        return {};
-    return [this, needle, category](int row) {
-        if (category && m_rows.at(row).categoryId != category)
-            return false;
-        return needle.isEmpty() || m_lowerNames1.at(row).contains(needle) || m_lowerNames2.at(row).contains(needle);
-    };
+    if (!m_selected)
+        return false;
+    if (m_selectedGeneration == m_window.generation())
+        return true; // the result shown is the one selected
+    const Medicine *m = m_window.rowAt(row);
+    return m && m->inSelectedResult;
+}
+
+MedicineQuery MedicinesScreen::query() const
+{
+    // As typed, never trimmed.
+    return MedicineQuery{searchBox()->text(), m_filterCategory};
+}
+
+void MedicinesScreen::startResult(bool load)
+{
+    m_startedQuery = query();
+    if (load)
+        m_selected.reset();
+    // Rows of a result selected whole under another search say whether they are part of it.
+    const std::optional<SelectedResult<MedicineQuery>> selected = hasWholeSelection() ? m_selected : std::nullopt;
+    m_window.start({
+        [path = dbPath(), query = m_startedQuery, selected](const WindowRequest &window) {
+            return CatalogueStore::loadMedicinePage(path, query, pageOf(window), selected);
+        },
+        [path = dbPath(), query = m_startedQuery](qint64 top) {
+            return CatalogueStore::countMedicines(path, query, top);
+        },
+        [path = dbPath(), query = m_startedQuery](qint64 top, int every) {
+            return CatalogueStore::medicinePageKeys(path, query, top, every);
+        },
+    });
+}
+
+void MedicinesScreen::selectWholeResult(const QList<qint64> &ticked)
+{
+    const std::optional<qint64> top = m_window.top();
+    if (!top) {
+        wholeSelected(0, {});
+        return;
+    }
+    const SelectedResult<MedicineQuery> result{m_shownQuery, *top};
+    const int generation = m_window.generation();
+    const qint64 count = m_window.rowCount();
+    // The rows ticked before that are part of the result are counted with it.
+    runInBackground(
+        this,
+        [path = dbPath(), result, ticked] {
+            return CatalogueStore::medicineIdsAmong(path, result.query, result.top, ticked);
+        },
+        [this, result, generation, count](const QList<qint64> &among) {
+            m_selected = result;
+            m_selectedGeneration = generation;
+            wholeSelected(count, among);
+            // A search typed meanwhile reads its rows again, marked.
+            if (generation != m_window.generation())
+                startResult(false);
+        },
+        [this](const Failure &failure) {
+            wholeSelectionFailed(QStringLiteral("Error selecting medicines: "), failure);
+        });
+}
+
+void MedicinesScreen::editRow(int row)
+{
+    if (const Medicine *m = m_window.rowAt(row))
+        showMedicineDialog(*m);
 }
 
 void MedicinesScreen::clearFilters()
@@ -149,31 +222,27 @@ void MedicinesScreen::updateCategoryEntries()
 
 void MedicinesScreen::loadData()
 {
-    const int ticket = startLoading();
+    startLoading();
+    // The categories for the filter and the dialog, read beside the medicines.
     runInBackground(
-        this, [path = dbPath()] { return readMedicines(path); },
-        [this, ticket](const MedicinesLoad &result) {
-            if (!isLatestLoad(ticket))
-                return; // a newer load is on its way
-            if (result.listing.categoriesRead) {
-                m_categories = result.listing.categories;
-                updateCategoryEntries();
-            }
-            if (result.failure) {
-                loadFailed(ticket, kLoadFailurePrefix, *result.failure);
-                return;
-            }
-            m_rows = result.listing.medicines;
-            m_lowerNames1 = result.lower1;
-            m_lowerNames2 = result.lower2;
-            rowsReplaced();
+        this, [path = dbPath()] { return CatalogueStore::loadCategories(path); },
+        [this](const QList<Category> &categories) {
+            m_categories = categories;
+            updateCategoryEntries();
         },
-        [this, ticket](const Failure &failure) { loadFailed(ticket, kLoadFailurePrefix, failure); });
+        [](const Failure &failure) { logFailure(QStringLiteral("Error loading categories: "), failure); });
+    applyFilters();
 }
 
 void MedicinesScreen::deleteMedicines(const QList<qint64> &ids)
 {
-    deleteAndReload([path = dbPath(), ids] { CatalogueStore::deleteMedicines(path, ids); },
+    MedicineSelection selection;
+    selection.ids = ids;
+    if (hasWholeSelection()) {
+        selection.all = m_selected;
+        selection.except = untickedIds();
+    }
+    deleteAndReload([path = dbPath(), selection] { CatalogueStore::deleteMedicineSelection(path, selection); },
                     QStringLiteral("Error deleting medicines: "),
                     [this] { showMessage(i18n::tr("success_title"), i18n::tr("medicines_deleted_success")); });
 }

@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "data/database_helper.h"
 #include "data/schema.h"
+#include "data/search_index.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -194,6 +195,7 @@ QStringList foreignTables(const QString &to)
     QStringList own{QStringLiteral("clinic_schema")};
     for (const schema::TableColumns &table : schema::kClinicTables)
         own << QString(table.table);
+    own << search::indexTableNames();
     db::Connection target = db::Connection::open(to, db::Connection::Mode::OpenExisting);
     // A server's clinic lives in the user's current schema; a table of a clinic's name in any
     // other schema is another program's all the same.

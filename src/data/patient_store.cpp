@@ -290,8 +290,6 @@ QList<PrescriptionListRow> PatientStore::history(const QString &dbPath, qint64 i
         row.patientName = s.text(1);
         row.diagnosis = s.text(2);
         row.visitDate = s.text(3);
-        row.lowerPatientName = row.patientName.toLower();
-        row.lowerDiagnosis = row.diagnosis.toLower();
         row.patientId = id;
         rows << std::move(row);
     }

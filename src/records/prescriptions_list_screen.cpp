@@ -2,8 +2,8 @@
 
 #include "core/async.h"
 #include "core/translations.h"
-#include "data/patient_store.h"
 #include "data/prescriptions_csv.h"
+#include "data/search_index.h"
 #include "records/record_widgets.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/icons.h"
@@ -80,6 +80,16 @@ CardStyle prescriptionStyle()
     return style;
 }
 
+qint64 keyOf(const PrescriptionListRow &row)
+{
+    return row.id;
+}
+
+PageRequest pageOf(const WindowRequest &window)
+{
+    return PageRequest{window.before, window.skip, window.limit};
+}
+
 CardListPage::Texts prescriptionTexts()
 {
     return {KV_TR_KEY("prescriptions_list_title"),   KV_TR_KEY("delete_selected_presc"),
@@ -92,15 +102,24 @@ CardListPage::Texts prescriptionTexts()
 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget *parent)
     : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
+    , m_window(this, keyOf)
 {
     buildScreen();
     loadPrescriptions();
+    // An older clinic's rows are added to the search index here, once, with the progress shown.
+    prepareSearch(
+        [path = dbPath] {
+            const search::Status status = search::status(path);
+            return !status.ready && status.possible;
+        },
+        [path = dbPath](const std::function<bool(qint64, qint64)> &progress) { search::build(path, progress); });
 }
 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, const History &history, QWidget *parent)
     : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
     , m_historyPatient(history.patientName.isNull() ? QString(QLatin1String("")) : history.patientName)
     , m_historyPatientId(history.patientId)
+    , m_window(this, keyOf)
 {
     buildScreen();
     showHistoryHeader();
@@ -111,6 +130,22 @@ void PrescriptionsListScreen::buildScreen()
 {
     setObjectName(QStringLiteral("prescriptionsListScreen"));
     setConfirmTitleColor(colors::removeGreen);
+    setReadsWindows();
+    m_window.setCallbacks({
+        [this] {
+            m_shownQuery = m_startedQuery;
+            resultReset();
+            updateHistoryCount();
+        },
+        [this](int before, int after) {
+            resultResized(before, after);
+            updateHistoryCount();
+        },
+        [this](int first, int last) { resultRowsLoaded(first, last); },
+        [this](const Failure &failure, bool first) {
+            resultFailed(QStringLiteral("Error loading prescriptions: "), failure, first);
+        },
+    });
 
     m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"), colors::accent,
                                "plainAccent", QStringLiteral("importButton"));
@@ -165,35 +200,114 @@ QString PrescriptionsListScreen::historyCountText() const
 {
     if (m_historyPatient.isNull())
         return {};
-    return i18n::tr("patient_history_count").arg(QLocale().toString(m_rows.size()));
+    return i18n::tr("patient_history_count")
+        .arg(m_window.isCountKnown() ? QLocale().toString(m_window.rowCount()) : QStringLiteral("…"));
+}
+
+void PrescriptionsListScreen::updateHistoryCount()
+{
+    if (!m_historyCount)
+        return;
+    m_historyCount->setText(historyCountText());
+    m_historyCount->setAccessibleName(historyCountText());
+}
+
+qint64 PrescriptionsListScreen::cardId(int row) const
+{
+    const PrescriptionListRow *p = m_window.rowAt(row);
+    return p ? p->id : -1;
 }
 
 QString PrescriptionsListScreen::cardTitle(int row) const
 {
-    const QString &name = m_rows.at(row).patientName;
-    return name.isNull() ? i18n::tr("nameless_patient") : name;
+    const PrescriptionListRow *p = m_window.rowAt(row);
+    if (!p)
+        return {};
+    return p->patientName.isNull() ? i18n::tr("nameless_patient") : p->patientName;
 }
 
 QString PrescriptionsListScreen::cardSubtitle(int row) const
 {
-    const PrescriptionListRow &p = m_rows.at(row);
-    const QString facts = recordwidgets::patientFacts(p);
+    const PrescriptionListRow *p = m_window.rowAt(row);
+    if (!p)
+        return {};
+    const QString facts = recordwidgets::patientFacts(*p);
     return (facts.isEmpty() ? QString() : facts + QStringLiteral(" | ")) + i18n::tr("diagnosis_label_prefix")
-           + QStringLiteral(": ") + orDash(p.diagnosis) + QStringLiteral(" | ") + i18n::tr("date_label")
-           + QStringLiteral(": ") + orDash(p.visitDate);
+           + QStringLiteral(": ") + orDash(p->diagnosis) + QStringLiteral(" | ") + i18n::tr("date_label")
+           + QStringLiteral(": ") + orDash(p->visitDate);
 }
 
-std::function<bool(int)> PrescriptionsListScreen::makeFilter() const
+bool PrescriptionsListScreen::cardInSelectedResult(int row) const
 {
-    // Lower-cased, never trimmed: a trailing space only finds values holding that space.
-    const QString patient = searchBox()->text().toLower();
-    const QString diagnosis = m_diagnosisSearch->text().toLower();
-    if (patient.isEmpty() && diagnosis.isEmpty())
-        return {};
-    return [this, patient, diagnosis](int row) {
-        const PrescriptionListRow &p = m_rows.at(row);
-        return p.lowerPatientName.contains(patient) && p.lowerDiagnosis.contains(diagnosis);
-    };
+    if (!m_selected)
+        return false;
+    if (m_selectedGeneration == m_window.generation())
+        return true; // the result shown is the one selected
+    const PrescriptionListRow *p = m_window.rowAt(row);
+    return p && p->inSelectedResult;
+}
+
+PrescriptionQuery PrescriptionsListScreen::query() const
+{
+    // As typed, never trimmed: a trailing space only finds values holding that space.
+    PrescriptionQuery query;
+    query.patient = searchBox()->text();
+    query.diagnosis = m_diagnosisSearch->text();
+    if (!m_historyPatient.isNull()) {
+        if (m_historyPatientId != 0)
+            query.patientId = m_historyPatientId;
+        else
+            query.exactName = m_historyPatient;
+    }
+    return query;
+}
+
+void PrescriptionsListScreen::startResult(bool load)
+{
+    m_startedQuery = query();
+    if (load)
+        m_selected.reset();
+    // Rows of a result selected whole under another search say whether they are part of it.
+    const std::optional<SelectedResult<PrescriptionQuery>> selected =
+        hasWholeSelection() ? m_selected : std::nullopt;
+    m_window.start({
+        [path = dbPath(), query = m_startedQuery, selected](const WindowRequest &window) {
+            return PrescriptionsStore::loadPage(path, query, pageOf(window), selected);
+        },
+        [path = dbPath(), query = m_startedQuery](qint64 top) { return PrescriptionsStore::count(path, query, top); },
+        [path = dbPath(), query = m_startedQuery](qint64 top, int every) {
+            return PrescriptionsStore::pageKeys(path, query, top, every);
+        },
+    });
+}
+
+void PrescriptionsListScreen::selectWholeResult(const QList<qint64> &ticked)
+{
+    const std::optional<qint64> top = m_window.top();
+    if (!top) {
+        wholeSelected(0, {});
+        return;
+    }
+    const SelectedResult<PrescriptionQuery> result{m_shownQuery, *top};
+    const int generation = m_window.generation();
+    const qint64 count = m_window.rowCount();
+    // The rows ticked before that are part of the result are counted with it.
+    runInBackground(
+        this,
+        [path = dbPath(), result, ticked] {
+            return PrescriptionsStore::idsAmong(path, result.query, result.top, ticked);
+        },
+        [this, result, generation, count](const QList<qint64> &among) {
+            m_selected = result;
+            m_selectedGeneration = generation;
+            wholeSelected(count, among);
+            // A search typed meanwhile reads its rows again, marked.
+            if (generation != m_window.generation())
+                startResult(false);
+        },
+        [this](const Failure &failure) {
+            wholeSelectionFailed(QStringLiteral("Error selecting prescriptions: "), failure);
+        });
 }
 
 void PrescriptionsListScreen::clearFilters()
@@ -207,9 +321,18 @@ void PrescriptionsListScreen::clearFilters()
     applyFilters();
 }
 
+void PrescriptionsListScreen::editRow(int row)
+{
+    if (const PrescriptionListRow *p = m_window.rowAt(row))
+        openPrescription(p->id);
+}
+
 void PrescriptionsListScreen::cardAction(const QString &action, int row)
 {
-    const PrescriptionListRow &p = m_rows.at(row);
+    const PrescriptionListRow *found = m_window.rowAt(row);
+    if (!found)
+        return;
+    const PrescriptionListRow p = *found;
     if (action == kSpecialAction) {
         addToSpecial(p.id, p.diagnosis.isNull() ? QString(QLatin1String("")) : p.diagnosis);
     } else if (action == kRenewAction) {
@@ -237,28 +360,8 @@ void PrescriptionsListScreen::openHistory(const PrescriptionListRow &row)
 
 void PrescriptionsListScreen::loadPrescriptions()
 {
-    const int ticket = startLoading();
-    runInBackground(
-        this,
-        [path = dbPath(), patient = m_historyPatient, patientId = m_historyPatientId] {
-            if (patient.isNull())
-                return PrescriptionsStore::loadList(path);
-            return patientId != 0 ? PatientStore::history(path, patientId)
-                                  : PrescriptionsStore::loadHistory(path, patient);
-        },
-        [this, ticket](const QList<PrescriptionListRow> &rows) {
-            if (!isLatestLoad(ticket))
-                return; // a newer load is on its way
-            m_rows = rows;
-            if (m_historyCount) {
-                m_historyCount->setText(historyCountText());
-                m_historyCount->setAccessibleName(historyCountText());
-            }
-            rowsReplaced();
-        },
-        [this, ticket](const Failure &failure) {
-            loadFailed(ticket, QStringLiteral("Error loading prescriptions: "), failure);
-        });
+    startLoading();
+    applyFilters();
 }
 
 void PrescriptionsListScreen::showEvent(QShowEvent *event)
@@ -270,7 +373,13 @@ void PrescriptionsListScreen::showEvent(QShowEvent *event)
 
 void PrescriptionsListScreen::deletePrescriptions(const QList<qint64> &ids)
 {
-    deleteAndReload([path = dbPath(), ids] { PrescriptionsStore::deletePrescriptions(path, ids); },
+    PrescriptionSelection selection;
+    selection.ids = ids;
+    if (hasWholeSelection()) {
+        selection.all = m_selected;
+        selection.except = untickedIds();
+    }
+    deleteAndReload([path = dbPath(), selection] { PrescriptionsStore::deleteSelection(path, selection); },
                     QStringLiteral("Error deleting prescriptions: "));
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/prescriptions_store.h"
 #include "widgets/card_list_page.h"
+#include "widgets/row_window.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,7 +14,8 @@ namespace kavoru::ui {
 // bookmark as a special prescription, open in the chosen design, renew or print again, and
 // exchange the table with CSV files. Pressing a card's patient name opens that patient's
 // history: the same screen showing only the prescriptions of that name, with their count and
-// a way back.
+// a way back. The list reads the window of rows it shows (RowWindow) and searches through
+// the clinic's search index, which an older clinic gets here, with its progress shown.
 class PrescriptionsListScreen : public CardListPage
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ public:
     qint64 historyPatientId() const { return m_historyPatientId; }
     // The count shown in a history ("Prescriptions: n"); empty for the whole list.
     QString historyCountText() const;
+    // What the search boxes ask for (within the patient's history, in a history).
+    PrescriptionQuery query() const;
 
 signals:
     // A page to be shown over everything else: a prescription opened in its design, a renewal,
@@ -48,15 +52,23 @@ signals:
     void closed();
 
 private:
-    int cardCount() const override { return int(m_rows.size()); }
-    qint64 cardId(int row) const override { return m_rows.at(row).id; }
+    int cardCount() const override { return m_window.rowCount(); }
+    qint64 cardId(int row) const override;
     QString cardTitle(int row) const override;
     QString cardSubtitle(int row) const override;
+    bool cardLoaded(int row) const override { return m_window.rowAt(row) != nullptr; }
+    void cardWanted(int row) const override { m_window.want(row); }
+    int cardRowOf(qint64 id) const override { return m_window.rowOfKey(id); }
+    bool cardInSelectedResult(int row) const override;
 
-    std::function<bool(int)> makeFilter() const override;
+    std::function<bool(int)> makeFilter() const override { return {}; }
+    void startResult(bool load) override;
+    bool resultPending() const override { return m_window.isPending(); }
+    bool countKnown() const override { return m_window.isCountKnown(); }
+    void selectWholeResult(const QList<qint64> &ticked) override;
     void reload() override { loadPrescriptions(); }
     void deleteRows(const QList<qint64> &ids) override { deletePrescriptions(ids); }
-    void editRow(int row) override { openPrescription(m_rows.at(row).id); }
+    void editRow(int row) override;
     void cardAction(const QString &action, int row) override;
     void clearFilters() override;
 
@@ -74,10 +86,17 @@ private:
     void exportToExcel();
     void importFromExcel();
 
+    void updateHistoryCount();
+
     QString m_historyPatient; // null: every prescription
     qint64 m_historyPatientId = 0;
     QLabel *m_historyCount = nullptr;
-    QList<PrescriptionListRow> m_rows;
+    RowWindow<PrescriptionListRow> m_window;
+    PrescriptionQuery m_shownQuery;     // the query of the result shown
+    PrescriptionQuery m_startedQuery;   // the query of the result read last
+    // The result selected whole ("select all"), and the result it was selected in.
+    std::optional<SelectedResult<PrescriptionQuery>> m_selected;
+    int m_selectedGeneration = -1;
     QLineEdit *m_diagnosisSearch;
     QPushButton *m_import;
     QPushButton *m_export;

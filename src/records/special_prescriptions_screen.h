@@ -2,6 +2,7 @@
 
 #include "data/prescriptions_store.h"
 #include "widgets/card_list_page.h"
+#include "widgets/row_window.h"
 
 class QLabel;
 class QLineEdit;
@@ -36,12 +37,18 @@ signals:
     void pageOpened(QWidget *page);
 
 private:
-    int cardCount() const override { return int(m_rows.size()); }
-    qint64 cardId(int row) const override { return m_rows.at(row).specialId; }
+    int cardCount() const override { return m_window.rowCount(); }
+    qint64 cardId(int row) const override;
     QString cardTitle(int row) const override;
     QString cardSubtitle(int row) const override;
+    bool cardLoaded(int row) const override { return m_window.rowAt(row) != nullptr; }
+    void cardWanted(int row) const override { m_window.want(row); }
+    int cardRowOf(qint64 id) const override { return m_window.rowOfKey(id); }
 
-    std::function<bool(int)> makeFilter() const override;
+    std::function<bool(int)> makeFilter() const override { return {}; }
+    void startResult(bool load) override;
+    bool resultPending() const override { return m_window.isPending(); }
+    bool countKnown() const override { return m_window.isCountKnown(); }
     void reload() override { loadSpecialPrescriptions(); }
     void deleteRows(const QList<qint64> &) override { }
     void editRow(int row) override;
@@ -59,9 +66,7 @@ private:
     void openEntry(qint64 prescriptionId);
     void showError(const QString &text);
 
-    QList<SpecialEntry> m_rows;
-    QVector<QString> m_lowerTitles; // lower-cased once per load, for the search
-    QVector<QString> m_lowerPatients;
+    RowWindow<SpecialEntry> m_window;
     QLineEdit *m_patientSearch;
     QLabel *m_errorBar;
     bool m_isOpeningPage = false; // a page is being opened (its design read)

@@ -15,10 +15,6 @@
 namespace kavoru::search {
 namespace {
 
-// Rows added to a file's index per writer transaction while an older clinic gets it: about a
-// quarter of a second each, so other computers' saves wait no longer than that.
-constexpr int kBuildBatch = 20000;
-
 const QString kStateCondition = QStringLiteral(
     "(%1 <= (SELECT indexed_to FROM search_index_state WHERE name = '%2') "
     "OR %1 > (SELECT high_water FROM search_index_state WHERE name = '%2'))");
@@ -388,7 +384,7 @@ void buildServer(const QString &dbPath, const BuildProgress &progress)
         progress(done, total);
 }
 
-void buildFile(const QString &dbPath, const BuildProgress &progress)
+void buildFile(const QString &dbPath, const BuildProgress &progress, int batchRows)
 {
     db::Connection connection = DatabaseHelper::openDatabase(dbPath);
     // The index's tables, when an open could not make them yet (a busy clinic).
@@ -408,11 +404,11 @@ void buildFile(const QString &dbPath, const BuildProgress &progress)
             done += s.integer(1);
         }
     }
+    if (progress && !progress(done, total))
+        return;
     for (const Subject *subject : subjects()) {
         const QString columns = joined(subject->columns);
         for (;;) {
-            if (progress && !progress(done, total))
-                return;
             // The cursor is read in each batch's transaction: another computer building the
             // same index moves it too, and no row is added twice.
             const qint64 added = db::writeTransaction(connection, [&](db::Connection &c) -> qint64 {
@@ -422,7 +418,7 @@ void buildFile(const QString &dbPath, const BuildProgress &progress)
                 db::Statement next =
                     c.prepare(QStringLiteral("SELECT id FROM %1 WHERE id > ? AND id <= ? ORDER BY id LIMIT 1 OFFSET ?")
                                   .arg(subject->table));
-                next.bind(1, coverage.indexedTo).bind(2, coverage.highWater).bind(3, qint64(kBuildBatch - 1));
+                next.bind(1, coverage.indexedTo).bind(2, coverage.highWater).bind(3, qint64(std::max(batchRows, 1) - 1));
                 const qint64 upTo = next.step() ? next.integer(0) : coverage.highWater;
                 db::Statement add = c.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT id, %2 FROM %3 "
                                                              "WHERE id > ? AND id <= ? ORDER BY id")
@@ -437,20 +433,20 @@ void buildFile(const QString &dbPath, const BuildProgress &progress)
             if (added < 0)
                 break;
             done += added;
+            if (progress && !progress(done, total))
+                return;
         }
     }
-    if (progress)
-        progress(total, total);
 }
 
 } // namespace
 
-void build(const QString &dbPath, const BuildProgress &progress)
+void build(const QString &dbPath, const BuildProgress &progress, int batchRows)
 {
     if (db::isServerPath(dbPath))
         buildServer(dbPath, progress);
     else
-        buildFile(dbPath, progress);
+        buildFile(dbPath, progress, batchRows);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -72,8 +72,10 @@ using BuildProgress = std::function<bool(qint64 done, qint64 total)>;
 // them), a cursor kept in the clinic, so a build cut short goes on where it stopped. A server:
 // the pg_trgm extension (when it is not there) and one index per subject, made without
 // keeping other computers from writing. Throws DbError; a server user without the right to
-// make them gets AccessDenied.
-void build(const QString &dbPath, const BuildProgress &progress = {});
+// make them gets AccessDenied. `batchRows`: the rows a file's batch adds (about a quarter of a
+// second's work each at the default, so other computers' saves wait no longer than that).
+// Progress is told before the first batch and after each.
+void build(const QString &dbPath, const BuildProgress &progress = {}, int batchRows = 20000);
 
 // Adds to `source` the condition that any of the SQL expressions `values` (columns of its
 // tables) holds `needle`, looked for in the rows themselves, as the search compares: for

@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(CatalogueStore::addCategory(target, QStringLiteral("Vitamins")), 3);
         QCOMPARE(CatalogueStore::addUsageInstruction(target, QStringLiteral("With water")), 3);
         QCOMPARE(PrescriptionsStore::addSpecial(target, QStringLiteral("Cough plan"), id), 2);
-        QCOMPARE(PrescriptionsStore::loadSpecialEntries(target).size(), 2);
+        QCOMPARE(PrescriptionsStore::countSpecial(target, {}), qint64(2));
     }
 
     // A clinic file of an older program, without the prescriptions' design column, moves to a

@@ -230,7 +230,9 @@ void MedicinesScreen::loadData()
             m_categories = categories;
             updateCategoryEntries();
         },
-        [](const Failure &failure) { logFailure(QStringLiteral("Error loading categories: "), failure); });
+        // Part of the medicines' load: its failure is logged as theirs (the medicines' read,
+        // which meets the same cause, shows it).
+        [](const Failure &failure) { logFailure(kLoadFailurePrefix, failure); });
     applyFilters();
 }
 

@@ -370,9 +370,9 @@ void CardListPage::prepareSearch(std::function<bool()> needed, Preparation prepa
                                true);
                 });
         },
-        [timer](const Failure &failure) {
+        [timer](const Failure &) {
+            // A clinic that cannot be read: the list's own read says so.
             timer->deleteLater();
-            logFailure(QStringLiteral("Search index not checked: "), failure);
         });
 }
 

@@ -207,7 +207,7 @@ int main(int argc, char *argv[])
     }
     bench::report(QStringLiteral("the dashboard's counts read"), bench::summarise(samples));
 
-    std::printf("%d rows: load median %.1f ms, keystroke median %.2f ms, worst %.2f ms, peak memory %.1f MiB\n",
-                rows, load.medianMs, keystroke.medianMs, keystroke.maxMs, bench::peakMemoryMiB());
+    std::printf("%d rows: load median %.1f ms, keystroke median %.2f ms, worst %.2f ms, peak memory %.1f MiB\n", rows,
+                load.medianMs, keystroke.medianMs, keystroke.maxMs, bench::peakMemoryMiB());
     return 0;
 }

@@ -113,14 +113,14 @@ public:
             return;
         const int count = int(m_rows.size());
         if (count != m_preparedFor) {
-            const QString one = QLatin1Char('(') + QStringLiteral("?, ").repeated(m_columns.size() - 1)
-                                + QStringLiteral("?)");
+            const QString one =
+                QLatin1Char('(') + QStringLiteral("?, ").repeated(m_columns.size() - 1) + QStringLiteral("?)");
             QStringList tuples;
             for (int i = 0; i < count; ++i)
                 tuples << one;
-            m_statement.emplace(m_connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-                                                         .arg(m_table, m_columns.join(QStringLiteral(", ")),
-                                                              tuples.join(QStringLiteral(", ")))));
+            m_statement.emplace(m_connection.prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                    .arg(m_table, m_columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")))));
             m_preparedFor = count;
         }
         int index = 1;
@@ -192,7 +192,8 @@ void generateClinic(const QString &path, const QString &username, const QString 
         for (int i = 0; i < size.categories; ++i) {
             const QString base = kCategories[i % kCategories.size()];
             const qint64 id = firstCategory + i;
-            category.add({QString::number(id), i < kCategories.size() ? base : QStringLiteral("%1 %2").arg(base).arg(i)});
+            category.add(
+                {QString::number(id), i < kCategories.size() ? base : QStringLiteral("%1 %2").arg(base).arg(i)});
             categoryIds.append(id);
         }
         category.flush();
@@ -235,12 +236,12 @@ void generateClinic(const QString &path, const QString &username, const QString 
     }
 
     const qint64 firstPrescription = c.idHighWater(QStringLiteral("prescriptions")) + 1;
-    BatchInsert prescription(c, QStringLiteral("prescriptions"),
-                             QStringList{QStringLiteral("id"), QStringLiteral("patient_name"), QStringLiteral("age"),
-                                         QStringLiteral("weight"), QStringLiteral("visit_date"),
-                                         QStringLiteral("diagnosis"), QStringLiteral("bp"),
-                                         QStringLiteral("temperature"), QStringLiteral("br"), QStringLiteral("rr"),
-                                         QStringLiteral("spo2"), QStringLiteral("complaint"), QStringLiteral("parhez")});
+    BatchInsert prescription(
+        c, QStringLiteral("prescriptions"),
+        QStringList{QStringLiteral("id"), QStringLiteral("patient_name"), QStringLiteral("age"),
+                    QStringLiteral("weight"), QStringLiteral("visit_date"), QStringLiteral("diagnosis"),
+                    QStringLiteral("bp"), QStringLiteral("temperature"), QStringLiteral("br"), QStringLiteral("rr"),
+                    QStringLiteral("spo2"), QStringLiteral("complaint"), QStringLiteral("parhez")});
     BatchInsert item(c, QStringLiteral("prescription_items"),
                      QStringList{QStringLiteral("prescription_id"), QStringLiteral("medicine_name"),
                                  QStringLiteral("milligram"), QStringLiteral("qty"), QStringLiteral("morning"),
@@ -257,20 +258,19 @@ void generateClinic(const QString &path, const QString &username, const QString 
             lastDay = day;
         }
         const qint64 id = firstPrescription + i;
-        prescription.add({QString::number(id), pick(kPatients), QString::number(number(1, 85)),
-                          QString::number(number(8, 95)), lastVisit, pick(kDiagnoses),
-                          QStringLiteral("%1/%2").arg(number(100, 150)).arg(number(60, 95)),
-                          QStringLiteral("%1.%2").arg(number(36, 39)).arg(number(0, 9)),
-                          QString::number(number(60, 110)), QString::number(number(12, 24)),
-                          QString::number(number(92, 99)), pick(kComplaints), pick(kDiet)});
+        prescription.add(
+            {QString::number(id), pick(kPatients), QString::number(number(1, 85)), QString::number(number(8, 95)),
+             lastVisit, pick(kDiagnoses), QStringLiteral("%1/%2").arg(number(100, 150)).arg(number(60, 95)),
+             QStringLiteral("%1.%2").arg(number(36, 39)).arg(number(0, 9)), QString::number(number(60, 110)),
+             QString::number(number(12, 24)), QString::number(number(92, 99)), pick(kComplaints), pick(kDiet)});
         const int lines = number(1, 5);
         for (int l = 0; l < lines; ++l) {
             const QStringList dose = {QString::number(number(0, 1)), QString::number(number(0, 1)), QStringLiteral("0"),
                                       QString::number(number(0, 2))};
-            item.add({QString::number(id), medicineNames.isEmpty() ? QStringLiteral("Paracetamol") : pick(medicineNames),
-                      QStringLiteral("%1mg").arg(QList<int>{100, 250, 500, 650}[l % 4]),
-                      QString::number(number(1, 30)), dose[0], dose[1], dose[2], dose[3], dose.join(QLatin1Char('-')),
-                      pick(kTimings), pick(kInstructions)});
+            item.add(
+                {QString::number(id), medicineNames.isEmpty() ? QStringLiteral("Paracetamol") : pick(medicineNames),
+                 QStringLiteral("%1mg").arg(QList<int>{100, 250, 500, 650}[l % 4]), QString::number(number(1, 30)),
+                 dose[0], dose[1], dose[2], dose[3], dose.join(QLatin1Char('-')), pick(kTimings), pick(kInstructions)});
         }
     }
     prescription.flush();

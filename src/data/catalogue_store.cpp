@@ -172,8 +172,7 @@ qint64 CatalogueStore::countMedicines(const QString &dbPath, const MedicineQuery
     return db::countRows(c, medicineSource(c, dbPath, query, false), top);
 }
 
-QList<qint64> CatalogueStore::medicinePageKeys(const QString &dbPath, const MedicineQuery &query, qint64 top,
-                                               int every)
+QList<qint64> CatalogueStore::medicinePageKeys(const QString &dbPath, const MedicineQuery &query, qint64 top, int every)
 {
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
     return db::everyNthKey(c, medicineSource(c, dbPath, query, false), top, every);

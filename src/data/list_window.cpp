@@ -53,9 +53,9 @@ void readPage(Connection &connection, const ListSource &source, const QString &c
 
 qint64 countRows(Connection &connection, const ListSource &source, std::optional<qint64> top)
 {
-    Statement s = connection.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2%3")
-                                         .arg(source.from, source.condition(),
-                                              top ? QStringLiteral(" AND %1 <= ?").arg(source.key) : QString()));
+    Statement s = connection.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2%3")
+            .arg(source.from, source.condition(), top ? QStringLiteral(" AND %1 <= ?").arg(source.key) : QString()));
     const int index = bindValues(s, source.values);
     if (top)
         s.bind(index, *top);
@@ -120,10 +120,10 @@ qint64 deleteRows(Connection &connection, const ListSource &source, QLatin1Strin
         QList<qint64> keys;
         keys.reserve(kDeleteChunk);
         {
-            Statement s = connection.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %1 < ? ORDER BY %1 DESC "
-                                                            "LIMIT %4")
-                                                 .arg(source.key, source.from, source.condition(),
-                                                      QString::number(kDeleteChunk)));
+            Statement s = connection.prepare(
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %1 < ? ORDER BY %1 DESC "
+                               "LIMIT %4")
+                    .arg(source.key, source.from, source.condition(), QString::number(kDeleteChunk)));
             s.bind(bindValues(s, source.values), below);
             while (s.step())
                 keys << s.integer(0);

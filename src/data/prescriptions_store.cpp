@@ -4,12 +4,35 @@
 #include "data/schema.h"
 #include "data/search_index.h"
 
+#include <QSet>
+
+#include <mutex>
+
 namespace kavoru {
 namespace {
 
 db::Connection openClinic(const QString &dbPath)
 {
     return DatabaseHelper::openDatabase(dbPath);
+}
+
+// Whether the clinic has its patients (one only read, a damaged file kept read-only, may not
+// have had them added). A clinic that has them keeps them: that is remembered, so a window's
+// read asks once.
+bool hasPatients(db::Connection &c, const QString &dbPath)
+{
+    static std::mutex mutex;
+    static QSet<QString> known;
+    {
+        const std::lock_guard lock(mutex);
+        if (known.contains(dbPath))
+            return true;
+    }
+    if (!c.hasTable(QStringLiteral("patients")))
+        return false;
+    const std::lock_guard lock(mutex);
+    known.insert(dbPath);
+    return true;
 }
 
 const db::RowCheck &specialCheck()
@@ -45,7 +68,7 @@ db::ListSource prescriptionSource(db::Connection &c, const QString &dbPath, cons
     text.require({QLatin1StringView("diagnosis")}, query.diagnosis);
     const bool history = query.patientId != 0 || query.exactName;
     const bool driven = allowDriven && text.usesIndex() && !history;
-    const bool patients = forPage && c.hasTable(QStringLiteral("patients"));
+    const bool patients = forPage && hasPatients(c, dbPath);
     if (joinedPatients)
         *joinedPatients = patients;
     db::ListSource source;
@@ -88,9 +111,9 @@ PrescriptionListRow readListRow(const db::Statement &s, bool patients, bool flag
 
 } // namespace
 
-QList<PrescriptionListRow> PrescriptionsStore::loadPage(const QString &dbPath, const PrescriptionQuery &query,
-                                                        const PageRequest &page,
-                                                        const std::optional<SelectedResult<PrescriptionQuery>> &selected)
+QList<PrescriptionListRow>
+PrescriptionsStore::loadPage(const QString &dbPath, const PrescriptionQuery &query, const PageRequest &page,
+                             const std::optional<SelectedResult<PrescriptionQuery>> &selected)
 {
     db::Connection c = openClinic(dbPath);
     bool patients = false;
@@ -116,8 +139,7 @@ qint64 PrescriptionsStore::count(const QString &dbPath, const PrescriptionQuery 
     return db::countRows(c, prescriptionSource(c, dbPath, query, false), top);
 }
 
-QList<qint64> PrescriptionsStore::pageKeys(const QString &dbPath, const PrescriptionQuery &query, qint64 top,
-                                           int every)
+QList<qint64> PrescriptionsStore::pageKeys(const QString &dbPath, const PrescriptionQuery &query, qint64 top, int every)
 {
     db::Connection c = openClinic(dbPath);
     return db::everyNthKey(c, prescriptionSource(c, dbPath, query, false), top, every);

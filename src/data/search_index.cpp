@@ -15,9 +15,9 @@
 namespace kavoru::search {
 namespace {
 
-const QString kStateCondition = QStringLiteral(
-    "(%1 <= (SELECT indexed_to FROM search_index_state WHERE name = '%2') "
-    "OR %1 > (SELECT high_water FROM search_index_state WHERE name = '%2'))");
+const QString kStateCondition =
+    QStringLiteral("(%1 <= (SELECT indexed_to FROM search_index_state WHERE name = '%2') "
+                   "OR %1 > (SELECT high_water FROM search_index_state WHERE name = '%2'))");
 
 std::mutex refusedMutex;
 QSet<QString> refusedClinics; // clinics whose index cannot be made here, in this process
@@ -84,11 +84,11 @@ QStringList fileIndexStatements(const Subject &subject)
 void createFileIndex(db::Connection &connection, const Subject &subject)
 {
     connection.exec(schema::kCreateSearchIndexState);
-    db::Statement state = connection.prepare(
-        QStringLiteral("INSERT INTO search_index_state (name, indexed_to, high_water) "
-                       "SELECT ?, 0, COALESCE(MAX(id), 0) FROM %1 WHERE NOT EXISTS "
-                       "(SELECT 1 FROM search_index_state WHERE name = ?)")
-            .arg(subject.table));
+    db::Statement state =
+        connection.prepare(QStringLiteral("INSERT INTO search_index_state (name, indexed_to, high_water) "
+                                          "SELECT ?, 0, COALESCE(MAX(id), 0) FROM %1 WHERE NOT EXISTS "
+                                          "(SELECT 1 FROM search_index_state WHERE name = ?)")
+                               .arg(subject.table));
     state.bind(1, QString(subject.table)).bind(2, QString(subject.table)).run();
     for (const QString &statement : fileIndexStatements(subject))
         connection.exec(statement);
@@ -158,9 +158,9 @@ QString serverIndexStatement(db::Connection &connection, const QString &dbPath, 
 // build cut short left it invalid.
 int serverIndexState(db::Connection &connection, const Subject &subject)
 {
-    db::Statement s = connection.prepare(
-        QStringLiteral("SELECT CASE WHEN i.indisvalid THEN 1 ELSE -1 END FROM pg_index i "
-                       "WHERE i.indexrelid = to_regclass(?)"));
+    db::Statement s =
+        connection.prepare(QStringLiteral("SELECT CASE WHEN i.indisvalid THEN 1 ELSE -1 END FROM pg_index i "
+                                          "WHERE i.indexrelid = to_regclass(?)"));
     s.bind(1, QString(subject.index));
     return s.step() ? int(s.integer(0)) : 0;
 }
@@ -213,10 +213,10 @@ void containsFunction(sqlite3_context *context, int, sqlite3_value **arguments)
             const char c = hay[i];
             lower[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
         }
-        const bool found = needleBytes == 0
-                           || (needleBytes <= hayBytes
-                               && std::search(lower, lower + hayBytes, needle, needle + needleBytes)
-                                      != lower + hayBytes);
+        const bool found =
+            needleBytes == 0
+            || (needleBytes <= hayBytes
+                && std::search(lower, lower + hayBytes, needle, needle + needleBytes) != lower + hayBytes);
         sqlite3_result_int(context, found ? 1 : 0);
         return;
     }
@@ -228,14 +228,16 @@ void containsFunction(sqlite3_context *context, int, sqlite3_value **arguments)
 
 const Subject &prescriptions()
 {
-    static const Subject subject{QLatin1StringView("prescriptions"), QLatin1StringView("prescriptions_search"),
+    static const Subject subject{QLatin1StringView("prescriptions"),
+                                 QLatin1StringView("prescriptions_search"),
                                  {QLatin1StringView("patient_name"), QLatin1StringView("diagnosis")}};
     return subject;
 }
 
 const Subject &medicines()
 {
-    static const Subject subject{QLatin1StringView("medicines"), QLatin1StringView("medicines_search"),
+    static const Subject subject{QLatin1StringView("medicines"),
+                                 QLatin1StringView("medicines_search"),
                                  {QLatin1StringView("name_1"), QLatin1StringView("name_2")}};
     return subject;
 }
@@ -284,8 +286,8 @@ bool reachesIndex(const QString &needle)
 
 void registerFunctions(sqlite3 *db)
 {
-    sqlite3_create_function_v2(db, "kavoru_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               nullptr, containsFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "kavoru_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               containsFunction, nullptr, nullptr, nullptr);
 }
 
 void createForNewClinic(db::Connection &connection)
@@ -370,8 +372,12 @@ void buildServer(const QString &dbPath, const BuildProgress &progress)
             // A build cut short leaves an invalid index behind: it is made again.
             if (state < 0)
                 connection.exec(QStringLiteral("DROP INDEX CONCURRENTLY IF EXISTS %1").arg(subject->index));
-            if (state <= 0 && connection.hasTable(QString(subject->table)))
+            if (state <= 0 && connection.hasTable(QString(subject->table))) {
                 connection.exec(serverIndexStatement(connection, dbPath, *subject));
+                // The statistics of the folded columns come with the index: the planner tells
+                // a rare text (read through the index) from a common one (read newest first).
+                connection.exec(QStringLiteral("ANALYZE %1").arg(subject->table));
+            }
             ++done;
         }
     } catch (const DbError &error) {
@@ -418,7 +424,9 @@ void buildFile(const QString &dbPath, const BuildProgress &progress, int batchRo
                 db::Statement next =
                     c.prepare(QStringLiteral("SELECT id FROM %1 WHERE id > ? AND id <= ? ORDER BY id LIMIT 1 OFFSET ?")
                                   .arg(subject->table));
-                next.bind(1, coverage.indexedTo).bind(2, coverage.highWater).bind(3, qint64(std::max(batchRows, 1) - 1));
+                next.bind(1, coverage.indexedTo)
+                    .bind(2, coverage.highWater)
+                    .bind(3, qint64(std::max(batchRows, 1) - 1));
                 const qint64 upTo = next.step() ? next.integer(0) : coverage.highWater;
                 db::Statement add = c.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT id, %2 FROM %3 "
                                                              "WHERE id > ? AND id <= ? ORDER BY id")
@@ -451,8 +459,8 @@ void build(const QString &dbPath, const BuildProgress &progress, int batchRows)
 
 // ---------------------------------------------------------------------------------------------
 
-void requireInRows(db::Connection &connection, const QString &dbPath, db::ListSource &source,
-                   const QStringList &values, const QString &needle)
+void requireInRows(db::Connection &connection, const QString &dbPath, db::ListSource &source, const QStringList &values,
+                   const QString &needle)
 {
     if (needle.isEmpty() || values.isEmpty())
         return;

@@ -81,8 +81,8 @@ void build(const QString &dbPath, const BuildProgress &progress = {}, int batchR
 // tables) holds `needle`, looked for in the rows themselves, as the search compares: for
 // lists that have no index of their own (the special prescriptions' titles). An empty needle
 // adds nothing.
-void requireInRows(db::Connection &connection, const QString &dbPath, db::ListSource &source,
-                   const QStringList &values, const QString &needle);
+void requireInRows(db::Connection &connection, const QString &dbPath, db::ListSource &source, const QStringList &values,
+                   const QString &needle);
 
 // The text conditions of one list's statements over `subject` (aliased `alias` there): the
 // rows whose given columns hold each needle. On a clinic file a needle of three characters or

@@ -268,8 +268,7 @@ void PrescriptionsListScreen::startResult(bool load)
     if (load)
         m_selected.reset();
     // Rows of a result selected whole under another search say whether they are part of it.
-    const std::optional<SelectedResult<PrescriptionQuery>> selected =
-        hasWholeSelection() ? m_selected : std::nullopt;
+    const std::optional<SelectedResult<PrescriptionQuery>> selected = hasWholeSelection() ? m_selected : std::nullopt;
     m_window.start({
         [path = dbPath(), query = m_startedQuery, selected](const WindowRequest &window) {
             return PrescriptionsStore::loadPage(path, query, pageOf(window), selected);

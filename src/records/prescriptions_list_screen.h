@@ -92,8 +92,8 @@ private:
     qint64 m_historyPatientId = 0;
     QLabel *m_historyCount = nullptr;
     RowWindow<PrescriptionListRow> m_window;
-    PrescriptionQuery m_shownQuery;     // the query of the result shown
-    PrescriptionQuery m_startedQuery;   // the query of the result read last
+    PrescriptionQuery m_shownQuery;   // the query of the result shown
+    PrescriptionQuery m_startedQuery; // the query of the result read last
     // The result selected whole ("select all"), and the result it was selected in.
     std::optional<SelectedResult<PrescriptionQuery>> m_selected;
     int m_selectedGeneration = -1;

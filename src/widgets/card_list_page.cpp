@@ -526,14 +526,18 @@ void CardListPage::saveCheckedFromDialog(CardEditDialog *dialog, CheckedStoreWor
 
 void CardListPage::deleteAndReload(StoreWork remove, const QString &failurePrefix, std::function<void()> afterDeleted)
 {
+    // A whole result may take a while: the button is not pressed twice meanwhile.
+    m_deleteSelected->setEnabled(false);
     runInBackground(
         this, std::move(remove),
         [this, afterDeleted = std::move(afterDeleted)] {
+            m_deleteSelected->setEnabled(true);
             reload();
             if (afterDeleted)
                 afterDeleted();
         },
         [this, failurePrefix](const Failure &failure) {
+            m_deleteSelected->setEnabled(true);
             // The list shows the file as it is now, whatever was deleted before the failure.
             reload();
             logFailure(failurePrefix, failure);

@@ -198,9 +198,9 @@ private:
     bool m_loading = true;
     int m_loadTicket = 0;
     bool m_readsWindows = false;
-    bool m_loadPending = false;      // the result being read is a load's
-    bool m_selectingWhole = false;   // "select all" is counting
-    bool m_searchFailed = false;     // the notice shows a failed read
+    bool m_loadPending = false;    // the result being read is a load's
+    bool m_selectingWhole = false; // "select all" is counting
+    bool m_searchFailed = false;   // the notice shows a failed read
     QLabel *m_notice;
     CardListModel *m_model;
     CardListView *m_view;

@@ -44,9 +44,9 @@ public:
         std::function<QList<qint64>(qint64 top, int every)> keys;
     };
     struct Callbacks {
-        std::function<void()> reset;                          // a new result's first page is in
-        std::function<void(int before, int after)> resized;   // the number of rows changed
-        std::function<void(int first, int last)> loaded;      // rows read
+        std::function<void()> reset;                        // a new result's first page is in
+        std::function<void(int before, int after)> resized; // the number of rows changed
+        std::function<void(int first, int last)> loaded;    // rows read
         std::function<void(const Failure &, bool first)> failed;
     };
 
@@ -67,7 +67,10 @@ public:
         const auto read = m_reader;
         const int limit = m_pageSize;
         runInBackground(
-            m_owner, [read, limit] { return read->page(WindowRequest{std::nullopt, 0, limit}); },
+            m_owner,
+            [read, limit] {
+                return read->page(WindowRequest{std::nullopt, 0, limit});
+            },
             [this, generation](const QList<Row> &rows) {
                 if (generation == m_generation)
                     firstPageIn(rows);
@@ -229,17 +232,18 @@ private:
     {
         m_fetchQueued = false;
         // The pages shown first, then those beside them: scrolling on shows rows at once.
-        QList<int> pages;
-        for (int page : std::as_const(m_wanted))
-            pages << page;
-        std::sort(pages.begin(), pages.end());
+        QList<int> shown;
+        QList<int> beside;
         for (int page : std::as_const(m_wanted)) {
-            for (int beside : {page + 1, page - 1})
-                if (!m_wanted.contains(beside))
-                    pages << beside;
+            shown << page;
+            for (int next : {page + 1, page - 1})
+                if (!m_wanted.contains(next) && !beside.contains(next))
+                    beside << next;
         }
+        std::sort(shown.begin(), shown.end());
         m_wanted.clear();
-        fetchPages(pages);
+        fetchPages(shown);
+        fetchPages(beside);
     }
 
     // Reads `pages` (those not read nor on their way) in one piece of background work, in
@@ -341,7 +345,7 @@ private:
     int m_rowCount = 0;
     std::optional<qint64> m_top;
     QHash<int, QList<Row>> m_pages;
-    QList<int> m_recent; // pages read, the last read last
+    QList<int> m_recent;        // pages read, the last read last
     QMap<int, qint64> m_bounds; // the key of each page's last row
     QSet<int> m_inFlight;
     bool m_keysAsked = false;

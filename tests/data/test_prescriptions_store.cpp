@@ -188,29 +188,52 @@ private slots:
         QTest::addColumn<QString>("patient");
         QTest::addColumn<QString>("diagnosis");
         QTest::addColumn<QList<qint64>>("found");
-        QTest::newRow("nothing typed") << "" << "" << QList<qint64>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
-        QTest::newRow("Latin, any case") << "ahmad" << "" << QList<qint64>{10, 5, 1};
-        QTest::newRow("Latin, inside a name") << "AHM" << "" << QList<qint64>{10, 5, 3, 1};
-        QTest::newRow("two letters") << "hm" << "" << QList<qint64>{10, 5, 3, 1};
-        QTest::newRow("one letter") << "A" << "" << QList<qint64>{10, 9, 5, 3, 1};
-        QTest::newRow("a trailing space is kept") << "mahmood " << "" << QList<qint64>{3};
-        QTest::newRow("no one has it with the space") << "khan " << "" << QList<qint64>{};
-        QTest::newRow("accented capitals") << "émile" << "éczé" << QList<qint64>{9};
-        QTest::newRow("Pashto") << "مکۍ" << "التهاب" << QList<qint64>{6};
-        QTest::newRow("Pashto, two letters") << "زر" << "" << QList<qint64>{4};
-        QTest::newRow("Dari") << "فاطمه" << "خوردگی" << QList<qint64>{7};
-        QTest::newRow("both boxes") << "ahmad" << "FLU" << QList<qint64>{1};
-        QTest::newRow("a diagnosis alone") << "" << "flu" << QList<qint64>{3, 1};
-        QTest::newRow("no name holds no text") << "a" << "cough" << QList<qint64>{};
-        QTest::newRow("quotes") << "o'brien \"jr" << "" << QList<qint64>{8};
-        QTest::newRow("a double quote alone") << "\"" << "" << QList<qint64>{8};
-        QTest::newRow("pattern characters") << "%_\\" << "" << QList<qint64>{8};
-        QTest::newRow("a percent sign alone") << "%" << "" << QList<qint64>{8};
-        QTest::newRow("an underscore alone") << "_" << "" << QList<qint64>{8};
-        QTest::newRow("query words") << "" << "and y or z*" << QList<qint64>{8};
-        QTest::newRow("a query function") << "" << "near(a" << QList<qint64>{10};
-        QTest::newRow("a column filter") << "{patient_name} : ahmad" << "" << QList<qint64>{};
-        QTest::newRow("not across the two boxes' columns") << "ahmad khan flu" << "" << QList<qint64>{};
+        QTest::newRow("nothing typed") << ""
+                                       << "" << QList<qint64>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+        QTest::newRow("Latin, any case") << "ahmad"
+                                         << "" << QList<qint64>{10, 5, 1};
+        QTest::newRow("Latin, inside a name") << "AHM"
+                                              << "" << QList<qint64>{10, 5, 3, 1};
+        QTest::newRow("two letters") << "hm"
+                                     << "" << QList<qint64>{10, 5, 3, 1};
+        QTest::newRow("one letter") << "A"
+                                    << "" << QList<qint64>{10, 9, 5, 3, 1};
+        QTest::newRow("a trailing space is kept") << "mahmood "
+                                                  << "" << QList<qint64>{3};
+        QTest::newRow("no one has it with the space") << "khan "
+                                                      << "" << QList<qint64>{};
+        QTest::newRow("accented capitals") << "émile"
+                                           << "éczé" << QList<qint64>{9};
+        QTest::newRow("Pashto") << "مکۍ"
+                                << "التهاب" << QList<qint64>{6};
+        QTest::newRow("Pashto, two letters") << "زر"
+                                             << "" << QList<qint64>{4};
+        QTest::newRow("Dari") << "فاطمه"
+                              << "خوردگی" << QList<qint64>{7};
+        QTest::newRow("both boxes") << "ahmad"
+                                    << "FLU" << QList<qint64>{1};
+        QTest::newRow("a diagnosis alone") << ""
+                                           << "flu" << QList<qint64>{3, 1};
+        QTest::newRow("no name holds no text") << "a"
+                                               << "cough" << QList<qint64>{};
+        QTest::newRow("quotes") << "o'brien \"jr"
+                                << "" << QList<qint64>{8};
+        QTest::newRow("a double quote alone") << "\""
+                                              << "" << QList<qint64>{8};
+        QTest::newRow("pattern characters") << "%_\\"
+                                            << "" << QList<qint64>{8};
+        QTest::newRow("a percent sign alone") << "%"
+                                              << "" << QList<qint64>{8};
+        QTest::newRow("an underscore alone") << "_"
+                                             << "" << QList<qint64>{8};
+        QTest::newRow("query words") << ""
+                                     << "and y or z*" << QList<qint64>{8};
+        QTest::newRow("a query function") << ""
+                                          << "near(a" << QList<qint64>{10};
+        QTest::newRow("a column filter") << "{patient_name} : ahmad"
+                                         << "" << QList<qint64>{};
+        QTest::newRow("not across the two boxes' columns") << "ahmad khan flu"
+                                                           << "" << QList<qint64>{};
     }
     void searchFindsTheSameRowsOnEitherEngine()
     {
@@ -244,9 +267,8 @@ private slots:
         QCOMPARE(top, qint64(10));
         QCOMPARE(PrescriptionsStore::idsAmong(m_db, ahmad, top, {1, 2, 5, 11}), (QList<qint64>{1, 5}));
         // Rows read under another search tell whether they are part of the selected result.
-        QList<PrescriptionListRow> rows =
-            PrescriptionsStore::loadPage(m_db, searchFor(QStringLiteral("a"), {}), PageRequest{},
-                                         SelectedResult<PrescriptionQuery>{ahmad, top});
+        QList<PrescriptionListRow> rows = PrescriptionsStore::loadPage(
+            m_db, searchFor(QStringLiteral("a"), {}), PageRequest{}, SelectedResult<PrescriptionQuery>{ahmad, top});
         QList<qint64> marked;
         for (const PrescriptionListRow &row : rows)
             if (row.inSelectedResult)
@@ -315,7 +337,8 @@ private slots:
         QCOMPARE(everyId(m_db, searchFor(QStringLiteral("ahmad"), {})), ahmads);
         // Cut short after its first batch, then done.
         int calls = 0;
-        search::build(m_db, [&](qint64, qint64) { return ++calls == 1; }, 4);
+        search::build(
+            m_db, [&](qint64, qint64) { return ++calls == 1; }, 4);
         status = search::status(m_db);
         QVERIFY(!status.ready);
         QCOMPARE(status.done, qint64(4));
@@ -428,11 +451,11 @@ private slots:
         QCOMPARE(PrescriptionsStore::countSpecial(m_db, {}), qint64(2));
         QCOMPARE(PrescriptionsStore::count(m_db, {}), qint64(1));
         // Searched by title and by the patient's name (a lost prescription has none).
-        QCOMPARE(PrescriptionsStore::loadSpecialPage(m_db, SpecialQuery{QStringLiteral("FLU"), {}}, PageRequest{})
-                     .size(),
-                 1);
-        QVERIFY(PrescriptionsStore::loadSpecialPage(m_db, SpecialQuery{{}, QStringLiteral("a")}, PageRequest{})
-                    .isEmpty());
+        QCOMPARE(
+            PrescriptionsStore::loadSpecialPage(m_db, SpecialQuery{QStringLiteral("FLU"), {}}, PageRequest{}).size(),
+            1);
+        QVERIFY(
+            PrescriptionsStore::loadSpecialPage(m_db, SpecialQuery{{}, QStringLiteral("a")}, PageRequest{}).isEmpty());
     }
 
     void exportOfEmptyTableIsTheHeaderAlone()

@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "data/database_helper.h"
 #include "data/patient_store.h"
+#include "data/search_index.h"
 #include "data/sqlite_connection.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
 #include "prescription/designs/design_registry.h"
@@ -384,9 +385,10 @@ private slots:
     // computer saves meanwhile move nothing that is shown.
     void longListReadsTheWindowItShows()
     {
-        test::runSql(m_db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 254) "
-                                          "INSERT INTO prescriptions (patient_name, diagnosis) "
-                                          "SELECT 'Patient ' || i, 'Check-up' FROM n"));
+        test::runSql(m_db,
+                     QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 254) "
+                                    "INSERT INTO prescriptions (patient_name, diagnosis) "
+                                    "SELECT 'Patient ' || i, 'Check-up' FROM n"));
         auto screen = show<ui::PrescriptionsListScreen>();
         QVERIFY(screen);
         QTRY_VERIFY(screen->isCounted());
@@ -405,6 +407,25 @@ private slots:
         QCOMPARE(model->index(150, 0).data(ui::CardListModel::TitleRole).toString(), QStringLiteral("Patient 104"));
         QCOMPARE(screen->resultSize(), 254);
         QCOMPARE(model->index(0, 0).data(ui::CardListModel::IdRole).toLongLong(), qint64(254));
+    }
+
+    // A clinic of an earlier version gets its search index when the list first opens: the list
+    // shows its rows at once and searches meanwhile; the index is complete afterwards.
+    void olderClinicGetsItsIndexWhenTheListOpens()
+    {
+        test::runSql(m_db, QStringLiteral("DROP TABLE prescriptions_search; DROP TABLE medicines_search; "
+                                          "DROP TABLE search_index_state"));
+        DatabaseHelper::openClinicDatabase(m_db).close();
+        QVERIFY(!search::status(m_db).ready);
+        auto screen = show<ui::PrescriptionsListScreen>();
+        QVERIFY(screen);
+        QCOMPARE(screen->shownIds(), (QList<qint64>{4, 3, 2, 1}));
+        screen->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"))->setText(QStringLiteral("ahmad"));
+        QCOMPARE(shown(screen.get()), QList<qint64>{1});
+        QTRY_VERIFY(search::status(m_db).ready);
+        QTRY_VERIFY(screen->noticeText().isEmpty());
+        screen->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"))->setText(QStringLiteral("mahmood "));
+        QCOMPARE(shown(screen.get()), QList<qint64>{3});
     }
 
     void addToSpecial()

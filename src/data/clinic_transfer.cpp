@@ -253,6 +253,10 @@ TransferOutcome copyClinic(const QString &from, const QString &to, const Transfe
     }
 
     db::Transaction transaction(target);
+    // A file's search index is made when the copy's list first opens, not row by row here.
+    for (const search::Subject *subject : search::subjects())
+        if (source.hasTable(QString(subject->table)))
+            search::leaveRowsToBuild(target, subject->table, source.idHighWater(QString(subject->table)));
     qint64 done = 0;
     if (progress)
         progress(done, total);

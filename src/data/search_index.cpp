@@ -296,6 +296,15 @@ void createForNewClinic(db::Connection &connection)
         createFileIndex(connection, *subject);
 }
 
+void leaveRowsToBuild(db::Connection &connection, QLatin1StringView table, qint64 upTo)
+{
+    if (connection.engine() != db::Engine::SQLite || !connection.hasTable(QString(schema::kSearchIndexState)))
+        return;
+    db::Statement s = connection.prepare(QStringLiteral("UPDATE search_index_state SET indexed_to = 0, "
+                                                        "high_water = MAX(high_water, ?) WHERE name = ?"));
+    s.bind(1, upTo).bind(2, QString(table)).run();
+}
+
 void ensureOnOpen(db::Connection &connection, const QString &dbPath)
 {
     if (connection.engine() != db::Engine::SQLite || isRefused(dbPath))

@@ -45,6 +45,11 @@ void registerFunctions(sqlite3 *db);
 // transaction of the creation step.
 void createForNewClinic(db::Connection &connection);
 
+// Inside the transaction of a copy into a new, empty clinic file: the rows about to be copied
+// in, those of `table` up to id `upTo`, are left to build() rather than indexed one by one as
+// they are written (a copy is written fast; its index is made when its list is first opened).
+void leaveRowsToBuild(db::Connection &connection, QLatin1StringView table, qint64 upTo);
+
 // On open of a clinic file that lacks the index: its tables and triggers, made in one
 // exclusive transaction, tried once (a busy clinic gets it at a later open). From then on
 // every row written (by any program) is indexed by the triggers; the rows that were there are

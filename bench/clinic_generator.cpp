@@ -6,8 +6,10 @@
 #include <QDate>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 #include <random>
+#include <vector>
 
 namespace kavoru::bench {
 namespace {
@@ -99,44 +101,47 @@ public:
         : m_connection(connection)
         , m_table(std::move(table))
         , m_columns(std::move(columns))
-    { }
-    void add(const QList<std::optional<QString>> &row)
     {
-        m_rows << row;
-        if (m_rows.size() == kBatchRows)
+        m_values.reserve(size_t(kBatchRows) * size_t(m_columns.size()));
+    }
+
+    void add(std::initializer_list<std::optional<QString>> row)
+    {
+        m_values.insert(m_values.end(), row.begin(), row.end());
+        if (++m_rows == kBatchRows)
             flush();
     }
 
     void flush()
     {
-        if (m_rows.isEmpty())
+        if (m_rows == 0)
             return;
-        const int count = int(m_rows.size());
-        if (count != m_preparedFor) {
+        if (m_rows != m_preparedFor) {
             const QString one =
                 QLatin1Char('(') + QStringLiteral("?, ").repeated(m_columns.size() - 1) + QStringLiteral("?)");
             QStringList tuples;
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < m_rows; ++i)
                 tuples << one;
             m_statement.emplace(m_connection.prepare(
                 QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
                     .arg(m_table, m_columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")))));
-            m_preparedFor = count;
+            m_preparedFor = m_rows;
         }
         int index = 1;
-        for (const auto &row : std::as_const(m_rows))
-            for (const std::optional<QString> &value : row)
-                m_statement->bind(index++, value);
+        for (const std::optional<QString> &value : m_values)
+            m_statement->bind(index++, value);
         m_statement->run();
         m_statement->reset();
-        m_rows.clear();
+        m_values.clear();
+        m_rows = 0;
     }
 
 private:
     db::Connection &m_connection;
     QString m_table;
     QStringList m_columns;
-    QList<QList<std::optional<QString>>> m_rows;
+    std::vector<std::optional<QString>> m_values; // the rows waiting, one after the other
+    int m_rows = 0;
     std::optional<db::Statement> m_statement;
     int m_preparedFor = 0;
 };
@@ -156,6 +161,11 @@ void generateClinic(const QString &path, const QString &username, const QString 
         return list[d(rng)];
     };
     auto number = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    // The small numbers as texts, made once: a million prescriptions write tens of millions.
+    QStringList numbers;
+    for (int i = 0; i <= 200; ++i)
+        numbers << QString::number(i);
+    auto text = [&](int lo, int hi) { return numbers.at(number(lo, hi)); };
 
     db::Connection c = DatabaseHelper::openClinicDatabase(path);
     const QString record = DatabaseHelper::hashPassword(password);
@@ -257,20 +267,36 @@ void generateClinic(const QString &path, const QString &username, const QString 
             lastVisit = calendar::convertToShamsi(firstDay.addDays(day));
             lastDay = day;
         }
-        const qint64 id = firstPrescription + i;
-        prescription.add(
-            {QString::number(id), pick(kPatients), QString::number(number(1, 85)), QString::number(number(8, 95)),
-             lastVisit, pick(kDiagnoses), QStringLiteral("%1/%2").arg(number(100, 150)).arg(number(60, 95)),
-             QStringLiteral("%1.%2").arg(number(36, 39)).arg(number(0, 9)), QString::number(number(60, 110)),
-             QString::number(number(12, 24)), QString::number(number(92, 99)), pick(kComplaints), pick(kDiet)});
+        // Drawn in the order the generator always drew them, so a clinic of the same size is the
+        // same clinic.
+        const QString id = QString::number(firstPrescription + i);
+        const QString patient = pick(kPatients);
+        const QString age = text(1, 85);
+        const QString weight = text(8, 95);
+        const QString diagnosis = pick(kDiagnoses);
+        const QString systolic = text(100, 150);
+        const QString bp = systolic + QLatin1Char('/') + text(60, 95);
+        const QString whole = text(36, 39);
+        const QString temperature = whole + QLatin1Char('.') + text(0, 9);
+        const QString pulse = text(60, 110);
+        const QString breaths = text(12, 24);
+        const QString spo2 = text(92, 99);
+        const QString complaint = pick(kComplaints);
+        prescription.add({id, patient, age, weight, lastVisit, diagnosis, bp, temperature, pulse, breaths, spo2,
+                          complaint, pick(kDiet)});
+        static const QString strengths[] = {QStringLiteral("100mg"), QStringLiteral("250mg"), QStringLiteral("500mg"),
+                                            QStringLiteral("650mg")};
         const int lines = number(1, 5);
         for (int l = 0; l < lines; ++l) {
-            const QStringList dose = {QString::number(number(0, 1)), QString::number(number(0, 1)), QStringLiteral("0"),
-                                      QString::number(number(0, 2))};
-            item.add(
-                {QString::number(id), medicineNames.isEmpty() ? QStringLiteral("Paracetamol") : pick(medicineNames),
-                 QStringLiteral("%1mg").arg(QList<int>{100, 250, 500, 650}[l % 4]), QString::number(number(1, 30)),
-                 dose[0], dose[1], dose[2], dose[3], dose.join(QLatin1Char('-')), pick(kTimings), pick(kInstructions)});
+            const QString morning = text(0, 1);
+            const QString noon = text(0, 1);
+            const QString night = text(0, 2);
+            const QString dose = morning + QLatin1Char('-') + noon + QStringLiteral("-0-") + night;
+            const QString medicineName = medicineNames.isEmpty() ? QStringLiteral("Paracetamol") : pick(medicineNames);
+            const QString qty = text(1, 30);
+            const QString timing = pick(kTimings);
+            item.add({id, medicineName, strengths[l % 4], qty, morning, noon, numbers.at(0), night, dose, timing,
+                      pick(kInstructions)});
         }
     }
     prescription.flush();

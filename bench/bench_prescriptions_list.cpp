@@ -39,34 +39,6 @@ using namespace kavoru;
 
 namespace {
 
-// Processes events until `done` holds; false after a minute without it.
-template <typename Done> bool waitFor(Done &&done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    // Once at least: what is posted (a repaint, a read) is handled as the event loop would.
-    do {
-        if (timer.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (!done());
-    return true;
-}
-
-// True when every row the view shows is read.
-bool visibleRowsRead(ui::CardListView *view)
-{
-    const QModelIndex first = view->indexAt(QPoint(10, 5));
-    const QModelIndex last = view->indexAt(QPoint(10, view->viewport()->height() - 5));
-    if (!first.isValid())
-        return view->model()->rowCount() == 0;
-    const int end = last.isValid() ? last.row() : view->model()->rowCount() - 1;
-    for (int row = first.row(); row <= end; ++row)
-        if (!view->model()->index(row, 0).data(ui::CardListModel::LoadedRole).toBool())
-            return false;
-    return true;
-}
-
 qint64 prescriptionCount(const QString &path)
 {
     db::Connection c = DatabaseHelper::openClinicDatabase(path);
@@ -129,7 +101,7 @@ int main(int argc, char *argv[])
 
     ui::PrescriptionsListScreen *screen = bench::openListScreen<ui::PrescriptionsListScreen>(path);
     ui::CardListView *view = screen->listView();
-    if (!waitFor([&] { return screen->resultSize() >= rows; }))
+    if (!bench::waitFor([&] { return screen->resultSize() >= rows; }))
         qFatal("the count never came");
     std::printf("rows held by the list: %.1f MiB more resident memory\n", bench::currentMemoryMiB() - baseline);
 
@@ -143,7 +115,7 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         bar->setValue(int(qint64(bar->maximum()) * spot / 10));
-        if (!waitFor([&] { return visibleRowsRead(view); }))
+        if (!bench::waitFor([&] { return bench::visibleRowsRead(view); }))
             qFatal("a jump's rows never came");
         view->viewport()->repaint();
         jumps << timer.nsecsElapsed() / 1e6;
@@ -151,7 +123,7 @@ int main(int argc, char *argv[])
             QElapsedTimer page;
             page.start();
             bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
-            if (!waitFor([&] { return visibleRowsRead(view); }))
+            if (!bench::waitFor([&] { return bench::visibleRowsRead(view); }))
                 qFatal("a page's rows never came");
             view->viewport()->repaint();
             pages << page.nsecsElapsed() / 1e6;
@@ -181,11 +153,11 @@ int main(int argc, char *argv[])
                 QElapsedTimer timer;
                 timer.start();
                 box->setText(text);
-                if (!waitFor([&] { return !screen->isSearching(); }))
+                if (!bench::waitFor([&] { return !screen->isSearching(); }))
                     qFatal("a search never came");
                 screen->repaint();
                 samples << timer.nsecsElapsed() / 1e6;
-                if (!waitFor([&] { return screen->isCounted(); }))
+                if (!bench::waitFor([&] { return screen->isCounted(); }))
                     qFatal("a count never came");
                 counts << timer.nsecsElapsed() / 1e6;
             }

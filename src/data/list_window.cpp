@@ -7,6 +7,40 @@ namespace {
 
 // Keys read a chunk at a time by a bulk delete, in one transaction.
 constexpr int kDeleteChunk = 2000;
+// Rows deleted a statement: a file's search index writes what it was given at the end of each
+// statement, so rows deleted together cost it a fraction of rows deleted one by one.
+constexpr int kDeleteBatch = 250;
+
+// Deletes the rows of `table` whose id is in `ids`, kDeleteBatch to a statement. The number
+// deleted.
+qint64 deleteBatched(Connection &connection, QLatin1StringView table, const QList<qint64> &ids)
+{
+    qint64 deleted = 0;
+    std::optional<Statement> full;
+    for (qsizetype start = 0; start < ids.size(); start += kDeleteBatch) {
+        const qsizetype count = std::min<qsizetype>(kDeleteBatch, ids.size() - start);
+        const auto make = [&](qsizetype n) {
+            return connection.prepare(QStringLiteral("DELETE FROM %1 WHERE id IN (%2)")
+                                          .arg(table, QStringLiteral("?, ").repeated(n - 1) + QLatin1Char('?')));
+        };
+        std::optional<Statement> partial;
+        Statement *statement = nullptr;
+        if (count == kDeleteBatch) {
+            if (!full)
+                full.emplace(make(count));
+            statement = &*full;
+        } else {
+            partial.emplace(make(count));
+            statement = &*partial;
+        }
+        statement->reset();
+        for (qsizetype i = 0; i < count; ++i)
+            statement->bind(int(i) + 1, ids.at(start + i));
+        statement->run();
+        deleted += connection.changes();
+    }
+    return deleted;
+}
 
 } // namespace
 
@@ -111,7 +145,6 @@ QList<qint64> keysAmong(Connection &connection, const ListSource &source, qint64
 qint64 deleteRows(Connection &connection, const ListSource &source, QLatin1StringView table, qint64 top,
                   const QSet<qint64> &kept)
 {
-    Statement remove = connection.prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table));
     qint64 deleted = 0;
     qint64 below = top + 1;
     for (;;) {
@@ -128,14 +161,12 @@ qint64 deleteRows(Connection &connection, const ListSource &source, QLatin1Strin
             while (s.step())
                 keys << s.integer(0);
         }
-        for (qint64 key : std::as_const(keys)) {
-            if (kept.contains(key))
-                continue;
-            remove.reset();
-            remove.bind(1, key);
-            remove.run();
-            deleted += connection.changes();
-        }
+        QList<qint64> doomed;
+        doomed.reserve(keys.size());
+        for (qint64 key : std::as_const(keys))
+            if (!kept.contains(key))
+                doomed << key;
+        deleted += deleteBatched(connection, table, doomed);
         if (keys.size() < kDeleteChunk)
             return deleted;
         below = keys.last();
@@ -144,17 +175,7 @@ qint64 deleteRows(Connection &connection, const ListSource &source, QLatin1Strin
 
 qint64 deleteIds(Connection &connection, QLatin1StringView table, const QList<qint64> &ids)
 {
-    if (ids.isEmpty())
-        return 0;
-    Statement remove = connection.prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table));
-    qint64 deleted = 0;
-    for (qint64 id : ids) {
-        remove.reset();
-        remove.bind(1, id);
-        remove.run();
-        deleted += connection.changes();
-    }
-    return deleted;
+    return deleteBatched(connection, table, ids);
 }
 
 } // namespace kavoru::db

@@ -88,8 +88,8 @@ QList<qint64> keysAmong(Connection &connection, const ListSource &source, qint64
 qint64 deleteRows(Connection &connection, const ListSource &source, QLatin1StringView table, qint64 top,
                   const QSet<qint64> &kept);
 
-// Inside the caller's writer transaction: deletes the rows of `table` whose id is in `ids`, one
-// statement per id. The number deleted.
+// Inside the caller's writer transaction: deletes the rows of `table` whose id is in `ids`, a
+// batch of them to a statement. The number deleted.
 qint64 deleteIds(Connection &connection, QLatin1StringView table, const QList<qint64> &ids);
 
 } // namespace kavoru::db

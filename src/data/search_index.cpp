@@ -15,9 +15,10 @@
 namespace kavoru::search {
 namespace {
 
+// One look-up a row; no state (it is always there with the index) holds nothing.
 const QString kStateCondition =
-    QStringLiteral("(%1 <= (SELECT indexed_to FROM search_index_state WHERE name = '%2') "
-                   "OR %1 > (SELECT high_water FROM search_index_state WHERE name = '%2'))");
+    QStringLiteral("COALESCE((SELECT %1 <= indexed_to OR %1 > high_water FROM search_index_state "
+                   "WHERE name = '%2'), 0)");
 
 std::mutex refusedMutex;
 QSet<QString> refusedClinics; // clinics whose index cannot be made here, in this process
@@ -303,6 +304,40 @@ void leaveRowsToBuild(db::Connection &connection, QLatin1StringView table, qint6
     db::Statement s = connection.prepare(QStringLiteral("UPDATE search_index_state SET indexed_to = 0, "
                                                         "high_water = MAX(high_water, ?) WHERE name = ?"));
     s.bind(1, upTo).bind(2, QString(table)).run();
+}
+
+DeferredIndexing::DeferredIndexing(db::Connection &connection)
+    : m_connection(connection)
+{
+    if (connection.engine() != db::Engine::SQLite)
+        return;
+    for (const Subject *subject : subjects()) {
+        const Coverage coverage = fileCoverage(connection, *subject);
+        if (!coverage.complete())
+            continue;
+        const qint64 newest =
+            connection.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM %1").arg(subject->table));
+        // Every row there now is in the index; none above it is until finish().
+        db::Statement s = connection.prepare(QStringLiteral("UPDATE search_index_state SET indexed_to = ?, "
+                                                            "high_water = 9223372036854775807 WHERE name = ?"));
+        s.bind(1, std::max(newest, coverage.highWater)).bind(2, QString(subject->table)).run();
+        m_deferred.append({subject, coverage.indexedTo, coverage.highWater, newest});
+    }
+}
+
+void DeferredIndexing::finish()
+{
+    for (const Deferred &deferred : std::as_const(m_deferred)) {
+        const QString columns = joined(deferred.subject->columns);
+        db::Statement add = m_connection.prepare(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT id, %2 FROM %3 "
+                                                                "WHERE id > ? ORDER BY id")
+                                                     .arg(deferred.subject->index, columns, deferred.subject->table));
+        add.bind(1, deferred.newestBefore).run();
+        db::Statement back = m_connection.prepare(
+            QStringLiteral("UPDATE search_index_state SET indexed_to = ?, high_water = ? WHERE name = ?"));
+        back.bind(1, deferred.indexedTo).bind(2, deferred.highWater).bind(3, QString(deferred.subject->table)).run();
+    }
+    m_deferred.clear();
 }
 
 void ensureOnOpen(db::Connection &connection, const QString &dbPath)

@@ -50,6 +50,29 @@ void createForNewClinic(db::Connection &connection);
 // they are written (a copy is written fast; its index is made when its list is first opened).
 void leaveRowsToBuild(db::Connection &connection, QLatin1StringView table, qint64 upTo);
 
+// Inside a writer transaction of a clinic file that adds many rows a statement each (a CSV
+// import): the rows it adds are indexed together by finish(), at its end, rather than each by
+// its trigger (FTS5 writes what it was given at the end of every statement that writes it, so
+// one row a statement costs twenty times a row of a batch). A clinic whose index is still
+// being built, and a server, index as usual. Rolled back with the transaction when it fails.
+class DeferredIndexing
+{
+public:
+    explicit DeferredIndexing(db::Connection &connection);
+    // Indexes the rows added since, and lets the triggers index what comes after.
+    void finish();
+
+private:
+    struct Deferred {
+        const Subject *subject;
+        qint64 indexedTo;
+        qint64 highWater;
+        qint64 newestBefore; // the rows above it were added meanwhile
+    };
+    db::Connection &m_connection;
+    QList<Deferred> m_deferred;
+};
+
 // On open of a clinic file that lacks the index: its tables and triggers, made in one
 // exclusive transaction, tried once (a busy clinic gets it at a later open). From then on
 // every row written (by any program) is indexed by the triggers; the rows that were there are

@@ -47,24 +47,15 @@ QList<SuggestionBox::Entry> categoryEntries(const QList<Category> &categories)
 } // namespace
 
 MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
-    : CardListPage(dbPath,
-                   Texts{KV_TR_KEY("medicines_title"), KV_TR_KEY("delete_selected"),
-                         KV_TR_KEY("search_medicine_placeholder"), KV_TR_KEY("select_all_medicines"),
-                         KV_TR_KEY("no_medicines_found"), KV_TR_KEY("bulk_delete_title"), KV_TR_KEY("bulk_delete_msg")},
-                   CardStyle::catalogue(QStringLiteral("medication"), true), editAndDeleteButtons(), parent)
-    , m_window(this, keyOf)
+    : MedicinesPage(dbPath,
+                    Texts{KV_TR_KEY("medicines_title"), KV_TR_KEY("delete_selected"),
+                          KV_TR_KEY("search_medicine_placeholder"), KV_TR_KEY("select_all_medicines"),
+                          KV_TR_KEY("no_medicines_found"), KV_TR_KEY("bulk_delete_title"),
+                          KV_TR_KEY("bulk_delete_msg")},
+                    CardStyle::catalogue(QStringLiteral("medication"), true), editAndDeleteButtons(), parent, keyOf,
+                    kLoadFailurePrefix)
 {
     setObjectName(QStringLiteral("medicinesScreen"));
-    setReadsWindows();
-    m_window.setCallbacks({
-        [this] {
-            m_shownQuery = m_startedQuery;
-            resultReset();
-        },
-        [this](int before, int after) { resultResized(before, after); },
-        [this](int first, int last) { resultRowsLoaded(first, last); },
-        [this](const Failure &failure, bool first) { resultFailed(kLoadFailurePrefix, failure, first); },
-    });
 
     m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"), colors::accent,
                                "plainAccent", QStringLiteral("importButton"));
@@ -99,23 +90,13 @@ MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
 
     loadData();
     // An older clinic's rows are added to the search index here, once, with the progress shown.
-    prepareSearch(
-        [path = dbPath] {
-            const search::Status status = search::status(path);
-            return !status.ready && status.possible;
-        },
-        [path = dbPath](const std::function<bool(qint64, qint64)> &progress) { search::build(path, progress); });
-}
-
-qint64 MedicinesScreen::cardId(int row) const
-{
-    const Medicine *m = m_window.rowAt(row);
-    return m ? m->id : -1;
+    prepareSearch([path = dbPath] { return search::needsBuild(path); },
+                  [path = dbPath](const search::BuildProgress &progress) { search::build(path, progress); });
 }
 
 QString MedicinesScreen::cardTitle(int row) const
 {
-    const Medicine *m = m_window.rowAt(row);
+    const Medicine *m = rowAt(row);
     if (!m)
         return {};
     if (m->name2.isEmpty())
@@ -125,21 +106,11 @@ QString MedicinesScreen::cardTitle(int row) const
 
 QString MedicinesScreen::cardSubtitle(int row) const
 {
-    const Medicine *m = m_window.rowAt(row);
+    const Medicine *m = rowAt(row);
     if (!m)
         return {};
     const QString category = m->categoryName.isEmpty() ? i18n::tr("not_specified") : m->categoryName;
     return i18n::tr("category_label_prefix") + QStringLiteral(": ") + category;
-}
-
-bool MedicinesScreen::cardInSelectedResult(int row) const
-{
-    if (!m_selected)
-        return false;
-    if (m_selectedGeneration == m_window.generation())
-        return true; // the result shown is the one selected
-    const Medicine *m = m_window.rowAt(row);
-    return m && m->inSelectedResult;
 }
 
 MedicineQuery MedicinesScreen::query() const
@@ -148,58 +119,30 @@ MedicineQuery MedicinesScreen::query() const
     return MedicineQuery{searchBox()->text(), m_filterCategory};
 }
 
-void MedicinesScreen::startResult(bool load)
+RowWindow<MedicineEntry>::Reader MedicinesScreen::reader(const MedicineQuery &query,
+                                                         const std::optional<Selected> &marked) const
 {
-    m_startedQuery = query();
-    if (load)
-        m_selected.reset();
-    // Rows of a result selected whole under another search say whether they are part of it.
-    const std::optional<SelectedResult<MedicineQuery>> selected = hasWholeSelection() ? m_selected : std::nullopt;
-    m_window.start({
-        [path = dbPath(), query = m_startedQuery, selected](const WindowRequest &window) {
-            return CatalogueStore::loadMedicinePage(path, query, pageOf(window), selected);
+    return {
+        [path = dbPath(), query, marked](const WindowRequest &window) {
+            return CatalogueStore::loadMedicinePage(path, query, pageOf(window), marked);
         },
-        [path = dbPath(), query = m_startedQuery](qint64 top) {
-            return CatalogueStore::countMedicines(path, query, top);
-        },
-        [path = dbPath(), query = m_startedQuery](qint64 top, int every) {
+        [path = dbPath(), query](qint64 top) { return CatalogueStore::countMedicines(path, query, top); },
+        [path = dbPath(), query](qint64 top, int every) {
             return CatalogueStore::medicinePageKeys(path, query, top, every);
         },
-    });
+    };
 }
 
-void MedicinesScreen::selectWholeResult(const QList<qint64> &ticked)
+std::function<QList<qint64>()> MedicinesScreen::idsAmong(const Selected &selected, const QList<qint64> &ticked) const
 {
-    const std::optional<qint64> top = m_window.top();
-    if (!top) {
-        wholeSelected(0, {});
-        return;
-    }
-    const SelectedResult<MedicineQuery> result{m_shownQuery, *top};
-    const int generation = m_window.generation();
-    const qint64 count = m_window.rowCount();
-    // The rows ticked before that are part of the result are counted with it.
-    runInBackground(
-        this,
-        [path = dbPath(), result, ticked] {
-            return CatalogueStore::medicineIdsAmong(path, result.query, result.top, ticked);
-        },
-        [this, result, generation, count](const QList<qint64> &among) {
-            m_selected = result;
-            m_selectedGeneration = generation;
-            wholeSelected(count, among);
-            // A search typed meanwhile reads its rows again, marked.
-            if (generation != m_window.generation())
-                startResult(false);
-        },
-        [this](const Failure &failure) {
-            wholeSelectionFailed(QStringLiteral("Error selecting medicines: "), failure);
-        });
+    return [path = dbPath(), selected, ticked] {
+        return CatalogueStore::medicineIdsAmong(path, selected.query, selected.top, ticked);
+    };
 }
 
 void MedicinesScreen::editRow(int row)
 {
-    if (const Medicine *m = m_window.rowAt(row))
+    if (const Medicine *m = rowAt(row))
         showMedicineDialog(*m);
 }
 
@@ -238,12 +181,7 @@ void MedicinesScreen::loadData()
 
 void MedicinesScreen::deleteMedicines(const QList<qint64> &ids)
 {
-    MedicineSelection selection;
-    selection.ids = ids;
-    if (hasWholeSelection()) {
-        selection.all = m_selected;
-        selection.except = untickedIds();
-    }
+    const MedicineSelection selection{ids, wholeSelection(), untickedIds()};
     deleteAndReload([path = dbPath(), selection] { CatalogueStore::deleteMedicineSelection(path, selection); },
                     QStringLiteral("Error deleting medicines: "),
                     [this] { showMessage(i18n::tr("success_title"), i18n::tr("medicines_deleted_success")); });

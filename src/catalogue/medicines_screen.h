@@ -1,8 +1,7 @@
 #pragma once
 
 #include "data/catalogue_store.h"
-#include "widgets/card_list_page.h"
-#include "widgets/row_window.h"
+#include "widgets/windowed_list_page.h"
 
 #include <QVector>
 
@@ -19,7 +18,9 @@ class SuggestionBox;
 // The medicine catalogue: search by either name, filter by category, select, delete, add and
 // edit, and exchange the catalogue with CSV files. The list reads the window of rows it shows
 // and searches through the clinic's search index.
-class MedicinesScreen : public CardListPage
+using MedicinesPage = WindowedListPage<MedicineEntry, MedicineQuery, SelectedResult<MedicineQuery>>;
+
+class MedicinesScreen : public MedicinesPage
 {
     Q_OBJECT
 public:
@@ -32,23 +33,15 @@ public:
     std::optional<qint64> filterCategory() const { return m_filterCategory; }
 
     // What the search box and the category filter ask for.
-    MedicineQuery query() const;
+    MedicineQuery query() const override;
 
 private:
-    int cardCount() const override { return m_window.rowCount(); }
-    qint64 cardId(int row) const override;
     QString cardTitle(int row) const override;
     QString cardSubtitle(int row) const override;
-    bool cardLoaded(int row) const override { return m_window.rowAt(row) != nullptr; }
-    void cardWanted(int row) const override { m_window.want(row); }
-    int cardRowOf(qint64 id) const override { return m_window.rowOfKey(id); }
-    bool cardInSelectedResult(int row) const override;
 
-    std::function<bool(int)> makeFilter() const override { return {}; }
-    void startResult(bool load) override;
-    bool resultPending() const override { return m_window.isPending(); }
-    bool countKnown() const override { return m_window.isCountKnown(); }
-    void selectWholeResult(const QList<qint64> &ticked) override;
+    RowWindow<MedicineEntry>::Reader reader(const MedicineQuery &query,
+                                            const std::optional<Selected> &marked) const override;
+    std::function<QList<qint64>()> idsAmong(const Selected &selected, const QList<qint64> &ticked) const override;
     void reload() override { loadData(); }
     void deleteRows(const QList<qint64> &ids) override { deleteMedicines(ids); }
     void editRow(int row) override;
@@ -70,12 +63,6 @@ private:
     void updateCategoryEntries();
 
     QList<Category> m_categories;
-    RowWindow<Medicine> m_window;
-    MedicineQuery m_shownQuery;   // the query of the result shown
-    MedicineQuery m_startedQuery; // the query of the result read last
-    // The result selected whole ("select all"), and the result it was selected in.
-    std::optional<SelectedResult<MedicineQuery>> m_selected;
-    int m_selectedGeneration = -1;
     std::optional<qint64> m_filterCategory;
     SuggestionBox *m_categoryFilter;
     QPushButton *m_import;

@@ -117,10 +117,8 @@ db::ListSource medicineSource(db::Connection &c, const QString &dbPath, const Me
         text.applyIndexOnly(source);
         return source;
     }
-    source.from = (driven ? text.drivingIndex() : QString()) + QStringLiteral("medicines m")
-                  + (driven ? text.drivingJoin() : QString())
-                  + (forPage ? QStringLiteral(" LEFT OUTER JOIN categories c ON c.id = m.category_id") : QString());
-    source.key = driven ? text.drivingKey() : QStringLiteral("m.id");
+    text.setFrom(source, forPage ? QStringLiteral(" LEFT OUTER JOIN categories c ON c.id = m.category_id") : QString(),
+                 driven);
     if (query.categoryId)
         source.add(QStringLiteral("m.category_id = ?"), {*query.categoryId});
     text.apply(source, driven);

@@ -76,10 +76,7 @@ db::ListSource prescriptionSource(db::Connection &c, const QString &dbPath, cons
         text.applyIndexOnly(source);
         return source;
     }
-    source.from = (driven ? text.drivingIndex() : QString()) + QStringLiteral("prescriptions r")
-                  + (driven ? text.drivingJoin() : QString())
-                  + (patients ? QStringLiteral(" LEFT JOIN patients p ON p.id = r.patient_id") : QString());
-    source.key = driven ? text.drivingKey() : QStringLiteral("r.id");
+    text.setFrom(source, patients ? QStringLiteral(" LEFT JOIN patients p ON p.id = r.patient_id") : QString(), driven);
     if (query.patientId != 0)
         source.add(QStringLiteral("r.patient_id = ?"), {query.patientId});
     else if (query.exactName)

@@ -123,6 +123,20 @@ Coverage fileCoverage(db::Connection &connection, const Subject &subject)
     return coverage;
 }
 
+// Adds to `total` the rows of `subject` the build adds to its index (those there when the index
+// was made), and to `done` those it added already.
+void addRowsToBuild(db::Connection &connection, const Subject &subject, const Coverage &coverage, qint64 &done,
+                    qint64 &total)
+{
+    db::Statement s = connection.prepare(
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(id <= ?), 0) FROM %1 WHERE id <= ?").arg(subject.table));
+    s.bind(1, coverage.indexedTo).bind(2, coverage.highWater);
+    if (s.step()) {
+        total += s.integer(0);
+        done += s.integer(1);
+    }
+}
+
 // The server's fold of a column: lower case by ICU's root rules where the server has them
 // (the same whatever the database's own locale), else by the database's locale.
 QString serverFold(db::Connection &connection, const QString &dbPath, const QString &column)
@@ -171,16 +185,6 @@ int serverIndexState(db::Connection &connection, const Subject &subject)
 QString phrase(const QString &needle)
 {
     return QLatin1Char('"') + QString(needle).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-// A needle as a LIKE pattern's literal part (escape character '\').
-QString likeLiteral(const QString &needle)
-{
-    QString out = needle;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    out.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    out.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return out;
 }
 
 // kavoru_contains(value, folded needle).
@@ -273,6 +277,15 @@ QString folded(const QString &text)
             out += QChar(char16_t(f));
         }
     }
+    return out;
+}
+
+QString likeLiteral(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    out.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    out.replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return out;
 }
 
@@ -386,17 +399,16 @@ Status status(const QString &dbPath)
             result.total += connection.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(subject->table));
             continue;
         }
-        db::Statement s = connection.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(id <= ?), 0) FROM %1 "
-                                                            "WHERE id <= ?")
-                                                 .arg(subject->table));
-        s.bind(1, coverage.indexedTo).bind(2, coverage.highWater);
-        if (s.step()) {
-            result.total += s.integer(0);
-            result.done += s.integer(1);
-        }
+        addRowsToBuild(connection, *subject, coverage, result.done, result.total);
     }
     result.possible = result.ready || (!isRefused(dbPath) && !db::isKeptReadOnly(dbPath));
     return result;
+}
+
+bool needsBuild(const QString &dbPath)
+{
+    const Status now = status(dbPath);
+    return !now.ready && now.possible;
 }
 
 namespace {
@@ -445,14 +457,7 @@ void buildFile(const QString &dbPath, const BuildProgress &progress, int batchRo
         const Coverage coverage = fileCoverage(connection, *subject);
         if (!coverage.present || coverage.complete())
             continue;
-        db::Statement s = connection.prepare(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(id <= ?), 0) FROM %1 "
-                                                            "WHERE id <= ?")
-                                                 .arg(subject->table));
-        s.bind(1, coverage.indexedTo).bind(2, coverage.highWater);
-        if (s.step()) {
-            total += s.integer(0);
-            done += s.integer(1);
-        }
+        addRowsToBuild(connection, *subject, coverage, done, total);
     }
     if (progress && !progress(done, total))
         return;
@@ -556,19 +561,16 @@ void TextSearch::require(const QList<QLatin1StringView> &columns, const QString 
     requireInRows(m_connection, m_dbPath, m_scans, values, needle);
 }
 
-QString TextSearch::drivingIndex() const
+void TextSearch::setFrom(db::ListSource &source, const QString &joins, bool driven) const
 {
-    return m_subject.index + QStringLiteral(" s JOIN ");
-}
-
-QString TextSearch::drivingKey() const
-{
-    return QStringLiteral("s.rowid");
-}
-
-QString TextSearch::drivingJoin() const
-{
-    return QStringLiteral(" ON %1.id = s.rowid").arg(m_alias);
+    const QString table = m_subject.table + QLatin1Char(' ') + m_alias;
+    if (driven) {
+        source.from = QStringLiteral("%1 s JOIN %2 ON %3.id = s.rowid%4").arg(m_subject.index, table, m_alias, joins);
+        source.key = QStringLiteral("s.rowid");
+    } else {
+        source.from = table + joins;
+        source.key = m_alias + QStringLiteral(".id");
+    }
 }
 
 void TextSearch::apply(db::ListSource &source, bool driven) const
@@ -588,7 +590,7 @@ void TextSearch::apply(db::ListSource &source, bool driven) const
 void TextSearch::applyIndexOnly(db::ListSource &source) const
 {
     source.from = m_subject.index + QStringLiteral(" s");
-    source.key = drivingKey();
+    source.key = QStringLiteral("s.rowid");
     source.add(QStringLiteral("s.%1 MATCH ?").arg(m_subject.index), {m_match.join(QStringLiteral(" AND "))});
 }
 

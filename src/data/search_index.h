@@ -33,6 +33,10 @@ QStringList indexTableNames();
 // folded text typed, anywhere, spaces included.
 QString folded(const QString &text);
 
+// `text` as a LIKE pattern's literal part (escape character '\'): its '%', '_' and '\' match
+// themselves.
+QString likeLiteral(const QString &text);
+
 // True when `needle` is long enough for the index (three characters; a trigram index cannot
 // serve fewer): shorter texts are looked for in the rows themselves.
 bool reachesIndex(const QString &needle);
@@ -91,6 +95,9 @@ struct Status {
 };
 Status status(const QString &dbPath);
 
+// True when the index of the clinic is not complete and can be made here: build() has work.
+bool needsBuild(const QString &dbPath);
+
 // Called between the steps of build() with the progress so far; false stops it (the rest
 // is done at a later call).
 using BuildProgress = std::function<bool(qint64 done, qint64 total)>;
@@ -129,15 +136,13 @@ public:
     // True when a needle goes through the file's index: the rows can be read in its order.
     bool usesIndex() const { return !m_match.isEmpty(); }
 
-    // The start of the FROM clause when the rows are read in the index's order ("<index> s
-    // JOIN "; the caller adds its table with "ON <alias>.id = s.rowid"), and the key then.
-    QString drivingIndex() const;
-    QString drivingKey() const;
-    // The join condition that goes with drivingIndex().
-    QString drivingJoin() const;
+    // Sets the FROM clause and key of `source`: the subject's table under the alias, then
+    // `joins`; when `driven`, the rows are read in the index's order (it comes first, joined by
+    // id, and its rowid is the key).
+    void setFrom(db::ListSource &source, const QString &joins, bool driven) const;
 
-    // Adds the conditions to `source`: when `driven`, the index is the FROM's first table
-    // (drivingIndex()); else a needle through the index is an IN over it.
+    // Adds the conditions to `source`: when `driven` (setFrom()), the index's match is the
+    // driving table's; else a needle through the index is an IN over it.
     void apply(db::ListSource &source, bool driven) const;
     // True when every condition is in the index's match (a count can read the index alone).
     bool onlyIndex() const { return m_scans.where.isEmpty() && !m_match.isEmpty(); }

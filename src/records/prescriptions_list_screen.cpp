@@ -101,25 +101,21 @@ CardListPage::Texts prescriptionTexts()
 } // namespace
 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget *parent)
-    : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
-    , m_window(this, keyOf)
+    : PrescriptionsPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent, keyOf,
+                        QStringLiteral("Error loading prescriptions: "))
 {
     buildScreen();
     loadPrescriptions();
     // An older clinic's rows are added to the search index here, once, with the progress shown.
-    prepareSearch(
-        [path = dbPath] {
-            const search::Status status = search::status(path);
-            return !status.ready && status.possible;
-        },
-        [path = dbPath](const std::function<bool(qint64, qint64)> &progress) { search::build(path, progress); });
+    prepareSearch([path = dbPath] { return search::needsBuild(path); },
+                  [path = dbPath](const search::BuildProgress &progress) { search::build(path, progress); });
 }
 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, const History &history, QWidget *parent)
-    : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
+    : PrescriptionsPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent, keyOf,
+                        QStringLiteral("Error loading prescriptions: "))
     , m_historyPatient(history.patientName.isNull() ? QString(QLatin1String("")) : history.patientName)
     , m_historyPatientId(history.patientId)
-    , m_window(this, keyOf)
 {
     buildScreen();
     showHistoryHeader();
@@ -130,22 +126,6 @@ void PrescriptionsListScreen::buildScreen()
 {
     setObjectName(QStringLiteral("prescriptionsListScreen"));
     setConfirmTitleColor(colors::removeGreen);
-    setReadsWindows();
-    m_window.setCallbacks({
-        [this] {
-            m_shownQuery = m_startedQuery;
-            resultReset();
-            updateHistoryCount();
-        },
-        [this](int before, int after) {
-            resultResized(before, after);
-            updateHistoryCount();
-        },
-        [this](int first, int last) { resultRowsLoaded(first, last); },
-        [this](const Failure &failure, bool first) {
-            resultFailed(QStringLiteral("Error loading prescriptions: "), failure, first);
-        },
-    });
 
     m_import = addHeaderButton(KV_TR_KEY("import_excel_btn"), QStringLiteral("file_upload"), colors::accent,
                                "plainAccent", QStringLiteral("importButton"));
@@ -201,7 +181,7 @@ QString PrescriptionsListScreen::historyCountText() const
     if (m_historyPatient.isNull())
         return {};
     return i18n::tr("patient_history_count")
-        .arg(m_window.isCountKnown() ? QLocale().toString(m_window.rowCount()) : QStringLiteral("…"));
+        .arg(isCountKnown() ? QLocale().toString(cardCount()) : QStringLiteral("…"));
 }
 
 void PrescriptionsListScreen::updateHistoryCount()
@@ -212,15 +192,9 @@ void PrescriptionsListScreen::updateHistoryCount()
     m_historyCount->setAccessibleName(historyCountText());
 }
 
-qint64 PrescriptionsListScreen::cardId(int row) const
-{
-    const PrescriptionListRow *p = m_window.rowAt(row);
-    return p ? p->id : -1;
-}
-
 QString PrescriptionsListScreen::cardTitle(int row) const
 {
-    const PrescriptionListRow *p = m_window.rowAt(row);
+    const PrescriptionListRow *p = rowAt(row);
     if (!p)
         return {};
     return p->patientName.isNull() ? i18n::tr("nameless_patient") : p->patientName;
@@ -228,23 +202,13 @@ QString PrescriptionsListScreen::cardTitle(int row) const
 
 QString PrescriptionsListScreen::cardSubtitle(int row) const
 {
-    const PrescriptionListRow *p = m_window.rowAt(row);
+    const PrescriptionListRow *p = rowAt(row);
     if (!p)
         return {};
     const QString facts = recordwidgets::patientFacts(*p);
     return (facts.isEmpty() ? QString() : facts + QStringLiteral(" | ")) + i18n::tr("diagnosis_label_prefix")
            + QStringLiteral(": ") + orDash(p->diagnosis) + QStringLiteral(" | ") + i18n::tr("date_label")
            + QStringLiteral(": ") + orDash(p->visitDate);
-}
-
-bool PrescriptionsListScreen::cardInSelectedResult(int row) const
-{
-    if (!m_selected)
-        return false;
-    if (m_selectedGeneration == m_window.generation())
-        return true; // the result shown is the one selected
-    const PrescriptionListRow *p = m_window.rowAt(row);
-    return p && p->inSelectedResult;
 }
 
 PrescriptionQuery PrescriptionsListScreen::query() const
@@ -262,51 +226,26 @@ PrescriptionQuery PrescriptionsListScreen::query() const
     return query;
 }
 
-void PrescriptionsListScreen::startResult(bool load)
+RowWindow<PrescriptionListRow>::Reader PrescriptionsListScreen::reader(const PrescriptionQuery &query,
+                                                                       const std::optional<Selected> &marked) const
 {
-    m_startedQuery = query();
-    if (load)
-        m_selected.reset();
-    // Rows of a result selected whole under another search say whether they are part of it.
-    const std::optional<SelectedResult<PrescriptionQuery>> selected = hasWholeSelection() ? m_selected : std::nullopt;
-    m_window.start({
-        [path = dbPath(), query = m_startedQuery, selected](const WindowRequest &window) {
-            return PrescriptionsStore::loadPage(path, query, pageOf(window), selected);
+    return {
+        [path = dbPath(), query, marked](const WindowRequest &window) {
+            return PrescriptionsStore::loadPage(path, query, pageOf(window), marked);
         },
-        [path = dbPath(), query = m_startedQuery](qint64 top) { return PrescriptionsStore::count(path, query, top); },
-        [path = dbPath(), query = m_startedQuery](qint64 top, int every) {
+        [path = dbPath(), query](qint64 top) { return PrescriptionsStore::count(path, query, top); },
+        [path = dbPath(), query](qint64 top, int every) {
             return PrescriptionsStore::pageKeys(path, query, top, every);
         },
-    });
+    };
 }
 
-void PrescriptionsListScreen::selectWholeResult(const QList<qint64> &ticked)
+std::function<QList<qint64>()> PrescriptionsListScreen::idsAmong(const Selected &selected,
+                                                                 const QList<qint64> &ticked) const
 {
-    const std::optional<qint64> top = m_window.top();
-    if (!top) {
-        wholeSelected(0, {});
-        return;
-    }
-    const SelectedResult<PrescriptionQuery> result{m_shownQuery, *top};
-    const int generation = m_window.generation();
-    const qint64 count = m_window.rowCount();
-    // The rows ticked before that are part of the result are counted with it.
-    runInBackground(
-        this,
-        [path = dbPath(), result, ticked] {
-            return PrescriptionsStore::idsAmong(path, result.query, result.top, ticked);
-        },
-        [this, result, generation, count](const QList<qint64> &among) {
-            m_selected = result;
-            m_selectedGeneration = generation;
-            wholeSelected(count, among);
-            // A search typed meanwhile reads its rows again, marked.
-            if (generation != m_window.generation())
-                startResult(false);
-        },
-        [this](const Failure &failure) {
-            wholeSelectionFailed(QStringLiteral("Error selecting prescriptions: "), failure);
-        });
+    return [path = dbPath(), selected, ticked] {
+        return PrescriptionsStore::idsAmong(path, selected.query, selected.top, ticked);
+    };
 }
 
 void PrescriptionsListScreen::clearFilters()
@@ -322,13 +261,13 @@ void PrescriptionsListScreen::clearFilters()
 
 void PrescriptionsListScreen::editRow(int row)
 {
-    if (const PrescriptionListRow *p = m_window.rowAt(row))
+    if (const PrescriptionListRow *p = rowAt(row))
         openPrescription(p->id);
 }
 
 void PrescriptionsListScreen::cardAction(const QString &action, int row)
 {
-    const PrescriptionListRow *found = m_window.rowAt(row);
+    const PrescriptionListRow *found = rowAt(row);
     if (!found)
         return;
     const PrescriptionListRow p = *found;
@@ -372,12 +311,7 @@ void PrescriptionsListScreen::showEvent(QShowEvent *event)
 
 void PrescriptionsListScreen::deletePrescriptions(const QList<qint64> &ids)
 {
-    PrescriptionSelection selection;
-    selection.ids = ids;
-    if (hasWholeSelection()) {
-        selection.all = m_selected;
-        selection.except = untickedIds();
-    }
+    const PrescriptionSelection selection{ids, wholeSelection(), untickedIds()};
     deleteAndReload([path = dbPath(), selection] { PrescriptionsStore::deleteSelection(path, selection); },
                     QStringLiteral("Error deleting prescriptions: "));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "data/prescriptions_store.h"
-#include "widgets/card_list_page.h"
-#include "widgets/row_window.h"
+#include "widgets/windowed_list_page.h"
 
 class QLabel;
 class QLineEdit;
@@ -16,7 +15,9 @@ namespace kavoru::ui {
 // history: the same screen showing only the prescriptions of that name, with their count and
 // a way back. The list reads the window of rows it shows (RowWindow) and searches through
 // the clinic's search index, which an older clinic gets here, with its progress shown.
-class PrescriptionsListScreen : public CardListPage
+using PrescriptionsPage = WindowedListPage<PrescriptionListRow, PrescriptionQuery, SelectedResult<PrescriptionQuery>>;
+
+class PrescriptionsListScreen : public PrescriptionsPage
 {
     Q_OBJECT
 public:
@@ -42,7 +43,7 @@ public:
     // The count shown in a history ("Prescriptions: n"); empty for the whole list.
     QString historyCountText() const;
     // What the search boxes ask for (within the patient's history, in a history).
-    PrescriptionQuery query() const;
+    PrescriptionQuery query() const override;
 
 signals:
     // A page to be shown over everything else: a prescription opened in its design, a renewal,
@@ -52,20 +53,13 @@ signals:
     void closed();
 
 private:
-    int cardCount() const override { return m_window.rowCount(); }
-    qint64 cardId(int row) const override;
     QString cardTitle(int row) const override;
     QString cardSubtitle(int row) const override;
-    bool cardLoaded(int row) const override { return m_window.rowAt(row) != nullptr; }
-    void cardWanted(int row) const override { m_window.want(row); }
-    int cardRowOf(qint64 id) const override { return m_window.rowOfKey(id); }
-    bool cardInSelectedResult(int row) const override;
 
-    std::function<bool(int)> makeFilter() const override { return {}; }
-    void startResult(bool load) override;
-    bool resultPending() const override { return m_window.isPending(); }
-    bool countKnown() const override { return m_window.isCountKnown(); }
-    void selectWholeResult(const QList<qint64> &ticked) override;
+    RowWindow<PrescriptionListRow>::Reader reader(const PrescriptionQuery &query,
+                                                  const std::optional<Selected> &marked) const override;
+    std::function<QList<qint64>()> idsAmong(const Selected &selected, const QList<qint64> &ticked) const override;
+    void resultChanged() override { updateHistoryCount(); }
     void reload() override { loadPrescriptions(); }
     void deleteRows(const QList<qint64> &ids) override { deletePrescriptions(ids); }
     void editRow(int row) override;
@@ -91,12 +85,6 @@ private:
     QString m_historyPatient; // null: every prescription
     qint64 m_historyPatientId = 0;
     QLabel *m_historyCount = nullptr;
-    RowWindow<PrescriptionListRow> m_window;
-    PrescriptionQuery m_shownQuery;   // the query of the result shown
-    PrescriptionQuery m_startedQuery; // the query of the result read last
-    // The result selected whole ("select all"), and the result it was selected in.
-    std::optional<SelectedResult<PrescriptionQuery>> m_selected;
-    int m_selectedGeneration = -1;
     QLineEdit *m_diagnosisSearch;
     QPushButton *m_import;
     QPushButton *m_export;

@@ -84,23 +84,13 @@ qint64 keyOf(const SpecialEntry &entry)
 } // namespace
 
 SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QWidget *parent)
-    : CardListPage(dbPath,
+    : SpecialsPage(dbPath,
                    Texts{KV_TR_KEY("special_prescriptions_title"), nullptr,
                          KV_TR_KEY("search_special_title_placeholder"), nullptr,
                          KV_TR_KEY("no_special_prescriptions_found"), nullptr, nullptr},
-                   bookmarkStyle(), bookmarkButtons(), parent)
-    , m_window(this, keyOf)
+                   bookmarkStyle(), bookmarkButtons(), parent, keyOf, QStringLiteral("Error loading the bookmarks: "))
 {
     setObjectName(QStringLiteral("specialPrescriptionsScreen"));
-    setReadsWindows();
-    m_window.setCallbacks({
-        [this] { resultReset(); },
-        [this](int before, int after) { resultResized(before, after); },
-        [this](int first, int last) { resultRowsLoaded(first, last); },
-        [this](const Failure &failure, bool first) {
-            resultFailed(QStringLiteral("Error loading the bookmarks: "), failure, first);
-        },
-    });
     setStyleTone(header()->titleLabel(), "amber");
 
     // The shared search box searches the titles; the patient box comes beside it.
@@ -141,15 +131,9 @@ QString SpecialPrescriptionsScreen::errorText() const
     return m_errorBar->isVisibleTo(this) ? m_errorBar->accessibleName() : QString();
 }
 
-qint64 SpecialPrescriptionsScreen::cardId(int row) const
-{
-    const SpecialEntry *e = m_window.rowAt(row);
-    return e ? e->specialId : -1;
-}
-
 QString SpecialPrescriptionsScreen::cardTitle(int row) const
 {
-    const SpecialEntry *e = m_window.rowAt(row);
+    const SpecialEntry *e = rowAt(row);
     if (!e)
         return {};
     return e->title.isNull() ? i18n::tr("nameless_prescription") : e->title;
@@ -157,7 +141,7 @@ QString SpecialPrescriptionsScreen::cardTitle(int row) const
 
 QString SpecialPrescriptionsScreen::cardSubtitle(int row) const
 {
-    const SpecialEntry *e = m_window.rowAt(row);
+    const SpecialEntry *e = rowAt(row);
     if (!e)
         return {};
     return i18n::tr("patient_name_label") + QStringLiteral(": ")
@@ -166,11 +150,16 @@ QString SpecialPrescriptionsScreen::cardSubtitle(int row) const
            + (e->visitDate.isNull() ? QStringLiteral("-") : e->visitDate);
 }
 
-void SpecialPrescriptionsScreen::startResult(bool)
+SpecialQuery SpecialPrescriptionsScreen::query() const
 {
     // As typed, never trimmed; compared as the prescriptions' search compares.
-    const SpecialQuery query{searchBox()->text(), m_patientSearch->text()};
-    m_window.start({
+    return SpecialQuery{searchBox()->text(), m_patientSearch->text()};
+}
+
+RowWindow<SpecialEntry>::Reader SpecialPrescriptionsScreen::reader(const SpecialQuery &query,
+                                                                   const std::optional<Selected> &) const
+{
+    return {
         [path = dbPath(), query](const WindowRequest &window) {
             return PrescriptionsStore::loadSpecialPage(path, query,
                                                        PageRequest{window.before, window.skip, window.limit});
@@ -179,7 +168,7 @@ void SpecialPrescriptionsScreen::startResult(bool)
         [path = dbPath(), query](qint64 top, int every) {
             return PrescriptionsStore::specialPageKeys(path, query, top, every);
         },
-    });
+    };
 }
 
 void SpecialPrescriptionsScreen::clearFilters()
@@ -195,13 +184,13 @@ void SpecialPrescriptionsScreen::clearFilters()
 
 void SpecialPrescriptionsScreen::editRow(int row)
 {
-    if (const SpecialEntry *entry = m_window.rowAt(row))
+    if (const SpecialEntry *entry = rowAt(row))
         renameSpecial(*entry, cardTitle(row));
 }
 
 void SpecialPrescriptionsScreen::cardAction(const QString &action, int row)
 {
-    const SpecialEntry *found = m_window.rowAt(row);
+    const SpecialEntry *found = rowAt(row);
     if (!found)
         return;
     const SpecialEntry entry = *found;

@@ -55,6 +55,15 @@ QString covered(const Subject &subject, const QString &id)
     return QString(kStateCondition).replace(QStringLiteral("%1"), id).replace(QStringLiteral("%2"), subject.table);
 }
 
+// The trigger that indexes each row added (the rows the index holds: see covered()).
+QString insertTrigger(const Subject &subject)
+{
+    return QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_insert AFTER INSERT ON %2 WHEN %3 BEGIN "
+                          "INSERT INTO %1 (rowid, %4) VALUES (new.id, %5); END")
+        .arg(subject.index, subject.table, covered(subject, QStringLiteral("new.id")), joined(subject.columns),
+             joined(subject.columns, QStringLiteral("new.")));
+}
+
 QStringList fileIndexStatements(const Subject &subject)
 {
     const QString table = subject.table;
@@ -66,9 +75,7 @@ QStringList fileIndexStatements(const Subject &subject)
         QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='%3', content_rowid='id', "
                        "tokenize='trigram case_sensitive 0')")
             .arg(index, columns, table),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_insert AFTER INSERT ON %2 WHEN %3 BEGIN "
-                       "INSERT INTO %1 (rowid, %4) VALUES (new.id, %5); END")
-            .arg(index, table, covered(subject, QStringLiteral("new.id")), columns, newValues),
+        insertTrigger(subject),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_delete AFTER DELETE ON %2 WHEN %3 BEGIN "
                        "INSERT INTO %1 (%1, rowid, %4) VALUES ('delete', old.id, %5); END")
             .arg(index, table, covered(subject, QStringLiteral("old.id")), columns, oldValues),
@@ -325,16 +332,15 @@ DeferredIndexing::DeferredIndexing(db::Connection &connection)
     if (connection.engine() != db::Engine::SQLite)
         return;
     for (const Subject *subject : subjects()) {
-        const Coverage coverage = fileCoverage(connection, *subject);
-        if (!coverage.complete())
+        if (!fileCoverage(connection, *subject).present)
             continue;
         const qint64 newest =
             connection.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM %1").arg(subject->table));
-        // Every row there now is in the index; none above it is until finish().
-        db::Statement s = connection.prepare(QStringLiteral("UPDATE search_index_state SET indexed_to = ?, "
-                                                            "high_water = 9223372036854775807 WHERE name = ?"));
-        s.bind(1, std::max(newest, coverage.highWater)).bind(2, QString(subject->table)).run();
-        m_deferred.append({subject, coverage.indexedTo, coverage.highWater, newest});
+        // Without its insert trigger until finish(), inside this transaction only (no other
+        // writer sees the clinic before it ends; a rollback brings the trigger back). The rows
+        // added get ids above every id given before, which the index holds as they come.
+        connection.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_insert").arg(subject->index));
+        m_deferred.append({subject, newest});
     }
 }
 
@@ -346,9 +352,7 @@ void DeferredIndexing::finish()
                                                                 "WHERE id > ? ORDER BY id")
                                                      .arg(deferred.subject->index, columns, deferred.subject->table));
         add.bind(1, deferred.newestBefore).run();
-        db::Statement back = m_connection.prepare(
-            QStringLiteral("UPDATE search_index_state SET indexed_to = ?, high_water = ? WHERE name = ?"));
-        back.bind(1, deferred.indexedTo).bind(2, deferred.highWater).bind(3, QString(deferred.subject->table)).run();
+        m_connection.exec(insertTrigger(*deferred.subject));
     }
     m_deferred.clear();
 }

@@ -57,8 +57,8 @@ void leaveRowsToBuild(db::Connection &connection, QLatin1StringView table, qint6
 // Inside a writer transaction of a clinic file that adds many rows a statement each (a CSV
 // import): the rows it adds are indexed together by finish(), at its end, rather than each by
 // its trigger (FTS5 writes what it was given at the end of every statement that writes it, so
-// one row a statement costs twenty times a row of a batch). A clinic whose index is still
-// being built, and a server, index as usual. Rolled back with the transaction when it fails.
+// one row a statement costs twenty times a row of a batch). A server indexes as usual. Rolled
+// back with the transaction when it fails.
 class DeferredIndexing
 {
 public:
@@ -69,8 +69,6 @@ public:
 private:
     struct Deferred {
         const Subject *subject;
-        qint64 indexedTo;
-        qint64 highWater;
         qint64 newestBefore; // the rows above it were added meanwhile
     };
     db::Connection &m_connection;

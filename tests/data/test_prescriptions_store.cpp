@@ -523,6 +523,14 @@ private slots:
         QCOMPARE(openDb(m_db).scalar(QStringLiteral("SELECT COUNT(DISTINCT patient_id) FROM prescriptions "
                                                     "WHERE patient_name = 'Only name'")),
                  qint64(1));
+        // The imported rows are found (a file's search index takes them at the end of the import).
+        QCOMPARE(everyId(m_db, searchFor(QStringLiteral("ONLY NAME"), {})), (QList<qint64>{4, 2}));
+        QCOMPARE(everyId(m_db, searchFor(QStringLiteral("son of"), {})), (QList<qint64>{3, 1}));
+        if (test::currentEngine() == test::Engine::File) {
+            QVERIFY(search::status(m_db).ready);
+            test::runSql(m_db, QStringLiteral("INSERT INTO prescriptions_search (prescriptions_search) "
+                                              "VALUES ('integrity-check')"));
+        }
     }
 
     // Cells a spreadsheet would run leave with an apostrophe before them and come back exact.
@@ -656,6 +664,10 @@ private slots:
         QCOMPARE(outcome.imported, 2);
         QVERIFY(outcome.failure.details.contains(QStringLiteral("refused by the clinic")));
         QCOMPARE(storedRows(m_db).size(), 2);
+        // The index holds the two rows kept and goes on taking rows written after.
+        test::runSql(m_db, QStringLiteral("INSERT INTO prescriptions (patient_name) VALUES ('Onward')"));
+        QCOMPARE(PrescriptionsStore::count(m_db, searchFor(QStringLiteral("one"), {})), qint64(1));
+        QCOMPARE(PrescriptionsStore::count(m_db, searchFor(QStringLiteral("onward"), {})), qint64(1));
     }
 };
 

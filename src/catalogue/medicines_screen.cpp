@@ -166,17 +166,21 @@ void MedicinesScreen::updateCategoryEntries()
 void MedicinesScreen::loadData()
 {
     startLoading();
-    // The categories for the filter and the dialog, read beside the medicines.
+    // The categories for the filter and the dialog first, then the medicines: the load is done
+    // with both in.
     runInBackground(
         this, [path = dbPath()] { return CatalogueStore::loadCategories(path); },
         [this](const QList<Category> &categories) {
             m_categories = categories;
             updateCategoryEntries();
+            applyFilters();
         },
-        // Part of the medicines' load: its failure is logged as theirs (the medicines' read,
-        // which meets the same cause, shows it).
-        [](const Failure &failure) { logFailure(kLoadFailurePrefix, failure); });
-    applyFilters();
+        [this](const Failure &failure) {
+            // Part of the medicines' load: its failure is logged as theirs (their read, which
+            // meets the same cause, shows it).
+            logFailure(kLoadFailurePrefix, failure);
+            applyFilters();
+        });
 }
 
 void MedicinesScreen::deleteMedicines(const QList<qint64> &ids)

@@ -1,8 +1,9 @@
 // Catalogue benchmarks.
 //   Import of a 10,000-row medicines CSV into a clinic file, against the sqlite3 shell's
 //   ".import" of the same file into a fresh table (goal: ratio <= 2)
-//   Medicines screen with 50,000 rows: load to shown (goal <= 300 ms), one filter keystroke
-//   (goal <= 16 ms); scrolling 100,000 rows, one page per frame
+//   Medicines screen with 50,000 rows: load to its first rows painted (goal <= 300 ms), one
+//   filter keystroke to its first rows painted
+//   (goal <= 16 ms); scrolling 100,000 rows, one page per frame, each page read first
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise. Needs `sqlite3` on the PATH for the
 // comparison.
 #include "bench_support.h"
@@ -133,19 +134,20 @@ int main(int argc, char *argv[])
         timer.start();
         ui::MedicinesScreen *screen = bench::openListScreen<ui::MedicinesScreen>(big);
         const double ms = timer.nsecsElapsed() / 1e6;
-        if (screen->shownIds().size() != 50000)
-            qFatal("the screen shows %d rows", int(screen->shownIds().size()));
+        if (!bench::waitFor([screen] { return screen->isCounted(); }) || screen->resultSize() != 50000)
+            qFatal("the screen counts %d rows", screen->resultSize());
         delete screen;
         if (i > 0)
             samples << ms;
     }
     const bench::Timing load = summarise(samples);
-    bench::report(QStringLiteral("medicines screen, 50,000 rows: load to shown"), load);
+    bench::report(QStringLiteral("medicines screen, 50,000 rows: load to the first rows painted"), load);
 
     {
         ui::MedicinesScreen *screen = bench::openListScreen<ui::MedicinesScreen>(big);
         auto *search = screen->findChild<QLineEdit *>(QStringLiteral("searchBox"));
-        // Typing a name and deleting it again, repainting the window after each keystroke.
+        // Typing a name and deleting it again, repainting the window after each keystroke's
+        // result is in.
         const QString word = QStringLiteral("amoxi");
         QStringList texts;
         for (int round = 0; round < 4; ++round) {
@@ -159,11 +161,13 @@ int main(int argc, char *argv[])
             QElapsedTimer timer;
             timer.start();
             search->setText(text);
+            if (!bench::waitFor([screen] { return !screen->isSearching(); }))
+                qFatal("a search never came");
             screen->repaint();
             samples << timer.nsecsElapsed() / 1e6;
         }
         const bench::Timing keystroke = summarise(samples);
-        bench::report(QStringLiteral("one filter keystroke (filter + repaint)"), keystroke);
+        bench::report(QStringLiteral("one filter keystroke (its first rows painted)"), keystroke);
         std::printf("load median %.1f ms (goal <= 300), keystroke median %.2f ms, worst %.2f ms (goal <= 16)\n",
                     load.medianMs, keystroke.medianMs, keystroke.maxMs);
         delete screen;
@@ -175,17 +179,21 @@ int main(int argc, char *argv[])
         bench::generateClinic(huge, QStringLiteral("doctor"), QStringLiteral("pw"), {40, 100000, 0, 0});
         const double before = bench::currentMemoryMiB();
         ui::MedicinesScreen *screen = bench::openListScreen<ui::MedicinesScreen>(huge);
-        std::printf("100,000 rows held: %.1f MiB more resident memory\n", bench::currentMemoryMiB() - before);
+        if (!bench::waitFor([screen] { return screen->isCounted(); }))
+            qFatal("the count never came");
+        std::printf("100,000 rows listed: %.1f MiB more resident memory\n", bench::currentMemoryMiB() - before);
         QScrollBar *bar = screen->listView()->verticalScrollBar();
         samples.clear();
         for (int i = 0; i < 200; ++i) {
             QElapsedTimer timer;
             timer.start();
             bar->setValue((bar->value() + bar->pageStep()) % bar->maximum());
+            if (!bench::waitFor([screen] { return bench::visibleRowsRead(screen->listView()); }))
+                qFatal("a page's rows never came");
             screen->listView()->viewport()->repaint();
             samples << timer.nsecsElapsed() / 1e6;
         }
-        bench::report(QStringLiteral("scroll one page of 100,000 rows + repaint"), summarise(samples));
+        bench::report(QStringLiteral("scroll one page of 100,000 rows, its rows read + repaint"), summarise(samples));
         delete screen;
     }
     return 0;

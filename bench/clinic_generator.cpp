@@ -6,7 +6,10 @@
 #include <QDate>
 #include <QStringList>
 
+#include <initializer_list>
+#include <optional>
 #include <random>
+#include <vector>
 
 namespace kavoru::bench {
 namespace {
@@ -87,6 +90,62 @@ const QStringList kTimings = {
     QStringLiteral("قبل از غذا"),
 };
 
+// Rows written `kBatchRows` to a statement: few round trips to a server, well below either
+// engine's limit of parameters.
+constexpr int kBatchRows = 200;
+
+class BatchInsert
+{
+public:
+    BatchInsert(db::Connection &connection, QString table, QStringList columns)
+        : m_connection(connection)
+        , m_table(std::move(table))
+        , m_columns(std::move(columns))
+    {
+        m_values.reserve(size_t(kBatchRows) * size_t(m_columns.size()));
+    }
+
+    void add(std::initializer_list<std::optional<QString>> row)
+    {
+        m_values.insert(m_values.end(), row.begin(), row.end());
+        if (++m_rows == kBatchRows)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_rows == 0)
+            return;
+        if (m_rows != m_preparedFor) {
+            const QString one =
+                QLatin1Char('(') + QStringLiteral("?, ").repeated(m_columns.size() - 1) + QStringLiteral("?)");
+            QStringList tuples;
+            for (int i = 0; i < m_rows; ++i)
+                tuples << one;
+            m_statement.emplace(m_connection.prepare(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                    .arg(m_table, m_columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")))));
+            m_preparedFor = m_rows;
+        }
+        int index = 1;
+        for (const std::optional<QString> &value : m_values)
+            m_statement->bind(index++, value);
+        m_statement->run();
+        m_statement->reset();
+        m_values.clear();
+        m_rows = 0;
+    }
+
+private:
+    db::Connection &m_connection;
+    QString m_table;
+    QStringList m_columns;
+    std::vector<std::optional<QString>> m_values; // the rows waiting, one after the other
+    int m_rows = 0;
+    std::optional<db::Statement> m_statement;
+    int m_preparedFor = 0;
+};
+
 } // namespace
 
 ClinicSize clinicSizeFor(int n)
@@ -102,9 +161,17 @@ void generateClinic(const QString &path, const QString &username, const QString 
         return list[d(rng)];
     };
     auto number = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    // The small numbers as texts, made once: a million prescriptions write tens of millions.
+    QStringList numbers;
+    for (int i = 0; i <= 200; ++i)
+        numbers << QString::number(i);
+    auto text = [&](int lo, int hi) { return numbers.at(number(lo, hi)); };
 
     db::Connection c = DatabaseHelper::openClinicDatabase(path);
     const QString record = DatabaseHelper::hashPassword(password);
+    // A file's build keeps its pages in memory rather than reading them back from the disk.
+    if (c.engine() == db::Engine::SQLite)
+        c.exec(QStringLiteral("PRAGMA cache_size = -262144"));
     db::Transaction transaction(c);
 
     const qint64 profiles = c.scalar(QStringLiteral("SELECT COUNT(*) FROM doctor_profile"));
@@ -127,18 +194,23 @@ void generateClinic(const QString &path, const QString &username, const QString 
         s.bind(1, username).bind(2, record).run();
     }
 
-    db::Statement category = c.prepareInsert(QStringLiteral("INSERT INTO categories (name) VALUES (?)"));
+    // Rows are written with their ids, after those the clinic has ever given out.
+    const qint64 firstCategory = c.idHighWater(QStringLiteral("categories")) + 1;
     QVector<qint64> categoryIds;
-    for (int i = 0; i < size.categories; ++i) {
-        const QString base = kCategories[i % kCategories.size()];
-        category.bind(1, i < kCategories.size() ? base : QStringLiteral("%1 %2").arg(base).arg(i));
-        category.run();
-        categoryIds.append(category.insertedId());
-        category.reset();
+    {
+        BatchInsert category(c, QStringLiteral("categories"), {QStringLiteral("id"), QStringLiteral("name")});
+        for (int i = 0; i < size.categories; ++i) {
+            const QString base = kCategories[i % kCategories.size()];
+            const qint64 id = firstCategory + i;
+            category.add(
+                {QString::number(id), i < kCategories.size() ? base : QStringLiteral("%1 %2").arg(base).arg(i)});
+            categoryIds.append(id);
+        }
+        category.flush();
     }
 
-    db::Statement medicine =
-        c.prepare(QStringLiteral("INSERT INTO medicines (name_1, name_2, category_id) VALUES (?, ?, ?)"));
+    BatchInsert medicine(c, QStringLiteral("medicines"),
+                         {QStringLiteral("name_1"), QStringLiteral("name_2"), QStringLiteral("category_id")});
     const int baseCount = static_cast<int>(std::size(kMedicines));
     static const QStringList forms = {
         QStringLiteral("Tablet"), QStringLiteral("Capsule"),    QStringLiteral("Syrup"), QStringLiteral("Injection"),
@@ -156,69 +228,82 @@ void generateClinic(const QString &path, const QString &username, const QString 
                                                 .arg(QString::fromLatin1(m.name1))
                                                 .arg(strengths[(variant - 1) % strengths.size()])
                                                 .arg(forms[(variant - 1) / strengths.size()]);
-        medicine.bind(1, name).bind(2, QString::fromLatin1(m.name2));
-        if (number(0, 9) == 0 || categoryIds.isEmpty())
-            medicine.bindNull(3);
-        else
-            medicine.bind(3, pick(categoryIds));
-        medicine.run();
-        medicine.reset();
+        std::optional<QString> categoryId;
+        if (number(0, 9) != 0 && !categoryIds.isEmpty())
+            categoryId = QString::number(pick(categoryIds));
+        medicine.add({name, QString::fromLatin1(m.name2), categoryId});
         medicineNames << name;
     }
+    medicine.flush();
 
-    db::Statement instruction =
-        c.prepare(QStringLiteral("INSERT INTO usage_instructions (instruction_text) VALUES (?)"));
-    for (int i = 0; i < size.instructions; ++i) {
-        const QString base = kInstructions[i % kInstructions.size()];
-        instruction.bind(1, i < kInstructions.size() ? base : QStringLiteral("%1 (%2)").arg(base).arg(i));
-        instruction.run();
-        instruction.reset();
+    {
+        BatchInsert instruction(c, QStringLiteral("usage_instructions"), {QStringLiteral("instruction_text")});
+        for (int i = 0; i < size.instructions; ++i) {
+            const QString base = kInstructions[i % kInstructions.size()];
+            instruction.add({i < kInstructions.size() ? base : QStringLiteral("%1 (%2)").arg(base).arg(i)});
+        }
+        instruction.flush();
     }
 
-    db::Statement prescription = c.prepareInsert(
-        QStringLiteral("INSERT INTO prescriptions (patient_name, age, weight, visit_date, diagnosis, bp, "
-                       "temperature, br, rr, spo2, complaint, parhez) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    db::Statement item = c.prepare(
-        QStringLiteral("INSERT INTO prescription_items (prescription_id, medicine_name, milligram, qty, morning, "
-                       "noon, afternoon, night, frequency, timing, usage_instruction) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const qint64 firstPrescription = c.idHighWater(QStringLiteral("prescriptions")) + 1;
+    BatchInsert prescription(
+        c, QStringLiteral("prescriptions"),
+        QStringList{QStringLiteral("id"), QStringLiteral("patient_name"), QStringLiteral("age"),
+                    QStringLiteral("weight"), QStringLiteral("visit_date"), QStringLiteral("diagnosis"),
+                    QStringLiteral("bp"), QStringLiteral("temperature"), QStringLiteral("br"), QStringLiteral("rr"),
+                    QStringLiteral("spo2"), QStringLiteral("complaint"), QStringLiteral("parhez")});
+    BatchInsert item(c, QStringLiteral("prescription_items"),
+                     QStringList{QStringLiteral("prescription_id"), QStringLiteral("medicine_name"),
+                                 QStringLiteral("milligram"), QStringLiteral("qty"), QStringLiteral("morning"),
+                                 QStringLiteral("noon"), QStringLiteral("afternoon"), QStringLiteral("night"),
+                                 QStringLiteral("frequency"), QStringLiteral("timing"),
+                                 QStringLiteral("usage_instruction")});
     const QDate firstDay(2024, 3, 20);
+    QString lastVisit;
+    qint64 lastDay = -1;
     for (int i = 0; i < size.prescriptions; ++i) {
-        const QDate visit = firstDay.addDays(i * 600LL / std::max(1, size.prescriptions));
-        prescription.bind(1, pick(kPatients))
-            .bind(2, QString::number(number(1, 85)))
-            .bind(3, QString::number(number(8, 95)))
-            .bind(4, calendar::convertToShamsi(visit))
-            .bind(5, pick(kDiagnoses))
-            .bind(6, QStringLiteral("%1/%2").arg(number(100, 150)).arg(number(60, 95)))
-            .bind(7, QStringLiteral("%1.%2").arg(number(36, 39)).arg(number(0, 9)))
-            .bind(8, QString::number(number(60, 110)))
-            .bind(9, QString::number(number(12, 24)))
-            .bind(10, QString::number(number(92, 99)))
-            .bind(11, pick(kComplaints))
-            .bind(12, pick(kDiet));
-        prescription.run();
-        const qint64 id = prescription.insertedId();
-        prescription.reset();
+        const qint64 day = i * 600LL / std::max(1, size.prescriptions);
+        if (day != lastDay) {
+            lastVisit = calendar::convertToShamsi(firstDay.addDays(day));
+            lastDay = day;
+        }
+        // Drawn in the order the generator always drew them, so a clinic of the same size is the
+        // same clinic.
+        const QString id = QString::number(firstPrescription + i);
+        const QString patient = pick(kPatients);
+        const QString age = text(1, 85);
+        const QString weight = text(8, 95);
+        const QString diagnosis = pick(kDiagnoses);
+        const QString systolic = text(100, 150);
+        const QString bp = systolic + QLatin1Char('/') + text(60, 95);
+        const QString whole = text(36, 39);
+        const QString temperature = whole + QLatin1Char('.') + text(0, 9);
+        const QString pulse = text(60, 110);
+        const QString breaths = text(12, 24);
+        const QString spo2 = text(92, 99);
+        const QString complaint = pick(kComplaints);
+        prescription.add({id, patient, age, weight, lastVisit, diagnosis, bp, temperature, pulse, breaths, spo2,
+                          complaint, pick(kDiet)});
+        static const QString strengths[] = {QStringLiteral("100mg"), QStringLiteral("250mg"), QStringLiteral("500mg"),
+                                            QStringLiteral("650mg")};
         const int lines = number(1, 5);
         for (int l = 0; l < lines; ++l) {
-            const QStringList dose = {QString::number(number(0, 1)), QString::number(number(0, 1)), QStringLiteral("0"),
-                                      QString::number(number(0, 2))};
-            item.bind(1, id)
-                .bind(2, medicineNames.isEmpty() ? QStringLiteral("Paracetamol") : pick(medicineNames))
-                .bind(3, QStringLiteral("%1mg").arg(QList<int>{100, 250, 500, 650}[l % 4]))
-                .bind(4, QString::number(number(1, 30)))
-                .bind(5, dose[0])
-                .bind(6, dose[1])
-                .bind(7, dose[2])
-                .bind(8, dose[3])
-                .bind(9, dose.join(QLatin1Char('-')))
-                .bind(10, pick(kTimings))
-                .bind(11, pick(kInstructions));
-            item.run();
-            item.reset();
+            const QString morning = text(0, 1);
+            const QString noon = text(0, 1);
+            const QString night = text(0, 2);
+            const QString dose = morning + QLatin1Char('-') + noon + QStringLiteral("-0-") + night;
+            const QString medicineName = medicineNames.isEmpty() ? QStringLiteral("Paracetamol") : pick(medicineNames);
+            const QString qty = text(1, 30);
+            const QString timing = pick(kTimings);
+            item.add({id, medicineName, strengths[l % 4], qty, morning, noon, numbers.at(0), night, dose, timing,
+                      pick(kInstructions)});
         }
     }
+    prescription.flush();
+    item.flush();
+    // A server's ids go on after the rows written with theirs.
+    for (const char *table : {"categories", "medicines", "usage_instructions", "prescriptions"})
+        c.setIdHighWater(QString::fromLatin1(table), QStringLiteral("id"), 0);
     // The generated prescriptions get their patients, as a clinic of the previous version does.
     DatabaseHelper::linkPrescriptionsToPatients(c);
     transaction.commit();

@@ -5,6 +5,7 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QString>
 
@@ -30,6 +31,34 @@ private:
         return argc;
     }
 };
+
+// Processes events (once at least: what is posted, a repaint or a read, is handled as the
+// event loop would) until `done` holds; false after a minute without it.
+template <typename Done> bool waitFor(Done &&done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        if (timer.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (!done());
+    return true;
+}
+
+// True when every row a list's view shows is read (none is a placeholder).
+inline bool visibleRowsRead(ui::CardListView *view)
+{
+    const QModelIndex first = view->indexAt(QPoint(10, 5));
+    const QModelIndex last = view->indexAt(QPoint(10, view->viewport()->height() - 5));
+    if (!first.isValid())
+        return view->model()->rowCount() == 0;
+    const int end = last.isValid() ? last.row() : view->model()->rowCount() - 1;
+    for (int row = first.row(); row <= end; ++row)
+        if (!view->model()->index(row, 0).data(ui::CardListModel::LoadedRole).toBool())
+            return false;
+    return true;
+}
 
 // A list screen of the clinic at `path`, shown at 1200 × 800 and painted once its rows are in.
 template <typename Screen> Screen *openListScreen(const QString &path)

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/translations.h"
 #include "data/catalogue_store.h"
+#include "data/search_index.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/conflict_dialog.h"
 #include "widgets/file_dialogs.h"
@@ -24,28 +25,14 @@ namespace {
 
 const QString kLoadFailurePrefix = QStringLiteral("Error loading medicines: ");
 
-struct MedicinesLoad {
-    MedicineListing listing;
-    QVector<QString> lower1;
-    QVector<QString> lower2;
-    // The categories may have been read when the medicines failed; they are used all the same.
-    std::optional<Failure> failure;
-};
-
-MedicinesLoad readMedicines(const QString &dbPath)
+qint64 keyOf(const MedicineEntry &row)
 {
-    MedicinesLoad result;
-    result.failure = failureOf([&] {
-        CatalogueStore::loadMedicineListing(dbPath, result.listing);
-        const QList<MedicineEntry> &rows = result.listing.medicines;
-        result.lower1.reserve(rows.size());
-        result.lower2.reserve(rows.size());
-        for (const MedicineEntry &row : rows) {
-            result.lower1.append(row.name1.toLower());
-            result.lower2.append(row.name2.toLower());
-        }
-    });
-    return result;
+    return row.id;
+}
+
+PageRequest pageOf(const WindowRequest &window)
+{
+    return PageRequest{window.before, window.skip, window.limit};
 }
 
 QList<SuggestionBox::Entry> categoryEntries(const QList<Category> &categories)
@@ -60,11 +47,13 @@ QList<SuggestionBox::Entry> categoryEntries(const QList<Category> &categories)
 } // namespace
 
 MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
-    : CardListPage(dbPath,
-                   Texts{KV_TR_KEY("medicines_title"), KV_TR_KEY("delete_selected"),
-                         KV_TR_KEY("search_medicine_placeholder"), KV_TR_KEY("select_all_medicines"),
-                         KV_TR_KEY("no_medicines_found"), KV_TR_KEY("bulk_delete_title"), KV_TR_KEY("bulk_delete_msg")},
-                   CardStyle::catalogue(QStringLiteral("medication"), true), editAndDeleteButtons(), parent)
+    : MedicinesPage(dbPath,
+                    Texts{KV_TR_KEY("medicines_title"), KV_TR_KEY("delete_selected"),
+                          KV_TR_KEY("search_medicine_placeholder"), KV_TR_KEY("select_all_medicines"),
+                          KV_TR_KEY("no_medicines_found"), KV_TR_KEY("bulk_delete_title"),
+                          KV_TR_KEY("bulk_delete_msg")},
+                    CardStyle::catalogue(QStringLiteral("medication"), true), editAndDeleteButtons(), parent, keyOf,
+                    kLoadFailurePrefix)
 {
     setObjectName(QStringLiteral("medicinesScreen"));
 
@@ -100,34 +89,61 @@ MedicinesScreen::MedicinesScreen(const QString &dbPath, QWidget *parent)
     });
 
     loadData();
+    // An older clinic's rows are added to the search index here, once, with the progress shown.
+    prepareSearch([path = dbPath] { return search::needsBuild(path); },
+                  [path = dbPath](const search::BuildProgress &progress) { search::build(path, progress); });
 }
 
 QString MedicinesScreen::cardTitle(int row) const
 {
-    const Medicine &m = m_rows.at(row);
-    if (m.name2.isEmpty())
-        return m.name1;
-    return m.name1 + QStringLiteral(" (") + m.name2 + QLatin1Char(')');
+    const Medicine *m = rowAt(row);
+    if (!m)
+        return {};
+    if (m->name2.isEmpty())
+        return m->name1;
+    return m->name1 + QStringLiteral(" (") + m->name2 + QLatin1Char(')');
 }
 
 QString MedicinesScreen::cardSubtitle(int row) const
 {
-    const Medicine &m = m_rows.at(row);
-    const QString category = m.categoryName.isEmpty() ? i18n::tr("not_specified") : m.categoryName;
+    const Medicine *m = rowAt(row);
+    if (!m)
+        return {};
+    const QString category = m->categoryName.isEmpty() ? i18n::tr("not_specified") : m->categoryName;
     return i18n::tr("category_label_prefix") + QStringLiteral(": ") + category;
 }
 
-std::function<bool(int)> MedicinesScreen::makeFilter() const
+MedicineQuery MedicinesScreen::query() const
 {
-    const QString needle = searchBox()->text().toLower();
-    const std::optional<qint64> category = m_filterCategory;
-    if (needle.isEmpty() && !category)
-        return {};
-    return [this, needle, category](int row) {
-        if (category && m_rows.at(row).categoryId != category)
-            return false;
-        return needle.isEmpty() || m_lowerNames1.at(row).contains(needle) || m_lowerNames2.at(row).contains(needle);
+    // As typed, never trimmed.
+    return MedicineQuery{searchBox()->text(), m_filterCategory};
+}
+
+RowWindow<MedicineEntry>::Reader MedicinesScreen::reader(const MedicineQuery &query,
+                                                         const std::optional<Selected> &marked) const
+{
+    return {
+        [path = dbPath(), query, marked](const WindowRequest &window) {
+            return CatalogueStore::loadMedicinePage(path, query, pageOf(window), marked);
+        },
+        [path = dbPath(), query](qint64 top) { return CatalogueStore::countMedicines(path, query, top); },
+        [path = dbPath(), query](qint64 top, int every) {
+            return CatalogueStore::medicinePageKeys(path, query, top, every);
+        },
     };
+}
+
+std::function<QList<qint64>()> MedicinesScreen::idsAmong(const Selected &selected, const QList<qint64> &ticked) const
+{
+    return [path = dbPath(), selected, ticked] {
+        return CatalogueStore::medicineIdsAmong(path, selected.query, selected.top, ticked);
+    };
+}
+
+void MedicinesScreen::editRow(int row)
+{
+    if (const Medicine *m = rowAt(row))
+        showMedicineDialog(*m);
 }
 
 void MedicinesScreen::clearFilters()
@@ -149,31 +165,28 @@ void MedicinesScreen::updateCategoryEntries()
 
 void MedicinesScreen::loadData()
 {
-    const int ticket = startLoading();
+    startLoading();
+    // The categories for the filter and the dialog first, then the medicines: the load is done
+    // with both in.
     runInBackground(
-        this, [path = dbPath()] { return readMedicines(path); },
-        [this, ticket](const MedicinesLoad &result) {
-            if (!isLatestLoad(ticket))
-                return; // a newer load is on its way
-            if (result.listing.categoriesRead) {
-                m_categories = result.listing.categories;
-                updateCategoryEntries();
-            }
-            if (result.failure) {
-                loadFailed(ticket, kLoadFailurePrefix, *result.failure);
-                return;
-            }
-            m_rows = result.listing.medicines;
-            m_lowerNames1 = result.lower1;
-            m_lowerNames2 = result.lower2;
-            rowsReplaced();
+        this, [path = dbPath()] { return CatalogueStore::loadCategories(path); },
+        [this](const QList<Category> &categories) {
+            m_categories = categories;
+            updateCategoryEntries();
+            applyFilters();
         },
-        [this, ticket](const Failure &failure) { loadFailed(ticket, kLoadFailurePrefix, failure); });
+        [this](const Failure &failure) {
+            // Part of the medicines' load: its failure is logged as theirs (their read, which
+            // meets the same cause, shows it).
+            logFailure(kLoadFailurePrefix, failure);
+            applyFilters();
+        });
 }
 
 void MedicinesScreen::deleteMedicines(const QList<qint64> &ids)
 {
-    deleteAndReload([path = dbPath(), ids] { CatalogueStore::deleteMedicines(path, ids); },
+    const MedicineSelection selection{ids, wholeSelection(), untickedIds()};
+    deleteAndReload([path = dbPath(), selection] { CatalogueStore::deleteMedicineSelection(path, selection); },
                     QStringLiteral("Error deleting medicines: "),
                     [this] { showMessage(i18n::tr("success_title"), i18n::tr("medicines_deleted_success")); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/catalogue_store.h"
-#include "widgets/card_list_page.h"
+#include "widgets/windowed_list_page.h"
 
 #include <QVector>
 
@@ -16,8 +16,11 @@ class CardEditDialog;
 class SuggestionBox;
 
 // The medicine catalogue: search by either name, filter by category, select, delete, add and
-// edit, and exchange the catalogue with CSV files.
-class MedicinesScreen : public CardListPage
+// edit, and exchange the catalogue with CSV files. The list reads the window of rows it shows
+// and searches through the clinic's search index.
+using MedicinesPage = WindowedListPage<MedicineEntry, MedicineQuery, SelectedResult<MedicineQuery>>;
+
+class MedicinesScreen : public MedicinesPage
 {
     Q_OBJECT
 public:
@@ -29,16 +32,19 @@ public:
     // The category filter: the id of the chosen category, or none.
     std::optional<qint64> filterCategory() const { return m_filterCategory; }
 
+    // What the search box and the category filter ask for.
+    MedicineQuery query() const override;
+
 private:
-    int cardCount() const override { return int(m_rows.size()); }
-    qint64 cardId(int row) const override { return m_rows.at(row).id; }
     QString cardTitle(int row) const override;
     QString cardSubtitle(int row) const override;
 
-    std::function<bool(int)> makeFilter() const override;
+    RowWindow<MedicineEntry>::Reader reader(const MedicineQuery &query,
+                                            const std::optional<Selected> &marked) const override;
+    std::function<QList<qint64>()> idsAmong(const Selected &selected, const QList<qint64> &ticked) const override;
     void reload() override { loadData(); }
     void deleteRows(const QList<qint64> &ids) override { deleteMedicines(ids); }
-    void editRow(int row) override { showMedicineDialog(m_rows.at(row)); }
+    void editRow(int row) override;
     void clearFilters() override;
 
     void loadData();
@@ -57,9 +63,6 @@ private:
     void updateCategoryEntries();
 
     QList<Category> m_categories;
-    QList<Medicine> m_rows;
-    QVector<QString> m_lowerNames1; // lower-cased once per load, for the search
-    QVector<QString> m_lowerNames2;
     std::optional<qint64> m_filterCategory;
     SuggestionBox *m_categoryFilter;
     QPushButton *m_import;

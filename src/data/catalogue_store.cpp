@@ -1,6 +1,7 @@
 #include "data/catalogue_store.h"
 
 #include "data/database_helper.h"
+#include "data/search_index.h"
 
 #include <QHash>
 
@@ -103,26 +104,47 @@ QList<UsageInstruction> CatalogueStore::loadUsageInstructions(const QString &dbP
     return rows;
 }
 
-void CatalogueStore::loadMedicineListing(const QString &dbPath, MedicineListing &listing)
+namespace {
+
+db::ListSource medicineSource(db::Connection &c, const QString &dbPath, const MedicineQuery &query, bool forPage,
+                              bool allowDriven = true)
+{
+    search::TextSearch text(c, dbPath, search::medicines(), QLatin1StringView("m"));
+    text.require({QLatin1StringView("name_1"), QLatin1StringView("name_2")}, query.text);
+    const bool driven = allowDriven && text.usesIndex();
+    db::ListSource source;
+    if (!forPage && driven && text.onlyIndex() && !query.categoryId) {
+        text.applyIndexOnly(source);
+        return source;
+    }
+    text.setFrom(source, forPage ? QStringLiteral(" LEFT OUTER JOIN categories c ON c.id = m.category_id") : QString(),
+                 driven);
+    if (query.categoryId)
+        source.add(QStringLiteral("m.category_id = ?"), {*query.categoryId});
+    text.apply(source, driven);
+    return source;
+}
+
+} // namespace
+
+QList<MedicineEntry> CatalogueStore::loadMedicinePage(const QString &dbPath, const MedicineQuery &query,
+                                                      const PageRequest &page,
+                                                      const std::optional<SelectedResult<MedicineQuery>> &selected)
 {
     db::Connection c = DatabaseHelper::openDatabase(dbPath);
-    {
-        db::Statement s = c.prepare(QStringLiteral("SELECT id, name FROM categories ORDER BY id DESC"));
-        while (s.step())
-            listing.categories.append({s.integer(0), s.textOrEmpty(1)});
-        listing.categoriesRead = true;
+    QString columns = QStringLiteral("m.id, m.name_1, m.name_2, m.category_id, c.name, %1")
+                          .arg(db::RowCheck::stampExpression(c, medicineCheck().table(), QLatin1StringView("m")));
+    QList<db::Value> columnValues;
+    if (selected) {
+        const db::ListSource whole = medicineSource(c, dbPath, selected->query, false, false);
+        columns += QStringLiteral(", CASE WHEN m.id <= ? AND %1 THEN 1 ELSE 0 END").arg(whole.condition());
+        columnValues << selected->top << whole.values;
     }
-
-    // Sized up front: the catalogue may hold tens of thousands of medicines.
-    listing.medicines.reserve(c.scalar(QStringLiteral("SELECT COUNT(*) FROM medicines")));
+    QList<MedicineEntry> rows;
+    rows.reserve(page.limit);
     // A category's name is the same text on every medicine that names it: share it.
     QHash<qint64, QString> categoryNames;
-    db::Statement s =
-        c.prepare(QStringLiteral("SELECT m.id, m.name_1, m.name_2, m.category_id, c.name AS category_name, %1 "
-                                 "FROM medicines m LEFT OUTER JOIN categories c ON c.id = m.category_id "
-                                 "ORDER BY m.id DESC")
-                      .arg(db::RowCheck::stampExpression(c, medicineCheck().table(), QLatin1StringView("m"))));
-    while (s.step()) {
+    db::readPage(c, medicineSource(c, dbPath, query, true), columns, columnValues, page, [&](const db::Statement &s) {
         MedicineEntry row;
         row.id = s.integer(0);
         row.name1 = s.text(1);
@@ -135,8 +157,42 @@ void CatalogueStore::loadMedicineListing(const QString &dbPath, MedicineListing 
             row.categoryName = *it;
         }
         row.changedAt = s.text(5);
-        listing.medicines.append(std::move(row));
-    }
+        if (selected)
+            row.inSelectedResult = s.integer(6) != 0;
+        rows.append(std::move(row));
+    });
+    return rows;
+}
+
+qint64 CatalogueStore::countMedicines(const QString &dbPath, const MedicineQuery &query, std::optional<qint64> top)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    return db::countRows(c, medicineSource(c, dbPath, query, false), top);
+}
+
+QList<qint64> CatalogueStore::medicinePageKeys(const QString &dbPath, const MedicineQuery &query, qint64 top, int every)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    return db::everyNthKey(c, medicineSource(c, dbPath, query, false), top, every);
+}
+
+QList<qint64> CatalogueStore::medicineIdsAmong(const QString &dbPath, const MedicineQuery &query, qint64 top,
+                                               const QList<qint64> &ids)
+{
+    db::Connection c = DatabaseHelper::openDatabase(dbPath);
+    return db::keysAmong(c, medicineSource(c, dbPath, query, false, false), top, ids);
+}
+
+qint64 CatalogueStore::deleteMedicineSelection(const QString &dbPath, const MedicineSelection &selection)
+{
+    const QSet<qint64> kept(selection.except.cbegin(), selection.except.cend());
+    return write(dbPath, [&](db::Connection &t) {
+        qint64 deleted = db::deleteIds(t, QLatin1StringView("medicines"), selection.ids);
+        if (selection.all)
+            deleted += db::deleteRows(t, medicineSource(t, dbPath, selection.all->query, false),
+                                      QLatin1StringView("medicines"), selection.all->top, kept);
+        return deleted;
+    });
 }
 
 qint64 CatalogueStore::addCategory(const QString &dbPath, const QString &name)

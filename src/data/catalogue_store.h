@@ -2,6 +2,7 @@
 
 #include "data/catalogue_rows.h"
 #include "data/list_tables.h"
+#include "data/list_window.h"
 #include "data/row_check.h"
 
 #include <QList>
@@ -19,18 +20,22 @@ struct MedicineEntry {
     QString name2;
     QString categoryName;   // null when the medicine has no category or it is gone
     QString changedAt = {}; // the change stamp as loaded; null when none
+    // Part of a result selected whole under another search (CatalogueStore::loadMedicinePage).
+    bool inSelectedResult = false;
 
     // The medicine as an edit loads it.
     Medicine asMedicine() const { return Medicine{id, name1, name2, categoryId, changedAt}; }
 };
 
-// What the medicines list reads: every category and every medicine with its category's
-// name, both newest first.
-struct MedicineListing {
-    QList<Category> categories;
-    bool categoriesRead = false; // set as soon as the categories are in, before the medicines
-    QList<MedicineEntry> medicines;
+// What a medicines list shows: the medicines whose first or second name holds `text` (as
+// typed, never trimmed; case is ignored) and, when `categoryId` is set, of that category;
+// newest first.
+struct MedicineQuery {
+    QString text;
+    std::optional<qint64> categoryId;
+    bool operator==(const MedicineQuery &) const = default;
 };
+using MedicineSelection = ListSelection<MedicineQuery>;
 
 // The catalogue tables (categories, medicines, usage instructions) for the screens that list
 // and edit them. Each call opens the clinic file at `dbPath` (which must exist), runs its
@@ -44,9 +49,19 @@ public:
     // Newest first (descending id).
     static QList<Category> loadCategories(const QString &dbPath);
     static QList<UsageInstruction> loadUsageInstructions(const QString &dbPath);
-    // Fills `listing`; when it throws, what was read before the failure stays in `listing`
-    // (the categories survive a failed medicines query).
-    static void loadMedicineListing(const QString &dbPath, MedicineListing &listing);
+    // The window `page` of the medicines `query` finds, each with its category's name. A text
+    // of three letters or more is served by the search index.
+    static QList<MedicineEntry> loadMedicinePage(const QString &dbPath, const MedicineQuery &query,
+                                                 const PageRequest &page,
+                                                 const std::optional<SelectedResult<MedicineQuery>> &selected = {});
+    static qint64 countMedicines(const QString &dbPath, const MedicineQuery &query, std::optional<qint64> top = {});
+    // The ids a list starts its windows from (see db::everyNthKey).
+    static QList<qint64> medicinePageKeys(const QString &dbPath, const MedicineQuery &query, qint64 top, int every);
+    // Of `ids`, those that `query` finds up to `top`.
+    static QList<qint64> medicineIdsAmong(const QString &dbPath, const MedicineQuery &query, qint64 top,
+                                          const QList<qint64> &ids);
+    // Deletes the selected medicines in one writer transaction (all or none); the number deleted.
+    static qint64 deleteMedicineSelection(const QString &dbPath, const MedicineSelection &selection);
 
     // The new row's id.
     static qint64 addCategory(const QString &dbPath, const QString &name);
@@ -84,10 +99,6 @@ public:
     static void deleteCategories(const QString &dbPath, const QList<qint64> &ids)
     {
         deleteRowsById(dbPath, ListTable::Categories, ids);
-    }
-    static void deleteMedicines(const QString &dbPath, const QList<qint64> &ids)
-    {
-        deleteRowsById(dbPath, ListTable::Medicines, ids);
     }
     static void deleteUsageInstructions(const QString &dbPath, const QList<qint64> &ids)
     {

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace kavoru::data {
@@ -23,6 +24,34 @@ HealthReport failure(sqlite3 *db, int rc)
     return {meansDamage(rc) ? HealthReport::Status::Damaged : HealthReport::Status::Unknown, message};
 }
 
+qint64 pragmaNumber(sqlite3 *db, const char *pragma)
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, pragma, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// A file cut short (a copy or a write that did not end): the check reads a missing end of a
+// page as zeros, which it cannot tell from data, when the page holds no structure (the end
+// of a search index's data). Its pages are all there in a sound file. Empty when they are.
+QString missingTail(sqlite3 *db, const QString &dbPath)
+{
+    const qint64 pages = pragmaNumber(db, "PRAGMA page_count");
+    const qint64 pageSize = pragmaNumber(db, "PRAGMA page_size");
+    const qint64 size = QFileInfo(seams::toLocalPath(dbPath)).size();
+    if (pages < 0 || pageSize <= 0 || size >= pages * pageSize)
+        return {};
+    // Worded as SQLite words the damage it sees itself.
+    return QStringLiteral("database disk image is malformed: the file ends %1 bytes before the end of its last page "
+                          "(%2 pages of %3 bytes)")
+        .arg(pages * pageSize - size)
+        .arg(pages)
+        .arg(pageSize);
+}
+
 } // namespace
 
 HealthReport quickCheck(const QString &dbPath)
@@ -37,8 +66,11 @@ HealthReport quickCheck(const QString &dbPath)
     }
     sqlite3_busy_timeout(db, kHealthBusyTimeoutMs);
 
+    // One read transaction: the file's size is compared with its pages as the check saw them.
+    rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *statement = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
     QStringList lines;
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         rc = sqlite3_step(statement);
@@ -48,11 +80,14 @@ HealthReport quickCheck(const QString &dbPath)
     HealthReport report;
     if (rc != SQLITE_DONE)
         report = failure(db, rc);
-    else if (lines == QStringList{QStringLiteral("ok")})
-        report = {HealthReport::Status::Ok, lines.first()};
-    else
+    else if (lines != QStringList{QStringLiteral("ok")})
         report = {HealthReport::Status::Damaged, lines.join(u'\n')};
+    else if (const QString cut = missingTail(db, dbPath); !cut.isEmpty())
+        report = {HealthReport::Status::Damaged, cut};
+    else
+        report = {HealthReport::Status::Ok, lines.first()};
     sqlite3_finalize(statement);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return report;
 }

@@ -3,6 +3,7 @@
 #include "core/seams.h"
 #include "data/database_helper.h"
 #include "data/schema.h"
+#include "data/search_index.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -194,6 +195,7 @@ QStringList foreignTables(const QString &to)
     QStringList own{QStringLiteral("clinic_schema")};
     for (const schema::TableColumns &table : schema::kClinicTables)
         own << QString(table.table);
+    own << search::indexTableNames();
     db::Connection target = db::Connection::open(to, db::Connection::Mode::OpenExisting);
     // A server's clinic lives in the user's current schema; a table of a clinic's name in any
     // other schema is another program's all the same.
@@ -251,6 +253,10 @@ TransferOutcome copyClinic(const QString &from, const QString &to, const Transfe
     }
 
     db::Transaction transaction(target);
+    // A file's search index is made when the copy's list first opens, not row by row here.
+    for (const search::Subject *subject : search::subjects())
+        if (source.hasTable(QString(subject->table)))
+            search::leaveRowsToBuild(target, subject->table, source.idHighWater(QString(subject->table)));
     qint64 done = 0;
     if (progress)
         progress(done, total);

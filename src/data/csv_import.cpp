@@ -2,6 +2,7 @@
 
 #include "core/seams.h"
 #include "data/database_helper.h"
+#include "data/search_index.h"
 
 #include <QFile>
 
@@ -71,6 +72,8 @@ Stored storeRecords(db::Connection &connection, const QList<const csv::Record *>
 {
     Stored stored;
     db::Transaction transaction(connection);
+    // The search index takes the rows at the end, together.
+    search::DeferredIndexing indexing(connection);
     const RecordWriter write = prepare(connection);
     const auto store = [&](const csv::Record &record) {
         if (const std::optional<SkippedLine::Reason> reason = write(record.fields))
@@ -102,6 +105,7 @@ Stored storeRecords(db::Connection &connection, const QList<const csv::Record *>
         }
         connection.setStatementsAtomic(false);
     }
+    indexing.finish();
     transaction.commit();
     return stored;
 }

@@ -6,6 +6,7 @@
 #include "data/clinic_health.h"
 #include "data/row_check.h"
 #include "data/schema.h"
+#include "data/search_index.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -254,6 +255,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
         if (version == 0) {
             for (const QLatin1StringView statement : schema::kCreationStep)
                 connection.exec(statement);
+            search::createForNewClinic(connection);
         }
         // A clinic file written by an older program may lack this table.
         connection.exec(schema::kCreatePrescriptionItems);
@@ -271,6 +273,7 @@ db::Connection DatabaseHelper::openClinicDatabase(const QString &path)
     ensurePatientHistoryIndex(connection);
     ensureChangeStamps(connection, path);
     ensurePrescriptionDesign(connection, path);
+    search::ensureOnOpen(connection, path);
     return connection;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/seams.h"
 #include "data/database_helper.h"
+#include "data/search_index.h"
 
 #include <QHash>
 
@@ -50,16 +51,6 @@ PatientSummary readSummary(const db::Statement &s)
     summary.lastWeight = s.textOrEmpty(12);
     summary.lastWeightDate = s.textOrEmpty(13);
     return summary;
-}
-
-// `text` as a LIKE pattern's literal part (escape character '\').
-QString likeLiteral(const QString &text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    out.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    out.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return out;
 }
 
 // A case-blind LIKE on either engine (SQLite's LIKE is case-blind for Latin letters already).
@@ -256,7 +247,7 @@ QList<PatientSummary> PatientStore::list(const QString &dbPath, const QString &s
     db::Statement s =
         c.prepare(QStringLiteral("SELECT %1 FROM patients p%2 ORDER BY p.id DESC").arg(kSummaryColumns, where));
     if (!word.isEmpty()) {
-        const QString pattern = QLatin1Char('%') + likeLiteral(word) + QLatin1Char('%');
+        const QString pattern = QLatin1Char('%') + search::likeLiteral(word) + QLatin1Char('%');
         for (int i = 1; i <= 4; ++i)
             s.bind(i, pattern);
     }
@@ -290,8 +281,6 @@ QList<PrescriptionListRow> PatientStore::history(const QString &dbPath, qint64 i
         row.patientName = s.text(1);
         row.diagnosis = s.text(2);
         row.visitDate = s.text(3);
-        row.lowerPatientName = row.patientName.toLower();
-        row.lowerDiagnosis = row.diagnosis.toLower();
         row.patientId = id;
         rows << std::move(row);
     }

@@ -79,6 +79,20 @@ inline constexpr QLatin1StringView kAddPrescriptionPatient("ALTER TABLE prescrip
 inline constexpr QLatin1StringView kCreatePrescriptionPatientIndex(
     "CREATE INDEX IF NOT EXISTS prescriptions_patient_id ON prescriptions (patient_id, id)");
 
+// The text search of the lists (data/search_index.h). On a clinic file: an FTS5 index with
+// the trigram tokenizer (substrings in any script, Latin letters without case) over the
+// searched columns, reading its texts from the table itself (external content), kept by
+// triggers on the table; `search_index_state` tells which rows it holds while an older
+// clinic's rows are being added to it. On a server: pg_trgm indexes over the columns' lower
+// case. Both are additions another program does not read and no version changes with them: a
+// program that does not know them writes on, and the triggers keep the index of its rows.
+inline constexpr QLatin1StringView kSearchIndexState("search_index_state");
+// `indexed_to`: the rows up to it were added to the index by the program; `high_water`: the
+// rows above it were added by the triggers. Rows in between are not in the index yet.
+inline constexpr QLatin1StringView
+    kCreateSearchIndexState("CREATE TABLE IF NOT EXISTS search_index_state (name TEXT PRIMARY KEY, "
+                            "indexed_to INTEGER NOT NULL, high_water INTEGER NOT NULL)");
+
 // The creation step of a new clinic file, in this order.
 inline constexpr std::array<QLatin1StringView, 7> kCreationStep = {
     kCreateDoctorProfile,     kCreateCategories,           kCreateMedicines,         kCreatePrescriptions,

@@ -2,6 +2,7 @@
 
 #include "core/seams.h"
 #include "data/busy_wait.h"
+#include "data/search_index.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -344,6 +345,7 @@ std::unique_ptr<ConnectionBackend> openSqlite(const QString &path, Connection::M
     sqlite3_extended_result_codes(db, 1);
     const auto timeoutMs = static_cast<quintptr>(std::max(busyPolicy().busyTimeoutMs, 0));
     sqlite3_busy_handler(db, waitForLock, reinterpret_cast<void *>(timeoutMs));
+    search::registerFunctions(db);
     return std::make_unique<SqliteConnection>(db, kept, kept && isNewerSchema(path));
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/async.h"
 #include "core/translations.h"
-#include "data/patient_store.h"
 #include "data/prescriptions_csv.h"
+#include "data/search_index.h"
 #include "records/record_widgets.h"
 #include "widgets/card_edit_dialog.h"
 #include "widgets/icons.h"
@@ -80,6 +80,16 @@ CardStyle prescriptionStyle()
     return style;
 }
 
+qint64 keyOf(const PrescriptionListRow &row)
+{
+    return row.id;
+}
+
+PageRequest pageOf(const WindowRequest &window)
+{
+    return PageRequest{window.before, window.skip, window.limit};
+}
+
 CardListPage::Texts prescriptionTexts()
 {
     return {KV_TR_KEY("prescriptions_list_title"),   KV_TR_KEY("delete_selected_presc"),
@@ -91,14 +101,19 @@ CardListPage::Texts prescriptionTexts()
 } // namespace
 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, QWidget *parent)
-    : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
+    : PrescriptionsPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent, keyOf,
+                        QStringLiteral("Error loading prescriptions: "))
 {
     buildScreen();
     loadPrescriptions();
+    // An older clinic's rows are added to the search index here, once, with the progress shown.
+    prepareSearch([path = dbPath] { return search::needsBuild(path); },
+                  [path = dbPath](const search::BuildProgress &progress) { search::build(path, progress); });
 }
 
 PrescriptionsListScreen::PrescriptionsListScreen(const QString &dbPath, const History &history, QWidget *parent)
-    : CardListPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent)
+    : PrescriptionsPage(dbPath, prescriptionTexts(), prescriptionStyle(), prescriptionButtons(), parent, keyOf,
+                        QStringLiteral("Error loading prescriptions: "))
     , m_historyPatient(history.patientName.isNull() ? QString(QLatin1String("")) : history.patientName)
     , m_historyPatientId(history.patientId)
 {
@@ -165,34 +180,71 @@ QString PrescriptionsListScreen::historyCountText() const
 {
     if (m_historyPatient.isNull())
         return {};
-    return i18n::tr("patient_history_count").arg(QLocale().toString(m_rows.size()));
+    return i18n::tr("patient_history_count")
+        .arg(isCountKnown() ? QLocale().toString(cardCount()) : QStringLiteral("…"));
+}
+
+void PrescriptionsListScreen::updateHistoryCount()
+{
+    if (!m_historyCount)
+        return;
+    m_historyCount->setText(historyCountText());
+    m_historyCount->setAccessibleName(historyCountText());
 }
 
 QString PrescriptionsListScreen::cardTitle(int row) const
 {
-    const QString &name = m_rows.at(row).patientName;
-    return name.isNull() ? i18n::tr("nameless_patient") : name;
+    const PrescriptionListRow *p = rowAt(row);
+    if (!p)
+        return {};
+    return p->patientName.isNull() ? i18n::tr("nameless_patient") : p->patientName;
 }
 
 QString PrescriptionsListScreen::cardSubtitle(int row) const
 {
-    const PrescriptionListRow &p = m_rows.at(row);
-    const QString facts = recordwidgets::patientFacts(p);
+    const PrescriptionListRow *p = rowAt(row);
+    if (!p)
+        return {};
+    const QString facts = recordwidgets::patientFacts(*p);
     return (facts.isEmpty() ? QString() : facts + QStringLiteral(" | ")) + i18n::tr("diagnosis_label_prefix")
-           + QStringLiteral(": ") + orDash(p.diagnosis) + QStringLiteral(" | ") + i18n::tr("date_label")
-           + QStringLiteral(": ") + orDash(p.visitDate);
+           + QStringLiteral(": ") + orDash(p->diagnosis) + QStringLiteral(" | ") + i18n::tr("date_label")
+           + QStringLiteral(": ") + orDash(p->visitDate);
 }
 
-std::function<bool(int)> PrescriptionsListScreen::makeFilter() const
+PrescriptionQuery PrescriptionsListScreen::query() const
 {
-    // Lower-cased, never trimmed: a trailing space only finds values holding that space.
-    const QString patient = searchBox()->text().toLower();
-    const QString diagnosis = m_diagnosisSearch->text().toLower();
-    if (patient.isEmpty() && diagnosis.isEmpty())
-        return {};
-    return [this, patient, diagnosis](int row) {
-        const PrescriptionListRow &p = m_rows.at(row);
-        return p.lowerPatientName.contains(patient) && p.lowerDiagnosis.contains(diagnosis);
+    // As typed, never trimmed: a trailing space only finds values holding that space.
+    PrescriptionQuery query;
+    query.patient = searchBox()->text();
+    query.diagnosis = m_diagnosisSearch->text();
+    if (!m_historyPatient.isNull()) {
+        if (m_historyPatientId != 0)
+            query.patientId = m_historyPatientId;
+        else
+            query.exactName = m_historyPatient;
+    }
+    return query;
+}
+
+RowWindow<PrescriptionListRow>::Reader PrescriptionsListScreen::reader(const PrescriptionQuery &query,
+                                                                       const std::optional<Selected> &marked) const
+{
+    return {
+        [path = dbPath(), query, marked](const WindowRequest &window) {
+            return PrescriptionsStore::loadPage(path, query, pageOf(window), marked);
+        },
+        [path = dbPath(), query](qint64 top) { return PrescriptionsStore::count(path, query, top); },
+        [path = dbPath(), query](qint64 top, int every) {
+            return PrescriptionsStore::pageKeys(path, query, top, every);
+        },
+    };
+}
+
+std::function<QList<qint64>()> PrescriptionsListScreen::idsAmong(const Selected &selected,
+                                                                 const QList<qint64> &ticked) const
+{
+    return [path = dbPath(), selected, ticked] {
+        return PrescriptionsStore::idsAmong(path, selected.query, selected.top, ticked);
     };
 }
 
@@ -207,9 +259,18 @@ void PrescriptionsListScreen::clearFilters()
     applyFilters();
 }
 
+void PrescriptionsListScreen::editRow(int row)
+{
+    if (const PrescriptionListRow *p = rowAt(row))
+        openPrescription(p->id);
+}
+
 void PrescriptionsListScreen::cardAction(const QString &action, int row)
 {
-    const PrescriptionListRow &p = m_rows.at(row);
+    const PrescriptionListRow *found = rowAt(row);
+    if (!found)
+        return;
+    const PrescriptionListRow p = *found;
     if (action == kSpecialAction) {
         addToSpecial(p.id, p.diagnosis.isNull() ? QString(QLatin1String("")) : p.diagnosis);
     } else if (action == kRenewAction) {
@@ -237,28 +298,8 @@ void PrescriptionsListScreen::openHistory(const PrescriptionListRow &row)
 
 void PrescriptionsListScreen::loadPrescriptions()
 {
-    const int ticket = startLoading();
-    runInBackground(
-        this,
-        [path = dbPath(), patient = m_historyPatient, patientId = m_historyPatientId] {
-            if (patient.isNull())
-                return PrescriptionsStore::loadList(path);
-            return patientId != 0 ? PatientStore::history(path, patientId)
-                                  : PrescriptionsStore::loadHistory(path, patient);
-        },
-        [this, ticket](const QList<PrescriptionListRow> &rows) {
-            if (!isLatestLoad(ticket))
-                return; // a newer load is on its way
-            m_rows = rows;
-            if (m_historyCount) {
-                m_historyCount->setText(historyCountText());
-                m_historyCount->setAccessibleName(historyCountText());
-            }
-            rowsReplaced();
-        },
-        [this, ticket](const Failure &failure) {
-            loadFailed(ticket, QStringLiteral("Error loading prescriptions: "), failure);
-        });
+    startLoading();
+    applyFilters();
 }
 
 void PrescriptionsListScreen::showEvent(QShowEvent *event)
@@ -270,7 +311,8 @@ void PrescriptionsListScreen::showEvent(QShowEvent *event)
 
 void PrescriptionsListScreen::deletePrescriptions(const QList<qint64> &ids)
 {
-    deleteAndReload([path = dbPath(), ids] { PrescriptionsStore::deletePrescriptions(path, ids); },
+    const PrescriptionSelection selection{ids, wholeSelection(), untickedIds()};
+    deleteAndReload([path = dbPath(), selection] { PrescriptionsStore::deleteSelection(path, selection); },
                     QStringLiteral("Error deleting prescriptions: "));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/prescriptions_store.h"
-#include "widgets/card_list_page.h"
+#include "widgets/windowed_list_page.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,8 +13,11 @@ namespace kavoru::ui {
 // bookmark as a special prescription, open in the chosen design, renew or print again, and
 // exchange the table with CSV files. Pressing a card's patient name opens that patient's
 // history: the same screen showing only the prescriptions of that name, with their count and
-// a way back.
-class PrescriptionsListScreen : public CardListPage
+// a way back. The list reads the window of rows it shows (RowWindow) and searches through
+// the clinic's search index, which an older clinic gets here, with its progress shown.
+using PrescriptionsPage = WindowedListPage<PrescriptionListRow, PrescriptionQuery, SelectedResult<PrescriptionQuery>>;
+
+class PrescriptionsListScreen : public PrescriptionsPage
 {
     Q_OBJECT
 public:
@@ -39,6 +42,8 @@ public:
     qint64 historyPatientId() const { return m_historyPatientId; }
     // The count shown in a history ("Prescriptions: n"); empty for the whole list.
     QString historyCountText() const;
+    // What the search boxes ask for (within the patient's history, in a history).
+    PrescriptionQuery query() const override;
 
 signals:
     // A page to be shown over everything else: a prescription opened in its design, a renewal,
@@ -48,15 +53,16 @@ signals:
     void closed();
 
 private:
-    int cardCount() const override { return int(m_rows.size()); }
-    qint64 cardId(int row) const override { return m_rows.at(row).id; }
     QString cardTitle(int row) const override;
     QString cardSubtitle(int row) const override;
 
-    std::function<bool(int)> makeFilter() const override;
+    RowWindow<PrescriptionListRow>::Reader reader(const PrescriptionQuery &query,
+                                                  const std::optional<Selected> &marked) const override;
+    std::function<QList<qint64>()> idsAmong(const Selected &selected, const QList<qint64> &ticked) const override;
+    void resultChanged() override { updateHistoryCount(); }
     void reload() override { loadPrescriptions(); }
     void deleteRows(const QList<qint64> &ids) override { deletePrescriptions(ids); }
-    void editRow(int row) override { openPrescription(m_rows.at(row).id); }
+    void editRow(int row) override;
     void cardAction(const QString &action, int row) override;
     void clearFilters() override;
 
@@ -74,10 +80,11 @@ private:
     void exportToExcel();
     void importFromExcel();
 
+    void updateHistoryCount();
+
     QString m_historyPatient; // null: every prescription
     qint64 m_historyPatientId = 0;
     QLabel *m_historyCount = nullptr;
-    QList<PrescriptionListRow> m_rows;
     QLineEdit *m_diagnosisSearch;
     QPushButton *m_import;
     QPushButton *m_export;

@@ -76,20 +76,19 @@ CardStyle bookmarkStyle()
     return style;
 }
 
-struct BookmarksLoad {
-    QList<SpecialEntry> rows;
-    QVector<QString> lowerTitles;
-    QVector<QString> lowerPatients;
-};
+qint64 keyOf(const SpecialEntry &entry)
+{
+    return entry.specialId;
+}
 
 } // namespace
 
 SpecialPrescriptionsScreen::SpecialPrescriptionsScreen(const QString &dbPath, QWidget *parent)
-    : CardListPage(dbPath,
+    : SpecialsPage(dbPath,
                    Texts{KV_TR_KEY("special_prescriptions_title"), nullptr,
                          KV_TR_KEY("search_special_title_placeholder"), nullptr,
                          KV_TR_KEY("no_special_prescriptions_found"), nullptr, nullptr},
-                   bookmarkStyle(), bookmarkButtons(), parent)
+                   bookmarkStyle(), bookmarkButtons(), parent, keyOf, QStringLiteral("Error loading the bookmarks: "))
 {
     setObjectName(QStringLiteral("specialPrescriptionsScreen"));
     setStyleTone(header()->titleLabel(), "amber");
@@ -134,26 +133,41 @@ QString SpecialPrescriptionsScreen::errorText() const
 
 QString SpecialPrescriptionsScreen::cardTitle(int row) const
 {
-    const QString &title = m_rows.at(row).title;
-    return title.isNull() ? i18n::tr("nameless_prescription") : title;
+    const SpecialEntry *e = rowAt(row);
+    if (!e)
+        return {};
+    return e->title.isNull() ? i18n::tr("nameless_prescription") : e->title;
 }
 
 QString SpecialPrescriptionsScreen::cardSubtitle(int row) const
 {
-    const SpecialEntry &e = m_rows.at(row);
+    const SpecialEntry *e = rowAt(row);
+    if (!e)
+        return {};
     return i18n::tr("patient_name_label") + QStringLiteral(": ")
-           + (e.patientName.isNull() ? i18n::tr("original_deleted") : e.patientName) + QStringLiteral(" | ")
-           + i18n::tr("date_label") + QStringLiteral(": ") + (e.visitDate.isNull() ? QStringLiteral("-") : e.visitDate);
+           + (e->patientName.isNull() ? i18n::tr("original_deleted") : e->patientName) + QStringLiteral(" | ")
+           + i18n::tr("date_label") + QStringLiteral(": ")
+           + (e->visitDate.isNull() ? QStringLiteral("-") : e->visitDate);
 }
 
-std::function<bool(int)> SpecialPrescriptionsScreen::makeFilter() const
+SpecialQuery SpecialPrescriptionsScreen::query() const
 {
-    const QString title = searchBox()->text().toLower();
-    const QString patient = m_patientSearch->text().toLower();
-    if (title.isEmpty() && patient.isEmpty())
-        return {};
-    return [this, title, patient](int row) {
-        return m_lowerTitles.at(row).contains(title) && m_lowerPatients.at(row).contains(patient);
+    // As typed, never trimmed; compared as the prescriptions' search compares.
+    return SpecialQuery{searchBox()->text(), m_patientSearch->text()};
+}
+
+RowWindow<SpecialEntry>::Reader SpecialPrescriptionsScreen::reader(const SpecialQuery &query,
+                                                                   const std::optional<Selected> &) const
+{
+    return {
+        [path = dbPath(), query](const WindowRequest &window) {
+            return PrescriptionsStore::loadSpecialPage(path, query,
+                                                       PageRequest{window.before, window.skip, window.limit});
+        },
+        [path = dbPath(), query](qint64 top) { return PrescriptionsStore::countSpecial(path, query, top); },
+        [path = dbPath(), query](qint64 top, int every) {
+            return PrescriptionsStore::specialPageKeys(path, query, top, every);
+        },
     };
 }
 
@@ -170,12 +184,16 @@ void SpecialPrescriptionsScreen::clearFilters()
 
 void SpecialPrescriptionsScreen::editRow(int row)
 {
-    renameSpecial(m_rows.at(row), cardTitle(row));
+    if (const SpecialEntry *entry = rowAt(row))
+        renameSpecial(*entry, cardTitle(row));
 }
 
 void SpecialPrescriptionsScreen::cardAction(const QString &action, int row)
 {
-    const SpecialEntry &entry = m_rows.at(row);
+    const SpecialEntry *found = rowAt(row);
+    if (!found)
+        return;
+    const SpecialEntry entry = *found;
     if (action == kOpenAction) {
         openEntry(entry.originalPrescriptionId);
     } else if (action == kRemoveAction) {
@@ -196,31 +214,8 @@ void SpecialPrescriptionsScreen::cardAction(const QString &action, int row)
 
 void SpecialPrescriptionsScreen::loadSpecialPrescriptions()
 {
-    const int ticket = startLoading();
-    runInBackground(
-        this,
-        [path = dbPath()] {
-            BookmarksLoad result;
-            result.rows = PrescriptionsStore::loadSpecialEntries(path);
-            result.lowerTitles.reserve(result.rows.size());
-            result.lowerPatients.reserve(result.rows.size());
-            for (const SpecialEntry &e : result.rows) {
-                result.lowerTitles.append(e.title.toLower());
-                result.lowerPatients.append(e.patientName.toLower());
-            }
-            return result;
-        },
-        [this, ticket](const BookmarksLoad &result) {
-            if (!isLatestLoad(ticket))
-                return; // a newer load is on its way
-            m_rows = result.rows;
-            m_lowerTitles = result.lowerTitles;
-            m_lowerPatients = result.lowerPatients;
-            rowsReplaced();
-        },
-        [this, ticket](const Failure &failure) {
-            loadFailed(ticket, QStringLiteral("Error loading the bookmarks: "), failure);
-        });
+    startLoading();
+    applyFilters();
 }
 
 void SpecialPrescriptionsScreen::renameSpecial(const SpecialEntry &loaded, const QString &currentTitle)

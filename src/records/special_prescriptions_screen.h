@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/prescriptions_store.h"
-#include "widgets/card_list_page.h"
+#include "widgets/windowed_list_page.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +14,9 @@ class CardEditDialog;
 // first, searched by title and patient, renamed, removed, opened in the chosen design, renewed
 // or printed again, and the patient's history opened from the patient's name. A
 // bookmark whose prescription was deleted stays listed and is shown as lost.
-class SpecialPrescriptionsScreen : public CardListPage
+using SpecialsPage = WindowedListPage<SpecialEntry, SpecialQuery, SelectedResult<SpecialQuery>>;
+
+class SpecialPrescriptionsScreen : public SpecialsPage
 {
     Q_OBJECT
 public:
@@ -28,6 +30,8 @@ public:
 
     // The text of the error bar (empty while it is hidden).
     QString errorText() const;
+    // What the search boxes ask for.
+    SpecialQuery query() const override;
 
 signals:
     // A page to be shown over everything else: the entry's prescription opened in its design,
@@ -36,12 +40,11 @@ signals:
     void pageOpened(QWidget *page);
 
 private:
-    int cardCount() const override { return int(m_rows.size()); }
-    qint64 cardId(int row) const override { return m_rows.at(row).specialId; }
     QString cardTitle(int row) const override;
     QString cardSubtitle(int row) const override;
 
-    std::function<bool(int)> makeFilter() const override;
+    RowWindow<SpecialEntry>::Reader reader(const SpecialQuery &query,
+                                           const std::optional<Selected> &marked) const override;
     void reload() override { loadSpecialPrescriptions(); }
     void deleteRows(const QList<qint64> &) override { }
     void editRow(int row) override;
@@ -59,9 +62,6 @@ private:
     void openEntry(qint64 prescriptionId);
     void showError(const QString &text);
 
-    QList<SpecialEntry> m_rows;
-    QVector<QString> m_lowerTitles; // lower-cased once per load, for the search
-    QVector<QString> m_lowerPatients;
     QLineEdit *m_patientSearch;
     QLabel *m_errorBar;
     bool m_isOpeningPage = false; // a page is being opened (its design read)

@@ -116,6 +116,15 @@ CardStyle CardStyle::catalogue(const QString &badgeIcon, bool twoLines)
 
 // ---- Model ---------------------------------------------------------------------------------
 
+int CardSource::cardRowOf(qint64 id) const
+{
+    const int count = cardCount();
+    for (int row = 0; row < count; ++row)
+        if (cardId(row) == id)
+            return row;
+    return -1;
+}
+
 CardListModel::CardListModel(const CardSource *source, QObject *parent)
     : QAbstractListModel(parent)
     , m_source(source)
@@ -128,6 +137,38 @@ void CardListModel::setShownRows(QVector<int> sourceRows)
     endResetModel();
 }
 
+void CardListModel::setShowsAllRows(bool all)
+{
+    beginResetModel();
+    m_all = all;
+    m_shown.clear();
+    endResetModel();
+}
+
+void CardListModel::sourceReset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void CardListModel::sourceResized(int before, int after)
+{
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        endInsertRows();
+    } else if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        endRemoveRows();
+    }
+}
+
+void CardListModel::sourceRowsChanged(int first, int last)
+{
+    last = std::min(last, rowCount() - 1);
+    if (first <= last)
+        emit dataChanged(index(first), index(last));
+}
+
 qint64 CardListModel::idAt(int shownRow) const
 {
     const int row = sourceRow(shownRow);
@@ -136,27 +177,73 @@ qint64 CardListModel::idAt(int shownRow) const
 
 int CardListModel::shownRowOf(qint64 id) const
 {
+    if (m_all)
+        return m_source->cardRowOf(id);
     for (int i = 0; i < m_shown.size(); ++i)
         if (m_source->cardId(m_shown.at(i)) == id)
             return i;
     return -1;
 }
 
+qint64 CardListModel::selectionCount() const
+{
+    return m_order.size() + (m_whole ? m_whole->count - m_whole->unticked.size() : 0);
+}
+
+bool CardListModel::isRowSelected(int shownRow) const
+{
+    const int row = sourceRow(shownRow);
+    if (row < 0 || row >= m_source->cardCount() || !m_source->cardLoaded(row))
+        return false;
+    const qint64 id = m_source->cardId(row);
+    if (m_selected.contains(id))
+        return true;
+    return m_whole && !m_whole->unticked.contains(id) && m_source->cardInSelectedResult(row);
+}
+
 void CardListModel::setSelected(qint64 id, bool selected)
 {
-    if (selected == isSelected(id))
-        return;
-    if (selected) {
-        m_selected.insert(id, true);
-        m_order.append(id);
-    } else {
-        m_selected.remove(id);
-        m_order.removeOne(id);
-    }
     const int row = shownRowOf(id);
+    const int source = sourceRow(row);
+    if (m_whole && source >= 0 && m_source->cardInSelectedResult(source)) {
+        // A row of the whole result: unticking it keeps it out of the result.
+        if (selected == !m_whole->unticked.contains(id) && !m_selected.contains(id))
+            return;
+        if (selected)
+            m_whole->unticked.remove(id);
+        else
+            m_whole->unticked.insert(id, true);
+        if (m_selected.remove(id))
+            m_order.removeOne(id);
+    } else {
+        if (selected == isSelected(id))
+            return;
+        if (selected) {
+            m_selected.insert(id, true);
+            m_order.append(id);
+        } else {
+            m_selected.remove(id);
+            m_order.removeOne(id);
+        }
+    }
     if (row >= 0)
         emitSelectedChanged(row);
     emit selectionChanged();
+}
+
+void CardListModel::selectWhole(qint64 count, const QList<qint64> &ids)
+{
+    m_whole = Whole{count, {}};
+    for (qint64 id : ids)
+        if (m_selected.remove(id))
+            m_order.removeOne(id);
+    emitSelectedChanged(-1);
+    emit selectionChanged();
+}
+
+QList<qint64> CardListModel::unticked() const
+{
+    return m_whole ? m_whole->unticked.keys() : QList<qint64>();
 }
 
 void CardListModel::selectShown()
@@ -178,29 +265,30 @@ void CardListModel::selectShown()
 
 void CardListModel::clearSelection()
 {
-    if (m_order.isEmpty())
+    if (m_order.isEmpty() && !m_whole)
         return;
     m_order.clear();
     m_selected.clear();
+    m_whole.reset();
     emitSelectedChanged(-1);
     emit selectionChanged();
 }
 
 void CardListModel::emitSelectedChanged(int shownRow)
 {
-    if (m_shown.isEmpty())
+    if (rowCount() == 0)
         return;
     const QList<int> roles = {SelectedRole, Qt::CheckStateRole, Qt::AccessibleDescriptionRole};
     if (shownRow >= 0)
         emit dataChanged(index(shownRow), index(shownRow), roles);
     else
-        emit dataChanged(index(0), index(int(m_shown.size()) - 1), roles);
+        emit dataChanged(index(0), index(rowCount() - 1), roles);
 }
 
 void CardListModel::refreshTexts()
 {
-    if (!m_shown.isEmpty())
-        emit dataChanged(index(0), index(int(m_shown.size()) - 1));
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1));
 }
 
 void CardListModel::setKeyHint(const QString &hint)
@@ -210,7 +298,9 @@ void CardListModel::setKeyHint(const QString &hint)
 
 int CardListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_shown.size());
+    if (parent.isValid())
+        return 0;
+    return m_all ? m_source->cardCount() : int(m_shown.size());
 }
 
 QVariant CardListModel::data(const QModelIndex &index, int role) const
@@ -218,6 +308,25 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
     const int row = sourceRow(index.row());
     if (!index.isValid() || row < 0 || row >= m_source->cardCount())
         return {};
+    if (!m_source->cardLoaded(row)) {
+        // A placeholder until its window is read; asking for its text asks for the window.
+        switch (role) {
+        case Qt::DisplayRole:
+        case TitleRole:
+        case Qt::AccessibleTextRole:
+            m_source->cardWanted(row);
+            return role == TitleRole ? QString() : i18n::tr("list_row_loading");
+        case LoadedRole:
+            m_source->cardWanted(row);
+            return false;
+        case SourceRowRole:
+            return row;
+        case SelectedRole:
+            return false;
+        default:
+            return {};
+        }
+    }
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:
@@ -228,10 +337,12 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
         return m_source->cardId(row);
     case SourceRowRole:
         return row;
+    case LoadedRole:
+        return true;
     case SelectedRole:
-        return isSelected(m_source->cardId(row));
+        return isRowSelected(index.row());
     case Qt::CheckStateRole:
-        return isSelected(m_source->cardId(row)) ? Qt::Checked : Qt::Unchecked;
+        return isRowSelected(index.row()) ? Qt::Checked : Qt::Unchecked;
     case Qt::AccessibleTextRole: {
         const QString subtitle = m_source->cardSubtitle(row);
         const QString title = m_source->cardTitle(row);
@@ -239,7 +350,7 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
     }
     case Qt::AccessibleDescriptionRole: {
         const QString state =
-            isSelected(m_source->cardId(row)) ? i18n::tr("card_state_selected") : i18n::tr("card_state_not_selected");
+            isRowSelected(index.row()) ? i18n::tr("card_state_selected") : i18n::tr("card_state_not_selected");
         return m_keyHint.isEmpty() ? state : state + QStringLiteral(". ") + m_keyHint;
     }
     default:
@@ -249,7 +360,7 @@ QVariant CardListModel::data(const QModelIndex &index, int role) const
 
 bool CardListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::CheckStateRole || !index.isValid())
+    if (role != Qt::CheckStateRole || !index.isValid() || !index.data(LoadedRole).toBool())
         return false;
     const qint64 id = idAt(index.row());
     emit toggleRequested(id, value.toInt() == Qt::Checked);
@@ -401,6 +512,28 @@ void CardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setLayoutDirection(direction);
+
+    if (!index.data(CardListModel::LoadedRole).toBool()) {
+        // A row whose window is on its way: the card's shape with grey bars for its text.
+        painter->setPen(QPen(colors::cardBorder, 1.0));
+        painter->setBrush(colors::white);
+        painter->drawRoundedRect(QRectF(g.card).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(colors::subtle);
+        painter->drawEllipse(g.badge);
+        const int barHeight = 10;
+        const QRect text = g.text;
+        const int top = text.center().y() - (style.twoLines ? barHeight + 4 : barHeight / 2);
+        auto bar = [&](int y, int width) {
+            const QRect r(direction == Qt::RightToLeft ? text.right() - width + 1 : text.left(), y, width, barHeight);
+            painter->drawRoundedRect(QRectF(r), 4, 4);
+        };
+        bar(top, qMin(text.width(), 220));
+        if (style.twoLines)
+            bar(top + barHeight + 8, qMin(text.width(), 320));
+        painter->restore();
+        return;
+    }
 
     // The card.
     const qreal penWidth = selected ? 2.0 : 1.0;
@@ -620,6 +753,8 @@ CardDelegate::Hit CardListView::hitAt(const QPoint &pos, int *row) const
     *row = index.isValid() ? index.row() : -1;
     if (!index.isValid())
         return {};
+    if (!index.data(CardListModel::LoadedRole).toBool())
+        return {CardDelegate::Part::Card, -1};
     return m_delegate->hitTest(visualRect(index), layoutDirection(), pos, index);
 }
 
@@ -700,6 +835,8 @@ void CardListView::leaveEvent(QEvent *event)
 
 void CardListView::activate(int shownRow, const CardDelegate::Hit &hit)
 {
+    if (!m_model->index(shownRow).data(CardListModel::LoadedRole).toBool())
+        return; // a placeholder has nothing to act on yet
     if (hit.part == CardDelegate::Part::Checkbox)
         toggle(shownRow);
     else if (hit.part == CardDelegate::Part::Button && hit.button < m_buttons.size())
@@ -710,10 +847,10 @@ void CardListView::activate(int shownRow, const CardDelegate::Hit &hit)
 
 void CardListView::toggle(int shownRow)
 {
-    if (!m_style.checkable)
+    if (!m_style.checkable || !m_model->index(shownRow).data(CardListModel::LoadedRole).toBool())
         return;
     const qint64 id = m_model->idAt(shownRow);
-    emit toggleRequested(id, !m_model->isSelected(id));
+    emit toggleRequested(id, !m_model->isRowSelected(shownRow));
 }
 
 void CardListView::keyPressEvent(QKeyEvent *event)
@@ -731,7 +868,8 @@ void CardListView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (m_model && current.isValid() && mods == Qt::NoModifier) {
+    const bool loaded = current.isValid() && current.data(CardListModel::LoadedRole).toBool();
+    if (m_model && loaded && mods == Qt::NoModifier) {
         if (event->key() == Qt::Key_Space && m_style.checkable) {
             toggle(current.row());
             event->accept();
@@ -758,7 +896,7 @@ void CardListView::contextMenuEvent(QContextMenuEvent *event)
 
 void CardListView::showCardMenu(const QModelIndex &index, QPoint globalPos)
 {
-    if (!m_model || !index.isValid())
+    if (!m_model || !index.isValid() || !index.data(CardListModel::LoadedRole).toBool())
         return;
     setCurrentIndex(index);
     const qint64 id = m_model->idAt(index.row());
@@ -768,7 +906,7 @@ void CardListView::showCardMenu(const QModelIndex &index, QPoint globalPos)
     if (m_style.checkable) {
         QAction *toggleAction = menu->addAction(i18n::tr("card_toggle_selection"));
         toggleAction->setCheckable(true);
-        toggleAction->setChecked(m_model->isSelected(id));
+        toggleAction->setChecked(m_model->isRowSelected(index.row()));
         connect(toggleAction, &QAction::triggered, this, [this, id](bool ticked) { emit toggleRequested(id, ticked); });
     }
     for (const CardButton &b : linkAndButtons()) {

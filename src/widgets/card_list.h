@@ -8,6 +8,8 @@
 #include <QStyledItemDelegate>
 #include <QVector>
 
+#include <optional>
+
 namespace kavoru::ui {
 
 // One button painted on every card: an icon button, or a filled button with icon and text
@@ -55,11 +57,30 @@ public:
         Q_UNUSED(row);
         return {};
     }
+    // A list that reads a window of its rows: a row not read yet is painted as a placeholder,
+    // and the view's asking for it (cardWanted) tells the source to read it.
+    virtual bool cardLoaded(int row) const
+    {
+        Q_UNUSED(row);
+        return true;
+    }
+    virtual void cardWanted(int row) const { Q_UNUSED(row); }
+    // The row of `id` among the rows read; -1 when it is not among them. The default looks
+    // through every row.
+    virtual int cardRowOf(qint64 id) const;
+    // Whether `row` is part of the result selected whole (CardListModel::selectWhole).
+    virtual bool cardInSelectedResult(int row) const
+    {
+        Q_UNUSED(row);
+        return false;
+    }
 };
 
 // The shown rows (indexes into the source, in order) and the selection: a set of ids that
-// keeps the order in which they were added and may hold ids of rows that are not shown.
-// Texts come from the source when a card is painted, so nothing is built per row.
+// keeps the order in which they were added and may hold ids of rows that are not shown, and,
+// in a list that reads windows, a whole result ("select all": every row of it but those
+// unticked since, counted by the engine, never listed). Texts come from the source when a
+// card is painted, so nothing is built per row.
 class CardListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -70,23 +91,46 @@ public:
         SubtitleRole,
         SelectedRole,
         SourceRowRole,
+        LoadedRole, // false for a placeholder: a row whose window is not read yet
     };
 
     explicit CardListModel(const CardSource *source, QObject *parent = nullptr);
 
     void setShownRows(QVector<int> sourceRows);
+    // Every row of the source is shown, in its order (a list that reads windows: the source's
+    // rows are the result). Then the source says when its rows change.
+    void setShowsAllRows(bool all);
+    bool showsAllRows() const { return m_all; }
+    void sourceReset();
+    void sourceResized(int before, int after);
+    void sourceRowsChanged(int first, int last);
     const QVector<int> &shownRows() const { return m_shown; }
-    int sourceRow(int shownRow) const { return m_shown.value(shownRow, -1); }
+    int sourceRow(int shownRow) const
+    {
+        if (m_all)
+            return shownRow >= 0 && shownRow < rowCount() ? shownRow : -1;
+        return m_shown.value(shownRow, -1);
+    }
     qint64 idAt(int shownRow) const;
     // The shown row of `id`, or -1.
     int shownRowOf(qint64 id) const;
 
+    // The ids ticked one by one, in the order they were ticked.
     QList<qint64> selection() const { return m_order; }
-    int selectionCount() const { return int(m_order.size()); }
+    // Those ticked one by one and, with a whole result, its count less the rows unticked.
+    qint64 selectionCount() const;
     bool isSelected(qint64 id) const { return m_selected.contains(id); }
+    // Whether the shown row is selected: ticked, or part of the whole result and not unticked.
+    bool isRowSelected(int shownRow) const;
     void setSelected(qint64 id, bool selected);
     // Adds the ids of every shown row; ids already selected stay.
     void selectShown();
+    // Selects the whole result of `count` rows: the source tells which rows are part of it.
+    // `ids` are taken out of the ids ticked one by one (they are part of it).
+    void selectWhole(qint64 count, const QList<qint64> &ids);
+    bool hasWholeSelection() const { return m_whole.has_value(); }
+    // The rows of the whole result unticked since it was selected.
+    QList<qint64> unticked() const;
     void clearSelection();
 
     // The texts changed (a new language): repaint.
@@ -108,10 +152,17 @@ signals:
 private:
     void emitSelectedChanged(int shownRow);
 
+    struct Whole {
+        qint64 count = 0;
+        QHash<qint64, bool> unticked;
+    };
+
     const CardSource *m_source;
     QVector<int> m_shown;
+    bool m_all = false;
     QList<qint64> m_order;
     QHash<qint64, bool> m_selected;
+    std::optional<Whole> m_whole;
     QString m_keyHint;
 };
 

@@ -16,8 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLocale>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <mutex>
 
 namespace kavoru::ui {
 
@@ -103,11 +108,19 @@ CardListPage::CardListPage(const QString &dbPath, const Texts &texts, const Card
     m_area->addWidget(m_emptyLabel);
     m_area->addWidget(m_view);
 
+    // A failed read, or the search being prepared.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("listNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 12);
     layout->setSpacing(14);
     layout->addWidget(m_header);
     layout->addWidget(bar);
+    layout->addWidget(m_notice);
     layout->addWidget(m_selectAll);
     layout->addWidget(m_area, 1);
 
@@ -164,22 +177,203 @@ QList<qint64> CardListPage::selectedIds() const
     return m_model->selection();
 }
 
+qint64 CardListPage::selectionCount() const
+{
+    return m_model->selectionCount();
+}
+
 QList<qint64> CardListPage::shownIds() const
 {
     QList<qint64> ids;
+    if (m_readsWindows) {
+        const int count = cardCount();
+        for (int row = 0; row < count && cardLoaded(row); ++row)
+            ids << cardId(row);
+        return ids;
+    }
     ids.reserve(m_model->rowCount());
     for (int row : m_model->shownRows())
         ids << cardId(row);
     return ids;
 }
 
+int CardListPage::resultSize() const
+{
+    return m_model->rowCount();
+}
+
+QString CardListPage::noticeText() const
+{
+    return m_notice->isVisibleTo(this) ? m_notice->text() : QString();
+}
+
 int CardListPage::rowOfId(qint64 id) const
 {
-    const int count = cardCount();
-    for (int row = 0; row < count; ++row)
-        if (cardId(row) == id)
-            return row;
-    return -1;
+    return cardRowOf(id);
+}
+
+void CardListPage::showNotice(const QString &text, bool error)
+{
+    setStyleClass(m_notice, error ? "errorBar" : "workBar");
+    m_notice->setText(text);
+    m_notice->setAccessibleName(text);
+    m_notice->show();
+}
+
+void CardListPage::hideNotice()
+{
+    m_notice->hide();
+    m_notice->clear();
+}
+
+void CardListPage::setReadsWindows()
+{
+    m_readsWindows = true;
+    m_model->setShowsAllRows(true);
+}
+
+void CardListPage::resultReset()
+{
+    const bool load = std::exchange(m_loadPending, false);
+    if (m_searchFailed) {
+        m_searchFailed = false;
+        hideNotice();
+    }
+    m_model->sourceReset();
+    if (load) {
+        // Every load empties the selection.
+        m_model->clearSelection();
+        m_loading = false;
+    }
+    updateSelectionControls();
+    updateListArea();
+    emit resultShown();
+    if (load)
+        emit loadFinished();
+}
+
+void CardListPage::resultResized(int before, int after)
+{
+    m_model->sourceResized(before, after);
+    updateSelectionControls();
+    updateListArea();
+    emit resultCounted();
+}
+
+void CardListPage::resultRowsLoaded(int first, int last)
+{
+    m_model->sourceRowsChanged(first, last);
+}
+
+void CardListPage::resultFailed(const QString &failurePrefix, const Failure &failure, bool first)
+{
+    logFailure(failurePrefix, failure);
+    m_searchFailed = true;
+    showNotice(i18n::tr("list_read_failed") + QStringLiteral(": ") + failure.messageWithDetails(), true);
+    if (first && std::exchange(m_loadPending, false)) {
+        m_loading = false;
+        updateListArea();
+        emit loadFinished();
+    }
+}
+
+void CardListPage::wholeSelected(qint64 count, const QList<qint64> &ids)
+{
+    m_selectingWhole = false;
+    m_model->selectWhole(count, ids);
+    updateSelectionControls();
+}
+
+void CardListPage::wholeSelectionFailed(const QString &failurePrefix, const Failure &failure)
+{
+    m_selectingWhole = false;
+    logFailure(failurePrefix, failure);
+    updateSelectionControls();
+    showFailure(this, failure);
+}
+
+bool CardListPage::hasWholeSelection() const
+{
+    return m_model->hasWholeSelection();
+}
+
+QList<qint64> CardListPage::untickedIds() const
+{
+    return m_model->unticked();
+}
+
+namespace {
+
+// The progress of a preparation, written by the worker, read by the screen's timer.
+struct PreparationState {
+    std::mutex mutex;
+    qint64 done = 0;
+    qint64 total = 0;
+    bool gone = false; // the screen is gone: stop
+};
+
+} // namespace
+
+void CardListPage::prepareSearch(std::function<bool()> needed, Preparation prepare)
+{
+    auto state = std::make_shared<PreparationState>();
+    auto *timer = new QTimer(this);
+    timer->setInterval(200);
+    const auto showProgress = [this, state] {
+        qint64 done = 0;
+        qint64 total = 0;
+        {
+            const std::lock_guard lock(state->mutex);
+            done = state->done;
+            total = state->total;
+        }
+        const int percent = total > 0 ? int(std::clamp<qint64>(done * 100 / total, 0, 100)) : 0;
+        showNotice(i18n::tr("search_index_preparing").arg(QLocale().toString(percent)), false);
+    };
+    connect(timer, &QTimer::timeout, this, showProgress);
+    // The worker stops at its next step once the screen is gone (the work goes on later).
+    connect(this, &QObject::destroyed, timer, [state] {
+        const std::lock_guard lock(state->mutex);
+        state->gone = true;
+    });
+    runInBackground(
+        this, [needed] { return needed(); },
+        [this, state, timer, showProgress, prepare](bool isNeeded) {
+            if (!isNeeded) {
+                timer->deleteLater();
+                return;
+            }
+            showProgress();
+            timer->start();
+            runInBackground(
+                this,
+                [state, prepare] {
+                    prepare([state](qint64 done, qint64 total) {
+                        const std::lock_guard lock(state->mutex);
+                        state->done = done;
+                        state->total = total;
+                        return !state->gone;
+                    });
+                },
+                [this, timer] {
+                    timer->deleteLater();
+                    if (!m_searchFailed)
+                        hideNotice();
+                    // The search reads the index from now on.
+                    applyFilters();
+                },
+                [this, timer](const Failure &failure) {
+                    timer->deleteLater();
+                    logFailure(QStringLiteral("Search index not prepared: "), failure);
+                    // The search works on without the index, looking in the rows themselves.
+                    showNotice(i18n::tr("search_index_failed") + QStringLiteral(": ") + failure.messageWithDetails(),
+                               true);
+                });
+        },
+        [timer](const Failure &) {
+            // A clinic that cannot be read: the list's own read says so.
+            timer->deleteLater();
+        });
 }
 
 int CardListPage::startLoading()
@@ -204,6 +398,9 @@ void CardListPage::loadFailed(int ticket, const QString &failurePrefix, const Fa
     if (!isLatestLoad(ticket))
         return; // a newer load is on its way
     logFailure(failurePrefix, failure);
+    // Not an empty list: the rows could not be read, and the line says why.
+    m_searchFailed = true;
+    showNotice(i18n::tr("list_read_failed") + QStringLiteral(": ") + failure.messageWithDetails(), true);
     m_loading = false;
     updateListArea();
     emit loadFinished();
@@ -211,6 +408,11 @@ void CardListPage::loadFailed(int ticket, const QString &failurePrefix, const Fa
 
 void CardListPage::applyFilters()
 {
+    if (m_readsWindows) {
+        m_loadPending = m_loadPending || m_loading;
+        startResult(m_loadPending);
+        return;
+    }
     const std::function<bool(int)> passes = makeFilter();
     const int count = cardCount();
     QVector<int> shown;
@@ -236,6 +438,13 @@ void CardListPage::toggleSelection(qint64 id, bool ticked)
 
 void CardListPage::toggleSelectAll(bool ticked)
 {
+    if (ticked && m_readsWindows) {
+        // The whole result, counted by the engine; ticked once that is known.
+        m_selectingWhole = true;
+        updateSelectionControls();
+        selectWholeResult(m_model->selection());
+        return;
+    }
     if (ticked)
         m_model->selectShown();
     else
@@ -251,7 +460,7 @@ void CardListPage::setBulkActionLook(const QString &iconName, const char *styleC
 
 void CardListPage::confirmBulkDelete()
 {
-    const int count = m_model->selectionCount();
+    const qint64 count = m_model->selectionCount();
     if (count == 0 || !m_texts.confirmTitle)
         return;
     ConfirmDialog *dialog = ConfirmDialog::ask(
@@ -317,14 +526,18 @@ void CardListPage::saveCheckedFromDialog(CardEditDialog *dialog, CheckedStoreWor
 
 void CardListPage::deleteAndReload(StoreWork remove, const QString &failurePrefix, std::function<void()> afterDeleted)
 {
+    // A whole result may take a while: the button is not pressed twice meanwhile.
+    m_deleteSelected->setEnabled(false);
     runInBackground(
         this, std::move(remove),
         [this, afterDeleted = std::move(afterDeleted)] {
+            m_deleteSelected->setEnabled(true);
             reload();
             if (afterDeleted)
                 afterDeleted();
         },
         [this, failurePrefix](const Failure &failure) {
+            m_deleteSelected->setEnabled(true);
             // The list shows the file as it is now, whatever was deleted before the failure.
             reload();
             logFailure(failurePrefix, failure);
@@ -350,7 +563,7 @@ void CardListPage::onAction(const QString &action, qint64 id)
 
 void CardListPage::updateSelectionControls()
 {
-    const int selected = m_model->selectionCount();
+    const qint64 selected = m_model->selectionCount();
     const int shown = m_model->rowCount();
     // Lists without checkboxes have no selection controls at all.
     const bool selectable = m_view->cardStyle().checkable;
@@ -358,6 +571,15 @@ void CardListPage::updateSelectionControls()
     if (m_texts.deleteSelected)
         m_deleteSelected->setText(i18n::tr(m_texts.deleteSelected) + QStringLiteral(" (%1)").arg(selected));
     m_selectAll->setVisible(selectable && shown > 0);
+    if (m_texts.selectAll) {
+        // A list that reads windows says how many rows "select all" takes, once it knows.
+        const bool counted = !m_readsWindows || countKnown();
+        QString text = i18n::tr(m_texts.selectAll);
+        if (m_readsWindows && counted)
+            text += QStringLiteral(" (%1)").arg(QLocale().toString(shown));
+        m_selectAll->setText(text);
+        m_selectAll->setEnabled(counted && !m_selectingWhole);
+    }
     // Ticked exactly when the counts are equal; the ids are not compared.
     m_selectAll->setChecked(shown > 0 && selected == shown);
 }

@@ -205,6 +205,9 @@ QLabel[kvClass="errorBar"] {
     background: @dangerBack; color: @dangerText; border: 1px solid @dangerEdge; border-radius: 8px;
     padding: 8px 12px;
 }
+QLabel[kvClass="workBar"] {
+    background: @accent/10; color: @navy; border: 1px solid @accent/40; border-radius: 8px; padding: 8px 12px;
+}
 QLabel[kvClass="symbolBox"] { border-radius: 12px; }
 QLabel[kvClass="badge"], QLabel[kvClass="roundBadge"] {
     background: @accent/12; border: none; border-radius: 10px;

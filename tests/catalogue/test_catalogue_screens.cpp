@@ -174,7 +174,11 @@ private slots:
         QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("pageTitle"))->text(), tr(keys[0]));
         auto *search = screen->findChild<QLineEdit *>(QStringLiteral("searchBox"));
         QCOMPARE(search->placeholderText(), tr(keys[1]));
-        QCOMPARE(screen->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox"))->text(), tr(keys[2]));
+        // The medicines, read a window at a time, say how many "select all" takes.
+        QCOMPARE(screen->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox"))->text(),
+                 tr(keys[2])
+                     + (kind == Kind::Medicines ? QStringLiteral(" (%1)").arg(QLocale().toString(screen->resultSize()))
+                                                : QString()));
         QCOMPARE(screen->findChild<QPushButton *>(QStringLiteral("addButton"))->text(), tr(keys[4]));
         QCOMPARE(screen->findChild<QPushButton *>(QStringLiteral("clearButton"))->text(), tr("clear_btn"));
         QCOMPARE(test::controlsWithoutAccessibleName(screen.get()), QStringList());
@@ -193,6 +197,7 @@ private slots:
         confirm->noButton()->click();
 
         search->setText(QStringLiteral("no such thing"));
+        QTRY_VERIFY(!screen->isSearching());
         auto *area = screen->findChild<QStackedWidget *>(QStringLiteral("listArea"));
         QCOMPARE(qobject_cast<QLabel *>(area->currentWidget())->text(), tr(keys[3]));
 

@@ -82,6 +82,13 @@ class TestMedicinesScreen : public QObject
     }
 
     // Saves the open dialog and waits for the reload and its success message.
+    // The rows shown once the search typed last is read.
+    QList<qint64> shown()
+    {
+        (void)QTest::qWaitFor([this] { return !m_screen->isSearching(); });
+        return m_screen->shownIds();
+    }
+
     void saveAndConfirm(ui::CardEditDialog *dialog)
     {
         const int loads = m_loads;
@@ -146,15 +153,15 @@ private slots:
 
     void searchMatchesEitherName()
     {
-        QCOMPARE(m_screen->shownIds(), (QList<qint64>{5, 4, 3, 2, 1}));
+        QCOMPARE(shown(), (QList<qint64>{5, 4, 3, 2, 1}));
         searchBox()->setText(QStringLiteral("zyr"));
-        QCOMPARE(m_screen->shownIds(), QList<qint64>{4});
+        QCOMPARE(shown(), QList<qint64>{4});
         searchBox()->setText(QStringLiteral("AMOX"));
-        QCOMPARE(m_screen->shownIds(), QList<qint64>{1});
+        QCOMPARE(shown(), QList<qint64>{1});
         searchBox()->setText(QStringLiteral("سیټ"));
-        QCOMPARE(m_screen->shownIds(), QList<qint64>{5});
+        QCOMPARE(shown(), QList<qint64>{5});
         searchBox()->setText(QStringLiteral("cin)")); // no match across the two names
-        QVERIFY(m_screen->shownIds().isEmpty());
+        QVERIFY(shown().isEmpty());
     }
 
     void categoryFilter()
@@ -166,28 +173,28 @@ private slots:
 
         // Typing a whole name does not filter; choosing does.
         box->setText(QStringLiteral("Painkillers"));
-        QCOMPARE(m_screen->shownIds().size(), 5);
+        QCOMPARE(shown().size(), 5);
         QVERIFY(!m_screen->filterCategory());
         QVERIFY(box->chooseLabel(QStringLiteral("Painkillers")));
         QCOMPARE(m_screen->filterCategory(), std::optional<qint64>(2));
-        QCOMPARE(m_screen->shownIds(), (QList<qint64>{5, 2}));
+        QCOMPARE(shown(), (QList<qint64>{5, 2}));
         searchBox()->setText(QStringLiteral("PARA"));
-        QCOMPARE(m_screen->shownIds(), QList<qint64>{2});
+        QCOMPARE(shown(), QList<qint64>{2});
         searchBox()->clear();
 
         // Other typing keeps the filter; deleting the text removes it.
         box->backspace();
-        QCOMPARE(m_screen->shownIds(), (QList<qint64>{5, 2}));
+        QCOMPARE(shown(), (QList<qint64>{5, 2}));
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
         QVERIFY(!m_screen->filterCategory());
-        QCOMPARE(m_screen->shownIds().size(), 5);
+        QCOMPARE(shown().size(), 5);
 
         // Exact label, exact category: the lower-case twin has no medicines.
         QVERIFY(box->chooseLabel(QStringLiteral("Antibiotics")));
-        QCOMPARE(m_screen->shownIds(), QList<qint64>{1});
+        QCOMPARE(shown(), QList<qint64>{1});
         QVERIFY(box->chooseLabel(QStringLiteral("antibiotics")));
-        QVERIFY(m_screen->shownIds().isEmpty());
+        QVERIFY(shown().isEmpty());
 
         // The filter survives the reload after a save.
         QVERIFY(box->chooseLabel(QStringLiteral("Painkillers")));
@@ -197,7 +204,7 @@ private slots:
         QVERIFY(dialog->findChild<ui::SuggestionBox *>(QStringLiteral("categoryBox"))
                     ->chooseLabel(QStringLiteral("Painkillers")));
         saveAndConfirm(dialog);
-        QCOMPARE(m_screen->shownIds(), (QList<qint64>{6, 5, 2}));
+        QCOMPARE(shown(), (QList<qint64>{6, 5, 2}));
         QCOMPARE(box->text(), QStringLiteral("Painkillers"));
 
         searchBox()->setText(QStringLiteral("x"));
@@ -205,7 +212,7 @@ private slots:
         QVERIFY(searchBox()->text().isEmpty());
         QVERIFY(box->text().isEmpty());
         QVERIFY(!m_screen->filterCategory());
-        QCOMPARE(m_screen->shownIds().size(), 6);
+        QCOMPARE(shown().size(), 6);
     }
 
     // The chosen category of the dialog: kept when untouched, cleared with the box, never
@@ -291,7 +298,8 @@ private slots:
                                      "clearButton", "selectAllCheckBox", "cardList"}));
     }
 
-    // Categories read before the medicines query failed are kept for the filter.
+    // The categories are read for the filter when the medicines cannot be; the failure is
+    // shown above the list, not an empty list.
     void failedQueryKeepsCategories()
     {
         {
@@ -303,9 +311,11 @@ private slots:
         QTRY_VERIFY(!screen.isLoading());
         QVERIFY(diagnostics::recentLines().last().startsWith(QStringLiteral("Error loading medicines: no such table")));
         auto *box = screen.findChild<ui::SuggestionBox *>(QStringLiteral("categoryFilterBox"));
-        QCOMPARE(box->entryCount(), 4);
+        QTRY_COMPARE(box->entryCount(), 4);
         QCOMPARE(box->entryAt(0).label, QStringLiteral("Vitamins"));
         QVERIFY(screen.shownIds().isEmpty());
+        QVERIFY(screen.noticeText().startsWith(i18n::tr("list_read_failed")));
+        QVERIFY(screen.noticeText().contains(QStringLiteral("no such table")));
     }
 };
 

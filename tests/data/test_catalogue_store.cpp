@@ -53,22 +53,20 @@ Ops opsFor(Kind kind)
                     return CatalogueStore::addMedicine(path, Medicine{0, text, QString(), std::nullopt}).id;
                 },
                 [](const QString &path, qint64 id, const QString &text) {
-                    MedicineListing listing;
-                    CatalogueStore::loadMedicineListing(path, listing);
-                    for (const MedicineEntry &m : listing.medicines)
+                    for (const MedicineEntry &m : CatalogueStore::loadMedicinePage(path, {}, PageRequest{}))
                         if (m.id == id)
                             QVERIFY(!CatalogueStore::updateMedicine(path, m.asMedicine(),
                                                                     Medicine{id, text, QString(), std::nullopt}));
                 },
                 [](const QString &path) {
                     QList<QPair<qint64, QString>> rows;
-                    MedicineListing listing;
-                    CatalogueStore::loadMedicineListing(path, listing);
-                    for (const MedicineEntry &m : listing.medicines)
+                    for (const MedicineEntry &m : CatalogueStore::loadMedicinePage(path, {}, PageRequest{}))
                         rows.append({m.id, m.name1});
                     return rows;
                 },
-                CatalogueStore::deleteMedicines};
+                [](const QString &path, const QList<qint64> &ids) {
+                    CatalogueStore::deleteMedicineSelection(path, MedicineSelection{ids, {}, {}});
+                }};
     case Kind::Instructions:
         break;
     }
@@ -157,7 +155,8 @@ private slots:
     }
 
     // The medicines list: its category's name by join, none for a category that is gone, the
-    // second name as stored; the categories stay when the medicines cannot be read.
+    // second name as stored; searched by either name and by category; the categories are read
+    // when the medicines cannot be.
     void medicineListing()
     {
         const QString path = freshClinic();
@@ -168,15 +167,14 @@ private slots:
         const Medicine third = CatalogueStore::addMedicine(path, {0, "Zinc", QString(""), std::nullopt});
         CatalogueStore::deleteCategories(path, {gone});
 
-        MedicineListing listing;
-        CatalogueStore::loadMedicineListing(path, listing);
-        QVERIFY(listing.categoriesRead);
-        QCOMPARE(listing.categories.size(), 1);
-        QCOMPARE(listing.categories.first().name, QStringLiteral("Vitamins"));
-        QCOMPARE(listing.medicines.size(), 3);
-        const MedicineEntry &zinc = listing.medicines.at(0);
-        const MedicineEntry &ors = listing.medicines.at(1);
-        const MedicineEntry &vitC = listing.medicines.at(2);
+        const QList<Category> categories = CatalogueStore::loadCategories(path);
+        QCOMPARE(categories.size(), 1);
+        QCOMPARE(categories.first().name, QStringLiteral("Vitamins"));
+        const QList<MedicineEntry> medicines = CatalogueStore::loadMedicinePage(path, {}, PageRequest{});
+        QCOMPARE(medicines.size(), 3);
+        const MedicineEntry &zinc = medicines.at(0);
+        const MedicineEntry &ors = medicines.at(1);
+        const MedicineEntry &vitC = medicines.at(2);
         QCOMPARE(zinc.id, third.id);
         QVERIFY(!zinc.categoryId);
         QVERIFY(zinc.categoryName.isNull());
@@ -189,22 +187,33 @@ private slots:
         QCOMPARE(vitC.name2, QStringLiteral("Ascorbic"));
         QCOMPARE(vitC.categoryName, QStringLiteral("Vitamins"));
 
+        // Searched by either name, case ignored, and by category; counted alike.
+        // The ids found, the count last.
+        auto found = [&](const MedicineQuery &query) {
+            QList<qint64> ids;
+            for (const MedicineEntry &m : CatalogueStore::loadMedicinePage(path, query, PageRequest{}))
+                ids << m.id;
+            return ids << CatalogueStore::countMedicines(path, query);
+        };
+        QCOMPARE(found({QStringLiteral("ASCOR"), std::nullopt}), (QList<qint64>{first.id, 1}));
+        QCOMPARE(found({QStringLiteral("c"), std::nullopt}), (QList<qint64>{third.id, first.id, 2}));
+        QCOMPARE(found({QStringLiteral("c"), vitamins}), (QList<qint64>{first.id, 1}));
+        QCOMPARE(found({{}, gone}), (QList<qint64>{second.id, 1}));
+        QCOMPARE(found({QStringLiteral("c (ascorbic"), std::nullopt}), QList<qint64>{0}); // never across the names
+
         QVERIFY(!CatalogueStore::updateMedicine(path, vitC.asMedicine(),
                                                 {first.id, "Vit C 500", std::nullopt, std::nullopt}));
-        MedicineListing updated;
-        CatalogueStore::loadMedicineListing(path, updated);
-        QCOMPARE(updated.medicines.at(2).name1, QStringLiteral("Vit C 500"));
-        QVERIFY(updated.medicines.at(2).name2.isNull());
-        QVERIFY(!updated.medicines.at(2).categoryId);
+        const QList<MedicineEntry> updated = CatalogueStore::loadMedicinePage(path, {}, PageRequest{});
+        QCOMPARE(updated.at(2).name1, QStringLiteral("Vit C 500"));
+        QVERIFY(updated.at(2).name2.isNull());
+        QVERIFY(!updated.at(2).categoryId);
 
         {
             db::Connection c = DatabaseHelper::openDatabase(path);
             c.exec(QStringLiteral("DROP TABLE medicines"));
         }
-        MedicineListing partial;
-        QVERIFY_THROWS_EXCEPTION(DbError, CatalogueStore::loadMedicineListing(path, partial));
-        QVERIFY(partial.categoriesRead);
-        QCOMPARE(partial.categories.size(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, CatalogueStore::loadMedicinePage(path, {}, PageRequest{}));
+        QCOMPARE(CatalogueStore::loadCategories(path).size(), 1);
     }
 
     // A thousand ids go in one transaction: one commit when they all go, nothing deleted when
@@ -277,14 +286,12 @@ private slots:
         QCOMPARE(outcome.kind, catalogue::ImportOutcome::Kind::Failed);
         QCOMPARE(outcome.imported, 2);
         QVERIFY2(outcome.failure.details.contains(QStringLiteral("boom refused")), qPrintable(outcome.failure.details));
-        MedicineListing listing;
-        CatalogueStore::loadMedicineListing(path, listing);
         QStringList medicines;
-        for (const MedicineEntry &m : listing.medicines)
+        for (const MedicineEntry &m : CatalogueStore::loadMedicinePage(path, {}, PageRequest{}))
             medicines.prepend(m.name1 + u'|' + m.categoryName);
         QCOMPARE(medicines, (QStringList{"A|X", "B|"}));
         QStringList categories;
-        for (const Category &c : listing.categories)
+        for (const Category &c : CatalogueStore::loadCategories(path))
             categories.prepend(c.name);
         QCOMPARE(categories, (QStringList{"X", "Y"}));
     }

@@ -3,6 +3,7 @@
 #include "data/catalogue_store.h"
 #include "data/clinic_backup.h"
 #include "data/clinic_transfer.h"
+#include "data/search_index.h"
 #include "data/database_helper.h"
 #include "data/prescription_store.h"
 #include "data/prescriptions_store.h"
@@ -130,6 +131,19 @@ private slots:
             QCOMPARE(CatalogueStore::addCategory(clinic, QStringLiteral("new")), 4);
             QCOMPARE(CatalogueStore::addUsageInstruction(clinic, QStringLiteral("new")), 4);
         }
+        // A file copy's search index is made when its list first opens (the rows copied are left
+        // to the build); a row written since is in it at once. Searches find the same before.
+        QVERIFY(!search::status(back).ready);
+        PrescriptionQuery saved;
+        saved.patient = QStringLiteral("NEW");
+        const qint64 found = PrescriptionsStore::count(back, saved);
+        QVERIFY(found > 0);
+        search::build(back);
+        QVERIFY(search::status(back).ready);
+        QCOMPARE(PrescriptionsStore::count(back, saved), found);
+        test::runSql(back, QStringLiteral("INSERT INTO prescriptions_search (prescriptions_search) "
+                                          "VALUES ('integrity-check')"));
+
         // The lines of the new prescription 5 are its own: stray line 3 stays with deleted 3.
         QCOMPARE(PrescriptionStore::load(server, test::designRules(2).storage, 5).prescription->lines.size(), 0);
         QCOMPARE(PrescriptionStore::load(back, test::designRules(2).storage, 1).prescription->lines.size(), 2);
@@ -176,7 +190,7 @@ private slots:
         QCOMPARE(CatalogueStore::addCategory(target, QStringLiteral("Vitamins")), 3);
         QCOMPARE(CatalogueStore::addUsageInstruction(target, QStringLiteral("With water")), 3);
         QCOMPARE(PrescriptionsStore::addSpecial(target, QStringLiteral("Cough plan"), id), 2);
-        QCOMPARE(PrescriptionsStore::loadSpecialEntries(target).size(), 2);
+        QCOMPARE(PrescriptionsStore::countSpecial(target, {}), qint64(2));
     }
 
     // A clinic file of an older program, without the prescriptions' design column, moves to a

@@ -3,7 +3,9 @@
 #include "core/seams.h"
 #include "core/server_address.h"
 #include "data/pg_connection.h"
+#include "data/prescriptions_store.h"
 #include "data/schema.h"
+#include "data/search_index.h"
 #include "data/server_credentials.h"
 #include "support/server_test_support.h"
 
@@ -29,8 +31,11 @@ QStringList tables(db::Connection &c)
                              "ORDER BY name")
             : QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
                              "AND table_name <> 'clinic_schema' ORDER BY table_name"));
+    // The search index's tables are checked apart.
+    const QStringList index = search::indexTableNames();
     while (s.step())
-        names << s.text(0);
+        if (!index.contains(s.text(0)))
+            names << s.text(0);
     return names;
 }
 
@@ -82,12 +87,44 @@ private slots:
             db::Connection c = DatabaseHelper::openClinicDatabase(path);
             QCOMPARE(tables(c), kAllTables);
             QCOMPARE(c.scalar(QStringLiteral("PRAGMA user_version")), schema::kSchemaVersion);
+            // The search index is there from the start, complete.
+            QVERIFY(c.hasTable(QStringLiteral("prescriptions_search")));
+            QVERIFY(c.hasTable(QStringLiteral("medicines_search")));
             // Rollback journal, not WAL: WAL is unsafe on network shares.
             db::Statement mode = c.prepare(QStringLiteral("PRAGMA journal_mode"));
             QVERIFY(mode.step());
             QCOMPARE(mode.text(0), QStringLiteral("delete"));
         }
         QVERIFY(QFileInfo(path).isFile());
+        QVERIFY(search::status(path).ready);
+    }
+
+    // A program of an earlier version writes a clinic that has the search index as it always
+    // did (its own SQLite, no function of this program's): the triggers keep the index of its
+    // rows, and this program finds them.
+    void olderProgramWritesBesideTheIndex()
+    {
+        test::TestEnvironment env;
+        const QString path = env.path(QStringLiteral("shared.db"));
+        DatabaseHelper::openClinicDatabase(path).close();
+        makeRawDatabase(path, QStringLiteral("PRAGMA user_version = 1;"
+                                             "INSERT INTO prescriptions (patient_name, diagnosis) VALUES "
+                                             "('Ahmad Khan', 'Flu'), ('زرمینه', 'ټوخی'), ('Gul', 'Cold');"
+                                             "UPDATE prescriptions SET patient_name = 'Gul Ahmad' WHERE id = 3;"
+                                             "DELETE FROM prescriptions WHERE id = 2;"
+                                             "INSERT INTO medicines (name_1, name_2) VALUES ('Amoxicillin', 'Amoxil');"
+                                             "INSERT INTO prescriptions_search (prescriptions_search) "
+                                             "VALUES ('integrity-check');"
+                                             "INSERT INTO medicines_search (medicines_search) "
+                                             "VALUES ('integrity-check');"));
+        DatabaseHelper::openClinicDatabase(path).close();
+        QVERIFY(search::status(path).ready);
+        PrescriptionQuery ahmad;
+        ahmad.patient = QStringLiteral("AHMAD");
+        QCOMPARE(PrescriptionsStore::count(path, ahmad), qint64(2));
+        PrescriptionQuery pashto;
+        pashto.patient = QStringLiteral("زرمینه");
+        QCOMPARE(PrescriptionsStore::count(path, pashto), qint64(0));
     }
 
     // Version 1 without prescription_items gains the table and the patients, and keeps the

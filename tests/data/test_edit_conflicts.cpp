@@ -82,9 +82,7 @@ Ops opsFor(Subject subject)
                         .id;
                 },
                 [](const QString &path, qint64 id) -> PreparedSave {
-                    MedicineListing listing;
-                    CatalogueStore::loadMedicineListing(path, listing);
-                    for (const MedicineEntry &m : listing.medicines)
+                    for (const MedicineEntry &m : CatalogueStore::loadMedicinePage(path, {}, PageRequest{}))
                         if (m.id == id)
                             return [path, m](const QString &text) {
                                 Medicine edited = m.asMedicine();
@@ -118,7 +116,7 @@ Ops opsFor(Subject subject)
         return {QStringLiteral("special_prescriptions"), QStringLiteral("title"),
                 [](const QString &path) { return PrescriptionsStore::addSpecial(path, QStringLiteral("first"), 1); },
                 [](const QString &path, qint64 id) -> PreparedSave {
-                    for (const SpecialEntry &e : PrescriptionsStore::loadSpecialEntries(path))
+                    for (const SpecialEntry &e : PrescriptionsStore::loadSpecialPage(path, {}, PageRequest{}))
                         if (e.specialId == id)
                             return [path, e](const QString &text) {
                                 return PrescriptionsStore::renameSpecial(path, e, text);
@@ -459,9 +457,7 @@ private slots:
         QFETCH(QList<int>, changed);
         const QString path = freshClinic();
         const Medicine added = CatalogueStore::addMedicine(path, Medicine{0, QStringLiteral("a"), name2, std::nullopt});
-        MedicineListing listing;
-        CatalogueStore::loadMedicineListing(path, listing);
-        const Medicine loaded = listing.medicines.at(0).asMedicine();
+        const Medicine loaded = CatalogueStore::loadMedicinePage(path, {}, PageRequest{}).at(0).asMedicine();
         test::runSql(path, QStringLiteral("UPDATE medicines SET %1 WHERE id = %2").arg(otherSql).arg(added.id));
         Medicine edited = loaded;
         edited.name1 = QStringLiteral("edited");

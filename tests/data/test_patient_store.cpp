@@ -196,7 +196,7 @@ private slots:
         db::Connection opened = DatabaseHelper::openClinicDatabase(path);
         opened.close();
         QVERIFY(db::isNewerSchema(path));
-        QCOMPARE(PrescriptionsStore::loadList(path).size(), 1);
+        QCOMPARE(PrescriptionsStore::count(path, {}), qint64(1));
         try {
             Patient patient;
             patient.name = QStringLiteral("Karim");
@@ -234,7 +234,7 @@ private slots:
 
         QCOMPARE(idsOf(PatientStore::history(path, boy)), (QList<qint64>{3, 1}));
         QCOMPARE(idsOf(PatientStore::history(path, man)), (QList<qint64>{2}));
-        const QList<PrescriptionListRow> rows = PrescriptionsStore::loadList(path);
+        const QList<PrescriptionListRow> rows = PrescriptionsStore::loadPage(path, {}, PageRequest{});
         QCOMPARE(rows.at(1).patientId, man);
         QCOMPARE(rows.at(1).fatherName, QStringLiteral("Abdul Wahid"));
         QCOMPARE(rows.at(1).fileNumber, QStringLiteral("A-17"));

@@ -8,6 +8,7 @@
 #include "core/translations.h"
 #include "data/database_helper.h"
 #include "data/patient_store.h"
+#include "data/search_index.h"
 #include "data/sqlite_connection.h"
 #include "prescription/designs/screen/prescription_design_screen.h"
 #include "prescription/designs/design_registry.h"
@@ -80,6 +81,13 @@ class TestRecordsScreens : public QObject
         const QRect r = action.isEmpty() ? view->checkboxRect(row) : view->buttonRect(row, action);
         QVERIFY(r.isValid());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    // The rows shown once the search typed last is read.
+    static QList<qint64> shown(ui::CardListPage *screen)
+    {
+        (void)QTest::qWaitFor([screen] { return !screen->isSearching(); });
+        return screen->shownIds();
     }
 
     static QString subtitle(ui::CardListPage *screen, qint64 id, int role = ui::CardListModel::SubtitleRole)
@@ -250,11 +258,11 @@ private slots:
                  i18n::tr("diagnosis_label_prefix") + ": - | " + i18n::tr("date_label") + ": 1403/07/08");
         screen->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"))->setText(patient);
         screen->findChild<QLineEdit *>(QStringLiteral("diagnosisSearchBox"))->setText(diagnosis);
-        QCOMPARE(screen->shownIds(), shown);
+        QCOMPARE(this->shown(screen.get()), shown);
         auto *selectAll = screen->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox"));
         QCOMPARE(selectAll->isVisibleTo(screen.get()), !shown.isEmpty());
         screen->findChild<QPushButton *>(QStringLiteral("clearButton"))->click();
-        QCOMPARE(screen->shownIds().size(), 4);
+        QCOMPARE(this->shown(screen.get()).size(), 4);
     }
 
     void hiddenSelectionIsDeletedToo()
@@ -269,18 +277,22 @@ private slots:
         click(screen.get(), 1, {});
         auto *patient = screen->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"));
         patient->setText(QStringLiteral("zar"));
-        QCOMPARE(screen->shownIds(), QList<qint64>{4});
+        QCOMPARE(shown(screen.get()), QList<qint64>{4});
         auto *selectAll = screen->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox"));
         QVERIFY(selectAll->isChecked()); // one selected, one shown: the counts are compared
         selectAll->click();              // unticking empties the selection, the hidden row included
         QVERIFY(screen->selectedIds().isEmpty());
-        selectAll->click(); // ticking selects the shown rows only
-        QCOMPARE(screen->selectedIds(), QList<qint64>{4});
+        selectAll->click(); // ticking selects the shown rows only: the search's whole result
+        QTRY_COMPARE(screen->selectionCount(), qint64(1));
+        QVERIFY(screen->listView()->cardModel()->isRowSelected(0));
+        QVERIFY(selectAll->isChecked());
 
         // Rows hidden by the search stay selected and are deleted with the others.
         patient->clear();
+        QCOMPARE(shown(screen.get()).size(), 4);
         click(screen.get(), 1, {});
         patient->setText(QStringLiteral("nobody"));
+        QVERIFY(shown(screen.get()).isEmpty());
         QVERIFY(!selectAll->isVisibleTo(screen.get()));
         auto *deleteSelected = screen->findChild<QPushButton *>(QStringLiteral("deleteSelectedButton"));
         QVERIFY(deleteSelected->isVisibleTo(screen.get()));
@@ -297,6 +309,7 @@ private slots:
 
         // A card's delete asks for that row alone; cancelling leaves it selected.
         patient->clear();
+        QCOMPARE(shown(screen.get()).size(), 2);
         click(screen.get(), 3, {});
         click(screen.get(), 2, QString(ui::CardListPage::kDeleteAction));
         confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"));
@@ -313,9 +326,92 @@ private slots:
                                                  + " | " + i18n::tr("date_label") + ": -");
         // It matches a title search, and a patient search only while that box is empty.
         special->findChild<QLineEdit *>(QStringLiteral("titleSearchBox"))->setText(QStringLiteral("FLU"));
-        QCOMPARE(special->shownIds(), QList<qint64>{1});
+        QCOMPARE(shown(special.get()), QList<qint64>{1});
         special->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"))->setText(QStringLiteral("a"));
-        QVERIFY(special->shownIds().isEmpty());
+        QVERIFY(shown(special.get()).isEmpty());
+    }
+
+    // "Select all" under a search takes the whole result, counted by the clinic; the rows
+    // ticked before stay; a row unticked after is kept; a prescription saved meanwhile by
+    // another computer is not part of it. The question says how many go.
+    void selectAllUnderASearchDeletesItsResult()
+    {
+        auto screen = show<ui::PrescriptionsListScreen>();
+        QVERIFY(screen);
+        click(screen.get(), 4, {});
+        screen->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"))->setText(QStringLiteral("ahm"));
+        QCOMPARE(shown(screen.get()), (QList<qint64>{3, 1}));
+        auto *selectAll = screen->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox"));
+        QTRY_VERIFY(selectAll->isEnabled());
+        QCOMPARE(selectAll->text(), i18n::tr("select_all_prescriptions") + QStringLiteral(" (2)"));
+        selectAll->click();
+        QTRY_COMPARE(screen->selectionCount(), qint64(3));
+        QVERIFY(!selectAll->isChecked()); // three selected, two shown: the counts are compared
+        test::runSql(m_db, QStringLiteral("INSERT INTO prescriptions (patient_name) VALUES ('Ahmad New')"));
+        click(screen.get(), 3, {});
+        QCOMPARE(screen->selectionCount(), qint64(2));
+        QVERIFY(!screen->listView()->cardModel()->isRowSelected(0));
+        QVERIFY(screen->listView()->cardModel()->isRowSelected(1));
+        auto *deleteSelected = screen->findChild<QPushButton *>(QStringLiteral("deleteSelectedButton"));
+        QVERIFY(deleteSelected->text().endsWith(QStringLiteral(" (2)")));
+        deleteSelected->click();
+        auto *confirm = test::findTopLevel<ui::ConfirmDialog>(QStringLiteral("confirmDialog"));
+        QVERIFY(confirm);
+        QCOMPARE(confirm->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(),
+                 i18n::tr("bulk_delete_presc_msg") + QStringLiteral(" (2)"));
+        confirm->yesButton()->click();
+        QTRY_COMPARE(m_loads, 2);
+        QCOMPARE(screen->selectionCount(), qint64(0));
+        screen->findChild<QPushButton *>(QStringLiteral("clearButton"))->click();
+        QCOMPARE(shown(screen.get()), (QList<qint64>{5, 3, 2}));
+    }
+
+    // A long list reads the window the view shows: the rows below the first window are
+    // placeholders until it is scrolled to them; the count comes from the clinic; rows another
+    // computer saves meanwhile move nothing that is shown.
+    void longListReadsTheWindowItShows()
+    {
+        test::runSql(m_db,
+                     QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 5 UNION ALL SELECT i + 1 FROM n WHERE i < 254) "
+                                    "INSERT INTO prescriptions (patient_name, diagnosis) "
+                                    "SELECT 'Patient ' || i, 'Check-up' FROM n"));
+        auto screen = show<ui::PrescriptionsListScreen>();
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->isCounted());
+        QCOMPARE(screen->resultSize(), 254);
+        QCOMPARE(screen->shownIds().size(), 100);
+        ui::CardListView *view = screen->listView();
+        QAbstractItemModel *model = view->model();
+        QVERIFY(!view->cardModel()->isRowSelected(200));
+        test::runSql(m_db, QStringLiteral("INSERT INTO prescriptions (patient_name) VALUES ('Saved elsewhere')"));
+        view->scrollToBottom();
+        QTRY_VERIFY(model->index(253, 0).data(ui::CardListModel::LoadedRole).toBool());
+        QCOMPARE(model->index(253, 0).data(ui::CardListModel::IdRole).toLongLong(), qint64(1));
+        view->scrollTo(model->index(150, 0));
+        QTRY_VERIFY(model->index(150, 0).data(ui::CardListModel::LoadedRole).toBool());
+        QCOMPARE(model->index(150, 0).data(ui::CardListModel::IdRole).toLongLong(), qint64(104));
+        QCOMPARE(model->index(150, 0).data(ui::CardListModel::TitleRole).toString(), QStringLiteral("Patient 104"));
+        QCOMPARE(screen->resultSize(), 254);
+        QCOMPARE(model->index(0, 0).data(ui::CardListModel::IdRole).toLongLong(), qint64(254));
+    }
+
+    // A clinic of an earlier version gets its search index when the list first opens: the list
+    // shows its rows at once and searches meanwhile; the index is complete afterwards.
+    void olderClinicGetsItsIndexWhenTheListOpens()
+    {
+        test::runSql(m_db, QStringLiteral("DROP TABLE prescriptions_search; DROP TABLE medicines_search; "
+                                          "DROP TABLE search_index_state"));
+        DatabaseHelper::openClinicDatabase(m_db).close();
+        QVERIFY(!search::status(m_db).ready);
+        auto screen = show<ui::PrescriptionsListScreen>();
+        QVERIFY(screen);
+        QCOMPARE(screen->shownIds(), (QList<qint64>{4, 3, 2, 1}));
+        screen->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"))->setText(QStringLiteral("ahmad"));
+        QCOMPARE(shown(screen.get()), QList<qint64>{1});
+        QTRY_VERIFY(search::status(m_db).ready);
+        QTRY_VERIFY(screen->noticeText().isEmpty());
+        screen->findChild<QLineEdit *>(QStringLiteral("patientSearchBox"))->setText(QStringLiteral("mahmood "));
+        QCOMPARE(shown(screen.get()), QList<qint64>{3});
     }
 
     void addToSpecial()

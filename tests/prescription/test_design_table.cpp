@@ -83,8 +83,6 @@ struct Facts {
     // The patient line that gives its boxes room by need.
     QStringList patientLineBoxes; // empty: no such line
     int patientLinePixelSize = 0;
-    // A long local name with the other values fits the line whole at full size.
-    bool roomForLongLocalName = true;
 
     // Long lists continuing on further sheets.
     int sheetsFor25Lines = 0; // 0: the design continues its own way
@@ -136,9 +134,6 @@ QHash<int, Facts> designFacts()
     two.storedColumns = "|||<null>";
     two.patientLineBoxes = QStringList{"strip_patient_name", "strip_age", "strip_weight", "strip_visit_date"};
     two.patientLinePixelSize = 13;
-    // Its strip of four inputs is too short for the longest name with the other three: the
-    // weight is drawn a size smaller.
-    two.roomForLongLocalName = false;
     two.sheetsFor25Lines = 3;
     two.numberLabel = true;
     two.repeatedLabels = {{"nameEn", "DR. WAHID NAWAR"}, {"phone", "0700000000"}};
@@ -582,10 +577,18 @@ private slots:
             QTest::addRow("%s, long name", design) << entry->number << "Abdul Rahman Wardak"
                                                    << "34/M"
                                                    << "1403/12/29";
-            if (factsOf(entry->number).roomForLongLocalName)
-                QTest::addRow("%s, long local name", design) << entry->number << "عبدالرحمن محمدزی ولد حاجی عبدالغفور"
-                                                             << "34/M"
-                                                             << "1403-1-5";
+            QTest::addRow("%s, long local name", design) << entry->number << "عبدالرحمن محمدزی ولد حاجی عبدالغفور"
+                                                         << "34/M"
+                                                         << "1403-1-5";
+            // Names too long to share the line with the others take a line of their own.
+            QTest::addRow("%s, 60-letter name", design)
+                << entry->number << "Mohammad Abdul Rahman Ahmadzai Khan son of Haji Ghulam Nabi"
+                << "34 years, male"
+                << "1403/12/29 (2025-3-19)";
+            QTest::addRow("%s, long Pashto name", design)
+                << entry->number << "ښاغلی محمد ولي خان احمدزی د کندهار ښار اوسېدونکی"
+                << "۴۵ کاله، نارینه"
+                << "1403/12/29 (2025-3-19)";
         }
     }
     void patientLineRoomByNeed()
@@ -606,7 +609,8 @@ private slots:
             auto *box = screen->sheetHost()->sheet(0)->findChild<ui::sheet::SheetField *>(column);
             QVERIFY2(box, qPrintable(column));
             QCOMPARE(box->shownText(), box->text());
-            QCOMPARE(box->shownFont().pixelSize(), facts.patientLinePixelSize);
+            QVERIFY2(box->shownFont().pixelSize() == facts.patientLinePixelSize,
+                     qPrintable(QStringLiteral("%1 at %2 px").arg(column).arg(box->shownFont().pixelSize())));
         }
     }
 

@@ -213,26 +213,31 @@ QWidget *paperInput(PrescriptionDraft *draft, const QString &captionText, Field 
 
 SharedRow::SharedRow(PrescriptionDraft *draft, const QMargins &margins, int spacing, QWidget *parent)
     : QWidget(parent)
+    , m_spacing(spacing)
 {
-    m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(margins);
-    m_row->setSpacing(spacing);
+    m_lines = new QVBoxLayout(this);
+    m_lines->setContentsMargins(margins);
+    m_lines->setSpacing(6);
+    m_first = new QHBoxLayout;
+    m_first->setSpacing(spacing);
+    m_second = new QHBoxLayout;
+    m_second->setSpacing(spacing);
+    m_lines->addLayout(m_first);
+    m_lines->addLayout(m_second);
     connect(draft, &PrescriptionDraft::fieldChanged, this, &SharedRow::share);
 }
 
 void SharedRow::addInput(QWidget *input, int share)
 {
-    m_inputs << input;
-    m_shares << share;
-    m_row->addWidget(input, share);
+    m_parts << Part{input, share, -1};
+    arrange(m_broken);
 }
 
 void SharedRow::addSeparator(QWidget *separator, int space)
 {
-    m_row->addSpacing(space);
-    m_row->addWidget(separator, 0, Qt::AlignVCenter);
-    m_row->addSpacing(space);
-    m_separators += 2 * space + qMax(separator->sizeHint().width(), separator->minimumWidth()) + 2 * m_row->spacing();
+    separator->setParent(this);
+    m_parts << Part{separator, 0, space};
+    arrange(m_broken);
 }
 
 void SharedRow::resizeEvent(QResizeEvent *event)
@@ -242,52 +247,132 @@ void SharedRow::resizeEvent(QResizeEvent *event)
         share();
 }
 
-void SharedRow::share()
+void SharedRow::arrange(bool broken)
 {
-    const int count = int(m_inputs.size());
-    const QMargins margins = m_row->contentsMargins();
-    const int available = width() - margins.left() - margins.right() - (count - 1) * m_row->spacing() - m_separators;
+    m_broken = broken;
+    for (QHBoxLayout *line : {m_first, m_second})
+        while (QLayoutItem *item = line->takeAt(0))
+            delete item; // the widgets stay; only the layout's items go
+    int firstInput = -1;
+    for (qsizetype i = 0; i < m_parts.size(); ++i) {
+        const Part &part = m_parts[i];
+        if (!part.isSeparator() && firstInput < 0)
+            firstInput = int(i);
+        QHBoxLayout *line = broken && firstInput >= 0 && i > firstInput ? m_second : m_first;
+        if (!part.isSeparator()) {
+            line->addWidget(part.widget, part.share);
+            continue;
+        }
+        // The separator between the name above and the rest below is left out.
+        const bool shown = !(broken && line == m_second && m_second->isEmpty());
+        part.widget->setVisible(shown);
+        if (!shown)
+            continue;
+        line->addSpacing(part.space);
+        line->addWidget(part.widget, 0, Qt::AlignVCenter);
+        line->addSpacing(part.space);
+    }
+}
+
+int SharedRow::need(const QWidget *input) const
+{
+    const QLayout *inputRow = input->layout();
+    if (!inputRow)
+        return 0;
+    int need = 0;
+    for (int item = 0; item < inputRow->count(); ++item) {
+        QWidget *w = inputRow->itemAt(item)->widget();
+        if (auto *box = qobject_cast<QLineEdit *>(w)) {
+            const QMargins text = box->textMargins();
+            need += box->fontMetrics().horizontalAdvance(box->text()) + 12 + text.left() + text.right();
+        } else if (w) {
+            need += w->sizeHint().width();
+        }
+    }
+    return need + (inputRow->count() - 1) * inputRow->spacing();
+}
+
+void SharedRow::shareOut(const QList<int> &inputs, int available)
+{
+    const qsizetype count = inputs.size();
     if (count == 0 || available <= 0)
         return;
     int totalShares = 0;
-    for (int share : m_shares)
-        totalShares += share;
+    for (int i : inputs)
+        totalShares += qMax(1, m_parts[i].share);
     QList<int> widths(count);
     QList<int> needs(count);
     int slack = 0;
     int deficit = 0;
-    for (int i = 0; i < count; ++i) {
-        widths[i] = available * m_shares[i] / totalShares;
-        int need = 0;
-        const QLayout *inputRow = m_inputs[i]->layout();
-        for (int item = 0; inputRow && item < inputRow->count(); ++item) {
-            QWidget *w = inputRow->itemAt(item)->widget();
-            if (auto *box = qobject_cast<QLineEdit *>(w)) {
-                const QMargins text = box->textMargins();
-                need += box->fontMetrics().horizontalAdvance(box->text()) + 12 + text.left() + text.right();
-            } else if (w) {
-                need += w->sizeHint().width();
-            }
-        }
-        if (inputRow)
-            needs[i] = need + (inputRow->count() - 1) * inputRow->spacing();
-        if (needs[i] > widths[i])
-            deficit += needs[i] - widths[i];
+    for (qsizetype k = 0; k < count; ++k) {
+        widths[k] = available * qMax(1, m_parts[inputs[k]].share) / totalShares;
+        needs[k] = need(m_parts[inputs[k]].widget);
+        if (needs[k] > widths[k])
+            deficit += needs[k] - widths[k];
         else
-            slack += widths[i] - needs[i];
+            slack += widths[k] - needs[k];
     }
     if (deficit > 0 && slack > 0) {
         // Room is taken from the inputs with room to spare, in proportion to what they spare.
         const int moved = qMin(deficit, slack);
-        for (int i = 0; i < count; ++i) {
-            if (needs[i] > widths[i])
-                widths[i] += (needs[i] - widths[i]) * moved / deficit;
+        for (qsizetype k = 0; k < count; ++k) {
+            if (needs[k] > widths[k])
+                widths[k] += (needs[k] - widths[k]) * moved / deficit;
             else
-                widths[i] -= (widths[i] - needs[i]) * moved / slack;
+                widths[k] -= (widths[k] - needs[k]) * moved / slack;
         }
     }
-    for (int i = 0; i < count; ++i)
-        m_row->setStretch(m_row->indexOf(m_inputs[i]), qMax(1, widths[i]));
+    for (qsizetype k = 0; k < count; ++k) {
+        QWidget *input = m_parts[inputs[k]].widget;
+        QHBoxLayout *line = m_first->indexOf(input) >= 0 ? m_first : m_second;
+        line->setStretch(line->indexOf(input), qMax(1, widths[k]));
+    }
+}
+
+namespace {
+// Room to spare for each input: the line's layout gives an input its share only roughly
+// (captions and units keep their own width), so values that need nearly the whole line would
+// still be drawn a size smaller.
+constexpr int kShareSlack = 24;
+} // namespace
+
+void SharedRow::share()
+{
+    const QMargins margins = m_lines->contentsMargins();
+    const int width = this->width() - margins.left() - margins.right();
+    QList<int> inputs;
+    int separators = 0; // the width the separators and their spaces take on one line
+    for (qsizetype i = 0; i < m_parts.size(); ++i) {
+        const Part &part = m_parts[i];
+        if (part.isSeparator())
+            separators +=
+                2 * part.space + qMax(part.widget->sizeHint().width(), part.widget->minimumWidth()) + 2 * m_spacing;
+        else
+            inputs << int(i);
+    }
+    if (inputs.isEmpty() || width <= 0)
+        return;
+    const int oneLine = width - int(inputs.size() - 1) * m_spacing - separators;
+    int needed = 0;
+    for (int i : inputs)
+        needed += need(m_parts[i].widget) + kShareSlack;
+    // Values that do not fit on one line at full size: the name above, the rest below.
+    const bool broken = inputs.size() > 1 && needed > oneLine;
+    if (broken != m_broken)
+        arrange(broken);
+    if (!broken) {
+        shareOut(inputs, oneLine);
+        return;
+    }
+    shareOut({inputs.first()}, width);
+    const QList<int> rest = inputs.mid(1);
+    int restSeparators = 0;
+    for (qsizetype i = inputs.first() + 1; i < m_parts.size(); ++i)
+        if (m_parts[i].isSeparator() && m_parts[i].widget->isVisibleTo(this))
+            restSeparators += 2 * m_parts[i].space
+                              + qMax(m_parts[i].widget->sizeHint().width(), m_parts[i].widget->minimumWidth())
+                              + 2 * m_spacing;
+    shareOut(rest, width - int(rest.size() - 1) * m_spacing - restSeparators);
 }
 
 // --- dotted input ----------------------------------------------------------------------------

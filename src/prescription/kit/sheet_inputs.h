@@ -78,8 +78,10 @@ QWidget *paperInput(PrescriptionDraft *draft, const QString &caption, Field fiel
 // A row of inputs (each a widget whose layout holds its caption, box and unit) sharing the
 // row's width by fixed shares. An input whose value needs more than its share (a long patient
 // name, a long date) takes room the others leave unused, so its value prints at full size
-// instead of being drawn small or cut while a neighbour stands half empty. The row shares its
-// width out again whenever a field of the prescription changes.
+// instead of being drawn small or cut while a neighbour stands half empty. When the values
+// together need more than the row's width, the first input (the patient's name) takes a line
+// of its own above the others, and both lines print at full size. The row shares its width out
+// again whenever a field of the prescription changes.
 class SharedRow : public QWidget
 {
 public:
@@ -87,17 +89,35 @@ public:
     void addInput(QWidget *input, int share);
     // A separator (a bar) between two inputs, `space` on either side of it.
     void addSeparator(QWidget *separator, int space);
+    // Whether the first input stands on a line of its own.
+    bool isBroken() const { return m_broken; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // An input, or a separator with its space on either side.
+    struct Part {
+        QWidget *widget = nullptr;
+        int share = 0;  // an input's
+        int space = -1; // a separator's (-1: an input)
+        bool isSeparator() const { return space >= 0; }
+    };
     void share();
+    // Puts the parts on one line, or the first input alone on the first line and the rest on
+    // the second (the separator after the first input left out).
+    void arrange(bool broken);
+    // The width an input's value needs at full size.
+    int need(const QWidget *input) const;
+    // Shares `available` out over `inputs` by their shares and needs.
+    void shareOut(const QList<int> &inputs, int available);
 
-    QHBoxLayout *m_row;
-    QList<QWidget *> m_inputs;
-    QList<int> m_shares;
-    int m_separators = 0; // the width the separators and their spaces take
+    QVBoxLayout *m_lines;
+    QHBoxLayout *m_first;
+    QHBoxLayout *m_second;
+    QList<Part> m_parts;
+    int m_spacing;
+    bool m_broken = false;
 };
 
 // A caption, a dotted leader and a small framed box for one held field, with an optional

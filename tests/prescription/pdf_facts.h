@@ -225,24 +225,4 @@ inline PdfFacts readPdfFacts(const QString &path)
     return readPdfFacts(file.readAll());
 }
 
-// The colour pictures of a PDF written by the program, in the order they are stored (one a
-// page, page order), decoded.
-inline QList<QImage> pagePictures(const QString &path)
-{
-    const PdfFacts facts = readPdfFacts(path);
-    QList<QImage> pictures;
-    for (const PdfImage &image : facts.images) {
-        if (image.colorSpace != "DeviceRGB")
-            continue;
-        const qsizetype bytes = qsizetype(image.width) * image.height * 3;
-        const QByteArray rgb = decodedStream(facts.objects.value(image.number), bytes);
-        if (rgb.size() != bytes)
-            return {};
-        pictures << QImage(reinterpret_cast<const uchar *>(rgb.constData()), image.width, image.height, image.width * 3,
-                           QImage::Format_RGB888)
-                        .copy();
-    }
-    return pictures;
-}
-
 } // namespace kavoru::test

@@ -309,7 +309,6 @@ private slots:
     void manyCardsScrollOnScreenAndContinueInThePdf()
     {
         QFETCH(int, screenWidth);
-        const QSize image(2382, 3368);
         PrescriptionFormScreenFive screen(ui::DesignRegistry::entry(5), m_db);
         waitLoaded(screen, screenWidth);
         screen.findChild<QLineEdit *>("card_patient_name")->setText("Wali Khan");
